@@ -1,0 +1,56 @@
+# Thin front over CMake: `make run` and `make test` work from a fresh clone.
+BUILD      ?= build
+SAN_BUILD  ?= build-sanitize
+DATA_DIR   := $(BUILD)/data
+SAMPLE     := data/us-places.txt
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all run test test-sanitize bench fuzz data check-deps clean
+
+all: $(BUILD)/townscope
+
+check-deps:
+	@missing=""; \
+	command -v g++ >/dev/null 2>&1 || missing="$$missing g++"; \
+	command -v cmake >/dev/null 2>&1 || missing="$$missing cmake"; \
+	[ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/curses.h ] || missing="$$missing libncurses-dev"; \
+	[ -f /usr/include/gtest/gtest.h ] || missing="$$missing libgtest-dev"; \
+	if [ -n "$$missing" ]; then \
+	  echo "Missing:$$missing"; \
+	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev libgtest-dev tmux"; \
+	  exit 1; \
+	fi
+
+$(BUILD)/CMakeCache.txt: | check-deps
+	cmake -S . -B $(BUILD)
+
+$(BUILD)/townscope: check-deps $(BUILD)/CMakeCache.txt FORCE
+	cmake --build $(BUILD) -j $(JOBS)
+
+FORCE:
+
+# The bundled sample, built into state files when missing or older than the source.
+$(DATA_DIR)/.built: $(SAMPLE) $(BUILD)/townscope
+	$(BUILD)/tws-build -o $(DATA_DIR) $(SAMPLE) > $(BUILD)/data-build.log
+	@touch $@
+
+data: $(DATA_DIR)/.built
+
+run: $(BUILD)/townscope $(DATA_DIR)/.built
+	cd $(DATA_DIR) && ../townscope $(ARGS)
+
+test: $(BUILD)/townscope
+	@command -v tmux >/dev/null 2>&1 || echo "note: tmux is not installed; the terminal tests will be skipped (sudo apt-get install -y tmux)"
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: check-deps
+	cmake -S . -B $(SAN_BUILD) -DTOWNSCOPE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: $(BUILD)/townscope
+	cmake --build $(BUILD) -j $(JOBS) --target townscope_bench
+	$(BUILD)/bench/townscope_bench
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)

@@ -1,0 +1,76 @@
+#pragma once
+// The running program: each subsystem's state in its own struct, wired
+// together once. Tests build fresh ones.
+#include <string>
+
+#include "app/tables.h"
+#include "output/output_state.h"
+#include "search/coordinates.h"
+#include "search/match_list.h"
+#include "search/state_search.h"
+#include "ui/console.h"
+#include "ui/menu_picker.h"
+
+namespace ts {
+
+// The search dialogue: what the user chose and typed. Kept from pass to pass
+// unless a step sets it.
+struct DialogueState {
+    int SearchType = 1;
+    int SearchBasis = 1;
+    int GroupIndex = 1;
+    std::string EntryNoun;
+    std::string EntryQualifier;
+    bool CoordinatePromptMode = false;
+    bool Retry = false;
+    std::string SearchText;
+    std::string SavedName;
+    std::string SearchKey;
+    std::string KeySoundex;
+    std::string LatitudeText;
+    std::string LongitudeText;
+    std::string CoordinateText;
+    int SearchRadius = 0;
+    int RadiusSquared = 0;
+    std::string ProximityCaption;
+    SearchCenter Center;
+    SearchBox Box;
+};
+
+// The search run and the lines it found.
+struct RunState {
+    MatchList Matches;
+    std::string ColumnHeading;
+    std::string SubjectLabel;
+    int RuleWidth = 80;
+    int KeyInitial = 0;
+    int CurrentState = 0;
+    EngineState Engine;
+    std::string DataDirectory = ".";
+};
+
+struct Program {
+    Console con;
+    Tables tab;
+    MenuState menu;
+    DialogueState dlg;
+    RunState run;
+    OutputState out;
+    CursorState StartCursor;
+};
+
+// Start-up up to the title screen's key: colour list, cursor, tables.
+void StartProgram(Program& p, const std::string& commandTail);
+// The title screen over a screen cleared to entry 1.
+void TitleScreen(Program& p);
+// Row 25 question; true when the user confirmed, after the screen and cursor
+// have been given back.
+bool QuitPrompt(Program& p);
+// The main loop; returns when the user has quit.
+void SearchDialogue(Program& p);
+// One search over the chosen states and the browser after it; false when the
+// user quit from the browser.
+bool SearchRun(Program& p);
+void ChooseSubjectLabel(Program& p);
+
+}  // namespace ts

@@ -1,0 +1,109 @@
+// The run: the results screen, the chosen states searched in table order, the
+// choice of a centre by number, the count, then the browser.
+#include "app/program.h"
+#include "common/text.h"
+#include "output/results_browser.h"
+
+namespace ts {
+
+namespace {
+
+const std::string PlaceHeading = "St City" + std::string(27, ' ') + "County" + std::string(24, ' ') +
+                                 "Lat     Long    ";
+const std::string CountyHeading = "State" + std::string(12, ' ') + "County" + std::string(57, ' ');
+const std::string BusyLine = "  Search in Progress!" + std::string(59, ' ');
+const std::string CentreQuestion = "  Select the desired city by number:  " + std::string(42, ' ');
+
+void ChooseCentre(Program& p) {
+    Console& con = p.con;
+    MatchList& m = p.run.Matches;
+    Print(con, CentreQuestion, 25, 1, WarningLine);
+    int64_t n = 0;
+    do {
+        Chirp(con);
+        std::string field = TwoBlanks;
+        con.LastKey = FieldEditor(con, field, 25, 39, con.Colour(WarningLine));
+        n = LenientNumber(field);
+    } while (n < 1 || n > m.MatchCount);
+    m.Lines[1] = m.Lines[n];
+    m.MatchCount = 1;
+    m.MatchRow = 6;
+    ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 6, 24);
+}
+
+}  // namespace
+
+void ChooseSubjectLabel(Program& p) {
+    const int t = p.dlg.SearchType;
+    const bool city = t <= 3 || t == 5;
+    p.run.SubjectLabel = city ? " (City)" : " (County)";
+    p.run.RuleWidth = city ? 80 : 40;
+}
+
+bool SearchRun(Program& p) {
+    Console& con = p.con;
+    DialogueState& d = p.dlg;
+    RunState& run = p.run;
+    MatchList& m = run.Matches;
+
+    ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 5, 25);
+    ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 3, 78, 2, 3);
+    ChooseSubjectLabel(p);
+    Print(con, "Searching for:  " + d.SearchText + run.SubjectLabel, 2, 3, HeaderText);
+    Print(con, "In:", 3, 14, HeaderText);
+    run.ColumnHeading = d.SearchType <= 5 ? PlaceHeading : CountyHeading;
+    Print(con, run.ColumnHeading, 5, 1, StatusLine);
+    Print(con, BusyLine, 25, 1, BusyNotice);
+
+    ResetMatchList(m);
+    SearchQuery q;
+    q.SearchType = d.SearchType;
+    q.SearchKey = d.SearchKey;
+    PrepareQuery(q);
+    run.KeyInitial = q.KeyInitial;
+    q.Center = d.Center;
+    q.Box = d.Box;
+    q.RadiusSquared = d.RadiusSquared;
+    if (d.SearchType == 5 && d.SearchBasis == 1) {
+        m.NumberMatches = true;
+        q.SearchType = 1;
+    }
+    ScreenSink sink(con, m);
+    for (;;) {
+        if (q.SearchType == 5) Print(con, d.ProximityCaption, 2, 19, HeaderText);
+        for (int i = 1; i <= StateCount; ++i) {
+            if (!p.tab.SearchFlags[i]) continue;
+            run.CurrentState = i;
+            const StateRef state{p.tab.StateAbbreviation[i], StateName(p.tab, i)};
+            Print(con, state.name + std::string(10, ' '), 3, 19, HeaderText);
+            con.terminal->PresentSoon(con.screen);
+            SearchStateFile(q, state, run.DataDirectory, run.Engine, sink);
+        }
+        if (!m.NumberMatches) break;
+        // The first phase found the candidates; the user picks the centre.
+        if (m.MatchCount > 1) ChooseCentre(p);
+        d.ProximityCaption += m.Lines[1].substr(0, 2);
+        PrintAtPlain(con.screen, m.Lines[1], 6, 1);
+        Print(con, BusyLine, 25, 1, BusyNotice);
+        const std::string& first = m.Lines[1];
+        d.CoordinateText = first.size() >= 16 ? first.substr(first.size() - 16) : first;
+        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Center, d.Box);
+        q.Center = d.Center;
+        q.Box = d.Box;
+        for (int i = 1; i <= StateCount; ++i) p.tab.SearchFlags[i] = -1;
+        m.NumberMatches = false;
+        q.SearchType = 5;
+    }
+
+    Print(con, "Finished!", 3, 51, HeaderKey);
+    if (m.MatchCount > MatchCapacity) m.MatchCount = MatchCapacity;
+    int64_t items = m.MatchCount;
+    for (int64_t i = 1; i <= m.MatchCount; ++i)
+        if (m.Lines[i].size() >= 4 && m.Lines[i][3] == '.') --items;
+    Print(con, Digits(items) + " items found", 3, 62, HeaderKey);
+    Print(con, "Press " + EnterSymbol + " for another search", 3, 3, HeaderText);
+    Print(con, EnterSymbol, 3, 9, HeaderKey);
+    return ResultsBrowser(p);
+}
+
+}  // namespace ts

@@ -1,0 +1,49 @@
+#pragma once
+// The fixed tables every part of the program reads: search types and their
+// help texts, state groups, the two centres of a proximity search, the 50
+// states, and the tick and search flags of the states.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ts {
+
+constexpr int StateCount = 50;
+
+// The two colour lists of the ColourTable.
+extern const char* const ColourList;
+extern const char* const MonochromeList;
+
+struct Tables {
+    std::string SearchTypeName[9];
+    std::string TypeDescriptions[9];
+    std::string SearchBasisName[3];
+    std::string StateGroupName[8];
+    // Display names carry a two-character prefix: the check mark cell and a blank.
+    std::string StateDisplayName[StateCount + 1];
+    std::string StateAbbreviation[StateCount + 1];
+    int16_t TickFlags[StateCount + 1] = {0};
+    int16_t SearchFlags[StateCount + 1] = {0};
+};
+
+extern const std::string OneBlank;
+extern const std::string TwoBlanks;
+extern const std::string EnterSymbol;
+
+// True when the command-line tail selects the monochrome list.
+bool WantsMonochrome(std::string_view commandTail);
+// Fills entries 1 to 10 from a ';' list.
+void FillColourTable(int16_t table[11], const char* list);
+// Splits every fixed list into its table (the start-up of the tables).
+void LoadTables(Tables& t);
+void LoadTypeDescriptions(Tables& t);
+
+// The state's name without its prefix.
+std::string StateName(const Tables& t, int state);
+// The StateTable index of a two-letter abbreviation (any case), or 0.
+int StateIndexOf(const Tables& t, std::string_view abbreviation);
+
+// The seven group masks, items 1 to 7 of the state group menu.
+extern const char* const StateGroupMask[8];
+
+}  // namespace ts

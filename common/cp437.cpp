@@ -1,0 +1,87 @@
+#include "common/cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace ts {
+
+namespace {
+
+struct ReverseMap {
+    std::array<std::pair<char32_t, unsigned char>, 256> entries;
+    ReverseMap() {
+        for (int b = 0; b < 256; ++b) entries[b] = {Cp437Glyph[b], static_cast<unsigned char>(b)};
+        // Byte 0 shows blank too; a typed blank must come back as 32.
+        entries[0].second = 32;
+        std::sort(entries.begin(), entries.end());
+    }
+};
+
+const ReverseMap& Reverse() {
+    static const ReverseMap map;
+    return map;
+}
+
+}  // namespace
+
+int Cp437FromUnicode(char32_t c) {
+    if (c == U' ') return 32;
+    const auto& e = Reverse().entries;
+    auto it = std::lower_bound(e.begin(), e.end(), std::make_pair(c, static_cast<unsigned char>(0)));
+    if (it != e.end() && it->first == c) return it->second;
+    return -1;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string Utf8FromCp437(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (unsigned char b : bytes) {
+        if (b < 0x80 && b >= 0x20 && b != 0x7F)
+            out.push_back(static_cast<char>(b));
+        else
+            AppendUtf8(out, Cp437Glyph[b]);
+    }
+    return out;
+}
+
+char32_t DecodeUtf8(std::string_view text, size_t& pos) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char b0 = byte(pos);
+    int extra = b0 < 0x80 ? 0 : (b0 >> 5) == 6 ? 1 : (b0 >> 4) == 14 ? 2 : (b0 >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || pos + extra >= text.size() + (extra == 0 ? 1 : 0)) {
+        ++pos;
+        return extra == 0 ? b0 : 0xFFFD;
+    }
+    char32_t c = extra == 0 ? b0 : b0 & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        unsigned char b = byte(pos + i);
+        if ((b & 0xC0) != 0x80) {
+            ++pos;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    pos += extra + 1;
+    return c;
+}
+
+}  // namespace ts

@@ -1,0 +1,25 @@
+#pragma once
+// Code page 437: the byte text of the program and the Unicode the terminal and the
+// outside world speak.
+#include <string>
+#include <string_view>
+
+namespace ts {
+
+extern const char32_t Cp437Glyph[256];
+
+// The code page 437 byte that shows this character, or -1 when none does.
+// Blank maps to 32 (not to byte 0, which also shows blank).
+int Cp437FromUnicode(char32_t c);
+
+// Appends the UTF-8 form of one Unicode character.
+void AppendUtf8(std::string& out, char32_t c);
+
+// The glyphs of a code page 437 text, as UTF-8.
+std::string Utf8FromCp437(std::string_view bytes);
+
+// Decodes one UTF-8 character at text[pos]; advances pos. Malformed bytes
+// decode as U+FFFD, one byte at a time.
+char32_t DecodeUtf8(std::string_view text, size_t& pos);
+
+}  // namespace ts

@@ -1,0 +1,27 @@
+#pragma once
+// Small text rules shared by every subsystem.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ts {
+
+// Typed numbers are read leniently: blanks are skipped wherever they stand, a
+// minus sign may come first, digits are read up to the first other character,
+// and no digits gives 0. The value saturates instead of overflowing.
+int64_t LenientNumber(std::string_view text);
+
+// Upper-casing changes only the letters a to z.
+std::string UpperAz(std::string_view text);
+inline int UpperAz(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// Blanks removed at both ends.
+std::string TrimBlanks(std::string_view text);
+
+// Text padded with blanks (or cut) to exactly width characters.
+std::string PadTo(std::string_view text, size_t width);
+
+// Decimal digits of n without a leading blank.
+std::string Digits(int64_t n);
+
+}  // namespace ts

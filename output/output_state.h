@@ -1,0 +1,20 @@
+#pragma once
+// What printing and saving keep: the last file name, the printer's setting,
+// the error of the last output operation.
+#include <string>
+
+namespace ts {
+
+struct OutputState {
+    bool PrintingFlag = false;
+    std::string SaveFileName = std::string(36, ' ');
+    int LastError = 0;
+    // Where "LPT1" goes: a device or file path, or "|command"; empty means the
+    // system's print spooler.
+    std::string PrinterSetting;
+    // The date of the report's first line, MM-DD-YYYY; the clock unless a test
+    // fixes it.
+    std::string FixedDate;
+};
+
+}  // namespace ts

@@ -1,0 +1,319 @@
+#include "platform/curses_terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "common/cp437.h"
+#include "ui/keys.h"
+
+namespace ts {
+
+namespace {
+
+// Signals that end the program write their number into this pipe, so that a
+// wait for keys wakes up at once.
+int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_stopSignal = 0;
+CursesTerminal* g_active = nullptr;
+
+void OnStopSignal(int sig) {
+    g_stopSignal = sig;
+    if (g_signalPipe[1] >= 0) {
+        const char b = 1;
+        ssize_t ignored = write(g_signalPipe[1], &b, 1);
+        (void)ignored;
+    }
+}
+
+long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// PC colour numbers in terminal order: PC blue is the terminal's 4, PC brown
+// its yellow.
+const short PcToTerminal[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr int EscDelayMs = 25;
+
+}  // namespace
+
+bool StandardStreamsAreTerminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+int TranslateFunctionKey(int k) {
+    switch (k) {
+    case KEY_UP: return KeyUp;
+    case KEY_DOWN: return KeyDown;
+    case KEY_LEFT: return KeyLeft;
+    case KEY_RIGHT: return KeyRight;
+    case KEY_HOME: case KEY_A1: case KEY_FIND: return KeyHome;
+    case KEY_END: case KEY_C1: case KEY_SELECT: case KEY_LL: return KeyEnd;
+    case KEY_PPAGE: case KEY_A3: return KeyPgUp;
+    case KEY_NPAGE: case KEY_C3: return KeyPgDn;
+    case KEY_IC: return KeyIns;
+    case KEY_DC: return KeyDel;
+    case KEY_BACKSPACE: return KeyBackspace;
+    case KEY_ENTER: return KeyEnter;
+    default: return 0;
+    }
+}
+
+int TranslateTypedChar(char32_t c) {
+    if (c == '\r' || c == '\n') return KeyEnter;
+    if (c == 127 || c == 8) return KeyBackspace;
+    if (c >= 1 && c < 128) return static_cast<int>(c);
+    const int b = Cp437FromUnicode(c);
+    return b > 0 ? b : 0;
+}
+
+bool CursesTerminal::Start(std::string& why) {
+    if (!StandardStreamsAreTerminals()) {
+        why = "Townscope Explorer needs a terminal: standard input and output must both be one.";
+        return false;
+    }
+    setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_ALL, "C.UTF-8");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+        why = "Townscope Explorer needs a UTF-8 locale (C.UTF-8 is not installed).";
+        return false;
+    }
+    if (pipe(g_signalPipe) == 0) {
+        fcntl(g_signalPipe[0], F_SETFL, O_NONBLOCK);
+        fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+
+    if (newterm(nullptr, stdout, stdin) == nullptr) {
+        why = "Townscope Explorer cannot drive this terminal (TERM is unknown).";
+        return false;
+    }
+    started_ = true;
+    g_active = this;
+    set_escdelay(EscDelayMs);
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    idlok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    curs_set(0);
+    colours_ = has_colors();
+    if (colours_) {
+        start_color();
+        bright_ = COLORS >= 16;
+    }
+    tooSmall_ = LINES < ScreenRows || COLS < ScreenCols;
+    needFull_ = true;
+    return true;
+}
+
+void CursesTerminal::Stop() {
+    if (!started_) return;
+    started_ = false;
+    g_active = nullptr;
+    if (const char* se = tigetstr(const_cast<char*>("Se")); se && se != reinterpret_cast<char*>(-1))
+        putp(se);
+    curs_set(1);
+    endwin();
+    std::fflush(stdout);
+}
+
+void CursesTerminal::CheckStop() {
+    if (g_stopSignal == 0) return;
+    const int sig = g_stopSignal;
+    Stop();
+    std::_Exit(128 + sig);
+}
+
+int CursesTerminal::AttributesFor(int attr, short& pair) {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    int a = (attr & 0x80) ? A_BLINK : A_NORMAL;
+    if (!colours_) {
+        if (bg == 7) a |= A_REVERSE;
+        if (fg >= 8) a |= A_BOLD;
+        pair = 0;
+        return a;
+    }
+    int termFg = PcToTerminal[fg & 7];
+    if (fg >= 8) {
+        if (bright_)
+            termFg += 8;
+        else
+            a |= A_BOLD;
+    }
+    short& p = pairOf_[termFg][bg];
+    if (p == 0 && nextPair_ < COLOR_PAIRS) {
+        init_pair(nextPair_, static_cast<short>(termFg), PcToTerminal[bg]);
+        p = nextPair_++;
+    }
+    pair = p;
+    return a;
+}
+
+void CursesTerminal::DrawSizeNotice() {
+    erase();
+    char line[160];
+    std::snprintf(line, sizeof line, "Townscope Explorer needs a terminal of %d x %d;", ScreenCols,
+                  ScreenRows);
+    mvaddstr(0, 0, line);
+    std::snprintf(line, sizeof line, "this one is %d x %d. Please make it larger.", COLS, LINES);
+    mvaddstr(1, 0, line);
+    curs_set(0);
+    lastShape_ = -1;
+    refresh();
+}
+
+void CursesTerminal::Draw(const Screen& s, bool full) {
+    if (full) clearok(curscr, TRUE);
+    for (int r = 0; r < ScreenRows; ++r) {
+        for (int c = 0; c < ScreenCols; ++c) {
+            const Cell& cell = s.cells[r][c];
+            short pair = 0;
+            const int a = AttributesFor(cell.attr, pair);
+            wchar_t wc[2] = {static_cast<wchar_t>(Cp437Glyph[cell.ch]), 0};
+            cchar_t cc;
+            setcchar(&cc, wc, static_cast<attr_t>(a), pair, nullptr);
+            // The bottom-right cell of the terminal is inserted, not added, so
+            // that writing it cannot scroll the terminal.
+            if (r == LINES - 1 && c == COLS - 1)
+                mvins_wch(r, c, &cc);
+            else
+                mvadd_wch(r, c, &cc);
+        }
+    }
+    const CursorState& cur = s.cursor;
+    int shape = 0;
+    if (!CursorHidden(cur)) shape = (cur.start & 0x1F) <= 5 ? 2 : 1;
+    if (shape != 0) move(cur.row - 1, cur.col - 1);
+    if (shape != lastShape_) {
+        curs_set(shape);
+        if (shape != 0) {
+            // Underline for overwrite, block for insert, where the terminal can.
+            const char* ss = tigetstr(const_cast<char*>("Ss"));
+            if (ss && ss != reinterpret_cast<char*>(-1)) putp(tiparm(ss, shape == 2 ? 2 : 4));
+        }
+        lastShape_ = shape;
+    }
+    refresh();
+}
+
+void CursesTerminal::Present(const Screen& screen) {
+    CheckStop();
+    if (!started_) return;
+    lastPresentMs_ = NowMs();
+    if (tooSmall_) {
+        DrawSizeNotice();
+        return;
+    }
+    Draw(screen, needFull_);
+    needFull_ = false;
+}
+
+void CursesTerminal::PresentSoon(const Screen& screen) {
+    CheckStop();
+    if (NowMs() - lastPresentMs_ >= 40) {
+        // Keys are not read during a run, but a resize must still be seen.
+        int ch;
+        while ((ch = getch()) == KEY_RESIZE) {
+            tooSmall_ = LINES < ScreenRows || COLS < ScreenCols;
+            needFull_ = true;
+        }
+        if (ch != ERR) ungetch(ch);
+        Present(screen);
+    }
+}
+
+int CursesTerminal::NextKey(bool wait, const Screen* screen) {
+    int emptyWakeups = 0;
+    for (;;) {
+        CheckStop();
+        wint_t wc = 0;
+        const int status = get_wch(&wc);
+        if (status == KEY_CODE_YES) {
+            if (wc == KEY_RESIZE) {
+                tooSmall_ = LINES < ScreenRows || COLS < ScreenCols;
+                needFull_ = true;
+                erase();
+                if (screen) Present(*screen);
+                continue;
+            }
+            const int k = TranslateFunctionKey(static_cast<int>(wc));
+            if (k != 0) return k;
+            continue;
+        }
+        if (status == OK) {
+            if (wc == 27) {
+                // Alt+letter comes as Esc and the letter at once.
+                wint_t next = 0;
+                const int s2 = get_wch(&next);
+                if (s2 == OK && next < 128 && std::isalpha(static_cast<int>(next)))
+                    return AltKeyFor(static_cast<int>(next));
+                if (s2 == OK || s2 == KEY_CODE_YES) unget_wch(static_cast<wchar_t>(next));
+                return KeyEsc;
+            }
+            const int k = TranslateTypedChar(static_cast<char32_t>(wc));
+            if (k != 0) return k;
+            continue;
+        }
+        if (!wait) return 0;
+        // Nothing waiting: sleep until the terminal or a signal wakes us.
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+        const int n = poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            // The terminal has gone: nothing more can be asked of the user.
+            Stop();
+            std::_Exit(129);
+        }
+        // Readable again and again with nothing to decode means the input
+        // has ended.
+        if ((fds[0].revents & POLLIN) && ++emptyWakeups > 100) {
+            Stop();
+            std::_Exit(129);
+        }
+    }
+}
+
+int CursesTerminal::PollKey() { return NextKey(false, nullptr); }
+
+int CursesTerminal::WaitForKey(const Screen& screen) {
+    Present(screen);
+    return NextKey(true, &screen);
+}
+
+void CursesTerminal::Sound(int hz, int ticks) {
+    const long long now = NowMs();
+    // The notes of one warning ring the bell once.
+    if (hz < 20000 && now - lastBellMs_ > 400) {
+        beep();
+        lastBellMs_ = now;
+    }
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(static_cast<long long>(ticks * 1000000.0 / 18.2));
+    while (std::chrono::steady_clock::now() < until) {
+        CheckStop();
+        std::this_thread::sleep_until(std::min(until, std::chrono::steady_clock::now() +
+                                                          std::chrono::milliseconds(20)));
+    }
+}
+
+}  // namespace ts

@@ -1,0 +1,52 @@
+#pragma once
+// The real terminal, through ncursesw: shows the grid with the PC glyphs and
+// colours, turns the terminal's keys into the program's key codes, rings the
+// bell for the speaker, and gives the terminal back on every way out.
+#include <string>
+
+#include "ui/terminal.h"
+
+namespace ts {
+
+class CursesTerminal : public Terminal {
+public:
+    // Takes over the terminal. On failure returns false with a one-line reason.
+    bool Start(std::string& why);
+    // Gives the terminal back as it was found; safe to call more than once.
+    void Stop();
+    bool HasColours() const { return colours_; }
+
+    void Present(const Screen& screen) override;
+    void PresentSoon(const Screen& screen) override;
+    int PollKey() override;
+    int WaitForKey(const Screen& screen) override;
+    void Sound(int hz, int ticks) override;
+
+private:
+    int NextKey(bool wait, const Screen* screen);
+    void Draw(const Screen& screen, bool full);
+    void DrawSizeNotice();
+    int AttributesFor(int attr, short& pair);
+    void CheckStop();
+
+    bool started_ = false;
+    bool colours_ = false;
+    bool bright_ = false;
+    bool tooSmall_ = false;
+    bool needFull_ = true;
+    int lastShape_ = -1;
+    long long lastPresentMs_ = 0;
+    long long lastBellMs_ = -1000000;
+    short pairOf_[16][8] = {};
+    short nextPair_ = 1;
+};
+
+// Translation of what the terminal library delivers into key codes: a
+// function key of the library, or a typed character. 0 means no meaning.
+int TranslateFunctionKey(int libraryKey);
+int TranslateTypedChar(char32_t c);
+
+// The program's fixed answer when the terminal cannot be used.
+bool StandardStreamsAreTerminals();
+
+}  // namespace ts

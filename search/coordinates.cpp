@@ -1,0 +1,105 @@
+#include "search/coordinates.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "ui/console.h"
+
+namespace ts {
+
+const char* const BadCoordinateMessage =
+    "     Bad Coordinate input!  Check format and number range!  <press any key>     ";
+
+namespace {
+
+int64_t Part(std::string_view text, size_t pos, size_t len) {
+    if (pos >= text.size()) return 0;
+    return LenientNumber(text.substr(pos, len));
+}
+
+bool HasMinus(std::string_view text, size_t pos, size_t len) {
+    return pos < text.size() && text.substr(pos, len).find('-') != std::string_view::npos;
+}
+
+}  // namespace
+
+bool CoordinateAccepted(std::string_view text, int fullLength) {
+    const int n = static_cast<int>(text.size());
+    bool ok = fullLength == 6 ? (n == 6 || n == 4) : (n == 7 || n == 5 || n == 6 || n == 4);
+    if (!ok) return false;
+    const size_t degreeDigits = (n == 7 || n == 5) ? 3 : 2;
+    const int64_t degrees = Part(text, 0, degreeDigits);
+    if (degrees < 0 || degrees > (fullLength == 6 ? 90 : 180)) ok = false;
+    // A minus sign in the minutes or seconds is no position either.
+    if (Part(text, degreeDigits, 2) > 59 || HasMinus(text, degreeDigits, 2)) ok = false;
+    if ((n == 6 || n == 7) && (Part(text, n - 2, 2) > 59 || HasMinus(text, n - 2, 2))) ok = false;
+    return ok;
+}
+
+bool ValidateCoordinate(Console& con, std::string_view text, int fullLength,
+                        const std::string& helpLine) {
+    if (CoordinateAccepted(text, fullLength)) return false;
+    Print(con, BadCoordinateMessage, 25, 1, WarningLine);
+    Chirp(con);
+    WaitKey(con);
+    Print(con, PadTo("  " + helpLine, 80), 25, 1, StatusLine);
+    return true;
+}
+
+std::string NormaliseCoordinate(std::string_view text, int fullLength) {
+    std::string out(text);
+    if (out.size() < 6) out += "00";
+    if (fullLength == 7 && out.size() < 7) out = "0" + out;
+    return out;
+}
+
+int RoundedMinutes(int degrees, int minutes, int seconds) {
+    if (seconds > 30) {
+        ++minutes;
+        if (minutes == 60) {
+            minutes = 0;
+            ++degrees;
+        }
+    }
+    return degrees * 60 + minutes;
+}
+
+void SetSearchCenter(std::string_view t, int searchRadius, SearchCenter& center, SearchBox& box) {
+    const auto lat = RoundedMinutes(static_cast<int>(Part(t, 0, 2)), static_cast<int>(Part(t, 2, 2)),
+                                    static_cast<int>(Part(t, 4, 2)));
+    const auto lon = RoundedMinutes(static_cast<int>(Part(t, 8, 3)), static_cast<int>(Part(t, 11, 2)),
+                                    static_cast<int>(Part(t, 13, 2)));
+    center.latitude = static_cast<int16_t>(lat);
+    center.longitude = static_cast<int16_t>(lon);
+    box.south = static_cast<int16_t>(center.latitude - searchRadius);
+    box.north = static_cast<int16_t>(center.latitude + searchRadius);
+    box.east = static_cast<int16_t>(center.longitude - searchRadius);
+    box.west = static_cast<int16_t>(center.longitude + searchRadius);
+}
+
+bool BoxOverlaps(const SearchBox& box, const StateLimits& l) {
+    return box.south < l.NorthLimit && l.SouthLimit < box.north && l.EastLimit < box.west &&
+           box.east < l.WestLimit;
+}
+
+float DistanceValue(int placeLat, int placeLon, const SearchCenter& center) {
+    const int northern = std::max<int>(placeLat, center.latitude);
+    const int southern = std::min<int>(placeLat, center.latitude);
+    const int western = std::max<int>(placeLon, center.longitude);
+    const int eastern = std::min<int>(placeLon, center.longitude);
+    const float latitudeFactor = static_cast<float>((90.0 - northern / 60.0) / 90.0);
+    const int32_t latDiff = northern - southern;
+    const int32_t latSquare = latDiff * latDiff;
+    const float lonDiff = static_cast<float>(western - eastern) * latitudeFactor;
+    const float lonSquare = lonDiff * lonDiff;
+    const float factor = 1.15f;
+    return (static_cast<float>(latSquare) + lonSquare) * factor;
+}
+
+bool WithinRadius(const uint8_t* b, const SearchCenter& center, int radiusSquared) {
+    const int lat = RoundedMinutes(b[0], b[1], b[2]);
+    const int lon = RoundedMinutes(b[3], b[4], b[5]);
+    return static_cast<float>(radiusSquared) >= DistanceValue(lat, lon, center);
+}
+
+}  // namespace ts

@@ -1,0 +1,49 @@
+#pragma once
+// Position arithmetic: typed coordinates checked and normalised, the centre
+// and box of a proximity search, the box pre-test and the distance test.
+// Positions are whole minutes of arc, north latitude and west longitude.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ts {
+
+struct Console;
+
+struct SearchCenter {
+    int16_t latitude = 0;
+    int16_t longitude = 0;
+};
+
+struct SearchBox {
+    int16_t south = 0, north = 0, east = 0, west = 0;
+};
+
+struct StateLimits {
+    int16_t NorthLimit = 0, SouthLimit = 0, EastLimit = 0, WestLimit = 0;
+};
+
+extern const char* const BadCoordinateMessage;
+
+// The checks alone: fullLength is 6 for a latitude, 7 for a longitude.
+bool CoordinateAccepted(std::string_view text, int fullLength);
+// The checks with their warning: on rejection the message, the warning sound,
+// a key, then helpLine redrawn on row 25. Returns the CoordinateError.
+bool ValidateCoordinate(Console& con, std::string_view text, int fullLength,
+                        const std::string& helpLine);
+std::string NormaliseCoordinate(std::string_view text, int fullLength);
+
+// Reads a CoordinateText (ddmmssN dddmmssW) into the centre and its box.
+void SetSearchCenter(std::string_view coordinateText, int searchRadius, SearchCenter& center,
+                     SearchBox& box);
+// The state can hold a match only when its limits overlap the box, strictly.
+bool BoxOverlaps(const SearchBox& box, const StateLimits& limits);
+// Degrees, minutes and seconds rounded to whole minutes: above 30 seconds
+// rounds up.
+int RoundedMinutes(int degrees, int minutes, int seconds);
+// The distance test over a record's six coordinate bytes.
+bool WithinRadius(const uint8_t* coordinateBytes, const SearchCenter& center, int radiusSquared);
+// The distance value itself, in single precision as the test defines it.
+float DistanceValue(int placeLat, int placeLon, const SearchCenter& center);
+
+}  // namespace ts

@@ -1,0 +1,42 @@
+#pragma once
+// The lines of a run: shown at once in the scrolling results area, the first
+// 300 kept for the browser, the printer and the file.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "search/state_search.h"
+
+namespace ts {
+
+struct Console;
+
+constexpr int MatchCapacity = 300;
+
+struct MatchList {
+    // Slots 1 to 300 receive lines; 0 and 301 stay empty.
+    std::string Lines[MatchCapacity + 2];
+    // Lines posted in the run, not-found lines included. Counted wide: a
+    // partial search over national data posts far more than 32767 lines.
+    int64_t MatchCount = 0;
+    int MatchRow = 5;
+    bool NumberMatches = false;
+};
+
+void ResetMatchList(MatchList& m);
+// Shows the line on the next row of rows 6 to 24 (scrolling at 24) and stores it.
+void PostLine(Console& con, MatchList& m, std::string_view line);
+
+// The sink of the interactive run.
+class ScreenSink : public MatchSink {
+public:
+    ScreenSink(Console& con, MatchList& m) : con_(con), m_(m) {}
+    void PostLine(std::string_view line) override;
+    std::string_view FirstLine() const override { return m_.Lines[1]; }
+
+private:
+    Console& con_;
+    MatchList& m_;
+};
+
+}  // namespace ts

@@ -1,0 +1,57 @@
+#pragma once
+// The record reader of a state file: county names and place records cut out of
+// a 4096-byte window. The window is the unit of the record logic; the bytes
+// come from the file in larger blocks, so a window costs no system call of its
+// own.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+constexpr int WindowSize = 4096;
+constexpr int HeaderSize = 10;
+
+// An open state file with a block buffer over it.
+struct FileSource {
+    int fd = -1;
+    int64_t length = 0;
+    int64_t position = 0;  // where the next window begins
+    std::vector<uint8_t> block;
+    int64_t blockStart = 0;
+    int64_t blockLength = 0;
+    int64_t bytesFetched = 0;  // from the system, for the measurements
+};
+
+bool OpenSource(FileSource& f, const std::string& path);
+void CloseSource(FileSource& f);
+// Reads up to n bytes at the source's position into dst; returns the count.
+int ReadBytes(FileSource& f, uint8_t* dst, int n);
+
+enum class ReaderMode { CountyName, Place };
+
+// A record points into the window and lives until the next ReadRecord.
+struct Record {
+    const uint8_t* data = nullptr;
+    int length = 0;
+    // Place mode: the name is the record less its separator and 7 data bytes.
+    int NameLength() const { return length - 8; }
+    const uint8_t* DataBytes() const { return data + length - 7; }
+};
+
+struct RecordReader {
+    FileSource* file = nullptr;
+    ReaderMode mode = ReaderMode::CountyName;
+    const uint8_t* window = nullptr;
+    int windowLength = 0;
+    int scan = 0;  // 0-based index of the next record's first byte
+    int64_t bytesLeft = 0;
+    bool loaded = false;
+    bool fresh = false;
+};
+
+void StartReader(RecordReader& r, FileSource& f);
+// The next record in the reader's mode; false at end of file.
+bool ReadRecord(RecordReader& r, Record& out);
+
+}  // namespace ts

@@ -1,0 +1,280 @@
+#include "search/state_search.h"
+
+#include <cstring>
+
+#include "common/text.h"
+#include "search/soundex.h"
+
+namespace ts {
+
+const char* const OverflowLine = "More than 300 matches found!  Last stored line of matches!";
+
+namespace {
+
+constexpr int PlaceNameWidth = 31;
+constexpr int CountyNameWidth = 30;
+
+inline unsigned char Up(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// First byte of a name as stored; an empty name counts as -1.
+inline int FirstByte(const uint8_t* name, int length) { return length > 0 ? name[0] : -1; }
+
+bool EqualsKeyUpper(const uint8_t* name, int length, std::string_view key) {
+    if (static_cast<size_t>(length) != key.size()) return false;
+    for (int i = 0; i < length; ++i)
+        if (Up(name[i]) != static_cast<unsigned char>(key[i])) return false;
+    return true;
+}
+
+// The key (upper case) anywhere in the upper-cased bytes.
+bool ContainsKeyUpper(const uint8_t* text, int length, std::string_view key) {
+    const int k = static_cast<int>(key.size());
+    if (k == 0) return true;
+    if (k > length) return false;
+    const auto first = static_cast<unsigned char>(key[0]);
+    const bool firstIsLetter = first >= 'A' && first <= 'Z';
+    const int lowerFirst = firstIsLetter ? first + 32 : first;
+    for (int i = 0; i + k <= length;) {
+        // Jump to the next byte that can begin the key, in either case.
+        const void* a = std::memchr(text + i, first, length - k + 1 - i);
+        const void* b = firstIsLetter ? std::memchr(text + i, lowerFirst, length - k + 1 - i) : nullptr;
+        const uint8_t* hit = static_cast<const uint8_t*>(a);
+        if (!hit || (b && b < a)) hit = static_cast<const uint8_t*>(b);
+        if (!hit) return false;
+        i = static_cast<int>(hit - text);
+        int j = 1;
+        while (j < k && Up(text[i + j]) == static_cast<unsigned char>(key[j])) ++j;
+        if (j == k) return true;
+        ++i;
+    }
+    return false;
+}
+
+void AppendPadded(std::string& out, const uint8_t* text, int length, int width) {
+    const int n = length < width ? length : width;
+    out.append(reinterpret_cast<const char*>(text), n);
+    out.append(width - n, ' ');
+}
+
+struct Searcher {
+    const SearchQuery& q;
+    const StateRef& state;
+    EngineState& engine;
+    MatchSink& sink;
+    RecordReader reader;
+    std::string line;
+
+    const std::string& CountyName(int number) const {
+        static const std::string none;
+        if (number < 1 || number >= static_cast<int>(engine.CountyTable.size())) return none;
+        return engine.CountyTable[number];
+    }
+
+    void RecordPlace(const Record& r) {
+        const uint8_t* data = r.DataBytes();
+        const std::string& county = CountyName(data[0]);
+        line.clear();
+        line.append(state.abbreviation);
+        line.push_back(' ');
+        AppendPadded(line, r.data, r.NameLength(), PlaceNameWidth);
+        AppendPadded(line, reinterpret_cast<const uint8_t*>(county.data()),
+                     static_cast<int>(county.size()), CountyNameWidth);
+        line.append(FormatCoordinates(data + 1));
+        if (q.SearchType == 5 && line == sink.FirstLine()) return;
+        sink.PostLine(line);
+    }
+
+    void RecordCounty(int index) { sink.PostLine(CountyLine(state, engine.CountyTable[index])); }
+
+    // Types 1 and 2: skip names below the key's initial, stop after its group.
+    template <typename Matches>
+    void InitialGroup(Matches matches) {
+        Record r;
+        bool more = ReadRecord(reader, r);
+        while (more && FirstByte(r.data, r.NameLength()) < q.KeyInitial) more = ReadRecord(reader, r);
+        while (more && FirstByte(r.data, r.NameLength()) == q.KeyInitial) {
+            if (matches(r)) RecordPlace(r);
+            more = ReadRecord(reader, r);
+        }
+    }
+
+    template <typename Matches>
+    void EveryPlace(Matches matches) {
+        Record r;
+        while (ReadRecord(reader, r))
+            if (matches(r)) RecordPlace(r);
+    }
+
+    template <typename Matches>
+    void CountyGroup(Matches matches) {
+        const int count = static_cast<int>(engine.CountyTable.size()) - 1;
+        int i = 1;
+        auto first = [&](int k) {
+            const std::string& n = engine.CountyTable[k];
+            return n.empty() ? -1 : static_cast<unsigned char>(n[0]);
+        };
+        while (i <= count && first(i) < q.KeyInitial) ++i;
+        for (; i <= count && first(i) == q.KeyInitial; ++i)
+            if (matches(engine.CountyTable[i])) RecordCounty(i);
+    }
+
+    void Match() {
+        const std::string& key = q.SearchKey;
+        auto name = [](const Record& r) { return r.data; };
+        switch (q.SearchType) {
+        case 1:
+            InitialGroup([&](const Record& r) {
+                return ContainsKeyUpper(r.data, r.length, key) &&
+                       EqualsKeyUpper(name(r), r.NameLength(), key);
+            });
+            break;
+        case 2:
+            InitialGroup([&](const Record& r) {
+                char code[4];
+                SoundexInto(r.data, r.NameLength(), code);
+                return std::memcmp(code, q.KeySoundex.data(), 4) == 0;
+            });
+            break;
+        case 3:
+            EveryPlace([&](const Record& r) {
+                return ContainsKeyUpper(r.data, r.length, key) &&
+                       ContainsKeyUpper(name(r), r.NameLength(), key);
+            });
+            break;
+        case 4: {
+            int county = 0;
+            for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
+                if (UpperAz(engine.CountyTable[i]) == key) county = static_cast<int>(i);
+            if (county == 0) return;
+            EveryPlace([&](const Record& r) { return r.DataBytes()[0] == county; });
+            break;
+        }
+        case 5:
+            EveryPlace([&](const Record& r) {
+                return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
+            });
+            break;
+        case 6:
+            CountyGroup([&](const std::string& c) { return UpperAz(c) == key; });
+            break;
+        case 7:
+            CountyGroup([&](const std::string& c) { return Soundex(c) == q.KeySoundex; });
+            break;
+        case 8:
+            for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
+                const std::string& c = engine.CountyTable[i];
+                if (ContainsKeyUpper(reinterpret_cast<const uint8_t*>(c.data()),
+                                     static_cast<int>(c.size()), key))
+                    RecordCounty(static_cast<int>(i));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+int16_t Word(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+void PrepareQuery(SearchQuery& q) {
+    q.KeyInitial = q.SearchKey.empty() ? -1 : static_cast<unsigned char>(q.SearchKey[0]);
+    q.KeySoundex = q.SearchKey.empty() ? "0000" : Soundex(q.SearchKey);
+}
+
+std::string StateFileName(const StateRef& state) { return "TWS." + state.abbreviation; }
+
+std::string NotFoundLine(const StateRef& state) {
+    return StateFileName(state) + " not found!  " + state.name + " not searched!";
+}
+
+std::string FormatCoordinates(const uint8_t* b) {
+    char out[16];
+    auto two = [](int v, char* p) {
+        v %= 100;
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+    };
+    two(b[0], out);
+    two(b[1], out + 2);
+    two(b[2], out + 4);
+    out[6] = 'N';
+    out[7] = ' ';
+    const int d = b[3] % 1000;
+    out[8] = static_cast<char>('0' + d / 100);
+    two(d % 100, out + 9);
+    two(b[4], out + 11);
+    two(b[5], out + 13);
+    out[15] = 'W';
+    return std::string(out, 16);
+}
+
+std::string PlaceLine(const StateRef& state, std::string_view name, std::string_view county,
+                      const uint8_t* dataBytes) {
+    std::string line = state.abbreviation + " ";
+    AppendPadded(line, reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()),
+                 PlaceNameWidth);
+    AppendPadded(line, reinterpret_cast<const uint8_t*>(county.data()),
+                 static_cast<int>(county.size()), CountyNameWidth);
+    return line + FormatCoordinates(dataBytes);
+}
+
+std::string CountyLine(const StateRef& state, std::string_view county) {
+    return PadTo(state.name, 17) + std::string(county.substr(0, CountyNameWidth));
+}
+
+void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
+                     EngineState& engine, MatchSink& sink) {
+    FileSource& f = engine.file;
+    engine.lastFileMissing = false;
+    const std::string path = (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
+    auto notFound = [&] {
+        engine.lastFileMissing = true;
+        sink.PostLine(NotFoundLine(state));
+    };
+    if (!OpenSource(f, path)) {
+        notFound();
+        return;
+    }
+    struct Closer {
+        EngineState& e;
+        ~Closer() {
+            e.bytesRead += e.file.bytesFetched;
+            e.file.bytesFetched = 0;
+            CloseSource(e.file);
+        }
+    } closer{engine};
+
+    uint8_t header[HeaderSize] = {};
+    const int got = ReadBytes(f, header, HeaderSize);
+    const int16_t countyCount = got >= 2 ? Word(header) : 0;
+    if (got < 2 || countyCount == 0) {
+        notFound();
+        return;
+    }
+    StateLimits limits{Word(header + 2), Word(header + 4), Word(header + 6), Word(header + 8)};
+    if (q.SearchType == 5 && !BoxOverlaps(q.Box, limits)) return;
+    // A negative count, or fewer names than the count, is a damaged file.
+    if (countyCount < 0) {
+        notFound();
+        return;
+    }
+    Searcher s{q, state, engine, sink, {}, {}};
+    StartReader(s.reader, f);
+    s.reader.mode = ReaderMode::CountyName;
+    engine.CountyTable.assign(1, std::string());
+    for (int i = 1; i <= countyCount; ++i) {
+        Record r;
+        if (!ReadRecord(s.reader, r)) {
+            engine.CountyTable.assign(1, std::string());
+            notFound();
+            return;
+        }
+        engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
+    }
+    s.reader.mode = ReaderMode::Place;
+    s.Match();
+}
+
+}  // namespace ts

@@ -1,0 +1,175 @@
+// tws-build: turns GNIS pipe-delimited downloads into the program's state files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/tables.h"
+#include "tools/gnis_reader.h"
+#include "tools/state_file_writer.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] FILE...\n"
+    "Builds one state file (TWS.XX) per state from GNIS pipe-delimited text\n"
+    "(DomesticNames or NationalFile layout). FILE - reads standard input.\n"
+    "  -o DIR          write the files into DIR (created if missing; default .)\n"
+    "  --class NAME    keep rows of this feature class (default Populated Place)\n"
+    "  --all-classes   keep every row\n";
+
+constexpr int MaxCounties = 255;  // a county number is one byte
+
+struct Counts {
+    long long rows = 0, kept = 0, otherClass = 0, notState = 0, noPosition = 0, malformed = 0;
+};
+
+bool MakeDirectories(const std::string& dir) {
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = dir.find('/', pos + 1);
+        partial = dir.substr(0, pos);
+        if (partial.empty()) continue;
+        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setlocale(LC_ALL, "C.UTF-8");
+    std::string outDir = ".";
+    ts::RowFilter filter;
+    bool classGiven = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (a == "-o" && i + 1 < argc) {
+            outDir = argv[++i];
+        } else if (a == "--class" && i + 1 < argc) {
+            if (!classGiven) filter.classes.clear();
+            classGiven = true;
+            std::string c = argv[++i];
+            for (char& ch : c)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+            filter.classes.push_back(c);
+        } else if (a == "--all-classes") {
+            filter.allClasses = true;
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            std::fprintf(stderr, "tws-build: unknown option %s\n%s", a.c_str(), Usage);
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+
+    ts::Tables tables;
+    ts::LoadTables(tables);
+    std::vector<std::vector<ts::PlaceRow>> byState(ts::StateCount + 1);
+    Counts counts;
+    ts::NameCuts cuts;
+    int namedBadRows = 0;
+    const bool progress = isatty(STDERR_FILENO);
+
+    for (const std::string& file : files) {
+        FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
+        if (!in) {
+            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), std::strerror(errno));
+            return 1;
+        }
+        char* line = nullptr;
+        size_t cap = 0;
+        ssize_t len = getline(&line, &cap, in);
+        ts::GnisColumns cols;
+        std::string why;
+        if (len < 0 || !ts::ParseGnisHeader(std::string_view(line ? line : "", len < 0 ? 0 : len), cols, why)) {
+            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), len < 0 ? "empty file" : why.c_str());
+            std::free(line);
+            if (in != stdin) std::fclose(in);
+            return 1;
+        }
+        long long lineNo = 1;
+        while ((len = getline(&line, &cap, in)) >= 0) {
+            ++lineNo;
+            std::string_view text(line, static_cast<size_t>(len));
+            if (text.find_first_not_of("\r\n") == std::string_view::npos) continue;
+            ++counts.rows;
+            ts::PlaceRow row;
+            switch (ts::ParseGnisRow(text, cols, filter, row, cuts)) {
+            case ts::RowOutcome::Kept:
+                ++counts.kept;
+                byState[row.state].push_back(std::move(row));
+                break;
+            case ts::RowOutcome::OtherClass: ++counts.otherClass; break;
+            case ts::RowOutcome::NotAState: ++counts.notState; break;
+            case ts::RowOutcome::NoPosition: ++counts.noPosition; break;
+            case ts::RowOutcome::Malformed:
+                ++counts.malformed;
+                if (namedBadRows++ < 5)
+                    std::fprintf(stderr, "tws-build: %s:%lld: malformed row skipped\n", file.c_str(), lineNo);
+                break;
+            }
+            if (progress && counts.rows % 200000 == 0)
+                std::fprintf(stderr, "\rtws-build: %lld rows read", counts.rows);
+        }
+        if (progress && counts.rows >= 200000) std::fputc('\n', stderr);
+        const bool readError = std::ferror(in);
+        std::free(line);
+        if (in != stdin) std::fclose(in);
+        if (readError) {
+            std::fprintf(stderr, "tws-build: %s: read error\n", file.c_str());
+            return 1;
+        }
+    }
+
+    if (!MakeDirectories(outDir)) {
+        std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n", outDir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    int written = 0;
+    bool failed = false;
+    for (int s = 1; s <= ts::StateCount; ++s) {
+        if (byState[s].empty()) continue;
+        ts::StateFileSummary summary;
+        const std::string bytes = ts::StateFileBytes(std::move(byState[s]), summary);
+        const std::string name = "TWS." + tables.StateAbbreviation[s];
+        if (summary.counties > MaxCounties) {
+            std::fprintf(stderr, "tws-build: %s: %d counties, more than a state file can number (%d); not written\n",
+                         name.c_str(), summary.counties, MaxCounties);
+            failed = true;
+            continue;
+        }
+        const std::string why = ts::WriteFileAtomically(outDir, name, bytes);
+        if (!why.empty()) {
+            std::fprintf(stderr, "tws-build: %s\n", why.c_str());
+            failed = true;
+            continue;
+        }
+        ++written;
+        std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(),
+                    ts::StateName(tables, s).c_str(), summary.places, summary.counties);
+    }
+    std::printf("%d state files written to %s\n", written, outDir.c_str());
+    std::printf("rows read %lld, kept %lld; skipped: other class %lld, not one of the 50 states %lld, "
+                "no usable position %lld, malformed %lld\n",
+                counts.rows, counts.kept, counts.otherClass, counts.notState, counts.noPosition,
+                counts.malformed);
+    std::printf("names cut to their columns: %lld place, %lld county\n", static_cast<long long>(cuts.places),
+                static_cast<long long>(cuts.counties));
+    return (written > 0 && !failed) ? 0 : 1;
+}
