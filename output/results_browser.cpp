@@ -27,8 +27,10 @@ void ShowActiveKeys(Program& p) {
 bool ResultsBrowser(Program& p) {
     Console& con = p.con;
     MatchList& m = p.run.Matches;
-    int topLine = static_cast<int>(m.MatchCount) - 18;
+    // The first line is taken from the raised count: from an empty list's 0 it
+    // would be -18, and Down would then act on a list of one empty line.
     if (m.MatchCount < 1) m.MatchCount = 1;
+    int topLine = static_cast<int>(m.MatchCount) - 18;
     const int count = static_cast<int>(m.MatchCount);
     ShowActiveKeys(p);
     // A run that filled the list showed its last matches, not the stored last

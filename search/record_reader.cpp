@@ -115,7 +115,9 @@ bool ReadRecord(RecordReader& r, Record& out) {
         if (r.fresh) return false;
         r.file->position -= avail;
         r.bytesLeft += avail;
-        if (r.bytesLeft <= 8) return false;
+        // The shortest place record, an empty name with its separator and
+        // data bytes, is 8 bytes: fewer left cannot hold one.
+        if (r.bytesLeft < 8) return false;
         loadWindow();
     }
 }

@@ -7,8 +7,8 @@ namespace {
 
 // Overwrite shows an underline, insert a full block; the monochrome cell is
 // 14 scan lines high.
-void OverwriteShape(const Screen& s, int& start, int& end) {
-    if (s.kind == DisplayKind::Monochrome) {
+void OverwriteShape(Screen& s, int& start, int& end) {
+    if (DetectDisplayKind(s) == DisplayKind::Monochrome) {
         start = 11;
         end = 12;
     } else {

@@ -4,12 +4,17 @@
 
 namespace ts {
 
-void PrintAt(Screen& s, std::string_view text, int row, int col, int attr) {
-    if (text.empty()) return;
+DisplayKind DetectDisplayKind(Screen& s) {
     if (!s.kindDetected) {
         s.kind = s.monochromeAdapter ? DisplayKind::Monochrome : DisplayKind::Colour;
         s.kindDetected = true;
     }
+    return s.kind;
+}
+
+void PrintAt(Screen& s, std::string_view text, int row, int col, int attr) {
+    if (text.empty()) return;
+    DetectDisplayKind(s);
     const auto a = static_cast<uint8_t>(attr & 0xFF);
     long pos = static_cast<long>(row - 1) * ScreenCols + (col - 1);
     for (char c : text) {

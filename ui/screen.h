@@ -41,6 +41,9 @@ struct Screen {
     DisplayKind kind = DisplayKind::Colour;
 };
 
+// The display kind, detected once on first use.
+DisplayKind DetectDisplayKind(Screen& s);
+
 // Rows and columns are counted from 1. A text running past column 80 goes on
 // at column 1 of the next row; nothing is written outside the grid.
 void PrintAt(Screen& s, std::string_view text, int row, int col, int attr);

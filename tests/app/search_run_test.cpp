@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "tests/support/dialogue.h"
+#include "ui/keys.h"
+
+namespace ts {
+
+using test::RunDialogue;
+using test::StateFile;
+using test::TempDir;
+using test::TestPlace;
+using test::TestProgram;
+
+namespace {
+
+const int Down = KeyDown;
+const int Enter = KeyEnter;
+const int Space = KeySpace;
+
+const std::string PlaceHeading =
+    "St City                           County                        Lat     Long    ";
+
+struct RunFixture : ::testing::Test {
+    TempDir dir;
+    void SetUp() override {
+        dir.Write("TWS.AL", StateFile({"Greene", "Jefferson"},
+                                      {{"Birmingham", 2, {33, 31, 15, 86, 48, 35}},
+                                       {"Springfield", 1, {32, 50, 0, 87, 50, 0}},
+                                       {"Springfield", 2, {33, 40, 0, 86, 40, 0}}},
+                                      1970, 1800, 5100, 5300));
+        dir.Write("TWS.CO", StateFile({"Boulder", "Otero"},
+                                      {{"Boulder", 1, {40, 0, 53, 105, 16, 14}},
+                                       {"Niwot", 1, {40, 6, 14, 105, 10, 15}},
+                                       {"Springfield", 2, {37, 24, 0, 102, 37, 0}}},
+                                      2460, 2200, 6100, 6400));
+        // Every other state but Alaska has a file with one place far from everything.
+        Tables tab;
+        LoadTables(tab);
+        for (int s = 3; s <= StateCount; ++s)
+            if (s != 6)
+                dir.Write("TWS." + tab.StateAbbreviation[s],
+                          StateFile({"Far"}, {{"Faraway", 1, {10, 0, 0, 10, 0, 0}}}, 601, 599, 599, 601));
+    }
+    // Title key, then the keys; runs until the keys are used up.
+    void Run(TestProgram& t, std::initializer_list<int> keys, const std::string& typed = "",
+             std::initializer_list<int> after = {}) {
+        t.term.Press({'x'});
+        t.term.Press(keys);
+        t.term.Type(typed);
+        t.term.Press(after);
+        StartProgram(t.p, "");
+        EXPECT_FALSE(RunDialogue(t));
+    }
+};
+
+}  // namespace
+
+// An exact search over two states, the second file missing: lines, not-found
+// line, the count without it, the finished rows.
+TEST_F(RunFixture, ExactSearchOverChosenStates) {
+    TestProgram t(dir.path);
+    // Select State(s), then tick Alabama and Alaska by hand.
+    Run(t, {Enter}, "springfield\r", {Enter, Space, Down, Space, Enter});
+    EXPECT_EQ(t.RowTrim(2), "\xBA Searching for:  springfield (City)" + std::string(43, ' ') + "\xBA");
+    EXPECT_EQ(t.Row(3).substr(1, 78), " Press Enter \x1B\xD9 for another search" + std::string(15, ' ') +
+                                          "Finished!  2 items found" + std::string(5, ' '));
+    EXPECT_EQ(t.Attr(3, 9), t.Entry(HeaderKey));
+    EXPECT_EQ(t.Attr(3, 51), t.Entry(HeaderKey));
+    EXPECT_EQ(t.Row(5), PlaceHeading);
+    EXPECT_EQ(t.Attr(5, 1), t.Entry(StatusLine));
+    EXPECT_EQ(t.Row(6), "AL " + PadTo("Springfield", 31) + PadTo("Greene", 30) + "325000N 0875000W");
+    EXPECT_EQ(t.Row(7).substr(0, 14), "AL Springfield");
+    EXPECT_EQ(t.RowTrim(8), "TWS.AK not found!  Alaska not searched!");
+    EXPECT_EQ(t.RowTrim(25), "  Active Keys:  Alt + (P)rint   Alt + (S)ave");
+    EXPECT_EQ(t.p.run.Matches.MatchCount, 3);
+}
+
+// Around given coordinates: the caption from the start, all 50 states, no State List.
+TEST_F(RunFixture, AroundGivenCoordinates) {
+    TestProgram t(dir.path);
+    Run(t, {Down, Down, Down, Down, Enter, Down, Enter}, "4001\r10516\r20\r");
+    EXPECT_EQ(t.p.dlg.ProximityCaption, "Cities within 20 miles of 400100N 1051600W");
+    EXPECT_EQ(t.Row(2).substr(18, 42), "Cities within 20 miles of 400100N 1051600W");
+    EXPECT_EQ(t.Row(2).substr(2, 16), "Searching for:  ");
+    EXPECT_NE(t.Row(3).find("Finished!  2 items found"), std::string::npos) << t.Row(3);
+    // Alaska has no file; the states outside the box post nothing.
+    EXPECT_EQ(t.p.run.Matches.MatchCount, 3);
+    EXPECT_EQ(t.p.run.Matches.Lines[1].substr(0, 6), "TWS.AK");
+    EXPECT_EQ(t.p.run.Matches.Lines[2].substr(0, 10), "CO Boulder");
+    EXPECT_EQ(t.p.run.Matches.Lines[3].substr(0, 8), "CO Niwot");
+    for (int i = 1; i <= StateCount; ++i) EXPECT_EQ(t.p.tab.SearchFlags[i], -1);
+}
+
+// Around a named place held twice in one state: numbered lines, refused numbers,
+// the chosen centre alone on row 6, then the places around it.
+TEST_F(RunFixture, AroundANamedPlaceChoosesTheCentre) {
+    TestProgram t(dir.path);
+    Run(t, {Down, Down, Down, Down, Enter, Enter}, "Springfield\r99\r",
+        {Space, '0', Enter, Enter, '9', Enter, '2', Enter});
+    EXPECT_EQ(t.term.Chirps(), 4) << "one with the question, one for each refusal";
+    const MatchList& m = t.p.run.Matches;
+    EXPECT_EQ(m.Lines[1].substr(0, 35), "AL " + PadTo("Springfield", 31) + "J");
+    EXPECT_EQ(t.Row(6), m.Lines[1]);
+    EXPECT_EQ(t.Attr(6, 1), 7);
+    EXPECT_EQ(t.p.dlg.ProximityCaption, "Cities within 99 miles of Springfield, AL");
+    EXPECT_EQ(t.p.dlg.CoordinateText, "334000N 0864000W");
+    // Birmingham and the other Springfield are within 99 miles; the centre is not listed twice.
+    EXPECT_EQ(m.Lines[2].substr(0, 13), "AL Birmingham");
+    EXPECT_EQ(m.Lines[3].substr(0, 14), "AL Springfield");
+    EXPECT_NE(m.Lines[3], m.Lines[1]);
+    EXPECT_NE(t.Row(3).find("Finished!"), std::string::npos);
+}
+
+// With one candidate there is no question; the second phase follows line 1 from row 7.
+TEST_F(RunFixture, AroundANamedPlaceWithOneMatch) {
+    TestProgram t(dir.path);
+    Run(t, {Down, Down, Down, Down, Enter, Enter}, "Boulder\r20\r", {'C', Down, Space});
+    EXPECT_EQ(t.term.Chirps(), 0);
+    EXPECT_EQ(t.Row(6).substr(0, 10), "CO Boulder");
+    EXPECT_EQ(t.RowTrim(7), "TWS.AK not found!  Alaska not searched!") << "the second phase from row 7";
+    int boulders = 0, niwots = 0;
+    for (int i = 1; i <= t.p.run.Matches.MatchCount; ++i) {
+        boulders += t.p.run.Matches.Lines[i].substr(0, 10) == "CO Boulder";
+        niwots += t.p.run.Matches.Lines[i].substr(0, 8) == "CO Niwot";
+    }
+    EXPECT_EQ(boulders, 1);
+    EXPECT_EQ(niwots, 1);
+    EXPECT_EQ(t.p.dlg.ProximityCaption, "Cities within 20 miles of Boulder, CO");
+}
+
+// County searches: the State/County heading and county lines.
+TEST_F(RunFixture, CountySearchHeading) {
+    TestProgram t(dir.path);
+    Run(t, {Down, Down, Down, Down, Down, Enter}, "otero\r", {Enter, 'C', Down, Space, Enter});
+    EXPECT_EQ(t.Row(5), "State            County" + std::string(57, ' '));
+    EXPECT_EQ(t.RowTrim(6), "Colorado         Otero");
+    EXPECT_NE(t.Row(2).find("otero (County)"), std::string::npos);
+}
+
+// 300 or more lines: the count stops at 300, the last stored line is the overflow line.
+TEST_F(RunFixture, ThreeHundredOrMoreLines) {
+    std::vector<TestPlace> many;
+    for (int i = 0; i < 350; ++i) many.push_back({"Ville " + std::to_string(1000 + i), 1, {40, 0, 0, 90, 0, 0}});
+    dir.Write("TWS.AL", StateFile({"County"}, many));
+    TestProgram t(dir.path);
+    Run(t, {Down, Down, Enter}, "ville\r", {Enter, Space, Enter});
+    EXPECT_NE(t.Row(3).find("300 items found"), std::string::npos) << t.Row(3);
+    EXPECT_EQ(t.p.run.Matches.MatchCount, 300);
+    EXPECT_EQ(t.p.run.Matches.Lines[300], "More than 300 matches found!  Last stored line of matches!");
+    EXPECT_EQ(t.RowTrim(24), t.p.run.Matches.Lines[300]) << "the window shows the stored last page";
+}
+
+}  // namespace ts

@@ -1,0 +1,37 @@
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include "platform/curses_terminal.h"
+#include "ui/keys.h"
+
+namespace ts {
+
+// The terminal library's keys become the program's codes, keypad keys included.
+TEST(KeyTranslation, FunctionKeys) {
+    const struct {
+        int library, code;
+    } cases[] = {{KEY_UP, KeyUp},       {KEY_DOWN, KeyDown},   {KEY_LEFT, KeyLeft},  {KEY_RIGHT, KeyRight},
+                 {KEY_HOME, KeyHome},   {KEY_END, KeyEnd},     {KEY_PPAGE, KeyPgUp}, {KEY_NPAGE, KeyPgDn},
+                 {KEY_IC, KeyIns},      {KEY_DC, KeyDel},      {KEY_A1, KeyHome},    {KEY_A3, KeyPgUp},
+                 {KEY_C1, KeyEnd},      {KEY_C3, KeyPgDn},     {KEY_ENTER, KeyEnter}, {KEY_BACKSPACE, KeyBackspace},
+                 {KEY_F(1), 0},         {KEY_B2, 0}};
+    for (const auto& c : cases) EXPECT_EQ(TranslateFunctionKey(c.library), c.code) << c.library;
+}
+
+// Typed characters: Enter and Backspace in all their forms, code page 437 for the rest.
+TEST(KeyTranslation, TypedCharacters) {
+    EXPECT_EQ(TranslateTypedChar(U'\r'), KeyEnter);
+    EXPECT_EQ(TranslateTypedChar(U'\n'), KeyEnter);
+    EXPECT_EQ(TranslateTypedChar(127), KeyBackspace);
+    EXPECT_EQ(TranslateTypedChar(8), KeyBackspace);
+    EXPECT_EQ(TranslateTypedChar(U'a'), 'a');
+    EXPECT_EQ(TranslateTypedChar(U'\t'), 9);
+    EXPECT_EQ(TranslateTypedChar(U'\u00F1'), 0xA4);
+    EXPECT_EQ(TranslateTypedChar(U'\u00E9'), 0x82);
+    EXPECT_EQ(TranslateTypedChar(U'\u0151'), 0) << "no such letter in code page 437";
+    EXPECT_EQ(TranslateTypedChar(U'\u4E2D'), 0);
+    EXPECT_EQ(AltKeyFor('s'), KeyAltS);
+    EXPECT_EQ(AltKeyFor('P'), KeyAltP);
+}
+
+}  // namespace ts

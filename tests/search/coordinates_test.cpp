@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "search/coordinates.h"
+#include "search/state_search.h"
+#include "tests/support/collect_sink.h"
+#include "tests/support/fixtures.h"
+#include "ui/console.h"
+
+namespace ts {
+
+using test::CollectSink;
+using test::StateFile;
+using test::TempDir;
+
+// Accepted lengths, degree limits, minutes and seconds to 59, no minus signs.
+TEST(Coordinates, ValidateTable) {
+    const struct {
+        const char* text;
+        int full;
+        bool ok;
+    } cases[] = {
+        {"403000", 6, true},  {"4030", 6, true},    {"40300", 6, false},  {"4030000", 6, false},
+        {"900000", 6, true},  {"910000", 6, false}, {"405900", 6, true},  {"406000", 6, false},
+        {"403059", 6, true},  {"403060", 6, false}, {"0890000", 7, true}, {"08900", 7, true},
+        {"890000", 7, true},  {"8900", 7, true},    {"1800000", 7, true}, {"1810000", 7, false},
+        {"089", 7, false},    {"08900000", 7, false}, {"40-500", 6, false}, {"4030-1", 6, false},
+        {"-40000", 6, false}, {"", 6, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CoordinateAccepted(c.text, c.full), c.ok) << c.text;
+}
+
+// Short forms become the full six or seven digits.
+TEST(Coordinates, Normalise) {
+    EXPECT_EQ(NormaliseCoordinate("4030", 6), "403000");
+    EXPECT_EQ(NormaliseCoordinate("8900", 7), "0890000");
+    EXPECT_EQ(NormaliseCoordinate("08900", 7), "0890000");
+    EXPECT_EQ(NormaliseCoordinate("890000", 7), "0890000");
+    EXPECT_EQ(NormaliseCoordinate("0890000", 7), "0890000");
+    EXPECT_EQ(NormaliseCoordinate("8530", 7), "0853000");
+    EXPECT_EQ(NormaliseCoordinate("853015", 7), "0853015");
+}
+
+// A rejected coordinate: the message, the sound, a key, the help line again.
+TEST(Coordinates, RejectionMessage) {
+    test::ScriptTerminal term;
+    Console con;
+    con.terminal = &term;
+    con.ColourTable[6] = 47;
+    con.ColourTable[7] = 79;
+    term.keys = {'x'};
+    std::string row25;
+    term.onWait = [&](const Screen& s) { row25 = RowText(s, 25); };
+    EXPECT_TRUE(ValidateCoordinate(con, "91", 6, "help"));
+    EXPECT_EQ(row25, BadCoordinateMessage);
+    EXPECT_EQ(term.Chirps(), 1);
+    EXPECT_EQ(RowText(con.screen, 25), "  help" + std::string(74, ' '));
+    EXPECT_EQ(CellAt(con.screen, 25, 1).attr, 47);
+    EXPECT_FALSE(ValidateCoordinate(con, "4030", 6, "help"));
+}
+
+// Rounding to whole minutes: 30 seconds stay, 31 round up, into the next degree.
+TEST(Coordinates, CentreRoundingAndBox) {
+    SearchCenter c;
+    SearchBox b;
+    SetSearchCenter("403030N 1050031W", 10, c, b);
+    EXPECT_EQ(c.latitude, 40 * 60 + 30);
+    EXPECT_EQ(c.longitude, 105 * 60 + 1);
+    SetSearchCenter("405931N 0895931W", 5, c, b);
+    EXPECT_EQ(c.latitude, 41 * 60);
+    EXPECT_EQ(c.longitude, 90 * 60);
+    EXPECT_EQ(b.south, 41 * 60 - 5);
+    EXPECT_EQ(b.north, 41 * 60 + 5);
+    EXPECT_EQ(b.east, 90 * 60 - 5);
+    EXPECT_EQ(b.west, 90 * 60 + 5);
+    SetSearchCenter("", 5, c, b);
+    EXPECT_EQ(c.latitude, 0);
+    EXPECT_EQ(c.longitude, 0);
+}
+
+// The worked example matches at radius 20 and not at 19; the centre itself is 0.
+TEST(Coordinates, DistanceWorkedExample) {
+    SearchCenter c;
+    SearchBox b;
+    SetSearchCenter("403000N 1050000W", 20, c, b);
+    const uint8_t place[6] = {40, 45, 0, 105, 20, 0};
+    EXPECT_NEAR(DistanceValue(2445, 6320, c), 396.498f, 0.01f);
+    EXPECT_TRUE(WithinRadius(place, c, 400));
+    EXPECT_FALSE(WithinRadius(place, c, 361));
+    const uint8_t centre[6] = {40, 30, 0, 105, 0, 0};
+    EXPECT_EQ(DistanceValue(2430, 6300, c), 0.0f);
+    EXPECT_TRUE(WithinRadius(centre, c, 4));
+}
+
+// Boxes that only touch are apart; overlapping ones are read.
+TEST(Coordinates, BoxPreTest) {
+    SearchBox box{100, 200, 1000, 1100};
+    EXPECT_TRUE(BoxOverlaps(box, {150, 50, 900, 1050}));
+    EXPECT_FALSE(BoxOverlaps(box, {100, 50, 900, 1050})) << "north limit on the south edge";
+    EXPECT_FALSE(BoxOverlaps(box, {300, 200, 900, 1050})) << "south limit on the north edge";
+    EXPECT_FALSE(BoxOverlaps(box, {150, 50, 1100, 1200})) << "east limit on the west edge";
+    EXPECT_FALSE(BoxOverlaps(box, {150, 50, 900, 1000})) << "west limit on the east edge";
+}
+
+// A proximity search posts places in range, not the centre line, and reads no
+// state whose limits only touch the box.
+TEST(Coordinates, ProximitySearchOverFiles) {
+    TempDir dir;
+    dir.Write("TWS.CO", StateFile({"Boulder"},
+                                  {{"Centre", 1, {40, 30, 0, 105, 0, 0}},
+                                   {"Near", 1, {40, 45, 0, 105, 20, 0}},
+                                   {"Far", 1, {41, 30, 0, 105, 0, 0}}},
+                                  2500, 2300, 6000, 6500));
+    SearchQuery q;
+    q.SearchType = 5;
+    q.SearchKey = "X";
+    PrepareQuery(q);
+    SetSearchCenter("403000N 1050000W", 20, q.Center, q.Box);
+    q.RadiusSquared = 400;
+    EngineState engine;
+    CollectSink sink;
+    const StateRef co{"CO", "Colorado"};
+    sink.first = PlaceLine(co, "Centre", "Boulder", std::vector<uint8_t>{40, 30, 0, 105, 0, 0}.data());
+    SearchStateFile(q, co, dir.path, engine, sink);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].substr(0, 7), "CO Near");
+
+    // The same places in a file whose north limit is the box's south edge.
+    sink.lines.clear();
+    dir.Write("TWS.CO", StateFile({"Boulder"}, {{"Centre", 1, {40, 30, 0, 105, 0, 0}}}, 2410, 2300, 6000, 6500));
+    SearchStateFile(q, co, dir.path, engine, sink);
+    EXPECT_TRUE(sink.lines.empty());
+}
+
+}  // namespace ts

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "search/match_list.h"
+#include "tests/support/fixtures.h"
+
+namespace ts {
+
+using test::TestProgram;
+
+namespace {
+
+void PostNumbered(TestProgram& t, int from, int to) {
+    for (int i = from; i <= to; ++i) PostLine(t.p.con, t.p.run.Matches, "line " + std::to_string(i));
+}
+
+}  // namespace
+
+// Lines fill rows 6 to 24, then scroll the area up one row each.
+TEST(PostLine, ScrollsAtRow24) {
+    TestProgram t;
+    ResetMatchList(t.p.run.Matches);
+    PostNumbered(t, 1, 19);
+    EXPECT_EQ(t.RowTrim(6), "line 1");
+    EXPECT_EQ(t.RowTrim(24), "line 19");
+    PostNumbered(t, 20, 20);
+    EXPECT_EQ(t.RowTrim(6), "line 2");
+    EXPECT_EQ(t.RowTrim(24), "line 20");
+    EXPECT_EQ(t.Attr(24, 80), t.Entry(WorkArea));
+    EXPECT_EQ(t.p.run.Matches.MatchRow, 24);
+}
+
+// 300 lines are kept, the 300th slot holds the overflow line, counting goes on.
+TEST(PostLine, StoresThreeHundredAndCountsOn) {
+    TestProgram t;
+    MatchList& m = t.p.run.Matches;
+    ResetMatchList(m);
+    PostNumbered(t, 1, 299);
+    EXPECT_EQ(m.Lines[299], "line 299");
+    PostNumbered(t, 300, 300);
+    EXPECT_EQ(t.RowTrim(24), "line 300") << "the 300th is shown";
+    EXPECT_EQ(m.Lines[300], "More than 300 matches found!  Last stored line of matches!");
+    PostNumbered(t, 301, 40000);
+    EXPECT_EQ(m.MatchCount, 40000) << "a wide count: no wrap past 32767";
+    EXPECT_TRUE(m.Lines[301].empty());
+    EXPECT_EQ(t.RowTrim(24), "line 40000");
+}
+
+// Numbered lines show their number over the first columns; the stored line has none.
+TEST(PostLine, NumbersForTheChoiceOfCentre) {
+    TestProgram t;
+    MatchList& m = t.p.run.Matches;
+    ResetMatchList(m);
+    m.NumberMatches = true;
+    PostNumbered(t, 1, 12);
+    EXPECT_EQ(t.RowTrim(12), "7 ne 7");
+    EXPECT_EQ(t.Attr(12, 1), t.Entry(MatchNumber));
+    EXPECT_EQ(t.Attr(12, 3), t.Entry(WorkArea));
+    EXPECT_EQ(t.RowTrim(17), "12 e 12");
+    EXPECT_EQ(m.Lines[12], "line 12");
+}
+
+}  // namespace ts

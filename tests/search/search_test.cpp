@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "search/soundex.h"
+#include "search/state_search.h"
+#include "tests/support/collect_sink.h"
+#include "tests/support/fixtures.h"
+
+namespace ts {
+
+using test::CollectSink;
+using test::StateFile;
+using test::TempDir;
+using test::TestPlace;
+
+namespace {
+
+const StateRef Alabama{"AL", "Alabama"};
+const StateRef Alaska{"AK", "Alaska"};
+
+// Counties and places in first-byte order, with one name out of order after
+// the T group and one with a lower-case initial at the end.
+std::string AlabamaFile() {
+    return StateFile({"Baldwin", "Jefferson", "Jeffersen", "madison", "Saint Clair"},
+                     {
+                         {"Alabaster", 5, {33, 6, 50, 86, 49, 0}},
+                         {"Birmingham", 2, {33, 31, 15, 86, 48, 35}},
+                         {"Bessemer", 2, {33, 24, 5, 86, 57, 16}},
+                         {"Brighton", 2, {33, 26, 0, 86, 56, 0}},
+                         {"Smith", 1, {30, 0, 0, 87, 0, 0}},
+                         {"Smyth", 4, {30, 1, 0, 87, 1, 0}},
+                         {"Sith", 1, {30, 2, 0, 87, 2, 0}},
+                         {"Saint  Louis", 5, {33, 0, 0, 86, 0, 0}},
+                         {"Townley", 2, {33, 40, 0, 87, 25, 0}},
+                         {"Smithville", 1, {34, 0, 0, 88, 0, 0}},
+                         {"birmingham", 3, {34, 1, 0, 88, 1, 0}},
+                     },
+                     2100, 1800, 5100, 5300);
+}
+
+std::vector<std::string> Search(const TempDir& dir, int type, const std::string& typed,
+                                const StateRef& state = Alabama) {
+    SearchQuery q;
+    q.SearchType = type;
+    q.SearchKey = typed;
+    PrepareQuery(q);
+    EngineState engine;
+    CollectSink sink;
+    SearchStateFile(q, state, dir.path, engine, sink);
+    return sink.lines;
+}
+
+std::vector<std::string> Names(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) {
+        std::string n = l.substr(3, 31);
+        while (!n.empty() && n.back() == ' ') n.pop_back();
+        out.push_back(n);
+    }
+    return out;
+}
+
+}  // namespace
+
+// One table per search type over the same file: what is found and in what order.
+TEST(SearchStateFile, PlaceSearchesFindTheirNames) {
+    TempDir dir;
+    dir.Write("TWS.AL", AlabamaFile());
+    using V = std::vector<std::string>;
+    const struct {
+        int type;
+        const char* key;  // already trimmed and upper-cased, as the dialogue hands it over
+        V names;
+    } cases[] = {
+        {1, "BIRMINGHAM", V{"Birmingham"}},          // not the lower-case initial
+        {1, "SAINT LOUIS", V{}},                     // inner blanks count
+        {1, "SAINT  LOUIS", V{"Saint  Louis"}},
+        {1, "SMITHVILLE", V{}},                      // after the S group has ended
+        {1, "ALABASTER", V{"Alabaster"}},
+        {2, "SMYTHE", V{"Smith", "Smyth"}},
+        {2, "BRIMINGHUM", V{"Birmingham"}},
+        {3, "ING", V{"Birmingham", "birmingham"}},
+        {3, "SMITH", V{"Smith", "Smithville"}},
+        {3, "ZZZ", V{}},
+        {4, "JEFFERSON", V{"Birmingham", "Bessemer", "Brighton", "Townley"}},
+        {4, "NOWHERE", V{}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(Search(dir, c.type, c.key)), c.names) << c.type << " " << c.key;
+}
+
+// County searches post one line per county, in table order.
+TEST(SearchStateFile, CountySearchesFindCounties) {
+    TempDir dir;
+    dir.Write("TWS.AL", AlabamaFile());
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Search(dir, 6, "JEFFERSON"), V{"Alabama          Jefferson"});
+    EXPECT_EQ(Search(dir, 6, "MADISON"), V{}) << "a lower-case initial is never found exactly";
+    EXPECT_EQ(Search(dir, 7, "JEFFERSUN"), (V{"Alabama          Jefferson", "Alabama          Jeffersen"}));
+    EXPECT_EQ(Search(dir, 8, "SON"),
+              (V{"Alabama          Jefferson", "Alabama          madison"}));
+}
+
+// The place line to the column: name to 31, county to 30, then the coordinates.
+TEST(MatchLines, PlaceLineLayout) {
+    TempDir dir;
+    const std::string name31(31, 'N'), county30 = "C" + std::string(29, 'c');
+    dir.Write("TWS.AL", StateFile({county30, "Short"},
+                                  {{name31, 1, {9, 5, 7, 75, 0, 0}},
+                                   {"Nobody", 0, {40, 30, 5, 105, 2, 59}},
+                                   {"Nothing", 9, {0, 0, 0, 0, 0, 0}}}));
+    const auto lines = Search(dir, 3, "N");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "AL " + name31 + county30 + "090507N 0750000W");
+    EXPECT_EQ(lines[1], "AL Nobody" + std::string(25, ' ') + std::string(30, ' ') + "403005N 1050259W");
+    EXPECT_EQ(lines[2].substr(34, 30), std::string(30, ' ')) << "a county number past the table is blank";
+    for (const auto& l : lines) EXPECT_EQ(l.size(), 80u);
+    EXPECT_EQ(CountyLine(Alabama, "Baldwin").find("Baldwin"), 17u);
+}
+
+// Missing, empty and damaged files give the not-found line and no match.
+TEST(SearchStateFile, NotFoundLines) {
+    TempDir dir;
+    const std::string notFound = "TWS.AK not found!  Alaska not searched!";
+    EXPECT_EQ(Search(dir, 1, "ANY", Alaska), std::vector<std::string>{notFound});
+    const std::string damaged[] = {
+        "",                                            // empty
+        "\x01",                                        // one byte
+        std::string(10, '\0'),                         // CountyCount 0
+        StateFile({"A", "B"}, {}).replace(0, 2, "\xFF\xFF"),  // negative count
+        StateFile({"A", "B"}, {}).replace(0, 1, "\x05"),      // more counties than names
+    };
+    for (const auto& bytes : damaged) {
+        dir.Write("TWS.AK", bytes);
+        EXPECT_EQ(Search(dir, 8, "A", Alaska), std::vector<std::string>{notFound}) << bytes.size();
+    }
+    // Three counties and no places: county matches, no place match.
+    dir.Write("TWS.AK", StateFile({"Anchorage", "Bethel", "Kenai"}, {}));
+    EXPECT_EQ(Search(dir, 8, "E", Alaska).size(), 3u);
+    EXPECT_TRUE(Search(dir, 3, "E", Alaska).empty());
+}
+
+// The sound code as defined here, not the common American variant.
+TEST(Soundex, WorkedExamples) {
+    const struct {
+        const char* name;
+        const char* code;
+    } cases[] = {{"ROBERT", "R163"}, {"RUPERT", "R163"}, {"SMITH", "S530"},     {"SMYTHE", "S530"},
+                 {"TYMCZAK", "T522"}, {"ASHCRAFT", "A226"}, {"LLOYD", "L430"}, {"LEE", "L000"},
+                 {"SAINT LOUIS", "S534"}, {"smith", "S530"}, {"A", "A000"},     {"PFISTER", "P123"},
+                 {"9TH STREET", "9323"}};
+    for (const auto& c : cases) EXPECT_EQ(Soundex(c.name), c.code) << c.name;
+}
+
+}  // namespace ts

@@ -1,0 +1,55 @@
+#pragma once
+// Test support: fresh programs over a scripted terminal, state files written
+// from bytes, temporary directories, and screen reading.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "tests/support/script_terminal.h"
+
+namespace ts::test {
+
+// A place record's fields; the county number and the six position bytes.
+struct TestPlace {
+    std::string name;
+    int county = 1;
+    uint8_t position[6] = {40, 0, 0, 90, 0, 0};
+};
+
+// The bytes of a state file: the header words, the county names each with
+// 0xFF, the place records as given (in the given order).
+std::string StateFile(const std::vector<std::string>& counties, const std::vector<TestPlace>& places,
+                      int16_t north = 0, int16_t south = 0, int16_t east = 0, int16_t west = 0);
+std::string PlaceRecordBytes(const TestPlace& p);
+
+// A fresh directory, removed with its files when the object goes.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    void Write(const std::string& name, const std::string& bytes) const;
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+};
+
+// Runs in another directory for its lifetime.
+struct ScopedChdir {
+    std::string previous;
+    explicit ScopedChdir(const std::string& dir);
+    ~ScopedChdir();
+};
+
+// A program with the colour list loaded, as start-up leaves it, on a script.
+struct TestProgram {
+    ScriptTerminal term;
+    Program p;
+    explicit TestProgram(const std::string& dataDir = ".");
+    std::string Row(int row) const { return RowText(p.con.screen, row); }
+    // Trailing blanks removed.
+    std::string RowTrim(int row) const;
+    int Attr(int row, int col) const { return CellAt(p.con.screen, row, col).attr; }
+    int Entry(int k) const { return p.con.ColourTable[k]; }
+};
+
+}  // namespace ts::test

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/script_terminal.h"
+#include "ui/console.h"
+#include "ui/keys.h"
+
+namespace ts {
+
+using test::ScriptTerminal;
+
+namespace {
+
+struct EditCase {
+    const char* field;
+    std::vector<int> keys;  // Enter is added at the end
+    const char* expected;
+    int cursorIndex;  // where the cursor stood at the last redraw
+};
+
+}  // namespace
+
+// Every key of the editor's table, in both modes, from a known field.
+TEST(FieldEditor, EditsByItsKeyTable) {
+    const EditCase cases[] = {
+        {"  ", {'1', '2', '3'}, "13", 1},
+        {"ABC ", {KeyIns, 'X'}, "XABC", 1},
+        {"ABCD", {KeyIns, 'X'}, "XABC", 1},
+        {"ABCD", {KeyRight, KeyRight, KeyBackspace}, "ACD ", 1},
+        {"ABCD", {KeyBackspace}, "ABCD", 0},
+        {"ABCD", {KeyRight, KeyDel}, "ACD ", 1},
+        {"ABCD", {KeyEnd, KeyDel}, "ABC ", 3},
+        {"AB  ", {KeyEnd}, "AB  ", 2},
+        {"ABCD", {KeyEnd}, "ABCD", 3},
+        {"    ", {KeyEnd}, "    ", 0},
+        {"A   ", {KeyEnd}, "A   ", 1},
+        {"ABCD", {KeyLeft}, "ABCD", 0},
+        {"ABCD", {KeyEnd, KeyRight}, "ABCD", 3},
+        {"ABCD", {KeyEnd, KeyHome, 'z'}, "zBCD", 1},
+        {"ABCD", {9, 1, KeyUp, KeyAltS, 'q'}, "qBCD", 1},
+        {"AB  ", {KeyIns, KeyIns, 'x'}, "xB  ", 1},
+    };
+    for (const auto& c : cases) {
+        ScriptTerminal term;
+        Console con;
+        con.terminal = &term;
+        term.keys.assign(c.keys.begin(), c.keys.end());
+        term.keys.push_back(KeyEnter);
+        std::string field = c.field;
+        int lastCol = 0;
+        term.onWait = [&](const Screen& s) { lastCol = s.cursor.col; };
+        EXPECT_EQ(FieldEditor(con, field, 11, 30, 112), KeyEnter);
+        EXPECT_EQ(field, c.expected) << c.field;
+        EXPECT_EQ(lastCol - 30, c.cursorIndex) << c.field;
+    }
+}
+
+// Esc ends like Enter and keeps the typing; the cursor is shown only while editing.
+TEST(FieldEditor, EscKeepsTextAndCursorComesBack) {
+    ScriptTerminal term;
+    Console con;
+    con.terminal = &term;
+    con.screen.cursor = {1, 1, 6 | CursorHiddenBit, 7};
+    term.Type("ab\x1b");
+    std::string field(5, ' ');
+    EXPECT_EQ(FieldEditor(con, field, 14, 30, 112), KeyEsc);
+    EXPECT_EQ(field, "ab   ");
+    EXPECT_EQ(con.screen.cursor, (CursorState{1, 1, 6 | CursorHiddenBit, 7}));
+    EXPECT_EQ(RowText(con.screen, 14, 30, 5), "ab   ");
+    EXPECT_EQ(CellAt(con.screen, 14, 30).attr, 112);
+}
+
+// Overwrite shows an underline and insert a block, by display kind.
+TEST(FieldEditor, CursorShapesByMode) {
+    for (bool mono : {false, true}) {
+        ScriptTerminal term;
+        Console con;
+        con.screen.monochromeAdapter = mono;
+        std::vector<std::pair<int, int>> seen;
+        term.onWait = [&](const Screen& s) { seen.emplace_back(s.cursor.start, s.cursor.end); };
+        con.terminal = &term;
+        term.Press({KeyIns, KeyIns, KeyEnter});
+        std::string field = "ab";
+        FieldEditor(con, field, 1, 1, 7);
+        const int s0 = mono ? 11 : 6, e0 = mono ? 12 : 7;
+        EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{s0, e0}, {s0 - 6, e0}, {s0, e0}}));
+    }
+}
+
+}  // namespace ts
