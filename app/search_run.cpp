@@ -2,15 +2,13 @@
 // choice of a centre by number, the count, then the browser.
 #include "app/program.h"
 #include "common/text.h"
+#include "output/report.h"
 #include "output/results_browser.h"
 
 namespace ts {
 
 namespace {
 
-const std::string PlaceHeading = "St City" + std::string(27, ' ') + "County" + std::string(24, ' ') +
-                                 "Lat     Long    ";
-const std::string CountyHeading = "State" + std::string(12, ' ') + "County" + std::string(57, ' ');
 const std::string BusyLine = "  Search in Progress!" + std::string(59, ' ');
 const std::string CentreQuestion = "  Select the desired city by number:  " + std::string(42, ' ');
 
@@ -34,10 +32,8 @@ void ChooseCentre(Program& p) {
 }  // namespace
 
 void ChooseSubjectLabel(Program& p) {
-    const int t = p.dlg.SearchType;
-    const bool city = t <= 3 || t == 5;
-    p.run.SubjectLabel = city ? " (City)" : " (County)";
-    p.run.RuleWidth = city ? 80 : 40;
+    p.run.SubjectLabel = SubjectLabelFor(p.dlg.SearchType);
+    p.run.RuleWidth = RuleWidthFor(p.dlg.SearchType);
 }
 
 bool SearchRun(Program& p) {
@@ -51,7 +47,7 @@ bool SearchRun(Program& p) {
     ChooseSubjectLabel(p);
     Print(con, "Searching for:  " + d.SearchText + run.SubjectLabel, 2, 3, HeaderText);
     Print(con, "In:", 3, 14, HeaderText);
-    run.ColumnHeading = d.SearchType <= 5 ? PlaceHeading : CountyHeading;
+    run.ColumnHeading = ColumnHeadingFor(d.SearchType);
     Print(con, run.ColumnHeading, 5, 1, StatusLine);
     Print(con, BusyLine, 25, 1, BusyNotice);
 

@@ -7,6 +7,20 @@
 
 namespace ts {
 
+namespace {
+
+const std::string PlaceHeading = "St City" + std::string(27, ' ') + "County" + std::string(24, ' ') +
+                                 "Lat     Long    ";
+const std::string CountyHeading = "State" + std::string(12, ' ') + "County" + std::string(57, ' ');
+
+bool CitySubject(int t) { return t <= 3 || t == 5; }
+
+}  // namespace
+
+std::string ColumnHeadingFor(int searchType) { return searchType <= 5 ? PlaceHeading : CountyHeading; }
+std::string SubjectLabelFor(int searchType) { return CitySubject(searchType) ? " (City)" : " (County)"; }
+int RuleWidthFor(int searchType) { return CitySubject(searchType) ? 80 : 40; }
+
 std::vector<std::string> ReportHeader(const ReportContent& r) {
     std::vector<std::string> lines;
     lines.push_back("Search done by TOWNSCOPE on " + r.Date);

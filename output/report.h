@@ -21,6 +21,11 @@ struct ReportContent {
     std::string Date;  // MM-DD-YYYY
 };
 
+// What the heading, the subject and the rule are for a SearchType.
+std::string ColumnHeadingFor(int searchType);
+std::string SubjectLabelFor(int searchType);
+int RuleWidthFor(int searchType);
+
 // The lines before the list: date line, subject, "In: " line (not for a
 // proximity search), two empty lines, heading, rule.
 std::vector<std::string> ReportHeader(const ReportContent& r);

@@ -12,17 +12,21 @@ void ResetMatchList(MatchList& m) {
     m.NumberMatches = false;
 }
 
+void StoreLine(MatchList& m, std::string_view line) {
+    ++m.MatchCount;
+    if (m.MatchCount < MatchCapacity)
+        m.Lines[m.MatchCount] = line;
+    else if (m.MatchCount == MatchCapacity)
+        m.Lines[MatchCapacity] = OverflowLine;
+}
+
 void PostLine(Console& con, MatchList& m, std::string_view line) {
     if (m.MatchRow < 24)
         ++m.MatchRow;
     else
         ClearRegion(con.screen, 1, 1, con.Colour(WorkArea), 1, 80, 6, 24);
-    ++m.MatchCount;
     PrintAt(con.screen, line, m.MatchRow, 1, con.Colour(WorkArea));
-    if (m.MatchCount < MatchCapacity)
-        m.Lines[m.MatchCount] = line;
-    else if (m.MatchCount == MatchCapacity)
-        m.Lines[MatchCapacity] = OverflowLine;
+    StoreLine(m, line);
     if (m.NumberMatches)
         PrintAt(con.screen, Digits(m.MatchCount) + " ", m.MatchRow, 1, con.Colour(MatchNumber));
     con.terminal->PresentSoon(con.screen);

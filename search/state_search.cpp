@@ -227,12 +227,8 @@ std::string CountyLine(const StateRef& state, std::string_view county) {
 void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink) {
     FileSource& f = engine.file;
-    engine.lastFileMissing = false;
     const std::string path = (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&] {
-        engine.lastFileMissing = true;
-        sink.PostLine(NotFoundLine(state));
-    };
+    auto notFound = [&] { sink.StateNotFound(NotFoundLine(state)); };
     if (!OpenSource(f, path)) {
         notFound();
         return;

@@ -32,6 +32,8 @@ class MatchSink {
 public:
     virtual ~MatchSink() = default;
     virtual void PostLine(std::string_view line) = 0;
+    // A state whose file is missing, empty or damaged: its not-found line.
+    virtual void StateNotFound(std::string_view line) { PostLine(line); }
     // The first stored line: a proximity search does not post a line equal to it.
     virtual std::string_view FirstLine() const = 0;
 };
@@ -47,8 +49,7 @@ struct StateRef {
 struct EngineState {
     std::vector<std::string> CountyTable;  // entry 0 unused
     FileSource file;
-    // What the last search found about its file, for callers that report it.
-    bool lastFileMissing = false;
+    // Bytes fetched from the system, for the measurements.
     int64_t bytesRead = 0;
 };
 

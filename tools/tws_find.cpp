@@ -1,0 +1,277 @@
+// tws-find: the program's searches from the command line, one line per match.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/tables.h"
+#include "common/cp437.h"
+#include "common/text.h"
+#include "output/report.h"
+#include "platform/clock.h"
+#include "platform/output_channel.h"
+#include "search/coordinates.h"
+#include "search/match_list.h"
+#include "search/state_search.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: tws-find [-d DIR] [-s STATES] [--limit N] [--report] [--cp437] TYPE NAME\n"
+    "       tws-find [-d DIR] [--limit N] [--report] [--cp437] near LATITUDE LONGITUDE RADIUS\n"
+    "       tws-find [-d DIR] [-s STATES] [--pick N] [--limit N] [--report] [--cp437] near-place NAME RADIUS\n"
+    "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
+    "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
+    "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
+    "Exit status: 0 something found, 1 nothing found, 2 usage or input error.\n";
+
+struct Options {
+    std::string dir = ".";
+    std::string states = "all";
+    long long limit = -1;
+    long long pick = 0;
+    bool report = false;
+    bool cp437 = false;
+    std::vector<std::string> words;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "tws-find: %s\n", message.c_str());
+    std::exit(2);
+}
+
+bool WholeNumber(const std::string& s, long long& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtoll(s.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+// Prints lines as they come; keeps them as the browser would for a report.
+struct FinderSink : ts::MatchSink {
+    const Options& opt;
+    ts::MatchList stored;
+    std::string first;
+    long long printed = 0;
+    long long found = 0;
+    bool numbered = false;
+    std::vector<std::string> candidates;
+
+    explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
+
+    void Emit(std::string_view line) {
+        if (opt.limit >= 0 && printed >= opt.limit) return;
+        ++printed;
+        if (opt.report) {
+            ts::StoreLine(stored, line);
+            return;
+        }
+        const std::string out = opt.cp437 ? std::string(line) : ts::Utf8FromCp437(line);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    void PostLine(std::string_view line) override {
+        ++found;
+        if (numbered)
+            candidates.emplace_back(line);
+        else
+            Emit(line);
+    }
+    void StateNotFound(std::string_view line) override {
+        std::fprintf(stderr, "tws-find: %s\n", ts::Utf8FromCp437(line).c_str());
+        if (opt.report && !numbered) ts::StoreLine(stored, line);
+    }
+    std::string_view FirstLine() const override { return first; }
+};
+
+void ChooseStates(const ts::Tables& tab, const std::string& spec, bool flags[ts::StateCount + 1]) {
+    static const struct {
+        const char* name;
+        int group;
+    } groups[] = {{"all", 2}, {"union", 3}, {"confederate", 4}, {"colonies", 5}, {"east", 6}, {"west", 7}};
+    const std::string lower = [&] {
+        std::string s = spec;
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return s;
+    }();
+    for (int i = 1; i <= ts::StateCount; ++i) flags[i] = false;
+    for (const auto& g : groups)
+        if (lower == g.name) {
+            for (int i = 1; i <= ts::StateCount; ++i) flags[i] = ts::StateGroupMask[g.group][i - 1] == '1';
+            return;
+        }
+    size_t start = 0;
+    while (start <= spec.size()) {
+        size_t comma = spec.find(',', start);
+        if (comma == std::string::npos) comma = spec.size();
+        const std::string abbr = ts::TrimBlanks(spec.substr(start, comma - start));
+        const int index = ts::StateIndexOf(tab, abbr);
+        if (index == 0) Fail("unknown state '" + abbr + "' (use abbreviations like CO,NM or a group name)");
+        flags[index] = true;
+        start = comma + 1;
+    }
+}
+
+int TypeNumber(const std::string& word) {
+    static const char* const names[9] = {"",        "city",          "city-sounds",   "city-partial",
+                                         "county-cities", "",        "county",        "county-sounds",
+                                         "county-partial"};
+    for (int t = 1; t <= 8; ++t)
+        if (t != 5 && word == names[t]) return t;
+    return 0;
+}
+
+int Radius(const std::string& text) {
+    long long r = 0;
+    if (!WholeNumber(text, r) || r < 2 || r > 99) Fail("radius must be a whole number from 2 to 99 miles");
+    return static_cast<int>(r);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) Fail("option " + a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "-h" || a == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (a == "-d") {
+            opt.dir = value();
+        } else if (a == "-s") {
+            opt.states = value();
+        } else if (a == "--limit") {
+            if (!WholeNumber(value(), opt.limit) || opt.limit < 0) Fail("--limit needs a number of lines");
+        } else if (a == "--pick") {
+            if (!WholeNumber(value(), opt.pick) || opt.pick < 1) Fail("--pick needs a line number from 1");
+        } else if (a == "--report") {
+            opt.report = true;
+        } else if (a == "--cp437") {
+            opt.cp437 = true;
+        } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
+            Fail("unknown option " + a + " (see --help)");
+        } else {
+            opt.words.push_back(a);
+        }
+    }
+    if (opt.words.empty()) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    struct stat st {};
+    if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Fail("no such directory: " + opt.dir);
+
+    ts::Tables tab;
+    ts::LoadTables(tab);
+    bool flags[ts::StateCount + 1];
+    ChooseStates(tab, opt.states, flags);
+
+    const std::string& kind = opt.words[0];
+    ts::SearchQuery q;
+    ts::ReportContent report;
+    FinderSink sink(opt);
+    ts::EngineState engine;
+    auto searchStates = [&](const bool* chosen) {
+        for (int i = 1; i <= ts::StateCount; ++i)
+            if (chosen[i])
+                ts::SearchStateFile(q, {tab.StateAbbreviation[i], ts::StateName(tab, i)}, opt.dir, engine, sink);
+    };
+    bool allStates[ts::StateCount + 1];
+    for (int i = 0; i <= ts::StateCount; ++i) allStates[i] = true;
+    std::string selected;
+    for (int i = 1; i <= ts::StateCount; ++i)
+        if (flags[i]) selected += " " + tab.StateAbbreviation[i];
+
+    if (kind == "near") {
+        if (opt.words.size() != 4) Fail("near needs LATITUDE LONGITUDE RADIUS");
+        const std::string lat = opt.words[1], lon = opt.words[2];
+        if (!ts::CoordinateAccepted(lat, 6)) Fail("bad latitude '" + lat + "' (ddmmss or ddmm, degrees 0 to 90)");
+        if (!ts::CoordinateAccepted(lon, 7))
+            Fail("bad longitude '" + lon + "' (dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180)");
+        const int radius = Radius(opt.words[3]);
+        const std::string coordinates =
+            ts::NormaliseCoordinate(lat, 6) + "N " + ts::NormaliseCoordinate(lon, 7) + "W";
+        q.SearchType = 5;
+        q.SearchKey = ts::NormaliseCoordinate(lon, 7);
+        ts::PrepareQuery(q);
+        ts::SetSearchCenter(coordinates, radius, q.Center, q.Box);
+        q.RadiusSquared = radius * radius;
+        report.SearchText = q.SearchKey;
+        report.ProximityCaption = "Cities within " + ts::Digits(radius) + " miles of " + coordinates;
+        searchStates(allStates);
+    } else if (kind == "near-place") {
+        if (opt.words.size() != 3) Fail("near-place needs NAME RADIUS");
+        const std::string name = ts::TrimBlanks(opt.words[1]);
+        if (name.empty()) Fail("the place name is empty");
+        const int radius = Radius(opt.words[2]);
+        q.SearchType = 1;
+        q.SearchKey = ts::UpperAz(name);
+        ts::PrepareQuery(q);
+        sink.numbered = true;
+        searchStates(flags);
+        sink.numbered = false;
+        const auto& c = sink.candidates;
+        if (c.empty()) {
+            std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n", name.c_str());
+            return 1;
+        }
+        long long pick = opt.pick;
+        if (pick == 0 && c.size() > 1) {
+            std::fprintf(stderr, "tws-find: %zu places are named %s; choose one with --pick N:\n", c.size(),
+                         name.c_str());
+            for (size_t i = 0; i < c.size(); ++i)
+                std::fprintf(stderr, "%zu %s\n", i + 1, ts::Utf8FromCp437(c[i]).c_str());
+            return 2;
+        }
+        if (pick == 0) pick = 1;
+        if (pick > static_cast<long long>(c.size())) Fail("--pick " + ts::Digits(pick) + " is past the last of " + ts::Digits(c.size()) + " places");
+        sink.first = c[pick - 1];
+        sink.found = 0;
+        sink.PostLine(sink.first);
+        const std::string coordinates = sink.first.substr(sink.first.size() - 16);
+        q.SearchType = 5;
+        ts::SetSearchCenter(coordinates, radius, q.Center, q.Box);
+        q.RadiusSquared = radius * radius;
+        report.SearchText = name;
+        report.ProximityCaption =
+            "Cities within " + ts::Digits(radius) + " miles of " + name + ", " + sink.first.substr(0, 2);
+        searchStates(allStates);
+    } else {
+        const int type = TypeNumber(kind);
+        if (type == 0) Fail("unknown search type '" + kind + "' (see --help)");
+        if (opt.words.size() != 2) Fail(kind + " needs one NAME (quote a name with blanks)");
+        const std::string name = ts::TrimBlanks(opt.words[1]);
+        if (name.empty()) Fail("the name is empty");
+        q.SearchType = type;
+        q.SearchKey = ts::UpperAz(name);
+        ts::PrepareQuery(q);
+        report.SearchText = name;
+        searchStates(flags);
+    }
+
+    if (opt.report) {
+        report.SearchType = q.SearchType;
+        report.SubjectLabel = ts::SubjectLabelFor(q.SearchType);
+        report.SelectedStatesText = selected;
+        report.ColumnHeading = ts::ColumnHeadingFor(q.SearchType);
+        report.RuleWidth = ts::RuleWidthFor(q.SearchType);
+        report.Date = ts::TodayMmDdYyyy();
+        ts::OutputChannel out;
+        out.fd = 1;
+        int error = 0;
+        for (const auto& line : ts::ReportHeader(report)) error |= ts::WriteLine(out, line);
+        const int64_t count = std::max<int64_t>(1, std::min<int64_t>(sink.stored.MatchCount, ts::MatchCapacity));
+        for (int64_t i = 1; i <= count && error == 0; ++i) error = ts::WriteLine(out, sink.stored.Lines[i]);
+        if (error != 0) Fail("cannot write the report to standard output");
+    }
+    if (std::fflush(stdout) != 0) Fail("cannot write to standard output");
+    return sink.found > 0 ? 0 : 1;
+}
