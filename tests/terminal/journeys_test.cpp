@@ -1,0 +1,302 @@
+// Journeys a user makes through the built program in a real terminal (tmux),
+// on the bundled sample. A failing journey prints the screen it saw.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/cp437.h"
+#include "common/text.h"
+#include "search/soundex.h"
+#include "tests/support/fixtures.h"
+#include "tests/terminal/tmux_session.h"
+
+namespace ts::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The bundled sample built into state files once per test process.
+const std::string& SampleDir() {
+    static TempDir dir;
+    static bool built = false;
+    if (!built) {
+        Shell(std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE + " >/dev/null 2>&1");
+        built = true;
+    }
+    return dir.path;
+}
+
+struct Journey : ::testing::Test {
+    std::unique_ptr<TmuxSession> tmux;
+    void SetUp() override {
+        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    }
+    void Start(const std::string& args = "", int cols = 80, int rows = 25) {
+        tmux = std::make_unique<TmuxSession>(
+            SampleDir(), std::string(TOWNSCOPE_BIN) + " " + args + "; echo EXITED:$?; sleep 600", cols, rows);
+        ASSERT_TRUE(tmux->WaitFor("T O W N S C O P E")) << tmux->Screen();
+        tmux->Keys("x");
+        ASSERT_TRUE(tmux->WaitFor("Search Type")) << tmux->Screen();
+    }
+    // Waits for text or fails with the screen.
+    void See(const std::string& text, std::chrono::milliseconds limit = 5000ms) {
+        ASSERT_TRUE(tmux->WaitFor(text, limit)) << "waiting for \"" << text << "\" on:\n" << tmux->Screen();
+    }
+    std::string Row(int row) {
+        const auto lines = tmux->Lines();
+        return row <= static_cast<int>(lines.size()) ? lines[row - 1] : std::string();
+    }
+    void Quit() {
+        tmux->Keys("Escape");
+        See("Really want to Quit (y/N)?");
+        tmux->Keys("y");
+        See("EXITED:0");
+    }
+    // The terminal as the program found it: normal screen, cursor visible, no keypad mode.
+    void ExpectTerminalGivenBack() {
+        EXPECT_EQ(tmux->Format("#{alternate_on}"), "0");
+        EXPECT_EQ(tmux->Format("#{cursor_flag}"), "1");
+        EXPECT_EQ(tmux->Format("#{keypad_cursor_flag}"), "0");
+    }
+};
+
+// Result lines of the screen: rows 6 to 24 that hold a place line.
+std::vector<std::string> PlaceLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (size_t r = 5; r < 24 && r < lines.size(); ++r)
+        if (lines[r].size() > 60 && lines[r][2] == ' ' && lines[r][0] >= 'A' && lines[r][0] <= 'Z') out.push_back(lines[r]);
+    return out;
+}
+
+}  // namespace
+
+// An exact search over all states, browsed, then another search and quit.
+TEST_F(Journey, ExactSearchBrowseAndQuit) {
+    Start();
+    tmux->Keys("Enter");
+    See("Enter City name (exact):");
+    tmux->Text("Springfield");
+    tmux->Keys("Enter");
+    See("Select State(s)");
+    tmux->Keys("Down Enter");
+    See("State List");
+    tmux->Keys("Enter");
+    See("Finished!");
+    See("24 items found");
+    EXPECT_EQ(Row(5).substr(0, 7), "St City") << tmux->Screen();
+    EXPECT_EQ(Row(25).substr(0, 14), "  Active Keys:");
+    EXPECT_EQ(Row(24).substr(0, 14), "WI Springfield");
+    tmux->Keys("Home");
+    See("AR Springfield");
+    EXPECT_EQ(Row(6).substr(0, 14), "AR Springfield");
+    tmux->Keys("c");  // the first line beginning with C: Colorado's Springfield
+    ASSERT_TRUE(tmux->WaitGone("AR Springfield")) << tmux->Screen();
+    EXPECT_EQ(Row(6).substr(0, 14), "CO Springfield") << tmux->Screen();
+    tmux->Keys("Enter");
+    See("Esc - to Exit program");
+    Quit();
+    ExpectTerminalGivenBack();
+}
+
+// Soundex over the original colonies: states in table order, every name with the code.
+TEST_F(Journey, SoundsLikeInTheColonies) {
+    Start();
+    tmux->Keys("Down Enter");
+    See("Enter City name (sound):");
+    tmux->Text("smith");
+    tmux->Keys("Enter");
+    See("Select State(s)");
+    tmux->Keys("Down Down Down Down");
+    See("Selected:  CT DE GA MD MA NJ NY NC PA RI SC VT VA");
+    tmux->Keys("Enter Enter");
+    See("Finished!");
+    const auto lines = PlaceLines(tmux->Lines());
+    ASSERT_FALSE(lines.empty()) << tmux->Screen();
+    const std::string order = " CT DE GA MD MA NJ NY NC PA RI SC VT VA";
+    size_t last = 0;
+    for (const auto& l : lines) {
+        const size_t at = order.find(" " + l.substr(0, 2));
+        ASSERT_NE(at, std::string::npos) << l;
+        EXPECT_GE(at, last) << "states in table order: " << l;
+        last = at;
+        std::string name = l.substr(3, 31);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        EXPECT_EQ(Soundex(UpperAz(name)), "S530") << l;
+    }
+}
+
+// Around a real town's coordinates: all states, no State List, the town among the lines.
+TEST_F(Journey, AroundGivenCoordinates) {
+    Start();
+    tmux->Keys("Down Down Down Down Enter");
+    See("Given Coordinates");
+    tmux->Keys("Down Enter");
+    See("Enter Coordinate (North Latitude):");
+    tmux->Text("400215");
+    tmux->Keys("Enter");
+    See("Enter Coordinate (West Longitude):");
+    tmux->Text("1051809");
+    tmux->Keys("Enter");
+    See("Enter radius of search (miles):");
+    tmux->Text("5");
+    tmux->Keys("Enter");
+    See("Finished!");
+    EXPECT_EQ(tmux->Screen().find("State List"), std::string::npos);
+    EXPECT_NE(tmux->Screen().find("Cities within 5 miles of 400215N 1051809W"), std::string::npos);
+    EXPECT_NE(tmux->Screen().find("CO Boulder"), std::string::npos) << tmux->Screen();
+}
+
+// Around a place the sample holds four times in one state: numbered lines, the
+// question, a refused number, a good one, then the places around it.
+TEST_F(Journey, AroundANamedPlaceChoosingTheCentre) {
+    Start();
+    tmux->Keys("Down Down Down Down Enter");
+    See("City name");
+    tmux->Keys("Enter");
+    See("Enter City name (exact):");
+    tmux->Text("Saint Paul");
+    tmux->Keys("Enter");
+    See("Enter radius of search (miles):");
+    tmux->Text("10");
+    tmux->Keys("Enter");
+    See("State List");
+    tmux->Keys("m Down Down Down Down");  // Minnesota
+    See("Minnesota");
+    tmux->Keys("Space");
+    See("Select the desired city by number:");
+    EXPECT_EQ(Row(6).substr(0, 16), "1  Saint Paul   ") << tmux->Screen();
+    EXPECT_EQ(Row(9).substr(0, 4), "4  S");
+    tmux->Text("9");
+    tmux->Keys("Enter");
+    std::this_thread::sleep_for(700ms);  // the refusal's sound
+    See("Select the desired city by number:");
+    const std::string chosen = Row(8).substr(2);
+    tmux->Text("3");
+    tmux->Keys("Enter");
+    See("Finished!", 10000ms);
+    EXPECT_EQ(Row(6).substr(2), chosen) << tmux->Screen();
+    EXPECT_EQ(Row(6).substr(0, 2), "MN");
+    EXPECT_NE(Row(2).find("Cities within 10 miles of Saint Paul, MN"), std::string::npos) << tmux->Screen();
+    EXPECT_NE(Row(7).find("MN "), std::string::npos) << "the places around it follow";
+}
+
+// Saving: the file holds the report of the screen's lines; a missing directory warns.
+TEST_F(Journey, SaveTheResults) {
+    Start();
+    tmux->Keys("Enter");
+    See("Enter City name (exact):");
+    tmux->Text("Boulder");
+    tmux->Keys("Enter Down Enter Enter");
+    See("Finished!");
+    tmux->Keys("M-s");
+    See("Enter Filename:");
+    const std::string name = "journey-save-" + std::to_string(getpid()) + ".txt";
+    tmux->Text(name);
+    tmux->Keys("Enter");
+    See("Active Keys:");
+    TempDir reader;
+    std::ifstream f(SampleDir() + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << f.rdbuf();
+    const std::string saved = bytes.str();
+    std::vector<std::string> screenLines = PlaceLines(tmux->Lines());
+    ASSERT_FALSE(screenLines.empty());
+    std::string expectedList;
+    for (const auto& l : screenLines) expectedList += l + "\r\n";
+    EXPECT_EQ(saved.substr(0, 28), "Search done by TOWNSCOPE on ");
+    EXPECT_NE(saved.find("\r\nSearching for:  Boulder (City)\r\nIn: "), std::string::npos);
+    EXPECT_NE(saved.find(std::string(80, '=') + "\r\n" + expectedList), std::string::npos) << saved;
+    EXPECT_EQ(saved.size() - saved.find(expectedList), expectedList.size()) << "the list ends the report";
+    unlink((SampleDir() + "/" + name).c_str());
+
+    tmux->Keys("M-s");
+    See("Enter Filename:");
+    tmux->Keys("Home");
+    tmux->Text("no-such-dir/");
+    tmux->Keys("Enter");
+    ASSERT_TRUE(tmux->WaitGone("Saving data to:")) << tmux->Screen();
+    std::this_thread::sleep_for(700ms);  // keys typed during the warning sound are thrown away
+    const std::string esc = tmux->ScreenWithEscapes();
+    const std::string lastRow = esc.substr(esc.rfind('\n', esc.size() - 2) + 1);
+    EXPECT_NE(lastRow.find("\x1b[41m"), std::string::npos) << "a blank red bar";
+    EXPECT_EQ(TrimBlanks(Row(25)), "");
+    tmux->Keys("x");
+    See("Active Keys:");
+}
+
+// The header and the help line in the colours of both lists.
+TEST_F(Journey, ColoursOfBothLists) {
+    Start();
+    std::string esc = tmux->ScreenWithEscapes();
+    EXPECT_NE(esc.find("\x1b[37m\x1b[44m\xE2\x95\x94"), std::string::npos) << "header: grey on blue";
+    EXPECT_NE(esc.find("\x1b[97m\x1b[42m  Find exact City"), std::string::npos) << "help line: white on green";
+    Quit();
+
+    Start("M");
+    esc = tmux->ScreenWithEscapes();
+    EXPECT_EQ(esc.find("\x1b[44m"), std::string::npos) << "no blue in monochrome";
+    EXPECT_NE(esc.find("\x1b[30m\x1b[47m  Find exact City"), std::string::npos) << "help line: black on grey";
+}
+
+// Resizes keep the screen; too small shows the notice; closing the terminal and
+// Ctrl+C end the program with the terminal given back.
+TEST_F(Journey, TerminalChanges) {
+    Start();
+    tmux->Resize(100, 30);
+    std::this_thread::sleep_for(300ms);
+    See("Search Type");
+    EXPECT_EQ(Row(1).substr(0, 3), "\xE2\x95\x94");
+    tmux->Resize(70, 20);
+    See("needs a terminal of 80 x 25");
+    See("this one is 70 x 20");
+    tmux->Resize(80, 25);
+    See("Search Type");
+    EXPECT_NE(Row(25).find("Find exact City spelling"), std::string::npos);
+
+    tmux->Keys("C-c");
+    See("EXITED:");
+    ExpectTerminalGivenBack();
+
+    Start();
+    const int pid = tmux->ProgramPid();
+    ASSERT_GT(pid, 0);
+    tmux->Kill();
+    // Gone, or ended and waiting to be reaped by whoever inherited it.
+    auto running = [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        return !s.empty() && s[s.rfind(')') + 2] != 'Z';
+    };
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    while (running() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(running()) << "the program outlived its terminal";
+}
+
+// Waiting at a menu costs no processor time to speak of.
+TEST_F(Journey, IdleAtAMenu) {
+    Start();
+    const int pid = tmux->ProgramPid();
+    ASSERT_GT(pid, 0);
+    auto cpuTicks = [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream in(s.substr(s.rfind(')') + 2));
+        std::string field;
+        long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14) utime = std::stoll(field);
+            if (i == 15) stime = std::stoll(field);
+        }
+        return utime + stime;
+    };
+    const long long before = cpuTicks();
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(cpuTicks() - before, 3) << "clock ticks used in 3 s of waiting";
+}
+
+}  // namespace ts::test
