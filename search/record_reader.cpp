@@ -12,18 +12,17 @@ namespace ts {
 
 namespace {
 
-constexpr int64_t BlockSize = 128 * 1024;
-
 // The bytes [pos, pos + n) from the block buffer, refilled when needed; the
 // count may be short when the file cannot give more.
 int Fill(FileSource& f, int64_t pos, int n, const uint8_t*& ptr) {
     if (pos < f.blockStart || pos + n > f.blockStart + f.blockLength) {
-        if (f.block.size() < static_cast<size_t>(BlockSize)) f.block.resize(BlockSize);
+        const int64_t size = std::max<int64_t>(f.blockSize, n);
+        if (f.block.size() < static_cast<size_t>(size)) f.block.resize(size);
         f.blockStart = pos;
         f.blockLength = 0;
-        while (f.blockLength < BlockSize) {
+        while (f.blockLength < size) {
             const ssize_t got = pread(f.fd, f.block.data() + f.blockLength,
-                                      BlockSize - f.blockLength, pos + f.blockLength);
+                                      size - f.blockLength, pos + f.blockLength);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
             f.blockLength += got;
@@ -58,9 +57,14 @@ void CloseSource(FileSource& f) {
 }
 
 int ReadBytes(FileSource& f, uint8_t* dst, int n) {
-    const uint8_t* p = nullptr;
-    const int got = Fill(f, f.position, n, p);
-    if (got > 0) std::memcpy(dst, p, got);
+    int got = 0;
+    while (got < n) {
+        const ssize_t r = pread(f.fd, dst + got, n - got, f.position + got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<int>(r);
+    }
+    f.bytesFetched += got;
     f.position += got;
     return got;
 }

@@ -20,12 +20,16 @@ struct FileSource {
     std::vector<uint8_t> block;
     int64_t blockStart = 0;
     int64_t blockLength = 0;
+    // How much one read from the system asks for: a window for searches that
+    // stop early, more for searches that read the whole file.
+    int64_t blockSize = 4096;
     int64_t bytesFetched = 0;  // from the system, for the measurements
 };
 
 bool OpenSource(FileSource& f, const std::string& path);
 void CloseSource(FileSource& f);
-// Reads up to n bytes at the source's position into dst; returns the count.
+// Reads up to n bytes at the source's position into dst, straight from the
+// file; returns the count.
 int ReadBytes(FileSource& f, uint8_t* dst, int n);
 
 enum class ReaderMode { CountyName, Place };

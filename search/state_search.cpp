@@ -256,6 +256,10 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         notFound();
         return;
     }
+    // Searches that read the whole file take it in large blocks; the others
+    // stop early and read window by window.
+    const bool wholeFile = q.SearchType == 3 || q.SearchType == 4 || q.SearchType == 5;
+    f.blockSize = wholeFile ? 256 * 1024 : WindowSize;
     Searcher s{q, state, engine, sink, {}, {}};
     StartReader(s.reader, f);
     s.reader.mode = ReaderMode::CountyName;

@@ -152,3 +152,42 @@ TEST(Soundex, WorkedExamples) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// What a search asks of the file: an exact search stops a window past its
+// group; a proximity search far from a state reads its header alone.
+TEST(SearchStateFile, ReadsNoMoreThanItNeeds) {
+    TempDir dir;
+    std::vector<TestPlace> places;
+    for (char initial = 'A'; initial <= 'Z'; ++initial)
+        for (int i = 0; i < 400; ++i) places.push_back({std::string(1, initial) + "place" + std::to_string(i), 1, {}});
+    const std::string file = StateFile({"County"}, places, 100, 50, 50, 100);
+    dir.Write("TWS.AL", file);
+    size_t groupEnd = file.find("Cplace0");
+    ASSERT_NE(groupEnd, std::string::npos);
+    for (int type : {1, 2}) {
+        SearchQuery q;
+        q.SearchType = type;
+        q.SearchKey = "BPLACE7";
+        PrepareQuery(q);
+        EngineState engine;
+        CollectSink sink;
+        SearchStateFile(q, Alabama, dir.path, engine, sink);
+        EXPECT_EQ(sink.lines.size(), type == 1 ? 1u : 400u) << "every Bplace sounds alike";
+        EXPECT_LE(engine.bytesRead, static_cast<int64_t>(groupEnd) + WindowSize) << type;
+    }
+    SearchQuery q;
+    q.SearchType = 5;
+    q.SearchKey = "X";
+    PrepareQuery(q);
+    SetSearchCenter("403000N 1050000W", 10, q.Center, q.Box);
+    q.RadiusSquared = 100;
+    EngineState engine;
+    CollectSink sink;
+    SearchStateFile(q, Alabama, dir.path, engine, sink);
+    EXPECT_EQ(engine.bytesRead, 10);
+    EXPECT_TRUE(sink.lines.empty());
+}
+
+}  // namespace ts
