@@ -48,9 +48,17 @@ test-sanitize: check-deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: $(BUILD)/townscope
-	cmake --build $(BUILD) -j $(JOBS) --target townscope_bench
-	$(BUILD)/bench/townscope_bench
+NATIONAL := $(BUILD)/national
+
+$(NATIONAL)/.built: $(SAMPLE) $(BUILD)/townscope
+	mkdir -p $(NATIONAL)
+	$(BUILD)/bench/tws-generate $(SAMPLE) $(NATIONAL)
+	@touch $@
+
+bench: $(BUILD)/townscope $(DATA_DIR)/.built $(NATIONAL)/.built
+	TOWNSCOPE_SAMPLE_DIR=$(DATA_DIR) TOWNSCOPE_NATIONAL_DIR=$(NATIONAL) $(BUILD)/bench/townscope_bench
+	bench/compare.sh $(BUILD) $(DATA_DIR)
+	bench/compare.sh $(BUILD) $(NATIONAL)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ts {
 
 namespace {
@@ -31,6 +35,45 @@ int Fill(FileSource& f, int64_t pos, int n, const uint8_t*& ptr) {
     }
     ptr = f.block.data() + (pos - f.blockStart);
     return static_cast<int>(std::clamp<int64_t>(f.blockStart + f.blockLength - pos, 0, n));
+}
+
+// Marks every 0xFF of the window in the reader's bit table.
+void MarkSeparators(RecordReader& r) {
+    const int n = r.windowLength;
+    const uint8_t* w = r.window;
+    const int words = (n + 63) / 64;
+    for (int k = 0; k < words; ++k) {
+        const int base = k * 64;
+        uint64_t bits = 0;
+        if (base + 64 <= n) {
+#if defined(__SSE2__)
+            const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
+            for (int j = 0; j < 4; ++j) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + base + 16 * j));
+                bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ff))))
+                        << (16 * j);
+            }
+#else
+            for (int j = 0; j < 64; ++j) bits |= static_cast<uint64_t>(w[base + j] == 0xFF) << j;
+#endif
+        } else {
+            for (int j = 0; base + j < n; ++j) bits |= static_cast<uint64_t>(w[base + j] == 0xFF) << j;
+        }
+        r.separators[k] = bits;
+    }
+}
+
+// The index of the first separator at or after from, or -1.
+inline int NextSeparator(const RecordReader& r, int from) {
+    if (from >= r.windowLength) return -1;
+    int word = from >> 6;
+    uint64_t bits = r.separators[word] & (~0ULL << (from & 63));
+    const int words = (r.windowLength + 63) / 64;
+    while (bits == 0) {
+        if (++word >= words) return -1;
+        bits = r.separators[word];
+    }
+    return word * 64 + __builtin_ctzll(bits);
 }
 
 }  // namespace
@@ -74,6 +117,43 @@ void StartReader(RecordReader& r, FileSource& f) {
     r.file = &f;
 }
 
+void PassPlacesEndingBy(RecordReader& r, int limit) {
+    if (!r.loaded || r.mode != ReaderMode::Place) return;
+    // The last separator allowed: its record ends by limit and lies whole in the window.
+    const int last = std::min(limit, r.windowLength) - 8;
+    if (last < r.scan) return;
+    // When no two separator bits of the range stand closer than 8 bytes, no
+    // 0xFF of the range is a data byte: each is a record's separator, and the
+    // records up to the last of them can be passed at once.
+    const int firstWord = r.scan >> 6, lastWord = last >> 6;
+    uint64_t previous = 0;
+    int lastSeparator = -1;
+    bool clean = true;
+    for (int w = firstWord; w <= lastWord && clean; ++w) {
+        uint64_t bits = r.separators[w];
+        if (w == firstWord) bits &= ~0ULL << (r.scan & 63);
+        if (w == lastWord && (last & 63) != 63) bits &= (2ULL << (last & 63)) - 1;
+        uint64_t near = 0;
+        for (int d = 1; d <= 7; ++d) near |= (bits << d) | (previous >> (64 - d));
+        if (bits & near) clean = false;
+        if (bits) lastSeparator = w * 64 + 63 - __builtin_clzll(bits);
+        previous = bits;
+    }
+    if (clean) {
+        if (lastSeparator >= 0) {
+            r.scan = lastSeparator + 8;
+            r.fresh = false;
+        }
+        return;
+    }
+    for (;;) {
+        const int s = NextSeparator(r, r.scan);
+        if (s < 0 || s > last) return;
+        r.scan = s + 8;
+        r.fresh = false;
+    }
+}
+
 bool ReadRecord(RecordReader& r, Record& out) {
     auto loadWindow = [&] {
         const int n = static_cast<int>(std::min<int64_t>(WindowSize, r.bytesLeft));
@@ -85,6 +165,7 @@ bool ReadRecord(RecordReader& r, Record& out) {
         r.bytesLeft -= got;
         r.scan = 0;
         r.fresh = true;
+        MarkSeparators(r);
     };
     if (!r.loaded) {
         r.loaded = true;
@@ -96,10 +177,8 @@ bool ReadRecord(RecordReader& r, Record& out) {
     for (;;) {
         const uint8_t* begin = r.window + r.scan;
         const int avail = r.windowLength - r.scan;
-        const auto* sep =
-            avail > 0 ? static_cast<const uint8_t*>(std::memchr(begin, 0xFF, avail)) : nullptr;
-        if (sep) {
-            const int s = static_cast<int>(sep - r.window);
+        const int s = NextSeparator(r, r.scan);
+        if (s >= 0) {
             if (r.mode == ReaderMode::CountyName) {
                 out.data = begin;
                 out.length = s - r.scan;

@@ -52,10 +52,16 @@ struct RecordReader {
     int64_t bytesLeft = 0;
     bool loaded = false;
     bool fresh = false;
+    // Bit i set when window byte i is a separator: found once per window, so
+    // that cutting out a record is a bit search.
+    uint64_t separators[WindowSize / 64] = {};
 };
 
 void StartReader(RecordReader& r, FileSource& f);
 // The next record in the reader's mode; false at end of file.
 bool ReadRecord(RecordReader& r, Record& out);
+// Place mode: passes over the complete records of the loaded window that end
+// at or before window index limit, as reading and dropping them would.
+void PassPlacesEndingBy(RecordReader& r, int limit);
 
 }  // namespace ts

@@ -1,5 +1,6 @@
 #include "search/state_search.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/text.h"
@@ -48,6 +49,35 @@ bool ContainsKeyUpper(const uint8_t* text, int length, std::string_view key) {
         ++i;
     }
     return false;
+}
+
+// Where the key (upper case) next occurs in [from, length) of the bytes, in
+// any case; length when it does not.
+int FindKeyUpper(const uint8_t* text, int from, int length, std::string_view key) {
+    const int k = static_cast<int>(key.size());
+    const auto first = static_cast<unsigned char>(key[0]);
+    const bool letter = first >= 'A' && first <= 'Z';
+    const uint8_t* upper = nullptr;
+    const uint8_t* lower = nullptr;
+    int upperFrom = -1, lowerFrom = -1;
+    for (int i = from; i + k <= length;) {
+        const int span = length - k + 1;
+        if (upperFrom < i) {
+            upper = static_cast<const uint8_t*>(std::memchr(text + i, first, span - i));
+            upperFrom = upper ? static_cast<int>(upper - text) : length;
+        }
+        if (letter && lowerFrom < i) {
+            lower = static_cast<const uint8_t*>(std::memchr(text + i, first + 32, span - i));
+            lowerFrom = lower ? static_cast<int>(lower - text) : length;
+        }
+        const int hit = letter ? std::min(upperFrom, lowerFrom) : upperFrom;
+        if (hit >= length) return length;
+        int j = 1;
+        while (j < k && Up(text[hit + j]) == static_cast<unsigned char>(key[j])) ++j;
+        if (j == k) return hit;
+        i = hit + 1;
+    }
+    return length;
 }
 
 void AppendPadded(std::string& out, const uint8_t* text, int length, int width) {
@@ -105,6 +135,23 @@ struct Searcher {
             if (matches(r)) RecordPlace(r);
     }
 
+    // Every place whose name holds the key. The key is looked for in the
+    // window as a whole, so the records between two occurrences are passed
+    // over without a look at their names; the outcome is that of comparing
+    // every name.
+    void EveryPlaceHoldingKey(const std::string& key) {
+        const int k = static_cast<int>(key.size());
+        Record r;
+        for (;;) {
+            if (reader.loaded && reader.window) {
+                const int hit = FindKeyUpper(reader.window, reader.scan, reader.windowLength, key);
+                PassPlacesEndingBy(reader, hit + k - 1);
+            }
+            if (!ReadRecord(reader, r)) return;
+            if (ContainsKeyUpper(r.data, r.NameLength(), key)) RecordPlace(r);
+        }
+    }
+
     template <typename Matches>
     void CountyGroup(Matches matches) {
         const int count = static_cast<int>(engine.CountyTable.size()) - 1;
@@ -136,10 +183,7 @@ struct Searcher {
             });
             break;
         case 3:
-            EveryPlace([&](const Record& r) {
-                return ContainsKeyUpper(r.data, r.length, key) &&
-                       ContainsKeyUpper(name(r), r.NameLength(), key);
-            });
+            EveryPlaceHoldingKey(key);
             break;
         case 4: {
             int county = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "common/text.h"
 #include "search/soundex.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
@@ -188,6 +191,40 @@ TEST(SearchStateFile, ReadsNoMoreThanItNeeds) {
     SearchStateFile(q, Alabama, dir.path, engine, sink);
     EXPECT_EQ(engine.bytesRead, 10);
     EXPECT_TRUE(sink.lines.empty());
+}
+
+}  // namespace ts
+
+namespace ts {
+
+// The partial search, which looks for the key window by window, against the
+// plain comparison of every name, over generated files (fixed seed).
+TEST(SearchStateFile, PartialSearchAgreesWithNameByName) {
+    TempDir dir;
+    std::mt19937 rng(4096);
+    const char alphabet[] = "aAbBvViIlLeE \xFF";
+    for (int round = 0; round < 200; ++round) {
+        std::vector<TestPlace> places;
+        const int n = std::uniform_int_distribution<int>(1, 1500)(rng);
+        for (int i = 0; i < n; ++i) {
+            TestPlace p;
+            const int len = std::uniform_int_distribution<int>(0, 12)(rng);
+            for (int k = 0; k < len; ++k) p.name.push_back(alphabet[std::uniform_int_distribution<int>(0, 12)(rng)]);
+            p.county = 1;
+            // Data bytes that look like names and separators too.
+            for (auto& b : p.position) b = static_cast<uint8_t>(alphabet[std::uniform_int_distribution<int>(0, 13)(rng)]);
+            places.push_back(p);
+        }
+        dir.Write("TWS.AL", StateFile({"C"}, places));
+        std::string key;
+        const int klen = std::uniform_int_distribution<int>(1, 3)(rng);
+        for (int k = 0; k < klen; ++k) key.push_back(alphabet[std::uniform_int_distribution<int>(0, 12)(rng)]);
+        key = UpperAz(key);
+        size_t expected = 0;
+        for (const auto& p : places)
+            if (UpperAz(p.name).find(key) != std::string::npos) ++expected;
+        ASSERT_EQ(Search(dir, 3, key).size(), expected) << "round " << round << " key '" << key << "'";
+    }
 }
 
 }  // namespace ts
