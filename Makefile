@@ -60,5 +60,20 @@ bench: $(BUILD)/townscope $(DATA_DIR)/.built $(NATIONAL)/.built
 	bench/compare.sh $(BUILD) $(DATA_DIR)
 	bench/compare.sh $(BUILD) $(NATIONAL)
 
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers
+
+fuzz: check-deps
+	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: sudo apt-get install -y clang"; exit 1; }
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DTOWNSCOPE_FUZZ=ON -DTOWNSCOPE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 \
+	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ $(FUZZ_BUILD)/corpus/$$t fuzz/seeds/$$t || exit 1; \
+	done
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -297,6 +298,20 @@ TEST_F(Journey, IdleAtAMenu) {
     const long long before = cpuTicks();
     std::this_thread::sleep_for(3s);
     EXPECT_LE(cpuTicks() - before, 3) << "clock ticks used in 3 s of waiting";
+}
+
+}  // namespace ts::test
+
+namespace ts::test {
+
+// Without a terminal the program says so in one line and ends with status 1.
+TEST(NotATerminal, SaysSoAndExits) {
+    const std::string out = Shell(std::string(TOWNSCOPE_BIN) + " </dev/null >/dev/null 2>&1; echo status:$?; " +
+                                  TOWNSCOPE_BIN + " </dev/null 2>&1 >/dev/null");
+    EXPECT_EQ(out.substr(0, 9), "status:1\n");
+    const std::string message = out.substr(9);
+    EXPECT_NE(message.find("needs a terminal"), std::string::npos) << out;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
 }
 
 }  // namespace ts::test

@@ -1,0 +1,56 @@
+// Any bytes as a state file, searched by every SearchType.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "search/state_search.h"
+
+namespace {
+
+struct CountSink : ts::MatchSink {
+    std::string first = "AL " + std::string(77, ' ');
+    size_t lines = 0;
+    void PostLine(std::string_view line) override {
+        lines += line.size() == 80 || line.size() > 17 ? 1 : 0;
+        if (line.empty()) std::abort();
+    }
+    std::string_view FirstLine() const override { return first; }
+};
+
+const std::string& Directory() {
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/townscope-fuzz-XXXXXX";
+        return std::string(mkdtemp(tmpl));
+    }();
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const char* const keys[] = {"A", "SPRINGFIELD", "VILLE", "JEFFERSON", "S", "\xFF", "ZZZ ZZ", "B"};
+    const std::string key = size > 0 ? keys[data[0] % 8] : "A";
+    const std::string path = Directory() + "/TWS.AL";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
+    std::fclose(f);
+    for (int type = 1; type <= 8; ++type) {
+        ts::SearchQuery q;
+        q.SearchType = type;
+        q.SearchKey = key;
+        ts::PrepareQuery(q);
+        if (type == 5) {
+            ts::SetSearchCenter("403000N 1050000W", 99, q.Center, q.Box);
+            q.Box = {-32000, 32000, -32000, 32000};
+            q.RadiusSquared = 9801;
+        }
+        ts::EngineState engine;
+        CountSink sink;
+        ts::SearchStateFile(q, {"AL", "Alabama"}, Directory(), engine, sink);
+    }
+    return 0;
+}
