@@ -30,7 +30,7 @@ $(BUILD)/townscope: check-deps $(BUILD)/CMakeCache.txt FORCE
 FORCE:
 
 # The bundled sample, built into state files when missing or older than the source.
-$(DATA_DIR)/.built: $(SAMPLE) $(BUILD)/townscope
+$(DATA_DIR)/.built: $(SAMPLE) | $(BUILD)/townscope
 	$(BUILD)/tws-build -o $(DATA_DIR) $(SAMPLE) > $(BUILD)/data-build.log
 	@touch $@
 
@@ -50,7 +50,7 @@ test-sanitize: check-deps
 
 NATIONAL := $(BUILD)/national
 
-$(NATIONAL)/.built: $(SAMPLE) $(BUILD)/townscope
+$(NATIONAL)/.built: $(SAMPLE) | $(BUILD)/townscope
 	mkdir -p $(NATIONAL)
 	$(BUILD)/bench/tws-generate $(SAMPLE) $(NATIONAL)
 	@touch $@

@@ -16,6 +16,7 @@
 #include "search/coordinates.h"
 #include "search/match_list.h"
 #include "search/state_search.h"
+#include "tools/gnis_reader.h"
 
 namespace {
 
@@ -125,6 +126,14 @@ int TypeNumber(const std::string& word) {
     return 0;
 }
 
+// A name as typed in the shell: UTF-8 turned into the files' code page 437,
+// unless --cp437 says the bytes are code page 437 already.
+std::string NameArgument(const Options& opt, const std::string& text) {
+    if (opt.cp437) return ts::TrimBlanks(text);
+    bool cut = false;
+    return ts::Cp437Name(text, text.size() + 1, cut);
+}
+
 int Radius(const std::string& text) {
     long long r = 0;
     if (!WholeNumber(text, r) || r < 2 || r > 99) Fail("radius must be a whole number from 2 to 99 miles");
@@ -209,7 +218,7 @@ int main(int argc, char** argv) {
         searchStates(allStates);
     } else if (kind == "near-place") {
         if (opt.words.size() != 3) Fail("near-place needs NAME RADIUS");
-        const std::string name = ts::TrimBlanks(opt.words[1]);
+        const std::string name = NameArgument(opt, opt.words[1]);
         if (name.empty()) Fail("the place name is empty");
         const int radius = Radius(opt.words[2]);
         q.SearchType = 1;
@@ -248,7 +257,7 @@ int main(int argc, char** argv) {
         const int type = TypeNumber(kind);
         if (type == 0) Fail("unknown search type '" + kind + "' (see --help)");
         if (opt.words.size() != 2) Fail(kind + " needs one NAME (quote a name with blanks)");
-        const std::string name = ts::TrimBlanks(opt.words[1]);
+        const std::string name = NameArgument(opt, opt.words[1]);
         if (name.empty()) Fail("the name is empty");
         q.SearchType = type;
         q.SearchKey = ts::UpperAz(name);

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+
+#include "common/cp437.h"
+#include "output/report.h"
+#include "platform/output_channel.h"
+#include "tests/support/collect_sink.h"
+#include "tests/support/fixtures.h"
+
+namespace ts {
+
+using test::CollectSink;
+using test::TempDir;
+using test::TestProgram;
+
+namespace {
+
+const std::string& SampleDir() {
+    static TempDir dir;
+    static bool built = false;
+    if (!built) {
+        EXPECT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE + " >/dev/null").c_str()), 0);
+        built = true;
+    }
+    return dir.path;
+}
+
+struct Result {
+    std::string out, err;
+    int status = 0;
+};
+
+Result Find(const std::string& args) {
+    TempDir tmp;
+    const std::string cmd = std::string(TWS_FIND) + " " + args + " >" + tmp.path + "/out 2>" + tmp.path + "/err";
+    const int rc = std::system(cmd.c_str());
+    return {tmp.Read("out"), tmp.Read("err"), WEXITSTATUS(rc)};
+}
+
+// The engine's own lines for a search over the states of a mask.
+std::vector<std::string> EngineLines(int type, const std::string& key, const char* mask) {
+    Tables tab;
+    LoadTables(tab);
+    SearchQuery q;
+    q.SearchType = type;
+    q.SearchKey = key;
+    PrepareQuery(q);
+    EngineState e;
+    CollectSink sink;
+    for (int i = 1; i <= StateCount; ++i)
+        if (mask[i - 1] == '1') SearchStateFile(q, {tab.StateAbbreviation[i], StateName(tab, i)}, SampleDir(), e, sink);
+    return sink.lines;
+}
+
+std::string AsOutput(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += Utf8FromCp437(l) + "\n";
+    return out;
+}
+
+}  // namespace
+
+// Each search type prints exactly the engine's lines, in the run's order.
+TEST(TwsFind, EveryTypeGivesTheEngineLines) {
+    const struct {
+        const char* args;
+        int type;
+        const char* key;
+        const char* mask;
+    } cases[] = {
+        {"city springfield", 1, "SPRINGFIELD", StateGroupMask[2]},
+        {"city-sounds smith -s colonies", 2, "SMITH", StateGroupMask[5]},
+        {"city-partial ville -s confederate", 3, "VILLE", StateGroupMask[4]},
+        {"county-cities 'Doña Ana' -s nm", 4, "DO\xA4" "A ANA", "00000000000000000000000000000010000000000000000000"},
+        {"county jefferson -s east", 6, "JEFFERSON", StateGroupMask[6]},
+        {"county-sounds jeferson -s west", 7, "JEFERSON", StateGroupMask[7]},
+        {"county-partial ver -s CO,nm", 8, "VER", "00000100000000000000000000000010000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        const auto lines = EngineLines(c.type, c.key, c.mask);
+        ASSERT_FALSE(lines.empty()) << c.args;
+        const Result r = Find("-d " + SampleDir() + " " + c.args);
+        EXPECT_EQ(r.out, AsOutput(lines)) << c.args;
+        EXPECT_EQ(r.status, 0) << c.args;
+    }
+    // --cp437 keeps the bytes; --limit cuts.
+    const Result raw = Find("-d " + SampleDir() + " --cp437 county-cities \"$(printf 'Do\\244a Ana')\" -s nm --limit 2");
+    const auto lines = EngineLines(4, "DO\xA4" "A ANA", "00000000000000000000000000000010000000000000000000");
+    EXPECT_EQ(raw.out, lines[0] + "\n" + lines[1] + "\n");
+}
+
+// --report writes the report the browser's save writes for the same search.
+TEST(TwsFind, ReportEqualsTheSavedReport) {
+    const auto lines = EngineLines(1, "SPRINGFIELD", StateGroupMask[2]);
+    TestProgram t;
+    t.p.out.FixedDate.clear();
+    t.p.dlg.SearchType = 1;
+    t.p.dlg.SearchText = "springfield";
+    t.p.run.ColumnHeading = ColumnHeadingFor(1);
+    for (int i = 1; i <= StateCount; ++i) t.p.menu.SelectedStatesText += " " + t.p.tab.StateAbbreviation[i];
+    ResetMatchList(t.p.run.Matches);
+    for (const auto& l : lines) StoreLine(t.p.run.Matches, l);
+    TempDir dir;
+    OutputChannel ch;
+    ASSERT_EQ(CreateOutputFile(ch, dir.path + "/saved"), 0);
+    WriteReport(t.p, ch);
+    CloseChannel(ch);
+    const Result r = Find("-d " + SampleDir() + " --report city springfield");
+    EXPECT_EQ(r.out, dir.Read("saved"));
+}
+
+// Around a place: the centre first, then the places around it; several
+// candidates need --pick.
+TEST(TwsFind, NearPlaceAndNear) {
+    const Result many = Find("-d " + SampleDir() + " -s mn near-place 'saint paul' 10");
+    EXPECT_EQ(many.status, 2);
+    EXPECT_NE(many.err.find("4 places are named saint paul"), std::string::npos) << many.err;
+    const Result picked = Find("-d " + SampleDir() + " -s mn near-place 'saint paul' 10 --pick 3");
+    EXPECT_EQ(picked.status, 0);
+    EXPECT_EQ(picked.out.substr(0, 13), "MN Saint Paul");
+    EXPECT_GT(std::count(picked.out.begin(), picked.out.end(), '\n'), 3);
+    const Result near = Find("-d " + SampleDir() + " near 400215 1051809 5");
+    EXPECT_NE(near.out.find("CO Boulder"), std::string::npos);
+    EXPECT_EQ(near.status, 0);
+}
+
+// Every error has its one-line message and status 2; nothing found is 1.
+TEST(TwsFind, ErrorsAndStatus) {
+    const struct {
+        std::string args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"city nowhereville", 1, ""},
+        {"town springfield", 2, "unknown search type"},
+        {"city springfield -s XX", 2, "unknown state"},
+        {"near 9100 1050000 5", 2, "bad latitude"},
+        {"near 4000 1810000 5", 2, "bad longitude"},
+        {"near 4000 1050000 1", 2, "radius must be"},
+        {"near 4000 1050000 100", 2, "radius must be"},
+        {"city", 2, "needs one NAME"},
+        {"-q city x", 2, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Find("-d " + SampleDir() + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        if (c.status == 2) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args;
+        }
+    }
+    const Result missingDir = Find("-d /nonexistent city x");
+    EXPECT_EQ(missingDir.status, 2);
+    EXPECT_NE(missingDir.err.find("no such directory"), std::string::npos);
+    // A missing state file is a warning, not a line.
+    TempDir empty;
+    const Result noFiles = Find("-d " + empty.path + " -s al city birmingham");
+    EXPECT_EQ(noFiles.out, "");
+    EXPECT_EQ(noFiles.err, "tws-find: TWS.AL not found!  Alabama not searched!\n");
+    EXPECT_EQ(noFiles.status, 1);
+    EXPECT_EQ(Find("--help").status, 0);
+}
+
+}  // namespace ts
