@@ -42,14 +42,7 @@ std::string AlabamaFile() {
 
 std::vector<std::string> Search(const TempDir& dir, int type, const std::string& typed,
                                 const StateRef& state = Alabama) {
-    SearchQuery q;
-    q.SearchType = type;
-    q.SearchKey = typed;
-    PrepareQuery(q);
-    EngineState engine;
-    CollectSink sink;
-    SearchStateFile(q, state, dir.path, engine, sink);
-    return sink.lines;
+    return test::SearchLines(dir.path, state, type, typed);
 }
 
 std::vector<std::string> Names(const std::vector<std::string>& lines) {

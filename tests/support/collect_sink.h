@@ -15,4 +15,17 @@ struct CollectSink : MatchSink {
     std::string_view FirstLine() const override { return first; }
 };
 
+// The lines a search of one state's file in dir posts.
+inline std::vector<std::string> SearchLines(const std::string& dir, const StateRef& state, int type,
+                                            const std::string& key) {
+    SearchQuery q;
+    q.SearchType = type;
+    q.SearchKey = key;
+    PrepareQuery(q);
+    EngineState engine;
+    CollectSink sink;
+    SearchStateFile(q, state, dir, engine, sink);
+    return sink.lines;
+}
+
 }  // namespace ts::test

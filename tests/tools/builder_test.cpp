@@ -32,14 +32,7 @@ int RunBuilder(const std::string& args) { return std::system((std::string(TWS_BU
 
 std::vector<std::string> SearchAll(const std::string& dir, const std::string& abbr, const std::string& name,
                                    int type, const std::string& key) {
-    SearchQuery q;
-    q.SearchType = type;
-    q.SearchKey = key;
-    PrepareQuery(q);
-    EngineState e;
-    CollectSink sink;
-    SearchStateFile(q, {abbr, name}, dir, e, sink);
-    return sink.lines;
+    return test::SearchLines(dir, {abbr, name}, type, key);
 }
 
 }  // namespace

@@ -43,15 +43,13 @@ Result Find(const std::string& args) {
 std::vector<std::string> EngineLines(int type, const std::string& key, const char* mask) {
     Tables tab;
     LoadTables(tab);
-    SearchQuery q;
-    q.SearchType = type;
-    q.SearchKey = key;
-    PrepareQuery(q);
-    EngineState e;
-    CollectSink sink;
-    for (int i = 1; i <= StateCount; ++i)
-        if (mask[i - 1] == '1') SearchStateFile(q, {tab.StateAbbreviation[i], StateName(tab, i)}, SampleDir(), e, sink);
-    return sink.lines;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= StateCount; ++i) {
+        if (mask[i - 1] != '1') continue;
+        const auto state = test::SearchLines(SampleDir(), {tab.StateAbbreviation[i], StateName(tab, i)}, type, key);
+        lines.insert(lines.end(), state.begin(), state.end());
+    }
+    return lines;
 }
 
 std::string AsOutput(const std::vector<std::string>& lines) {
