@@ -56,7 +56,7 @@ $(NATIONAL)/.built: $(SAMPLE) | $(BUILD)/townscope
 	@touch $@
 
 bench: $(BUILD)/townscope $(DATA_DIR)/.built $(NATIONAL)/.built
-	@[ -f /usr/include/benchmark/benchmark.h ] || { echo "make bench needs Google Benchmark: sudo apt-get install -y libbenchmark-dev"; exit 1; }
+	@[ -x $(BUILD)/bench/townscope_bench ] || { echo "make bench needs Google Benchmark: sudo apt-get install -y libbenchmark-dev, then make clean"; exit 1; }
 	TOWNSCOPE_SAMPLE_DIR=$(DATA_DIR) TOWNSCOPE_NATIONAL_DIR=$(NATIONAL) $(BUILD)/bench/townscope_bench
 	bench/compare.sh $(BUILD) $(DATA_DIR)
 	bench/compare.sh $(BUILD) $(NATIONAL)
