@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
     std::string tail;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) tail += ' ';
+        if (i > 1)
+            tail += ' ';
         tail += argv[i];
     }
     ts::CursesTerminal terminal;
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     auto* program = new ts::Program;
     program->con.terminal = &terminal;
     program->con.screen.monochromeAdapter = !terminal.HasColours();
-    if (const char* printer = std::getenv("TOWNSCOPE_PRINTER")) program->out.PrinterSetting = printer;
+    if (const char* printer = std::getenv("TOWNSCOPE_PRINTER"))
+        program->out.PrinterSetting = printer;
     ts::InstallDeviceErrorHandling();
     ts::StartProgram(*program, tail);
     ts::SearchDialogue(*program);

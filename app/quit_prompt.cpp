@@ -7,7 +7,8 @@ bool QuitPrompt(Program& p) {
     Print(con, std::string(27, ' ') + "Really want to Quit (y/N)?" + std::string(27, ' '), 25, 1,
           WarningLine);
     const int key = WaitKey(con);
-    if (!con.EscPressed && key != 'Y') return false;
+    if (!con.EscPressed && key != 'Y')
+        return false;
     RestoreCursor(con.screen, p.StartCursor);
     ShowCursor(con.screen);
     ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 1, 25);

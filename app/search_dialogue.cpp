@@ -48,8 +48,12 @@ void MainFrame(Console& con) {
     Print(con, "\xC8" + std::string(78, '\xCD') + "\xBC", 4, 1, HeaderText);
 }
 
-void ClearMenuArea(Console& con) { ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 27, 75, 5, 13); }
-void ClearEntryArea(Console& con) { ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 27, 75, 10, 15); }
+void ClearMenuArea(Console& con) {
+    ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 27, 75, 5, 13);
+}
+void ClearEntryArea(Console& con) {
+    ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 27, 75, 10, 15);
+}
 
 // One typed name or coordinate: the prompt, the 45-character field, and the
 // message for an empty entry.
@@ -87,8 +91,8 @@ void AskEntry(Program& p, int helpIndex) {
 }
 
 void SetNounAndQualifier(DialogueState& d) {
-    static const char* const Qualifier[9] = {"",        "exact)", "sound)", "partial)", "exact)",
-                                             "exact)",  "exact)", "sound)", "partial)"};
+    static const char* const Qualifier[9] = {"",       "exact)", "sound)", "partial)", "exact)",
+                                             "exact)", "exact)", "sound)", "partial)"};
     const int t = d.SearchType;
     d.EntryNoun = (t <= 3 || t == 5) ? "City" : "County";
     d.EntryQualifier = Qualifier[t];
@@ -97,7 +101,8 @@ void SetNounAndQualifier(DialogueState& d) {
 int TickedStates(const Tables& tab) {
     int n = 0;
     for (int i = 1; i <= StateCount; ++i)
-        if (tab.SearchFlags[i]) ++n;
+        if (tab.SearchFlags[i])
+            ++n;
     return n;
 }
 
@@ -117,218 +122,228 @@ void SearchDialogue(Program& p) {
         Step step = Step::TypeMenu;
         while (step != Step::Run) {
             switch (step) {
-            case Step::TypeMenu:
-                LoadTypeDescriptions(tab);
-                DrawBox(con, 2, 23, 7);
-                Print(con, " Search Type ", 5, 7, MenuBox);
-                ListPainter(con, tab.SearchTypeName, 3, 22, 8, 1, d.SearchType, 8);
-                [[fallthrough]];
-            case Step::TypeMenuNoRedraw:
-                MenuPicker(con, tab, p.menu, d.SearchType, tab.SearchTypeName, d.SearchType, 8,
-                           d.SearchType, 15, 3, 22);
-                if (con.LastKey == KeyEsc) {
-                    if (QuitPrompt(p)) return;
-                    Print(con, ExitHint, 2, 7, HeaderText);
-                    step = Step::TypeMenuNoRedraw;
-                    break;
-                }
-                d.CoordinatePromptMode = false;
-                SetNounAndQualifier(d);
-                Print(con, SearchTypeHint, 2, 9, HeaderText);
-                if (d.SearchType == 5) {
-                    d.SearchBasis = 1;
-                    d.GroupIndex = 1;
-                    step = Step::BasisMenu;
-                } else {
-                    step = Step::NameEntry;
-                }
-                break;
-
-            case Step::NameEntry:
-                d.SearchText = d.SavedName;
-                AskEntry(p, d.SearchType);
-                ClearMenuArea(con);
-                if (con.EscPressed) {
-                    Print(con, ExitHint, 2, 7, HeaderText);
-                    step = Step::TypeMenu;
-                    break;
-                }
-                d.SavedName = d.SearchText;
-                if (d.SearchType == 2 || d.SearchType == 7) d.KeySoundex = Soundex(d.SearchKey);
-                d.GroupIndex = 1;
-                d.SearchBasis = 1;
-                step = Step::GroupMenu;
-                break;
-
-            case Step::GroupMenu:
-                DrawBox(con, 27, 19, 6);
-                Print(con, " Search List ", 5, 30, MenuBox);
-                ListPainter(con, tab.StateGroupName, 28, 18, 7, 1, d.GroupIndex, 7);
-                MenuPicker(con, tab, p.menu, d.SearchType, tab.StateGroupName, d.GroupIndex, 7,
-                           d.GroupIndex, 13, 28, 18);
-                if (con.LastKey == KeyEsc) {
-                    ClearMenuArea(con);
-                    Print(con, ExitHint, 2, 7, HeaderText);
-                    step = Step::TypeMenu;
-                    break;
-                }
-                SelectedLine(con, tab, p.menu);
-                step = Step::StateList;
-                break;
-
-            case Step::BasisMenu:
-                tab.TypeDescriptions[1] = std::string(CentreOpening) + "City";
-                tab.TypeDescriptions[2] = std::string(CentreOpening) + "set of Cooordinates";
-                DrawBox(con, 27, 18, 1);
-                Print(con, " Search List ", 5, 30, MenuBox);
-                ListPainter(con, tab.SearchBasisName, 28, 17, 2, 1, d.SearchBasis, 2);
-                MenuPicker(con, tab, p.menu, d.SearchType, tab.SearchBasisName, d.SearchBasis, 2,
-                           d.SearchBasis, 9, 28, 17);
-                if (con.LastKey == KeyEsc) {
-                    ClearMenuArea(con);
-                    Print(con, ExitHint, 2, 7, HeaderText);
-                    step = Step::TypeMenu;
-                    break;
-                }
-                step = d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
-                break;
-
-            case Step::CityEntry:
-                d.EntryQualifier = "exact)";
-                d.SearchText = d.SavedName;
-                Print(con, SearchListHint, 2, 13, HeaderText);
-                AskEntry(p, d.SearchBasis);
-                if (con.EscPressed) {
-                    Print(con, SearchTypeHint, 2, 9, HeaderText);
-                    ClearEntryArea(con);
-                    step = Step::BasisMenu;
-                    break;
-                }
-                d.SavedName = d.SearchText;
-                p.menu.GroupMask = std::string(StateCount, '0');
-                step = Step::RadiusEntry;
-                break;
-
-            case Step::LatitudeEntry:
-                d.EntryQualifier = "North Latitude)";
-                d.CoordinatePromptMode = true;
-                d.SearchText = d.LatitudeText;
-                for (;;) {
-                    Print(con, LatitudeFormat, 12, 30, WorkArea);
-                    AskEntry(p, d.SearchBasis);
-                    if (con.EscPressed) break;
-                    if (!ValidateCoordinate(con, d.SearchText, 6, tab.TypeDescriptions[2])) break;
-                }
-                if (con.EscPressed) {
-                    ClearEntryArea(con);
-                    d.CoordinatePromptMode = false;
-                    step = Step::BasisMenu;
-                    break;
-                }
-                d.LatitudeText = NormaliseCoordinate(d.SearchText, 6);
-                d.SearchText = d.LatitudeText;
-                step = Step::LongitudeEntry;
-                break;
-
-            case Step::LongitudeEntry:
-                d.EntryQualifier = "West Longitude)";
-                d.SearchText = d.LongitudeText;
-                for (;;) {
-                    Print(con, LongitudeFormat, 12, 30, WorkArea);
-                    AskEntry(p, d.SearchBasis);
-                    if (con.EscPressed) break;
-                    if (!ValidateCoordinate(con, d.SearchText, 7, tab.TypeDescriptions[2])) break;
-                }
-                if (con.EscPressed) {
-                    step = Step::LatitudeEntry;
-                    break;
-                }
-                d.LongitudeText = NormaliseCoordinate(d.SearchText, 7);
-                d.SearchText = d.LongitudeText;
-                Print(con, std::string(42, ' '), 12, 30, WorkArea);
-                p.menu.GroupMask = std::string(StateCount, '1');
-                d.CoordinateText = d.LatitudeText + "N " + d.LongitudeText + "W";
-                step = Step::RadiusEntry;
-                break;
-
-            case Step::RadiusEntry: {
-                if (d.SearchBasis == 1) Print(con, CityInputHint, 2, 13, HeaderText);
-                Print(con, RadiusPrompt, 13, 30, WorkArea);
-                int n = 0;
-                bool escaped = false;
-                for (;;) {
-                    std::string field = TwoBlanks;
-                    con.LastKey = FieldEditor(con, field, 14, 30, con.Colour(InputField));
+                case Step::TypeMenu:
+                    LoadTypeDescriptions(tab);
+                    DrawBox(con, 2, 23, 7);
+                    Print(con, " Search Type ", 5, 7, MenuBox);
+                    ListPainter(con, tab.SearchTypeName, 3, 22, 8, 1, d.SearchType, 8);
+                    [[fallthrough]];
+                case Step::TypeMenuNoRedraw:
+                    MenuPicker(con, tab, p.menu, d.SearchType, tab.SearchTypeName, d.SearchType, 8,
+                               d.SearchType, 15, 3, 22);
                     if (con.LastKey == KeyEsc) {
-                        escaped = true;
+                        if (QuitPrompt(p))
+                            return;
+                        Print(con, ExitHint, 2, 7, HeaderText);
+                        step = Step::TypeMenuNoRedraw;
                         break;
                     }
-                    const int64_t v = LenientNumber(field);
-                    if (v >= 2 && v <= 99) {
-                        n = static_cast<int>(v);
-                        break;
-                    }
-                }
-                if (escaped) {
-                    ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 30, 75, 13, 15);
+                    d.CoordinatePromptMode = false;
+                    SetNounAndQualifier(d);
                     Print(con, SearchTypeHint, 2, 9, HeaderText);
-                    con.EscPressed = false;
+                    if (d.SearchType == 5) {
+                        d.SearchBasis = 1;
+                        d.GroupIndex = 1;
+                        step = Step::BasisMenu;
+                    } else {
+                        step = Step::NameEntry;
+                    }
+                    break;
+
+                case Step::NameEntry:
+                    d.SearchText = d.SavedName;
+                    AskEntry(p, d.SearchType);
+                    ClearMenuArea(con);
+                    if (con.EscPressed) {
+                        Print(con, ExitHint, 2, 7, HeaderText);
+                        step = Step::TypeMenu;
+                        break;
+                    }
+                    d.SavedName = d.SearchText;
+                    if (d.SearchType == 2 || d.SearchType == 7)
+                        d.KeySoundex = Soundex(d.SearchKey);
+                    d.GroupIndex = 1;
+                    d.SearchBasis = 1;
+                    step = Step::GroupMenu;
+                    break;
+
+                case Step::GroupMenu:
+                    DrawBox(con, 27, 19, 6);
+                    Print(con, " Search List ", 5, 30, MenuBox);
+                    ListPainter(con, tab.StateGroupName, 28, 18, 7, 1, d.GroupIndex, 7);
+                    MenuPicker(con, tab, p.menu, d.SearchType, tab.StateGroupName, d.GroupIndex, 7,
+                               d.GroupIndex, 13, 28, 18);
+                    if (con.LastKey == KeyEsc) {
+                        ClearMenuArea(con);
+                        Print(con, ExitHint, 2, 7, HeaderText);
+                        step = Step::TypeMenu;
+                        break;
+                    }
+                    SelectedLine(con, tab, p.menu);
+                    step = Step::StateList;
+                    break;
+
+                case Step::BasisMenu:
+                    tab.TypeDescriptions[1] = std::string(CentreOpening) + "City";
+                    tab.TypeDescriptions[2] = std::string(CentreOpening) + "set of Cooordinates";
+                    DrawBox(con, 27, 18, 1);
+                    Print(con, " Search List ", 5, 30, MenuBox);
+                    ListPainter(con, tab.SearchBasisName, 28, 17, 2, 1, d.SearchBasis, 2);
+                    MenuPicker(con, tab, p.menu, d.SearchType, tab.SearchBasisName, d.SearchBasis,
+                               2, d.SearchBasis, 9, 28, 17);
+                    if (con.LastKey == KeyEsc) {
+                        ClearMenuArea(con);
+                        Print(con, ExitHint, 2, 7, HeaderText);
+                        step = Step::TypeMenu;
+                        break;
+                    }
                     step = d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
                     break;
-                }
-                d.SearchRadius = n;
-                d.RadiusSquared = n * n;
-                ClearEntryArea(con);
-                MaskToTicks(tab, p.menu);
-                TicksToFlags(tab);
-                d.ProximityCaption = "Cities within " + Digits(n) + " miles of " +
-                                     (d.SearchBasis == 2 ? d.CoordinateText : d.SearchText + ", ");
-                if (d.SearchBasis == 2) {
-                    SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Center, d.Box);
-                    step = Step::Run;
-                } else {
-                    step = Step::StateList;
-                }
-                break;
-            }
 
-            case Step::StateList: {
-                Print(con, SearchListHint, 2, 13, HeaderText);
-                Print(con, "   SpaceBar ", 3, 38, HeaderKey);
-                Print(con, "- to Toggle State ON/OFF", 3, 50, HeaderText);
-                Print(con, EnterSymbol, 2, 41, HeaderKey);
-                Print(con, "- search checkmarked state(s)", 2, 50, HeaderText);
-                DrawBox(con, 48, 17, 17);
-                Print(con, " State List ", 5, 51, MenuBox);
-                for (;;) {
-                    int sel = 1;
-                    ListPainter(con, tab.StateDisplayName, 49, 16, 18, 1, 1, StateCount);
-                    SelectedLine(con, tab, p.menu);
-                    MenuPicker(con, tab, p.menu, d.SearchType, tab.StateDisplayName, sel,
-                               StateCount, 1, 23, 49, 16);
-                    if (con.LastKey == KeyEsc) break;
-                    if (TickedStates(tab) > 0) break;
-                    Print(con, NoStateWarning, 25, 1, WarningLine);
-                    Chirp(con);
-                    WaitKey(con);
-                }
-                if (con.LastKey == KeyEsc) {
-                    ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 48, 75, 5, 24);
-                    ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 40, 78, 2, 3);
-                    Print(con, SearchTypeHint, 2, 9, HeaderText);
-                    ArrowHint(con);
-                    step = d.SearchType == 5 ? Step::BasisMenu : Step::GroupMenu;
+                case Step::CityEntry:
+                    d.EntryQualifier = "exact)";
+                    d.SearchText = d.SavedName;
+                    Print(con, SearchListHint, 2, 13, HeaderText);
+                    AskEntry(p, d.SearchBasis);
+                    if (con.EscPressed) {
+                        Print(con, SearchTypeHint, 2, 9, HeaderText);
+                        ClearEntryArea(con);
+                        step = Step::BasisMenu;
+                        break;
+                    }
+                    d.SavedName = d.SearchText;
+                    p.menu.GroupMask = std::string(StateCount, '0');
+                    step = Step::RadiusEntry;
+                    break;
+
+                case Step::LatitudeEntry:
+                    d.EntryQualifier = "North Latitude)";
+                    d.CoordinatePromptMode = true;
+                    d.SearchText = d.LatitudeText;
+                    for (;;) {
+                        Print(con, LatitudeFormat, 12, 30, WorkArea);
+                        AskEntry(p, d.SearchBasis);
+                        if (con.EscPressed)
+                            break;
+                        if (!ValidateCoordinate(con, d.SearchText, 6, tab.TypeDescriptions[2]))
+                            break;
+                    }
+                    if (con.EscPressed) {
+                        ClearEntryArea(con);
+                        d.CoordinatePromptMode = false;
+                        step = Step::BasisMenu;
+                        break;
+                    }
+                    d.LatitudeText = NormaliseCoordinate(d.SearchText, 6);
+                    d.SearchText = d.LatitudeText;
+                    step = Step::LongitudeEntry;
+                    break;
+
+                case Step::LongitudeEntry:
+                    d.EntryQualifier = "West Longitude)";
+                    d.SearchText = d.LongitudeText;
+                    for (;;) {
+                        Print(con, LongitudeFormat, 12, 30, WorkArea);
+                        AskEntry(p, d.SearchBasis);
+                        if (con.EscPressed)
+                            break;
+                        if (!ValidateCoordinate(con, d.SearchText, 7, tab.TypeDescriptions[2]))
+                            break;
+                    }
+                    if (con.EscPressed) {
+                        step = Step::LatitudeEntry;
+                        break;
+                    }
+                    d.LongitudeText = NormaliseCoordinate(d.SearchText, 7);
+                    d.SearchText = d.LongitudeText;
+                    Print(con, std::string(42, ' '), 12, 30, WorkArea);
+                    p.menu.GroupMask = std::string(StateCount, '1');
+                    d.CoordinateText = d.LatitudeText + "N " + d.LongitudeText + "W";
+                    step = Step::RadiusEntry;
+                    break;
+
+                case Step::RadiusEntry: {
+                    if (d.SearchBasis == 1)
+                        Print(con, CityInputHint, 2, 13, HeaderText);
+                    Print(con, RadiusPrompt, 13, 30, WorkArea);
+                    int n = 0;
+                    bool escaped = false;
+                    for (;;) {
+                        std::string field = TwoBlanks;
+                        con.LastKey = FieldEditor(con, field, 14, 30, con.Colour(InputField));
+                        if (con.LastKey == KeyEsc) {
+                            escaped = true;
+                            break;
+                        }
+                        const int64_t v = LenientNumber(field);
+                        if (v >= 2 && v <= 99) {
+                            n = static_cast<int>(v);
+                            break;
+                        }
+                    }
+                    if (escaped) {
+                        ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 30, 75, 13, 15);
+                        Print(con, SearchTypeHint, 2, 9, HeaderText);
+                        con.EscPressed = false;
+                        step = d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
+                        break;
+                    }
+                    d.SearchRadius = n;
+                    d.RadiusSquared = n * n;
+                    ClearEntryArea(con);
+                    MaskToTicks(tab, p.menu);
+                    TicksToFlags(tab);
+                    d.ProximityCaption =
+                        "Cities within " + Digits(n) + " miles of " +
+                        (d.SearchBasis == 2 ? d.CoordinateText : d.SearchText + ", ");
+                    if (d.SearchBasis == 2) {
+                        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Center, d.Box);
+                        step = Step::Run;
+                    } else {
+                        step = Step::StateList;
+                    }
                     break;
                 }
-                step = Step::Run;
-                break;
-            }
 
-            case Step::Run:
-                break;
+                case Step::StateList: {
+                    Print(con, SearchListHint, 2, 13, HeaderText);
+                    Print(con, "   SpaceBar ", 3, 38, HeaderKey);
+                    Print(con, "- to Toggle State ON/OFF", 3, 50, HeaderText);
+                    Print(con, EnterSymbol, 2, 41, HeaderKey);
+                    Print(con, "- search checkmarked state(s)", 2, 50, HeaderText);
+                    DrawBox(con, 48, 17, 17);
+                    Print(con, " State List ", 5, 51, MenuBox);
+                    for (;;) {
+                        int sel = 1;
+                        ListPainter(con, tab.StateDisplayName, 49, 16, 18, 1, 1, StateCount);
+                        SelectedLine(con, tab, p.menu);
+                        MenuPicker(con, tab, p.menu, d.SearchType, tab.StateDisplayName, sel,
+                                   StateCount, 1, 23, 49, 16);
+                        if (con.LastKey == KeyEsc)
+                            break;
+                        if (TickedStates(tab) > 0)
+                            break;
+                        Print(con, NoStateWarning, 25, 1, WarningLine);
+                        Chirp(con);
+                        WaitKey(con);
+                    }
+                    if (con.LastKey == KeyEsc) {
+                        ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 48, 75, 5, 24);
+                        ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 40, 78, 2, 3);
+                        Print(con, SearchTypeHint, 2, 9, HeaderText);
+                        ArrowHint(con);
+                        step = d.SearchType == 5 ? Step::BasisMenu : Step::GroupMenu;
+                        break;
+                    }
+                    step = Step::Run;
+                    break;
+                }
+
+                case Step::Run: break;
             }
         }
-        if (!SearchRun(p)) return;
+        if (!SearchRun(p))
+            return;
     }
 }
 

@@ -66,18 +66,22 @@ bool SearchRun(Program& p) {
     }
     ScreenSink sink(con, m);
     for (;;) {
-        if (q.SearchType == 5) Print(con, d.ProximityCaption, 2, 19, HeaderText);
+        if (q.SearchType == 5)
+            Print(con, d.ProximityCaption, 2, 19, HeaderText);
         for (int i = 1; i <= StateCount; ++i) {
-            if (!p.tab.SearchFlags[i]) continue;
+            if (!p.tab.SearchFlags[i])
+                continue;
             run.CurrentState = i;
             const StateRef state{p.tab.StateAbbreviation[i], StateName(p.tab, i)};
             Print(con, state.name + std::string(10, ' '), 3, 19, HeaderText);
             con.terminal->PresentSoon(con.screen);
             SearchStateFile(q, state, run.DataDirectory, run.Engine, sink);
         }
-        if (!m.NumberMatches) break;
+        if (!m.NumberMatches)
+            break;
         // The first phase found the candidates; the user picks the centre.
-        if (m.MatchCount > 1) ChooseCentre(p);
+        if (m.MatchCount > 1)
+            ChooseCentre(p);
         d.ProximityCaption += m.Lines[1].substr(0, 2);
         PrintAtPlain(con.screen, m.Lines[1], 6, 1);
         Print(con, BusyLine, 25, 1, BusyNotice);
@@ -92,10 +96,12 @@ bool SearchRun(Program& p) {
     }
 
     Print(con, "Finished!", 3, 51, HeaderKey);
-    if (m.MatchCount > MatchCapacity) m.MatchCount = MatchCapacity;
+    if (m.MatchCount > MatchCapacity)
+        m.MatchCount = MatchCapacity;
     int64_t items = m.MatchCount;
     for (int64_t i = 1; i <= m.MatchCount; ++i)
-        if (m.Lines[i].size() >= 4 && m.Lines[i][3] == '.') --items;
+        if (m.Lines[i].size() >= 4 && m.Lines[i][3] == '.')
+            --items;
     Print(con, Digits(items) + " items found", 3, 62, HeaderKey);
     Print(con, "Press " + EnterSymbol + " for another search", 3, 3, HeaderText);
     Print(con, EnterSymbol, 3, 9, HeaderKey);

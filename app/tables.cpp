@@ -19,11 +19,12 @@ const char* const SearchTypeNames =
 
 // Held as two texts; the first ends with ';' after the fifth entry.
 const std::string TypeDescriptionList =
-    std::string("Find exact City spelling match(es);"
-                "Find Soundex match(es) for City name (first letter must match);"
-                "Find partial City name match(es);"
-                "Find all Cities in a given exact County name;"
-                "Find Cities close to another given City or set of Coordinates;") +
+    std::string(
+        "Find exact City spelling match(es);"
+        "Find Soundex match(es) for City name (first letter must match);"
+        "Find partial City name match(es);"
+        "Find all Cities in a given exact County name;"
+        "Find Cities close to another given City or set of Coordinates;") +
     "Find exact County spelling match(es);"
     "Find Soundex match(es) for County name (first letter must match);"
     "Find partial County name match(es)";
@@ -35,9 +36,10 @@ const char* const StateGroupNames =
 const char* const SearchBasisNames = "City name;Given Coordinates";
 
 const std::string StateList =
-    std::string("Alabama;AL;Alaska;AK;Arizona;AZ;Arkansas;AR;California;CA;Colorado;CO;"
-                "Connecticut;CT;Delaware;DE;Florida;FL;Georgia;GA;Hawaii;HI;Idaho;ID;"
-                "Illinois;IL;Indiana;IN;Iowa;IA;Kansas;KS;Kentucky;KY;") +
+    std::string(
+        "Alabama;AL;Alaska;AK;Arizona;AZ;Arkansas;AR;California;CA;Colorado;CO;"
+        "Connecticut;CT;Delaware;DE;Florida;FL;Georgia;GA;Hawaii;HI;Idaho;ID;"
+        "Illinois;IL;Indiana;IN;Iowa;IA;Kansas;KS;Kentucky;KY;") +
     "Louisiana;LA;Maine;ME;Maryland;MD;Massachusetts;MA;Michigan;MI;Minnesota;MN;"
     "Mississippi;MS;Missouri;MO;Montana;MT;Nebraska;NE;Nevada;NV;New Hampshire;NH;"
     "New Jersey;NJ;New Mexico;NM;New York;NY;North Carolina;NC;North Dakota;ND;" +
@@ -53,7 +55,8 @@ void SplitList(std::string_view list, int count, Store store) {
     for (int k = 1; k <= count; ++k) {
         while (pos < list.size() && (list[pos] == ' ' || list[pos] == '\t')) ++pos;
         size_t end = list.find(';', pos);
-        if (end == std::string_view::npos) end = list.size();
+        if (end == std::string_view::npos)
+            end = list.size();
         store(k, list.substr(pos, end - pos));
         pos = end < list.size() ? end + 1 : end;
     }
@@ -103,12 +106,15 @@ void LoadTables(Tables& t) {
     LoadTypeDescriptions(t);
 }
 
-std::string StateName(const Tables& t, int state) { return t.StateDisplayName[state].substr(2); }
+std::string StateName(const Tables& t, int state) {
+    return t.StateDisplayName[state].substr(2);
+}
 
 int StateIndexOf(const Tables& t, std::string_view abbreviation) {
     const std::string up = UpperAz(abbreviation);
     for (int i = 1; i <= StateCount; ++i)
-        if (t.StateAbbreviation[i] == up) return i;
+        if (t.StateAbbreviation[i] == up)
+            return i;
     return 0;
 }
 

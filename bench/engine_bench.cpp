@@ -39,14 +39,16 @@ void Search(benchmark::State& state, int type, const char* key) {
         ts::EngineState engine;
         CountSink sink;
         for (int i = 1; i <= ts::StateCount; ++i)
-            ts::SearchStateFile(q, {tab.StateAbbreviation[i], ts::StateName(tab, i)}, dir, engine, sink);
+            ts::SearchStateFile(q, {tab.StateAbbreviation[i], ts::StateName(tab, i)}, dir, engine,
+                                sink);
         bytes += engine.bytesRead;
         lines += sink.lines;
         ++searches;
         benchmark::DoNotOptimize(sink.lines);
     }
     state.SetBytesProcessed(bytes);
-    state.counters["bytes_read_per_search"] = static_cast<double>(bytes) / static_cast<double>(searches);
+    state.counters["bytes_read_per_search"] =
+        static_cast<double>(bytes) / static_cast<double>(searches);
     state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(searches);
     state.SetLabel(state.range(0) == 0 ? "sample" : "national");
 }
@@ -54,13 +56,25 @@ void Search(benchmark::State& state, int type, const char* key) {
 }  // namespace
 
 // Argument 0: the bundled sample; 1: the national-size set.
-BENCHMARK_CAPTURE(Search, city_exact, 1, "SPRINGFIELD")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Search, city_exact, 1, "SPRINGFIELD")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, city_sounds, 2, "SMITH")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, city_partial, 3, "VILLE")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Search, county_cities, 4, "JEFFERSON")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Search, county_cities, 4, "JEFFERSON")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, near, 5, "X")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Search, county_exact, 6, "JEFFERSON")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Search, county_sounds, 7, "JEFFERSON")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Search, county_exact, 6, "JEFFERSON")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Search, county_sounds, 7, "JEFFERSON")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, county_partial, 8, "SON")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

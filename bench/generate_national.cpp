@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     std::map<std::string, bool> seenCounty;
     while ((len = getline(&line, &cap, in)) >= 0) {
         ts::PlaceRow row;
-        if (ts::ParseGnisRow(std::string_view(line, len), cols, filter, row, cuts) != ts::RowOutcome::Kept) continue;
+        if (ts::ParseGnisRow(std::string_view(line, len), cols, filter, row, cuts) !=
+            ts::RowOutcome::Kept)
+            continue;
         StateShape& s = shapes[row.state];
         ++s.places;
         ++sampleCount;
@@ -73,18 +75,21 @@ int main(int argc, char** argv) {
     }
     std::free(line);
     std::fclose(in);
-    if (sampleCount == 0) return 1;
+    if (sampleCount == 0)
+        return 1;
 
     std::mt19937_64 rng(1990);
     std::uniform_int_distribution<size_t> pick(0, firstBytes.size() - 1);
     std::uniform_int_distribution<int> letter('a', 'z');
-    std::bernoulli_distribution blank(static_cast<double>(blanks) / static_cast<double>(letters + blanks));
+    std::bernoulli_distribution blank(static_cast<double>(blanks) /
+                                      static_cast<double>(letters + blanks));
     ts::Tables tab;
     ts::LoadTables(tab);
     long long written = 0;
     for (int st = 1; st <= ts::StateCount; ++st) {
         const StateShape& s = shapes[st];
-        if (s.places == 0) continue;
+        if (s.places == 0)
+            continue;
         const long long n = total * s.places / sampleCount;
         std::vector<ts::PlaceRow> rows;
         rows.reserve(n);
@@ -107,7 +112,8 @@ int main(int argc, char** argv) {
         }
         ts::StateFileSummary summary;
         const std::string bytes = ts::StateFileBytes(std::move(rows), summary);
-        const std::string err = ts::WriteFileAtomically(argv[2], "TWS." + tab.StateAbbreviation[st], bytes);
+        const std::string err =
+            ts::WriteFileAtomically(argv[2], "TWS." + tab.StateAbbreviation[st], bytes);
         if (!err.empty()) {
             std::fprintf(stderr, "tws-generate: %s\n", err.c_str());
             return 1;

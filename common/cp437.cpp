@@ -26,10 +26,13 @@ const ReverseMap& Reverse() {
 }  // namespace
 
 int Cp437FromUnicode(char32_t c) {
-    if (c == U' ') return 32;
+    if (c == U' ')
+        return 32;
     const auto& e = Reverse().entries;
-    auto it = std::lower_bound(e.begin(), e.end(), std::make_pair(c, static_cast<unsigned char>(0)));
-    if (it != e.end() && it->first == c) return it->second;
+    auto it =
+        std::lower_bound(e.begin(), e.end(), std::make_pair(c, static_cast<unsigned char>(0)));
+    if (it != e.end() && it->first == c)
+        return it->second;
     return -1;
 }
 

@@ -17,8 +17,10 @@ int64_t LenientNumber(std::string_view text) {
     int64_t value = 0;
     for (;;) {
         skipBlanks();
-        if (i >= text.size() || text[i] < '0' || text[i] > '9') break;
-        if (value < Limit) value = value * 10 + (text[i] - '0');
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            break;
+        if (value < Limit)
+            value = value * 10 + (text[i] - '0');
         ++i;
     }
     return negative ? -value : value;
@@ -27,13 +29,15 @@ int64_t LenientNumber(std::string_view text) {
 std::string UpperAz(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
     return out;
 }
 
 std::string TrimBlanks(std::string_view text) {
     size_t b = text.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
+    if (b == std::string_view::npos)
+        return {};
     size_t e = text.find_last_not_of(' ');
     return std::string(text.substr(b, e - b + 1));
 }
@@ -44,6 +48,8 @@ std::string PadTo(std::string_view text, size_t width) {
     return out;
 }
 
-std::string Digits(int64_t n) { return std::to_string(n); }
+std::string Digits(int64_t n) {
+    return std::to_string(n);
+}
 
 }  // namespace ts

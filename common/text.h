@@ -13,7 +13,9 @@ int64_t LenientNumber(std::string_view text);
 
 // Upper-casing changes only the letters a to z.
 std::string UpperAz(std::string_view text);
-inline int UpperAz(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+inline int UpperAz(int c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
 
 // Blanks removed at both ends.
 std::string TrimBlanks(std::string_view text);

@@ -23,7 +23,8 @@ public:
     int PollKey() override { return 0; }
     int WaitForKey(const ts::Screen& s) override {
         for (int r = 1; r <= ts::ScreenRows; ++r) (void)ts::RowText(s, r);
-        if (keys.empty()) throw KeysRanOut{};
+        if (keys.empty())
+            throw KeysRanOut{};
         const int k = keys.front();
         keys.pop_front();
         return k;
@@ -36,11 +37,12 @@ const std::string& DataDirectory() {
         char tmpl[] = "/tmp/townscope-fuzzkeys-XXXXXX";
         std::string d = mkdtemp(tmpl);
         // Two states with places; the others are missing.
-        const unsigned char al[] = {2, 0, 0xB2, 0x07, 0x08, 0x07, 0xEC, 0x13, 0xB4, 0x14,
-                                    'G', 'r', 'e', 'e', 'n', 'e', 0xFF, 'J', 'e', 'f', 'f', 0xFF,
-                                    'B', 'i', 'r', 'm', 0xFF, 2, 33, 31, 15, 86, 48, 35,
-                                    'S', 'p', 'r', 'i', 'n', 'g', 0xFF, 1, 32, 50, 0, 87, 50, 0,
-                                    'S', 'p', 'r', 'i', 'n', 'g', 0xFF, 2, 33, 40, 0, 86, 40, 0};
+        const unsigned char al[] = {2,   0,   0xB2, 0x07, 0x08, 0x07, 0xEC, 0x13, 0xB4, 0x14, 'G',
+                                    'r', 'e', 'e',  'n',  'e',  0xFF, 'J',  'e',  'f',  'f',  0xFF,
+                                    'B', 'i', 'r',  'm',  0xFF, 2,    33,   31,   15,   86,   48,
+                                    35,  'S', 'p',  'r',  'i',  'n',  'g',  0xFF, 1,    32,   50,
+                                    0,   87,  50,   0,    'S',  'p',  'r',  'i',  'n',  'g',  0xFF,
+                                    2,   33,  40,   0,    86,   40,   0};
         FILE* f = std::fopen((d + "/TWS.AL").c_str(), "wb");
         std::fwrite(al, 1, sizeof al, f);
         std::fclose(f);
@@ -60,13 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int k = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
         // Mostly the keys the program knows, sometimes anything at all.
         if ((data[i + 1] & 0xF0) != 0xF0) {
-            static const int common[] = {ts::KeyEnter, ts::KeyEsc,   ts::KeyDown, ts::KeyUp,  ts::KeySpace,
-                                         ts::KeyPgDn,  ts::KeyPgUp,  ts::KeyHome, ts::KeyEnd, ts::KeyBackspace,
-                                         ts::KeyLeft,  ts::KeyRight, ts::KeyIns,  ts::KeyDel, '1', '2', '3', '4',
-                                         '5', '9', '0', 'a', 's', 'S', 'N', 'y', '-', ' ', 'p'};
+            static const int common[] = {
+                ts::KeyEnter, ts::KeyEsc,   ts::KeyDown, ts::KeyUp,  ts::KeySpace,
+                ts::KeyPgDn,  ts::KeyPgUp,  ts::KeyHome, ts::KeyEnd, ts::KeyBackspace,
+                ts::KeyLeft,  ts::KeyRight, ts::KeyIns,  ts::KeyDel, '1',
+                '2',          '3',          '4',         '5',        '9',
+                '0',          'a',          's',         'S',        'N',
+                'y',          '-',          ' ',         'p'};
             k = common[data[i] % (sizeof common / sizeof common[0])];
         }
-        if (k == ts::KeyAltP || k == ts::KeyAltS || k == 0) k = ts::KeyDown;
+        if (k == ts::KeyAltP || k == ts::KeyAltS || k == 0)
+            k = ts::KeyDown;
         term.keys.push_back(k);
     }
     ts::Program* p = new ts::Program;

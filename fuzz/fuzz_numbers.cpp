@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int full : {6, 7}) {
         if (ts::CoordinateAccepted(text, full)) {
             const std::string n = ts::NormaliseCoordinate(text, full);
-            if (n.size() != static_cast<size_t>(full) || !ts::CoordinateAccepted(n, full)) __builtin_trap();
+            if (n.size() != static_cast<size_t>(full) || !ts::CoordinateAccepted(n, full))
+                __builtin_trap();
         }
     }
     ts::SearchCenter c;

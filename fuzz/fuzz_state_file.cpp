@@ -15,7 +15,8 @@ struct CountSink : ts::MatchSink {
     size_t lines = 0;
     void PostLine(std::string_view line) override {
         lines += line.size() == 80 || line.size() > 17 ? 1 : 0;
-        if (line.empty()) std::abort();
+        if (line.empty())
+            std::abort();
     }
     std::string_view FirstLine() const override { return first; }
 };
@@ -31,12 +32,15 @@ const std::string& Directory() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const char* const keys[] = {"A", "SPRINGFIELD", "VILLE", "JEFFERSON", "S", "\xFF", "ZZZ ZZ", "B"};
+    static const char* const keys[] = {"A", "SPRINGFIELD", "VILLE",  "JEFFERSON",
+                                       "S", "\xFF",        "ZZZ ZZ", "B"};
     const std::string key = size > 0 ? keys[data[0] % 8] : "A";
     const std::string path = Directory() + "/TWS.AL";
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
+    if (!f)
+        return 0;
+    if (size > 1)
+        std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
     for (int type = 1; type <= 8; ++type) {
         ts::SearchQuery q;

@@ -23,13 +23,14 @@ std::string WithoutTrailingBlanks(const std::string& s) {
 void ShowOutputError(Program& p) {
     const char* text = "";
     switch (p.out.LastError) {
-    case ErrorBadFileName: text = "Bad File Name or File Not Found"; break;
-    case ErrorDiskFull: text = "Disk Full"; break;
-    case ErrorDeviceNotReady:
-        text = p.out.PrintingFlag ? "Printer is OFF, OFF-Line, or Out of Paper"
-                                  : "Drive Empty, Door Open, or Disk Bad, Unformatted, or Write Protected!";
-        break;
-    default: break;
+        case ErrorBadFileName: text = "Bad File Name or File Not Found"; break;
+        case ErrorDiskFull: text = "Disk Full"; break;
+        case ErrorDeviceNotReady:
+            text = p.out.PrintingFlag
+                       ? "Printer is OFF, OFF-Line, or Out of Paper"
+                       : "Drive Empty, Door Open, or Disk Bad, Unformatted, or Write Protected!";
+            break;
+        default: break;
     }
     Print(p.con, PadTo(text, 80), 25, 1, WarningLine);
     Chirp(p.con);
@@ -51,7 +52,8 @@ void PrintResults(Program& p) {
         WriteReport(p, ch);
         if (p.out.LastError == 0) {
             Print(con, FormFeedQuestion, 25, 1, StatusLine);
-            if (WaitKey(con) == 'F') WriteChar(ch, '\f');
+            if (WaitKey(con) == 'F')
+                WriteChar(ch, '\f');
         } else {
             reported = true;
         }
@@ -71,7 +73,8 @@ void SaveResults(Program& p) {
     Print(con, "Enter Filename:" + std::string(62, ' '), 25, 3, StatusLine);
     std::string field = PadTo(p.out.SaveFileName, FileNameWidth);
     con.LastKey = FieldEditor(con, field, 25, 21, con.Colour(WorkArea));
-    if (con.LastKey == 27) return;
+    if (con.LastKey == 27)
+        return;
     p.out.SaveFileName = field;
     Print(con, "Saving data to:  " + p.out.SaveFileName + std::string(10, ' '), 25, 3, StatusLine);
     con.terminal->Present(con.screen);

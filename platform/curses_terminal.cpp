@@ -44,37 +44,49 @@ long long NowMs() {
 
 // PC colour numbers in terminal order: PC blue is the terminal's 4, PC brown
 // its yellow.
-const short PcToTerminal[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+const short PcToTerminal[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr int EscDelayMs = 25;
 
 }  // namespace
 
-bool StandardStreamsAreTerminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool StandardStreamsAreTerminals() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
 
 int TranslateFunctionKey(int k) {
     switch (k) {
-    case KEY_UP: return KeyUp;
-    case KEY_DOWN: return KeyDown;
-    case KEY_LEFT: return KeyLeft;
-    case KEY_RIGHT: return KeyRight;
-    case KEY_HOME: case KEY_A1: case KEY_FIND: return KeyHome;
-    case KEY_END: case KEY_C1: case KEY_SELECT: case KEY_LL: return KeyEnd;
-    case KEY_PPAGE: case KEY_A3: return KeyPgUp;
-    case KEY_NPAGE: case KEY_C3: return KeyPgDn;
-    case KEY_IC: return KeyIns;
-    case KEY_DC: return KeyDel;
-    case KEY_BACKSPACE: return KeyBackspace;
-    case KEY_ENTER: return KeyEnter;
-    default: return 0;
+        case KEY_UP: return KeyUp;
+        case KEY_DOWN: return KeyDown;
+        case KEY_LEFT: return KeyLeft;
+        case KEY_RIGHT: return KeyRight;
+        case KEY_HOME:
+        case KEY_A1:
+        case KEY_FIND: return KeyHome;
+        case KEY_END:
+        case KEY_C1:
+        case KEY_SELECT:
+        case KEY_LL: return KeyEnd;
+        case KEY_PPAGE:
+        case KEY_A3: return KeyPgUp;
+        case KEY_NPAGE:
+        case KEY_C3: return KeyPgDn;
+        case KEY_IC: return KeyIns;
+        case KEY_DC: return KeyDel;
+        case KEY_BACKSPACE: return KeyBackspace;
+        case KEY_ENTER: return KeyEnter;
+        default: return 0;
     }
 }
 
 int TranslateTypedChar(char32_t c) {
-    if (c == '\r' || c == '\n') return KeyEnter;
-    if (c == 127 || c == 8) return KeyBackspace;
-    if (c >= 1 && c < 128) return static_cast<int>(c);
+    if (c == '\r' || c == '\n')
+        return KeyEnter;
+    if (c == 127 || c == 8)
+        return KeyBackspace;
+    if (c >= 1 && c < 128)
+        return static_cast<int>(c);
     const int b = Cp437FromUnicode(c);
     return b > 0 ? b : 0;
 }
@@ -85,7 +97,8 @@ bool CursesTerminal::Start(std::string& why) {
         return false;
     }
     setlocale(LC_ALL, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_ALL, "C.UTF-8");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        setlocale(LC_ALL, "C.UTF-8");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
         why = "Townscope Explorer needs a UTF-8 locale (C.UTF-8 is not installed).";
         return false;
@@ -126,7 +139,8 @@ bool CursesTerminal::Start(std::string& why) {
 }
 
 void CursesTerminal::Stop() {
-    if (!started_) return;
+    if (!started_)
+        return;
     started_ = false;
     g_active = nullptr;
     if (const char* se = tigetstr(const_cast<char*>("Se")); se && se != reinterpret_cast<char*>(-1))
@@ -137,7 +151,8 @@ void CursesTerminal::Stop() {
 }
 
 void CursesTerminal::CheckStop() {
-    if (g_stopSignal == 0) return;
+    if (g_stopSignal == 0)
+        return;
     const int sig = g_stopSignal;
     Stop();
     std::_Exit(128 + sig);
@@ -148,8 +163,10 @@ int CursesTerminal::AttributesFor(int attr, short& pair) {
     const int bg = (attr >> 4) & 0x07;
     int a = (attr & 0x80) ? A_BLINK : A_NORMAL;
     if (!colours_) {
-        if (bg == 7) a |= A_REVERSE;
-        if (fg >= 8) a |= A_BOLD;
+        if (bg == 7)
+            a |= A_REVERSE;
+        if (fg >= 8)
+            a |= A_BOLD;
         pair = 0;
         return a;
     }
@@ -183,7 +200,8 @@ void CursesTerminal::DrawSizeNotice() {
 }
 
 void CursesTerminal::Draw(const Screen& s, bool full) {
-    if (full) clearok(curscr, TRUE);
+    if (full)
+        clearok(curscr, TRUE);
     for (int r = 0; r < ScreenRows; ++r) {
         for (int c = 0; c < ScreenCols; ++c) {
             const Cell& cell = s.cells[r][c];
@@ -202,14 +220,17 @@ void CursesTerminal::Draw(const Screen& s, bool full) {
     }
     const CursorState& cur = s.cursor;
     int shape = 0;
-    if (!CursorHidden(cur)) shape = (cur.start & 0x1F) <= 5 ? 2 : 1;
-    if (shape != 0) move(cur.row - 1, cur.col - 1);
+    if (!CursorHidden(cur))
+        shape = (cur.start & 0x1F) <= 5 ? 2 : 1;
+    if (shape != 0)
+        move(cur.row - 1, cur.col - 1);
     if (shape != lastShape_) {
         curs_set(shape);
         if (shape != 0) {
             // Underline for overwrite, block for insert, where the terminal can.
             const char* ss = tigetstr(const_cast<char*>("Ss"));
-            if (ss && ss != reinterpret_cast<char*>(-1)) putp(tiparm(ss, shape == 2 ? 2 : 4));
+            if (ss && ss != reinterpret_cast<char*>(-1))
+                putp(tiparm(ss, shape == 2 ? 2 : 4));
         }
         lastShape_ = shape;
     }
@@ -218,7 +239,8 @@ void CursesTerminal::Draw(const Screen& s, bool full) {
 
 void CursesTerminal::Present(const Screen& screen) {
     CheckStop();
-    if (!started_) return;
+    if (!started_)
+        return;
     lastPresentMs_ = NowMs();
     if (tooSmall_) {
         DrawSizeNotice();
@@ -237,7 +259,8 @@ void CursesTerminal::PresentSoon(const Screen& screen) {
             tooSmall_ = LINES < ScreenRows || COLS < ScreenCols;
             needFull_ = true;
         }
-        if (ch != ERR) ungetch(ch);
+        if (ch != ERR)
+            ungetch(ch);
         Present(screen);
     }
 }
@@ -253,11 +276,13 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
                 tooSmall_ = LINES < ScreenRows || COLS < ScreenCols;
                 needFull_ = true;
                 erase();
-                if (screen) Present(*screen);
+                if (screen)
+                    Present(*screen);
                 continue;
             }
             const int k = TranslateFunctionKey(static_cast<int>(wc));
-            if (k != 0) return k;
+            if (k != 0)
+                return k;
             continue;
         }
         if (status == OK) {
@@ -267,18 +292,22 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
                 const int s2 = get_wch(&next);
                 if (s2 == OK && next < 128 && std::isalpha(static_cast<int>(next)))
                     return AltKeyFor(static_cast<int>(next));
-                if (s2 == OK || s2 == KEY_CODE_YES) unget_wch(static_cast<wchar_t>(next));
+                if (s2 == OK || s2 == KEY_CODE_YES)
+                    unget_wch(static_cast<wchar_t>(next));
                 return KeyEsc;
             }
             const int k = TranslateTypedChar(static_cast<char32_t>(wc));
-            if (k != 0) return k;
+            if (k != 0)
+                return k;
             continue;
         }
-        if (!wait) return 0;
+        if (!wait)
+            return 0;
         // Nothing waiting: sleep until the terminal or a signal wakes us.
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
         const int n = poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, -1);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
             // The terminal has gone: nothing more can be asked of the user.
             Stop();
@@ -293,7 +322,9 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
     }
 }
 
-int CursesTerminal::PollKey() { return NextKey(false, nullptr); }
+int CursesTerminal::PollKey() {
+    return NextKey(false, nullptr);
+}
 
 int CursesTerminal::WaitForKey(const Screen& screen) {
     Present(screen);
@@ -311,8 +342,8 @@ void CursesTerminal::Sound(int hz, int ticks) {
                        std::chrono::microseconds(static_cast<long long>(ticks * 1000000.0 / 18.2));
     while (std::chrono::steady_clock::now() < until) {
         CheckStop();
-        std::this_thread::sleep_until(std::min(until, std::chrono::steady_clock::now() +
-                                                          std::chrono::milliseconds(20)));
+        std::this_thread::sleep_until(
+            std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
     }
 }
 

@@ -13,7 +13,8 @@ const char* const BadCoordinateMessage =
 namespace {
 
 int64_t Part(std::string_view text, size_t pos, size_t len) {
-    if (pos >= text.size()) return 0;
+    if (pos >= text.size())
+        return 0;
     return LenientNumber(text.substr(pos, len));
 }
 
@@ -26,19 +27,24 @@ bool HasMinus(std::string_view text, size_t pos, size_t len) {
 bool CoordinateAccepted(std::string_view text, int fullLength) {
     const int n = static_cast<int>(text.size());
     bool ok = fullLength == 6 ? (n == 6 || n == 4) : (n == 7 || n == 5 || n == 6 || n == 4);
-    if (!ok) return false;
+    if (!ok)
+        return false;
     const size_t degreeDigits = (n == 7 || n == 5) ? 3 : 2;
     const int64_t degrees = Part(text, 0, degreeDigits);
-    if (degrees < 0 || degrees > (fullLength == 6 ? 90 : 180)) ok = false;
+    if (degrees < 0 || degrees > (fullLength == 6 ? 90 : 180))
+        ok = false;
     // A minus sign in the minutes or seconds is no position either.
-    if (Part(text, degreeDigits, 2) > 59 || HasMinus(text, degreeDigits, 2)) ok = false;
-    if ((n == 6 || n == 7) && (Part(text, n - 2, 2) > 59 || HasMinus(text, n - 2, 2))) ok = false;
+    if (Part(text, degreeDigits, 2) > 59 || HasMinus(text, degreeDigits, 2))
+        ok = false;
+    if ((n == 6 || n == 7) && (Part(text, n - 2, 2) > 59 || HasMinus(text, n - 2, 2)))
+        ok = false;
     return ok;
 }
 
 bool ValidateCoordinate(Console& con, std::string_view text, int fullLength,
                         const std::string& helpLine) {
-    if (CoordinateAccepted(text, fullLength)) return false;
+    if (CoordinateAccepted(text, fullLength))
+        return false;
     Print(con, BadCoordinateMessage, 25, 1, WarningLine);
     Chirp(con);
     WaitKey(con);
@@ -48,8 +54,10 @@ bool ValidateCoordinate(Console& con, std::string_view text, int fullLength,
 
 std::string NormaliseCoordinate(std::string_view text, int fullLength) {
     std::string out(text);
-    if (out.size() < 6) out += "00";
-    if (fullLength == 7 && out.size() < 7) out = "0" + out;
+    if (out.size() < 6)
+        out += "00";
+    if (fullLength == 7 && out.size() < 7)
+        out = "0" + out;
     return out;
 }
 
@@ -65,10 +73,12 @@ int RoundedMinutes(int degrees, int minutes, int seconds) {
 }
 
 void SetSearchCenter(std::string_view t, int searchRadius, SearchCenter& center, SearchBox& box) {
-    const auto lat = RoundedMinutes(static_cast<int>(Part(t, 0, 2)), static_cast<int>(Part(t, 2, 2)),
-                                    static_cast<int>(Part(t, 4, 2)));
-    const auto lon = RoundedMinutes(static_cast<int>(Part(t, 8, 3)), static_cast<int>(Part(t, 11, 2)),
-                                    static_cast<int>(Part(t, 13, 2)));
+    const auto lat =
+        RoundedMinutes(static_cast<int>(Part(t, 0, 2)), static_cast<int>(Part(t, 2, 2)),
+                       static_cast<int>(Part(t, 4, 2)));
+    const auto lon =
+        RoundedMinutes(static_cast<int>(Part(t, 8, 3)), static_cast<int>(Part(t, 11, 2)),
+                       static_cast<int>(Part(t, 13, 2)));
     center.latitude = static_cast<int16_t>(lat);
     center.longitude = static_cast<int16_t>(lon);
     box.south = static_cast<int16_t>(center.latitude - searchRadius);

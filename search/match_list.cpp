@@ -32,6 +32,8 @@ void PostLine(Console& con, MatchList& m, std::string_view line) {
     con.terminal->PresentSoon(con.screen);
 }
 
-void ScreenSink::PostLine(std::string_view line) { ts::PostLine(con_, m_, line); }
+void ScreenSink::PostLine(std::string_view line) {
+    ts::PostLine(con_, m_, line);
+}
 
 }  // namespace ts

@@ -21,14 +21,17 @@ namespace {
 int Fill(FileSource& f, int64_t pos, int n, const uint8_t*& ptr) {
     if (pos < f.blockStart || pos + n > f.blockStart + f.blockLength) {
         const int64_t size = std::max<int64_t>(f.blockSize, n);
-        if (f.block.size() < static_cast<size_t>(size)) f.block.resize(size);
+        if (f.block.size() < static_cast<size_t>(size))
+            f.block.resize(size);
         f.blockStart = pos;
         f.blockLength = 0;
         while (f.blockLength < size) {
-            const ssize_t got = pread(f.fd, f.block.data() + f.blockLength,
-                                      size - f.blockLength, pos + f.blockLength);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
+            const ssize_t got = pread(f.fd, f.block.data() + f.blockLength, size - f.blockLength,
+                                      pos + f.blockLength);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
             f.blockLength += got;
             f.bytesFetched += got;
         }
@@ -49,15 +52,18 @@ void MarkSeparators(RecordReader& r) {
 #if defined(__SSE2__)
             const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
             for (int j = 0; j < 4; ++j) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + base + 16 * j));
-                bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ff))))
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + base + 16 * j));
+                bits |= static_cast<uint64_t>(
+                            static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ff))))
                         << (16 * j);
             }
 #else
             for (int j = 0; j < 64; ++j) bits |= static_cast<uint64_t>(w[base + j] == 0xFF) << j;
 #endif
         } else {
-            for (int j = 0; base + j < n; ++j) bits |= static_cast<uint64_t>(w[base + j] == 0xFF) << j;
+            for (int j = 0; base + j < n; ++j)
+                bits |= static_cast<uint64_t>(w[base + j] == 0xFF) << j;
         }
         r.separators[k] = bits;
     }
@@ -65,12 +71,14 @@ void MarkSeparators(RecordReader& r) {
 
 // The index of the first separator at or after from, or -1.
 inline int NextSeparator(const RecordReader& r, int from) {
-    if (from >= r.windowLength) return -1;
+    if (from >= r.windowLength)
+        return -1;
     int word = from >> 6;
     uint64_t bits = r.separators[word] & (~0ULL << (from & 63));
     const int words = (r.windowLength + 63) / 64;
     while (bits == 0) {
-        if (++word >= words) return -1;
+        if (++word >= words)
+            return -1;
         bits = r.separators[word];
     }
     return word * 64 + __builtin_ctzll(bits);
@@ -80,7 +88,8 @@ inline int NextSeparator(const RecordReader& r, int from) {
 
 bool OpenSource(FileSource& f, const std::string& path) {
     f.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f.fd < 0) return false;
+    if (f.fd < 0)
+        return false;
     struct stat st {};
     if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         CloseSource(f);
@@ -94,7 +103,8 @@ bool OpenSource(FileSource& f, const std::string& path) {
 }
 
 void CloseSource(FileSource& f) {
-    if (f.fd >= 0) close(f.fd);
+    if (f.fd >= 0)
+        close(f.fd);
     f.fd = -1;
     f.blockLength = 0;
 }
@@ -103,8 +113,10 @@ int ReadBytes(FileSource& f, uint8_t* dst, int n) {
     int got = 0;
     while (got < n) {
         const ssize_t r = pread(f.fd, dst + got, n - got, f.position + got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
         got += static_cast<int>(r);
     }
     f.bytesFetched += got;
@@ -118,10 +130,12 @@ void StartReader(RecordReader& r, FileSource& f) {
 }
 
 void PassPlacesEndingBy(RecordReader& r, int limit) {
-    if (!r.loaded || r.mode != ReaderMode::Place) return;
+    if (!r.loaded || r.mode != ReaderMode::Place)
+        return;
     // The last separator allowed: its record ends by limit and lies whole in the window.
     const int last = std::min(limit, r.windowLength) - 8;
-    if (last < r.scan) return;
+    if (last < r.scan)
+        return;
     // When no two separator bits of the range stand closer than 8 bytes, no
     // 0xFF of the range is a data byte: each is a record's separator, and the
     // records up to the last of them can be passed at once.
@@ -131,12 +145,16 @@ void PassPlacesEndingBy(RecordReader& r, int limit) {
     bool clean = true;
     for (int w = firstWord; w <= lastWord && clean; ++w) {
         uint64_t bits = r.separators[w];
-        if (w == firstWord) bits &= ~0ULL << (r.scan & 63);
-        if (w == lastWord && (last & 63) != 63) bits &= (2ULL << (last & 63)) - 1;
+        if (w == firstWord)
+            bits &= ~0ULL << (r.scan & 63);
+        if (w == lastWord && (last & 63) != 63)
+            bits &= (2ULL << (last & 63)) - 1;
         uint64_t near = 0;
         for (int d = 1; d <= 7; ++d) near |= (bits << d) | (previous >> (64 - d));
-        if (bits & near) clean = false;
-        if (bits) lastSeparator = w * 64 + 63 - __builtin_clzll(bits);
+        if (bits & near)
+            clean = false;
+        if (bits)
+            lastSeparator = w * 64 + 63 - __builtin_clzll(bits);
         previous = bits;
     }
     if (clean) {
@@ -148,7 +166,8 @@ void PassPlacesEndingBy(RecordReader& r, int limit) {
     }
     for (;;) {
         const int s = NextSeparator(r, r.scan);
-        if (s < 0 || s > last) return;
+        if (s < 0 || s > last)
+            return;
         r.scan = s + 8;
         r.fresh = false;
     }
@@ -170,7 +189,8 @@ bool ReadRecord(RecordReader& r, Record& out) {
     if (!r.loaded) {
         r.loaded = true;
         r.bytesLeft = r.file->length - HeaderSize;
-        if (r.bytesLeft <= 0) return false;
+        if (r.bytesLeft <= 0)
+            return false;
         r.file->position = HeaderSize;
         loadWindow();
     }
@@ -195,12 +215,14 @@ bool ReadRecord(RecordReader& r, Record& out) {
             }
         }
         // No complete record left in this window.
-        if (r.fresh) return false;
+        if (r.fresh)
+            return false;
         r.file->position -= avail;
         r.bytesLeft += avail;
         // The shortest place record, an empty name with its separator and
         // data bytes, is 8 bytes: fewer left cannot hold one.
-        if (r.bytesLeft < 8) return false;
+        if (r.bytesLeft < 8)
+            return false;
         loadWindow();
     }
 }

@@ -24,7 +24,8 @@ const DigitTable Table;
 
 void SoundexInto(const unsigned char* text, int length, char code[4]) {
     code[0] = code[1] = code[2] = code[3] = '0';
-    if (length <= 0) return;
+    if (length <= 0)
+        return;
     const unsigned char first = text[0];
     code[0] = static_cast<char>(first >= 'a' && first <= 'z' ? first - 32 : first);
     char previous = 0;

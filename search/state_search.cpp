@@ -15,37 +15,49 @@ namespace {
 constexpr int PlaceNameWidth = 31;
 constexpr int CountyNameWidth = 30;
 
-inline unsigned char Up(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+inline unsigned char Up(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
 
 // First byte of a name as stored; an empty name counts as -1.
-inline int FirstByte(const uint8_t* name, int length) { return length > 0 ? name[0] : -1; }
+inline int FirstByte(const uint8_t* name, int length) {
+    return length > 0 ? name[0] : -1;
+}
 
 bool EqualsKeyUpper(const uint8_t* name, int length, std::string_view key) {
-    if (static_cast<size_t>(length) != key.size()) return false;
+    if (static_cast<size_t>(length) != key.size())
+        return false;
     for (int i = 0; i < length; ++i)
-        if (Up(name[i]) != static_cast<unsigned char>(key[i])) return false;
+        if (Up(name[i]) != static_cast<unsigned char>(key[i]))
+            return false;
     return true;
 }
 
 // The key (upper case) anywhere in the upper-cased bytes.
 bool ContainsKeyUpper(const uint8_t* text, int length, std::string_view key) {
     const int k = static_cast<int>(key.size());
-    if (k == 0) return true;
-    if (k > length) return false;
+    if (k == 0)
+        return true;
+    if (k > length)
+        return false;
     const auto first = static_cast<unsigned char>(key[0]);
     const bool firstIsLetter = first >= 'A' && first <= 'Z';
     const int lowerFirst = firstIsLetter ? first + 32 : first;
     for (int i = 0; i + k <= length;) {
         // Jump to the next byte that can begin the key, in either case.
         const void* a = std::memchr(text + i, first, length - k + 1 - i);
-        const void* b = firstIsLetter ? std::memchr(text + i, lowerFirst, length - k + 1 - i) : nullptr;
+        const void* b =
+            firstIsLetter ? std::memchr(text + i, lowerFirst, length - k + 1 - i) : nullptr;
         const uint8_t* hit = static_cast<const uint8_t*>(a);
-        if (!hit || (b && b < a)) hit = static_cast<const uint8_t*>(b);
-        if (!hit) return false;
+        if (!hit || (b && b < a))
+            hit = static_cast<const uint8_t*>(b);
+        if (!hit)
+            return false;
         i = static_cast<int>(hit - text);
         int j = 1;
         while (j < k && Up(text[i + j]) == static_cast<unsigned char>(key[j])) ++j;
-        if (j == k) return true;
+        if (j == k)
+            return true;
         ++i;
     }
     return false;
@@ -71,10 +83,12 @@ int FindKeyUpper(const uint8_t* text, int from, int length, std::string_view key
             lowerFrom = lower ? static_cast<int>(lower - text) : length;
         }
         const int hit = letter ? std::min(upperFrom, lowerFrom) : upperFrom;
-        if (hit >= length) return length;
+        if (hit >= length)
+            return length;
         int j = 1;
         while (j < k && Up(text[hit + j]) == static_cast<unsigned char>(key[j])) ++j;
-        if (j == k) return hit;
+        if (j == k)
+            return hit;
         i = hit + 1;
     }
     return length;
@@ -96,7 +110,8 @@ struct Searcher {
 
     const std::string& CountyName(int number) const {
         static const std::string none;
-        if (number < 1 || number >= static_cast<int>(engine.CountyTable.size())) return none;
+        if (number < 1 || number >= static_cast<int>(engine.CountyTable.size()))
+            return none;
         return engine.CountyTable[number];
     }
 
@@ -110,7 +125,8 @@ struct Searcher {
         AppendPadded(line, reinterpret_cast<const uint8_t*>(county.data()),
                      static_cast<int>(county.size()), CountyNameWidth);
         line.append(FormatCoordinates(data + 1));
-        if (q.SearchType == 5 && line == sink.FirstLine()) return;
+        if (q.SearchType == 5 && line == sink.FirstLine())
+            return;
         sink.PostLine(line);
     }
 
@@ -121,9 +137,11 @@ struct Searcher {
     void InitialGroup(Matches matches) {
         Record r;
         bool more = ReadRecord(reader, r);
-        while (more && FirstByte(r.data, r.NameLength()) < q.KeyInitial) more = ReadRecord(reader, r);
+        while (more && FirstByte(r.data, r.NameLength()) < q.KeyInitial)
+            more = ReadRecord(reader, r);
         while (more && FirstByte(r.data, r.NameLength()) == q.KeyInitial) {
-            if (matches(r)) RecordPlace(r);
+            if (matches(r))
+                RecordPlace(r);
             more = ReadRecord(reader, r);
         }
     }
@@ -132,7 +150,8 @@ struct Searcher {
     void EveryPlace(Matches matches) {
         Record r;
         while (ReadRecord(reader, r))
-            if (matches(r)) RecordPlace(r);
+            if (matches(r))
+                RecordPlace(r);
     }
 
     // Every place whose name holds the key. The key is looked for in the
@@ -147,8 +166,10 @@ struct Searcher {
                 const int hit = FindKeyUpper(reader.window, reader.scan, reader.windowLength, key);
                 PassPlacesEndingBy(reader, hit + k - 1);
             }
-            if (!ReadRecord(reader, r)) return;
-            if (ContainsKeyUpper(r.data, r.NameLength(), key)) RecordPlace(r);
+            if (!ReadRecord(reader, r))
+                return;
+            if (ContainsKeyUpper(r.data, r.NameLength(), key))
+                RecordPlace(r);
         }
     }
 
@@ -162,63 +183,63 @@ struct Searcher {
         };
         while (i <= count && first(i) < q.KeyInitial) ++i;
         for (; i <= count && first(i) == q.KeyInitial; ++i)
-            if (matches(engine.CountyTable[i])) RecordCounty(i);
+            if (matches(engine.CountyTable[i]))
+                RecordCounty(i);
     }
 
     void Match() {
         const std::string& key = q.SearchKey;
         auto name = [](const Record& r) { return r.data; };
         switch (q.SearchType) {
-        case 1:
-            InitialGroup([&](const Record& r) {
-                return ContainsKeyUpper(r.data, r.length, key) &&
-                       EqualsKeyUpper(name(r), r.NameLength(), key);
-            });
-            break;
-        case 2:
-            InitialGroup([&](const Record& r) {
-                char code[4];
-                SoundexInto(r.data, r.NameLength(), code);
-                return std::memcmp(code, q.KeySoundex.data(), 4) == 0;
-            });
-            break;
-        case 3:
-            EveryPlaceHoldingKey(key);
-            break;
-        case 4: {
-            int county = 0;
-            for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
-                if (UpperAz(engine.CountyTable[i]) == key) county = static_cast<int>(i);
-            if (county == 0) return;
-            EveryPlace([&](const Record& r) { return r.DataBytes()[0] == county; });
-            break;
-        }
-        case 5:
-            EveryPlace([&](const Record& r) {
-                return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
-            });
-            break;
-        case 6:
-            CountyGroup([&](const std::string& c) { return UpperAz(c) == key; });
-            break;
-        case 7:
-            CountyGroup([&](const std::string& c) { return Soundex(c) == q.KeySoundex; });
-            break;
-        case 8:
-            for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
-                const std::string& c = engine.CountyTable[i];
-                if (ContainsKeyUpper(reinterpret_cast<const uint8_t*>(c.data()),
-                                     static_cast<int>(c.size()), key))
-                    RecordCounty(static_cast<int>(i));
+            case 1:
+                InitialGroup([&](const Record& r) {
+                    return ContainsKeyUpper(r.data, r.length, key) &&
+                           EqualsKeyUpper(name(r), r.NameLength(), key);
+                });
+                break;
+            case 2:
+                InitialGroup([&](const Record& r) {
+                    char code[4];
+                    SoundexInto(r.data, r.NameLength(), code);
+                    return std::memcmp(code, q.KeySoundex.data(), 4) == 0;
+                });
+                break;
+            case 3: EveryPlaceHoldingKey(key); break;
+            case 4: {
+                int county = 0;
+                for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
+                    if (UpperAz(engine.CountyTable[i]) == key)
+                        county = static_cast<int>(i);
+                if (county == 0)
+                    return;
+                EveryPlace([&](const Record& r) { return r.DataBytes()[0] == county; });
+                break;
             }
-            break;
-        default:
-            break;
+            case 5:
+                EveryPlace([&](const Record& r) {
+                    return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
+                });
+                break;
+            case 6: CountyGroup([&](const std::string& c) { return UpperAz(c) == key; }); break;
+            case 7:
+                CountyGroup([&](const std::string& c) { return Soundex(c) == q.KeySoundex; });
+                break;
+            case 8:
+                for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
+                    const std::string& c = engine.CountyTable[i];
+                    if (ContainsKeyUpper(reinterpret_cast<const uint8_t*>(c.data()),
+                                         static_cast<int>(c.size()), key))
+                        RecordCounty(static_cast<int>(i));
+                }
+                break;
+            default: break;
         }
     }
 };
 
-int16_t Word(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+int16_t Word(const uint8_t* p) {
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
@@ -227,7 +248,9 @@ void PrepareQuery(SearchQuery& q) {
     q.KeySoundex = q.SearchKey.empty() ? "0000" : Soundex(q.SearchKey);
 }
 
-std::string StateFileName(const StateRef& state) { return "TWS." + state.abbreviation; }
+std::string StateFileName(const StateRef& state) {
+    return "TWS." + state.abbreviation;
+}
 
 std::string NotFoundLine(const StateRef& state) {
     return StateFileName(state) + " not found!  " + state.name + " not searched!";
@@ -271,7 +294,8 @@ std::string CountyLine(const StateRef& state, std::string_view county) {
 void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink) {
     FileSource& f = engine.file;
-    const std::string path = (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
+    const std::string path =
+        (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
     auto notFound = [&] { sink.StateNotFound(NotFoundLine(state)); };
     if (!OpenSource(f, path)) {
         notFound();
@@ -294,7 +318,8 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         return;
     }
     StateLimits limits{Word(header + 2), Word(header + 4), Word(header + 6), Word(header + 8)};
-    if (q.SearchType == 5 && !BoxOverlaps(q.Box, limits)) return;
+    if (q.SearchType == 5 && !BoxOverlaps(q.Box, limits))
+        return;
     // A negative count, or fewer names than the count, is a damaged file.
     if (countyCount < 0) {
         notFound();

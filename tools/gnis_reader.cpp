@@ -16,12 +16,14 @@ namespace {
 std::string Lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     return out;
 }
 
 std::string_view Strip(std::string_view s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+        s.remove_suffix(1);
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return s;
 }
@@ -53,7 +55,8 @@ int StateFromName(std::string_view name) {
     const Tables& t = StateTables();
     const std::string want = Lower(Strip(name));
     for (int i = 1; i <= StateCount; ++i)
-        if (Lower(StateName(t, i)) == want) return i;
+        if (Lower(StateName(t, i)) == want)
+            return i;
     return 0;
 }
 
@@ -62,7 +65,8 @@ std::string Transliterate(char32_t c) {
     std::string utf8;
     AppendUtf8(utf8, c);
     iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return "?";
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return "?";
     char out[16];
     char* in = utf8.data();
     size_t inLeft = utf8.size();
@@ -70,30 +74,37 @@ std::string Transliterate(char32_t c) {
     size_t outLeft = sizeof out;
     const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
     iconv_close(cd);
-    if (r == static_cast<size_t>(-1) || o == out) return "?";
+    if (r == static_cast<size_t>(-1) || o == out)
+        return "?";
     return std::string(out, o - out);
 }
 
 bool Digits(std::string_view s) {
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     for (char c : s)
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
     return true;
 }
 
 // Total seconds from d m s digits: the last four digits are minutes and seconds.
 bool DmsSeconds(std::string_view digits, long& seconds) {
-    if (digits.size() < 5 || digits.size() > 7 || !Digits(digits)) return false;
-    const long deg = std::strtol(std::string(digits.substr(0, digits.size() - 4)).c_str(), nullptr, 10);
+    if (digits.size() < 5 || digits.size() > 7 || !Digits(digits))
+        return false;
+    const long deg =
+        std::strtol(std::string(digits.substr(0, digits.size() - 4)).c_str(), nullptr, 10);
     const long min = (digits[digits.size() - 4] - '0') * 10 + (digits[digits.size() - 3] - '0');
     const long sec = (digits[digits.size() - 2] - '0') * 10 + (digits[digits.size() - 1] - '0');
-    if (min > 59 || sec > 59) return false;
+    if (min > 59 || sec > 59)
+        return false;
     seconds = deg * 3600 + min * 60 + sec;
     return true;
 }
 
 bool StoreSeconds(long seconds, long maxDegrees, uint8_t out[3]) {
-    if (seconds < 0 || seconds / 3600 > maxDegrees) return false;
+    if (seconds < 0 || seconds / 3600 > maxDegrees)
+        return false;
     out[0] = static_cast<uint8_t>(seconds / 3600);
     out[1] = static_cast<uint8_t>(seconds / 60 % 60);
     out[2] = static_cast<uint8_t>(seconds % 60);
@@ -102,7 +113,8 @@ bool StoreSeconds(long seconds, long maxDegrees, uint8_t out[3]) {
 
 bool Decimal(std::string_view text, double& value) {
     const std::string s(Strip(text));
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     char* end = nullptr;
     value = std::strtod(s.c_str(), &end);
     return end && *end == '\0' && std::isfinite(value);
@@ -111,7 +123,8 @@ bool Decimal(std::string_view text, double& value) {
 }  // namespace
 
 bool ParseGnisHeader(std::string_view line, GnisColumns& cols, std::string& why) {
-    if (line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0) line.remove_prefix(3);
+    if (line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0)
+        line.remove_prefix(3);
     line = Strip(line);
     std::vector<std::string_view> fields;
     SplitFields(line, fields);
@@ -119,21 +132,34 @@ bool ParseGnisHeader(std::string_view line, GnisColumns& cols, std::string& why)
     cols.fieldCount = static_cast<int>(fields.size());
     for (int i = 0; i < cols.fieldCount; ++i) {
         const std::string f = Lower(Strip(fields[i]));
-        if (f == "feature_name") cols.name = i;
-        else if (f == "feature_class") cols.featureClass = i;
-        else if (f == "state_alpha") cols.stateAlpha = i;
-        else if (f == "state_name") cols.stateName = i;
-        else if (f == "county_name") cols.county = i;
-        else if (f == "prim_lat_dms" || f == "primary_lat_dms") cols.latDms = i;
-        else if (f == "prim_long_dms" || f == "primary_long_dms") cols.lonDms = i;
-        else if (f == "prim_lat_dec" || f == "primary_lat_dec") cols.latDec = i;
-        else if (f == "prim_long_dec" || f == "primary_long_dec") cols.lonDec = i;
+        if (f == "feature_name")
+            cols.name = i;
+        else if (f == "feature_class")
+            cols.featureClass = i;
+        else if (f == "state_alpha")
+            cols.stateAlpha = i;
+        else if (f == "state_name")
+            cols.stateName = i;
+        else if (f == "county_name")
+            cols.county = i;
+        else if (f == "prim_lat_dms" || f == "primary_lat_dms")
+            cols.latDms = i;
+        else if (f == "prim_long_dms" || f == "primary_long_dms")
+            cols.lonDms = i;
+        else if (f == "prim_lat_dec" || f == "primary_lat_dec")
+            cols.latDec = i;
+        else if (f == "prim_long_dec" || f == "primary_long_dec")
+            cols.lonDec = i;
     }
     std::string missing;
-    if (cols.name < 0) missing += " feature_name";
-    if (cols.featureClass < 0) missing += " feature_class";
-    if (cols.stateAlpha < 0 && cols.stateName < 0) missing += " state_alpha/state_name";
-    if (cols.county < 0) missing += " county_name";
+    if (cols.name < 0)
+        missing += " feature_name";
+    if (cols.featureClass < 0)
+        missing += " feature_class";
+    if (cols.stateAlpha < 0 && cols.stateName < 0)
+        missing += " state_alpha/state_name";
+    if (cols.county < 0)
+        missing += " county_name";
     if (!((cols.latDms >= 0 && cols.lonDms >= 0) || (cols.latDec >= 0 && cols.lonDec >= 0)))
         missing += " prim_lat/prim_long";
     if (!missing.empty()) {
@@ -152,7 +178,8 @@ std::string Cp437Name(std::string_view utf8, size_t width, bool& cut) {
             out.push_back(' ');
             continue;
         }
-        if (c < 32 || c == 127) continue;
+        if (c < 32 || c == 127)
+            continue;
         const int b = Cp437FromUnicode(c);
         if (b >= 32 && b != 0xFF && (b < 127 || b >= 128))
             out.push_back(static_cast<char>(b));
@@ -174,31 +201,38 @@ std::string Cp437Name(std::string_view utf8, size_t width, bool& cut) {
 
 bool ParseDmsLatitude(std::string_view text, uint8_t out[3]) {
     text = Strip(text);
-    if (text.size() < 2 || (text.back() != 'N' && text.back() != 'n')) return false;
+    if (text.size() < 2 || (text.back() != 'N' && text.back() != 'n'))
+        return false;
     long s = 0;
     return DmsSeconds(text.substr(0, text.size() - 1), s) && StoreSeconds(s, 90, out);
 }
 
 bool ParseDmsLongitude(std::string_view text, uint8_t out[3]) {
     text = Strip(text);
-    if (text.size() < 2) return false;
+    if (text.size() < 2)
+        return false;
     const char h = text.back();
-    if (h != 'W' && h != 'w' && h != 'E' && h != 'e') return false;
+    if (h != 'W' && h != 'w' && h != 'E' && h != 'e')
+        return false;
     long s = 0;
-    if (!DmsSeconds(text.substr(0, text.size() - 1), s) || s > 180L * 3600) return false;
-    if (h == 'E' || h == 'e') s = 360L * 3600 - s;
+    if (!DmsSeconds(text.substr(0, text.size() - 1), s) || s > 180L * 3600)
+        return false;
+    if (h == 'E' || h == 'e')
+        s = 360L * 3600 - s;
     return StoreSeconds(s, 255, out);
 }
 
 bool ParseDecimalLatitude(std::string_view text, uint8_t out[3]) {
     double v = 0;
-    if (!Decimal(text, v) || v < 0 || v > 90) return false;
+    if (!Decimal(text, v) || v < 0 || v > 90)
+        return false;
     return StoreSeconds(std::lround(v * 3600), 90, out);
 }
 
 bool ParseDecimalLongitude(std::string_view text, uint8_t out[3]) {
     double v = 0;
-    if (!Decimal(text, v) || v < -180 || v > 180) return false;
+    if (!Decimal(text, v) || v < -180 || v > 180)
+        return false;
     const double west = v <= 0 ? -v : 360 - v;
     return StoreSeconds(std::lround(west * 3600), 255, out);
 }
@@ -208,35 +242,45 @@ RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const Ro
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     static thread_local std::vector<std::string_view> f;
     SplitFields(line, f);
-    if (static_cast<int>(f.size()) != cols.fieldCount) return RowOutcome::Malformed;
+    if (static_cast<int>(f.size()) != cols.fieldCount)
+        return RowOutcome::Malformed;
     if (!filter.allClasses) {
         const std::string cls = Lower(Strip(f[cols.featureClass]));
         bool wanted = false;
         for (const auto& c : filter.classes) wanted = wanted || c == cls;
-        if (!wanted) return RowOutcome::OtherClass;
+        if (!wanted)
+            return RowOutcome::OtherClass;
     }
     int state = 0;
-    if (cols.stateAlpha >= 0) state = StateIndexOf(StateTables(), Strip(f[cols.stateAlpha]));
-    if (state == 0 && cols.stateName >= 0) state = StateFromName(f[cols.stateName]);
-    if (state == 0) return RowOutcome::NotAState;
+    if (cols.stateAlpha >= 0)
+        state = StateIndexOf(StateTables(), Strip(f[cols.stateAlpha]));
+    if (state == 0 && cols.stateName >= 0)
+        state = StateFromName(f[cols.stateName]);
+    if (state == 0)
+        return RowOutcome::NotAState;
 
     uint8_t lat[3], lon[3];
     bool havePosition = cols.latDms >= 0 && cols.lonDms >= 0 &&
-                        ParseDmsLatitude(f[cols.latDms], lat) && ParseDmsLongitude(f[cols.lonDms], lon);
+                        ParseDmsLatitude(f[cols.latDms], lat) &&
+                        ParseDmsLongitude(f[cols.lonDms], lon);
     if (!havePosition && cols.latDec >= 0 && cols.lonDec >= 0)
-        havePosition = ParseDecimalLatitude(f[cols.latDec], lat) &&
-                       ParseDecimalLongitude(f[cols.lonDec], lon);
+        havePosition =
+            ParseDecimalLatitude(f[cols.latDec], lat) && ParseDecimalLongitude(f[cols.lonDec], lon);
     if (havePosition && lat[0] == 0 && lat[1] == 0 && lat[2] == 0 && lon[0] == 0 && lon[1] == 0 &&
         lon[2] == 0)
         havePosition = false;
-    if (!havePosition) return RowOutcome::NoPosition;
+    if (!havePosition)
+        return RowOutcome::NoPosition;
 
     bool cut = false;
     out.name = Cp437Name(f[cols.name], 31, cut);
-    if (out.name.empty()) return RowOutcome::Malformed;
-    if (cut) ++cuts.places;
+    if (out.name.empty())
+        return RowOutcome::Malformed;
+    if (cut)
+        ++cuts.places;
     out.county = Cp437Name(f[cols.county], 30, cut);
-    if (cut) ++cuts.counties;
+    if (cut)
+        ++cuts.counties;
     out.state = state;
     std::memcpy(out.position, lat, 3);
     std::memcpy(out.position + 3, lon, 3);

@@ -10,9 +10,9 @@
 namespace ts {
 
 struct PlaceRow {
-    int state = 0;          // StateTable index
-    std::string name;       // code page 437, at most 31 bytes
-    std::string county;     // code page 437, at most 30 bytes
+    int state = 0;             // StateTable index
+    std::string name;          // code page 437, at most 31 bytes
+    std::string county;        // code page 437, at most 30 bytes
     uint8_t position[6] = {};  // lat d m s, west lon d m s
 };
 

@@ -26,11 +26,15 @@ std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summa
     std::sort(counties.begin(), counties.end());
     counties.erase(std::unique(counties.begin(), counties.end()), counties.end());
     auto countyNumber = [&](const std::string& c) {
-        return static_cast<int>(std::lower_bound(counties.begin(), counties.end(), c) - counties.begin()) + 1;
+        return static_cast<int>(std::lower_bound(counties.begin(), counties.end(), c) -
+                                counties.begin()) +
+               1;
     };
     std::sort(places.begin(), places.end(), [](const PlaceRow& a, const PlaceRow& b) {
-        if (a.name != b.name) return a.name < b.name;
-        if (a.county != b.county) return a.county < b.county;
+        if (a.name != b.name)
+            return a.name < b.name;
+        if (a.county != b.county)
+            return a.county < b.county;
         return std::memcmp(a.position, b.position, 6) < 0;
     });
 
@@ -77,11 +81,13 @@ std::string WriteFileAtomically(const std::string& dir, const std::string& name,
     const std::string path = dir + "/" + name;
     const std::string temp = dir + "/." + name + ".part";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return temp + ": " + std::strerror(errno);
+    if (fd < 0)
+        return temp + ": " + std::strerror(errno);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EINTR)
+            continue;
         if (w <= 0) {
             const std::string why = temp + ": " + std::strerror(w < 0 ? errno : ENOSPC);
             close(fd);

@@ -35,8 +35,10 @@ bool MakeDirectories(const std::string& dir) {
     while (pos != std::string::npos) {
         pos = dir.find('/', pos + 1);
         partial = dir.substr(0, pos);
-        if (partial.empty()) continue;
-        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (partial.empty())
+            continue;
+        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
     }
     struct stat st {};
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -58,11 +60,13 @@ int main(int argc, char** argv) {
         } else if (a == "-o" && i + 1 < argc) {
             outDir = argv[++i];
         } else if (a == "--class" && i + 1 < argc) {
-            if (!classGiven) filter.classes.clear();
+            if (!classGiven)
+                filter.classes.clear();
             classGiven = true;
             std::string c = argv[++i];
             for (char& ch : c)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+                if (ch >= 'A' && ch <= 'Z')
+                    ch = static_cast<char>(ch + 32);
             filter.classes.push_back(c);
         } else if (a == "--all-classes") {
             filter.allClasses = true;
@@ -97,40 +101,47 @@ int main(int argc, char** argv) {
         ssize_t len = getline(&line, &cap, in);
         ts::GnisColumns cols;
         std::string why;
-        if (len < 0 || !ts::ParseGnisHeader(std::string_view(line ? line : "", len < 0 ? 0 : len), cols, why)) {
-            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), len < 0 ? "empty file" : why.c_str());
+        if (len < 0 || !ts::ParseGnisHeader(std::string_view(line ? line : "", len < 0 ? 0 : len),
+                                            cols, why)) {
+            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
+                         len < 0 ? "empty file" : why.c_str());
             std::free(line);
-            if (in != stdin) std::fclose(in);
+            if (in != stdin)
+                std::fclose(in);
             return 1;
         }
         long long lineNo = 1;
         while ((len = getline(&line, &cap, in)) >= 0) {
             ++lineNo;
             std::string_view text(line, static_cast<size_t>(len));
-            if (text.find_first_not_of("\r\n") == std::string_view::npos) continue;
+            if (text.find_first_not_of("\r\n") == std::string_view::npos)
+                continue;
             ++counts.rows;
             ts::PlaceRow row;
             switch (ts::ParseGnisRow(text, cols, filter, row, cuts)) {
-            case ts::RowOutcome::Kept:
-                ++counts.kept;
-                byState[row.state].push_back(std::move(row));
-                break;
-            case ts::RowOutcome::OtherClass: ++counts.otherClass; break;
-            case ts::RowOutcome::NotAState: ++counts.notState; break;
-            case ts::RowOutcome::NoPosition: ++counts.noPosition; break;
-            case ts::RowOutcome::Malformed:
-                ++counts.malformed;
-                if (namedBadRows++ < 5)
-                    std::fprintf(stderr, "tws-build: %s:%lld: malformed row skipped\n", file.c_str(), lineNo);
-                break;
+                case ts::RowOutcome::Kept:
+                    ++counts.kept;
+                    byState[row.state].push_back(std::move(row));
+                    break;
+                case ts::RowOutcome::OtherClass: ++counts.otherClass; break;
+                case ts::RowOutcome::NotAState: ++counts.notState; break;
+                case ts::RowOutcome::NoPosition: ++counts.noPosition; break;
+                case ts::RowOutcome::Malformed:
+                    ++counts.malformed;
+                    if (namedBadRows++ < 5)
+                        std::fprintf(stderr, "tws-build: %s:%lld: malformed row skipped\n",
+                                     file.c_str(), lineNo);
+                    break;
             }
             if (progress && counts.rows % 200000 == 0)
                 std::fprintf(stderr, "\rtws-build: %lld rows read", counts.rows);
         }
-        if (progress && counts.rows >= 200000) std::fputc('\n', stderr);
+        if (progress && counts.rows >= 200000)
+            std::fputc('\n', stderr);
         const bool readError = std::ferror(in);
         std::free(line);
-        if (in != stdin) std::fclose(in);
+        if (in != stdin)
+            std::fclose(in);
         if (readError) {
             std::fprintf(stderr, "tws-build: %s: read error\n", file.c_str());
             return 1;
@@ -138,19 +149,23 @@ int main(int argc, char** argv) {
     }
 
     if (!MakeDirectories(outDir)) {
-        std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n", outDir.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n", outDir.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     int written = 0;
     bool failed = false;
     for (int s = 1; s <= ts::StateCount; ++s) {
-        if (byState[s].empty()) continue;
+        if (byState[s].empty())
+            continue;
         ts::StateFileSummary summary;
         const std::string bytes = ts::StateFileBytes(std::move(byState[s]), summary);
         const std::string name = "TWS." + tables.StateAbbreviation[s];
         if (summary.counties > MaxCounties) {
-            std::fprintf(stderr, "tws-build: %s: %d counties, more than a state file can number (%d); not written\n",
-                         name.c_str(), summary.counties, MaxCounties);
+            std::fprintf(
+                stderr,
+                "tws-build: %s: %d counties, more than a state file can number (%d); not written\n",
+                name.c_str(), summary.counties, MaxCounties);
             failed = true;
             continue;
         }
@@ -165,11 +180,12 @@ int main(int argc, char** argv) {
                     ts::StateName(tables, s).c_str(), summary.places, summary.counties);
     }
     std::printf("%d state files written to %s\n", written, outDir.c_str());
-    std::printf("rows read %lld, kept %lld; skipped: other class %lld, not one of the 50 states %lld, "
-                "no usable position %lld, malformed %lld\n",
-                counts.rows, counts.kept, counts.otherClass, counts.notState, counts.noPosition,
-                counts.malformed);
-    std::printf("names cut to their columns: %lld place, %lld county\n", static_cast<long long>(cuts.places),
-                static_cast<long long>(cuts.counties));
+    std::printf(
+        "rows read %lld, kept %lld; skipped: other class %lld, not one of the 50 states %lld, "
+        "no usable position %lld, malformed %lld\n",
+        counts.rows, counts.kept, counts.otherClass, counts.notState, counts.noPosition,
+        counts.malformed);
+    std::printf("names cut to their columns: %lld place, %lld county\n",
+                static_cast<long long>(cuts.places), static_cast<long long>(cuts.counties));
     return (written > 0 && !failed) ? 0 : 1;
 }

@@ -23,7 +23,8 @@ namespace {
 const char* const Usage =
     "usage: tws-find [-d DIR] [-s STATES] [--limit N] [--report] [--cp437] TYPE NAME\n"
     "       tws-find [-d DIR] [--limit N] [--report] [--cp437] near LATITUDE LONGITUDE RADIUS\n"
-    "       tws-find [-d DIR] [-s STATES] [--pick N] [--limit N] [--report] [--cp437] near-place NAME RADIUS\n"
+    "       tws-find [-d DIR] [-s STATES] [--pick N] [--limit N] [--report] [--cp437] near-place "
+    "NAME RADIUS\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
@@ -45,7 +46,8 @@ struct Options {
 }
 
 bool WholeNumber(const std::string& s, long long& out) {
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     char* end = nullptr;
     out = std::strtoll(s.c_str(), &end, 10);
     return *end == '\0';
@@ -64,7 +66,8 @@ struct FinderSink : ts::MatchSink {
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
 
     void Emit(std::string_view line) {
-        if (opt.limit >= 0 && printed >= opt.limit) return;
+        if (opt.limit >= 0 && printed >= opt.limit)
+            return;
         ++printed;
         if (opt.report) {
             ts::StoreLine(stored, line);
@@ -83,7 +86,8 @@ struct FinderSink : ts::MatchSink {
     }
     void StateNotFound(std::string_view line) override {
         std::fprintf(stderr, "tws-find: %s\n", ts::Utf8FromCp437(line).c_str());
-        if (opt.report && !numbered) ts::StoreLine(stored, line);
+        if (opt.report && !numbered)
+            ts::StoreLine(stored, line);
     }
     std::string_view FirstLine() const override { return first; }
 };
@@ -92,51 +96,59 @@ void ChooseStates(const ts::Tables& tab, const std::string& spec, bool flags[ts:
     static const struct {
         const char* name;
         int group;
-    } groups[] = {{"all", 2}, {"union", 3}, {"confederate", 4}, {"colonies", 5}, {"east", 6}, {"west", 7}};
+    } groups[] = {{"all", 2},      {"union", 3}, {"confederate", 4},
+                  {"colonies", 5}, {"east", 6},  {"west", 7}};
     const std::string lower = [&] {
         std::string s = spec;
         for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
         return s;
     }();
     for (int i = 1; i <= ts::StateCount; ++i) flags[i] = false;
     for (const auto& g : groups)
         if (lower == g.name) {
-            for (int i = 1; i <= ts::StateCount; ++i) flags[i] = ts::StateGroupMask[g.group][i - 1] == '1';
+            for (int i = 1; i <= ts::StateCount; ++i)
+                flags[i] = ts::StateGroupMask[g.group][i - 1] == '1';
             return;
         }
     size_t start = 0;
     while (start <= spec.size()) {
         size_t comma = spec.find(',', start);
-        if (comma == std::string::npos) comma = spec.size();
+        if (comma == std::string::npos)
+            comma = spec.size();
         const std::string abbr = ts::TrimBlanks(spec.substr(start, comma - start));
         const int index = ts::StateIndexOf(tab, abbr);
-        if (index == 0) Fail("unknown state '" + abbr + "' (use abbreviations like CO,NM or a group name)");
+        if (index == 0)
+            Fail("unknown state '" + abbr + "' (use abbreviations like CO,NM or a group name)");
         flags[index] = true;
         start = comma + 1;
     }
 }
 
 int TypeNumber(const std::string& word) {
-    static const char* const names[9] = {"",        "city",          "city-sounds",   "city-partial",
-                                         "county-cities", "",        "county",        "county-sounds",
-                                         "county-partial"};
+    static const char* const names[9] = {
+        "", "city",   "city-sounds",   "city-partial",  "county-cities",
+        "", "county", "county-sounds", "county-partial"};
     for (int t = 1; t <= 8; ++t)
-        if (t != 5 && word == names[t]) return t;
+        if (t != 5 && word == names[t])
+            return t;
     return 0;
 }
 
 // A name as typed in the shell: UTF-8 turned into the files' code page 437,
 // unless --cp437 says the bytes are code page 437 already.
 std::string NameArgument(const Options& opt, const std::string& text) {
-    if (opt.cp437) return ts::TrimBlanks(text);
+    if (opt.cp437)
+        return ts::TrimBlanks(text);
     bool cut = false;
     return ts::Cp437Name(text, text.size() + 1, cut);
 }
 
 int Radius(const std::string& text) {
     long long r = 0;
-    if (!WholeNumber(text, r) || r < 2 || r > 99) Fail("radius must be a whole number from 2 to 99 miles");
+    if (!WholeNumber(text, r) || r < 2 || r > 99)
+        Fail("radius must be a whole number from 2 to 99 miles");
     return static_cast<int>(r);
 }
 
@@ -147,7 +159,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) Fail("option " + a + " needs a value");
+            if (i + 1 >= argc)
+                Fail("option " + a + " needs a value");
             return argv[++i];
         };
         if (a == "-h" || a == "--help") {
@@ -158,9 +171,11 @@ int main(int argc, char** argv) {
         } else if (a == "-s") {
             opt.states = value();
         } else if (a == "--limit") {
-            if (!WholeNumber(value(), opt.limit) || opt.limit < 0) Fail("--limit needs a number of lines");
+            if (!WholeNumber(value(), opt.limit) || opt.limit < 0)
+                Fail("--limit needs a number of lines");
         } else if (a == "--pick") {
-            if (!WholeNumber(value(), opt.pick) || opt.pick < 1) Fail("--pick needs a line number from 1");
+            if (!WholeNumber(value(), opt.pick) || opt.pick < 1)
+                Fail("--pick needs a line number from 1");
         } else if (a == "--report") {
             opt.report = true;
         } else if (a == "--cp437") {
@@ -176,7 +191,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     struct stat st {};
-    if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Fail("no such directory: " + opt.dir);
+    if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        Fail("no such directory: " + opt.dir);
 
     ts::Tables tab;
     ts::LoadTables(tab);
@@ -191,18 +207,22 @@ int main(int argc, char** argv) {
     auto searchStates = [&](const bool* chosen) {
         for (int i = 1; i <= ts::StateCount; ++i)
             if (chosen[i])
-                ts::SearchStateFile(q, {tab.StateAbbreviation[i], ts::StateName(tab, i)}, opt.dir, engine, sink);
+                ts::SearchStateFile(q, {tab.StateAbbreviation[i], ts::StateName(tab, i)}, opt.dir,
+                                    engine, sink);
     };
     bool allStates[ts::StateCount + 1];
     for (int i = 0; i <= ts::StateCount; ++i) allStates[i] = true;
     std::string selected;
     for (int i = 1; i <= ts::StateCount; ++i)
-        if (flags[i]) selected += " " + tab.StateAbbreviation[i];
+        if (flags[i])
+            selected += " " + tab.StateAbbreviation[i];
 
     if (kind == "near") {
-        if (opt.words.size() != 4) Fail("near needs LATITUDE LONGITUDE RADIUS");
+        if (opt.words.size() != 4)
+            Fail("near needs LATITUDE LONGITUDE RADIUS");
         const std::string lat = opt.words[1], lon = opt.words[2];
-        if (!ts::CoordinateAccepted(lat, 6)) Fail("bad latitude '" + lat + "' (ddmmss or ddmm, degrees 0 to 90)");
+        if (!ts::CoordinateAccepted(lat, 6))
+            Fail("bad latitude '" + lat + "' (ddmmss or ddmm, degrees 0 to 90)");
         if (!ts::CoordinateAccepted(lon, 7))
             Fail("bad longitude '" + lon + "' (dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180)");
         const int radius = Radius(opt.words[3]);
@@ -214,12 +234,15 @@ int main(int argc, char** argv) {
         ts::SetSearchCenter(coordinates, radius, q.Center, q.Box);
         q.RadiusSquared = radius * radius;
         report.SearchText = q.SearchKey;
-        report.ProximityCaption = "Cities within " + ts::Digits(radius) + " miles of " + coordinates;
+        report.ProximityCaption =
+            "Cities within " + ts::Digits(radius) + " miles of " + coordinates;
         searchStates(allStates);
     } else if (kind == "near-place") {
-        if (opt.words.size() != 3) Fail("near-place needs NAME RADIUS");
+        if (opt.words.size() != 3)
+            Fail("near-place needs NAME RADIUS");
         const std::string name = NameArgument(opt, opt.words[1]);
-        if (name.empty()) Fail("the place name is empty");
+        if (name.empty())
+            Fail("the place name is empty");
         const int radius = Radius(opt.words[2]);
         q.SearchType = 1;
         q.SearchKey = ts::UpperAz(name);
@@ -229,19 +252,23 @@ int main(int argc, char** argv) {
         sink.numbered = false;
         const auto& c = sink.candidates;
         if (c.empty()) {
-            std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n", name.c_str());
+            std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n",
+                         name.c_str());
             return 1;
         }
         long long pick = opt.pick;
         if (pick == 0 && c.size() > 1) {
-            std::fprintf(stderr, "tws-find: %zu places are named %s; choose one with --pick N:\n", c.size(),
-                         name.c_str());
+            std::fprintf(stderr, "tws-find: %zu places are named %s; choose one with --pick N:\n",
+                         c.size(), name.c_str());
             for (size_t i = 0; i < c.size(); ++i)
                 std::fprintf(stderr, "%zu %s\n", i + 1, ts::Utf8FromCp437(c[i]).c_str());
             return 2;
         }
-        if (pick == 0) pick = 1;
-        if (pick > static_cast<long long>(c.size())) Fail("--pick " + ts::Digits(pick) + " is past the last of " + ts::Digits(c.size()) + " places");
+        if (pick == 0)
+            pick = 1;
+        if (pick > static_cast<long long>(c.size()))
+            Fail("--pick " + ts::Digits(pick) + " is past the last of " + ts::Digits(c.size()) +
+                 " places");
         sink.first = c[pick - 1];
         sink.found = 0;
         sink.PostLine(sink.first);
@@ -250,15 +277,18 @@ int main(int argc, char** argv) {
         ts::SetSearchCenter(coordinates, radius, q.Center, q.Box);
         q.RadiusSquared = radius * radius;
         report.SearchText = name;
-        report.ProximityCaption =
-            "Cities within " + ts::Digits(radius) + " miles of " + name + ", " + sink.first.substr(0, 2);
+        report.ProximityCaption = "Cities within " + ts::Digits(radius) + " miles of " + name +
+                                  ", " + sink.first.substr(0, 2);
         searchStates(allStates);
     } else {
         const int type = TypeNumber(kind);
-        if (type == 0) Fail("unknown search type '" + kind + "' (see --help)");
-        if (opt.words.size() != 2) Fail(kind + " needs one NAME (quote a name with blanks)");
+        if (type == 0)
+            Fail("unknown search type '" + kind + "' (see --help)");
+        if (opt.words.size() != 2)
+            Fail(kind + " needs one NAME (quote a name with blanks)");
         const std::string name = NameArgument(opt, opt.words[1]);
-        if (name.empty()) Fail("the name is empty");
+        if (name.empty())
+            Fail("the name is empty");
         q.SearchType = type;
         q.SearchKey = ts::UpperAz(name);
         ts::PrepareQuery(q);
@@ -277,10 +307,14 @@ int main(int argc, char** argv) {
         out.fd = 1;
         int error = 0;
         for (const auto& line : ts::ReportHeader(report)) error |= ts::WriteLine(out, line);
-        const int64_t count = std::max<int64_t>(1, std::min<int64_t>(sink.stored.MatchCount, ts::MatchCapacity));
-        for (int64_t i = 1; i <= count && error == 0; ++i) error = ts::WriteLine(out, sink.stored.Lines[i]);
-        if (error != 0) Fail("cannot write the report to standard output");
+        const int64_t count =
+            std::max<int64_t>(1, std::min<int64_t>(sink.stored.MatchCount, ts::MatchCapacity));
+        for (int64_t i = 1; i <= count && error == 0; ++i)
+            error = ts::WriteLine(out, sink.stored.Lines[i]);
+        if (error != 0)
+            Fail("cannot write the report to standard output");
     }
-    if (std::fflush(stdout) != 0) Fail("cannot write to standard output");
+    if (std::fflush(stdout) != 0)
+        Fail("cannot write to standard output");
     return sink.found > 0 ? 0 : 1;
 }

@@ -49,7 +49,8 @@ int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
                 if (insertMode)
                     for (int i = last; i > index; --i) field[i] = field[i - 1];
                 field[index] = static_cast<char>(key);
-                if (index != last) ++index;
+                if (index != last)
+                    ++index;
                 redraw = true;
             } else if (key == KeyBackspace) {
                 if (index > 0) {
@@ -64,7 +65,8 @@ int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
                     redraw = true;
                 }
             } else if (key == KeyRight) {
-                if (index < last) ++index;
+                if (index < last)
+                    ++index;
                 redraw = true;
             } else if (key == KeyHome) {
                 index = 0;
@@ -72,7 +74,8 @@ int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
             } else if (key == KeyEnd) {
                 index = last;
                 while (field[index] == ' ' && index > 0) --index;
-                if (index < last && (index > 0 || field[0] != ' ')) ++index;
+                if (index < last && (index > 0 || field[0] != ' '))
+                    ++index;
                 redraw = true;
             } else if (key == KeyIns) {
                 insertMode = !insertMode;

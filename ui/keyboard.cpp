@@ -7,8 +7,10 @@ int AltKeyFor(int letter) {
     // Scan codes of the letter keys on the PC keyboard, A to Z.
     static const int Scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                  49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-    if (letter >= 'a' && letter <= 'z') letter -= 32;
-    if (letter < 'A' || letter > 'Z') return 0;
+    if (letter >= 'a' && letter <= 'z')
+        letter -= 32;
+    if (letter < 'A' || letter > 'Z')
+        return 0;
     return -Scan[letter - 'A'];
 }
 
@@ -16,20 +18,25 @@ void Print(Console& con, const std::string& text, int row, int col, int entry) {
     PrintAt(con.screen, text, row, col, con.Colour(entry));
 }
 
-int ReadKey(Console& con) { return con.terminal->PollKey(); }
+int ReadKey(Console& con) {
+    return con.terminal->PollKey();
+}
 
 int WaitKey(Console& con) {
     con.EscPressed = false;
     int key = 0;
     while (key == 0) key = con.terminal->WaitForKey(con.screen);
     con.LastKey = key;
-    if (key == 27) con.EscPressed = true;
-    if (con.LastKey > 96) con.LastKey -= 32;
+    if (key == 27)
+        con.EscPressed = true;
+    if (con.LastKey > 96)
+        con.LastKey -= 32;
     return con.LastKey;
 }
 
 void Tone(Console& con, int hz, int ticks) {
-    if (hz < 37) return;
+    if (hz < 37)
+        return;
     con.terminal->Sound(hz, ticks);
 }
 

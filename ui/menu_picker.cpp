@@ -40,9 +40,11 @@ void SelectedLine(Console& con, const Tables& tab, MenuState& menu) {
     Print(con, "Selected:" + std::string(71, ' '), 25, 1, StatusLine);
     std::string s;
     for (int i = 1; i <= StateCount; ++i)
-        if (tab.TickFlags[i]) s += " " + tab.StateAbbreviation[i];
+        if (tab.TickFlags[i])
+            s += " " + tab.StateAbbreviation[i];
     menu.SelectedStatesText = s;
-    if (s.size() > 69) s = s.substr(0, 69) + ".";
+    if (s.size() > 69)
+        s = s.substr(0, 69) + ".";
     Print(con, s, 25, 11, StatusLine);
 }
 
@@ -56,7 +58,8 @@ void TicksToFlags(Tables& tab) {
 void MaskToTicks(Tables& tab, const MenuState& menu) {
     for (int i = 1; i <= StateCount; ++i)
         tab.TickFlags[i] =
-            (static_cast<size_t>(i) <= menu.GroupMask.size() && menu.GroupMask[i - 1] == '1') ? -1 : 0;
+            (static_cast<size_t>(i) <= menu.GroupMask.size() && menu.GroupMask[i - 1] == '1') ? -1
+                                                                                              : 0;
 }
 
 void MenuPicker(Console& con, Tables& tab, MenuState& menu, int searchType, std::string* items,
@@ -87,102 +90,103 @@ void MenuPicker(Console& con, Tables& tab, MenuState& menu, int searchType, std:
         const int topItem = sel - (barRow - 6);
         const int bottomItem = sel + (lastRow - barRow);
         switch (key) {
-        case KeyDown:
-        case '2':
-            if (sel >= count) {
-                Chirp(con);
-            } else if (barRow < lastRow) {
-                moveBar(+1);
-            } else {
-                ClearRegion(con.screen, 1, 1, con.Colour(MenuBox), left, left + width - 1, 6,
-                            lastRow - 1);
-                DrawItem(con, items[sel], lastRow - 1, left, width, false);
-                ++sel;
-                barRow = lastRow;
-                DrawItem(con, items[sel], lastRow, left, width, true);
-            }
-            break;
-        case KeyUp:
-        case '8':
-            if (sel <= 1) {
-                Chirp(con);
-            } else if (barRow > 6) {
-                moveBar(-1);
-            } else {
-                ClearRegion(con.screen, 2, 1, con.Colour(MenuBox), left, left + width - 1, 7,
-                            lastRow);
-                DrawItem(con, items[sel], 7, left, width, false);
-                barRow = 6;
-                --sel;
-                DrawItem(con, items[sel], 6, left, width, true);
-            }
-            break;
-        case KeyPgDn:
-        case '3':
-            if (bottomItem < count) {
-                sel = bottomItem;
-                repaint();
-            } else {
-                Chirp(con);
-            }
-            break;
-        case KeyPgUp:
-        case '9':
-            if (topItem > 1) {
-                sel = std::max(1, topItem - 18);
-                repaint();
-            } else {
-                Chirp(con);
-            }
-            break;
-        case KeyHome:
-        case '7':
-            if (topItem > 1) {
-                sel = 1;
-                repaint();
-            } else {
-                Chirp(con);
-            }
-            break;
-        case KeyEnd:
-        case '1':
-            if (bottomItem < count) {
-                sel = count - 9;
-                repaint();
-            } else {
-                Chirp(con);
-            }
-            break;
-        case KeySpace:
-            if (count == StateCount) {
-                tab.TickFlags[sel] = tab.TickFlags[sel] ? 0 : -1;
-                items[sel][0] = tab.TickFlags[sel] ? CheckMark : ' ';
-                Print(con, items[sel].substr(0, 1), barRow, 49, HeaderText);
-                SelectedLine(con, tab, menu);
-                if (searchType == 5) {
-                    TicksToFlags(tab);
-                    return;
+            case KeyDown:
+            case '2':
+                if (sel >= count) {
+                    Chirp(con);
+                } else if (barRow < lastRow) {
+                    moveBar(+1);
+                } else {
+                    ClearRegion(con.screen, 1, 1, con.Colour(MenuBox), left, left + width - 1, 6,
+                                lastRow - 1);
+                    DrawItem(con, items[sel], lastRow - 1, left, width, false);
+                    ++sel;
+                    barRow = lastRow;
+                    DrawItem(con, items[sel], lastRow, left, width, true);
                 }
-            }
-            break;
-        case KeyEnter:
-            if (count == 7 || count == StateCount) TicksToFlags(tab);
-            return;
-        case KeyEsc:
-            return;
-        default:
-            if (key >= 'A' && key <= 'Z') {
-                int found = 0;
-                for (int i = 1; i <= count && found == 0; ++i)
-                    if (items[i].size() > 2 && static_cast<unsigned char>(items[i][2]) == key) found = i;
-                if (found) {
-                    sel = found;
+                break;
+            case KeyUp:
+            case '8':
+                if (sel <= 1) {
+                    Chirp(con);
+                } else if (barRow > 6) {
+                    moveBar(-1);
+                } else {
+                    ClearRegion(con.screen, 2, 1, con.Colour(MenuBox), left, left + width - 1, 7,
+                                lastRow);
+                    DrawItem(con, items[sel], 7, left, width, false);
+                    barRow = 6;
+                    --sel;
+                    DrawItem(con, items[sel], 6, left, width, true);
+                }
+                break;
+            case KeyPgDn:
+            case '3':
+                if (bottomItem < count) {
+                    sel = bottomItem;
                     repaint();
                 } else {
                     Chirp(con);
                 }
-            }
-            break;
+                break;
+            case KeyPgUp:
+            case '9':
+                if (topItem > 1) {
+                    sel = std::max(1, topItem - 18);
+                    repaint();
+                } else {
+                    Chirp(con);
+                }
+                break;
+            case KeyHome:
+            case '7':
+                if (topItem > 1) {
+                    sel = 1;
+                    repaint();
+                } else {
+                    Chirp(con);
+                }
+                break;
+            case KeyEnd:
+            case '1':
+                if (bottomItem < count) {
+                    sel = count - 9;
+                    repaint();
+                } else {
+                    Chirp(con);
+                }
+                break;
+            case KeySpace:
+                if (count == StateCount) {
+                    tab.TickFlags[sel] = tab.TickFlags[sel] ? 0 : -1;
+                    items[sel][0] = tab.TickFlags[sel] ? CheckMark : ' ';
+                    Print(con, items[sel].substr(0, 1), barRow, 49, HeaderText);
+                    SelectedLine(con, tab, menu);
+                    if (searchType == 5) {
+                        TicksToFlags(tab);
+                        return;
+                    }
+                }
+                break;
+            case KeyEnter:
+                if (count == 7 || count == StateCount)
+                    TicksToFlags(tab);
+                return;
+            case KeyEsc: return;
+            default:
+                if (key >= 'A' && key <= 'Z') {
+                    int found = 0;
+                    for (int i = 1; i <= count && found == 0; ++i)
+                        if (items[i].size() > 2 && static_cast<unsigned char>(items[i][2]) == key)
+                            found = i;
+                    if (found) {
+                        sel = found;
+                        repaint();
+                    } else {
+                        Chirp(con);
+                    }
+                }
+                break;
         }
         describe();
     }

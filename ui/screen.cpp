@@ -13,7 +13,8 @@ DisplayKind DetectDisplayKind(Screen& s) {
 }
 
 void PrintAt(Screen& s, std::string_view text, int row, int col, int attr) {
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     DetectDisplayKind(s);
     const auto a = static_cast<uint8_t>(attr & 0xFF);
     long pos = static_cast<long>(row - 1) * ScreenCols + (col - 1);
@@ -27,7 +28,9 @@ void PrintAt(Screen& s, std::string_view text, int row, int col, int attr) {
     }
 }
 
-void PrintAtPlain(Screen& s, std::string_view text, int row, int col) { PrintAt(s, text, row, col, 7); }
+void PrintAtPlain(Screen& s, std::string_view text, int row, int col) {
+    PrintAt(s, text, row, col, 7);
+}
 
 void ClearRegion(Screen& s, int direction, int lines, int attr, int left, int right, int top,
                  int bottom) {
@@ -35,10 +38,12 @@ void ClearRegion(Screen& s, int direction, int lines, int attr, int left, int ri
     top = std::max(top, 1);
     right = std::min(right, ScreenCols);
     bottom = std::min(bottom, ScreenRows);
-    if (left > right || top > bottom) return;
+    if (left > right || top > bottom)
+        return;
     const Cell blank{' ', static_cast<uint8_t>(attr & 0xFF)};
     const int height = bottom - top + 1;
-    if (lines <= 0 || lines >= height) lines = height;
+    if (lines <= 0 || lines >= height)
+        lines = height;
     auto copyRow = [&](int from, int to) {
         for (int c = left; c <= right; ++c) s.cells[to - 1][c - 1] = s.cells[from - 1][c - 1];
     };
@@ -63,13 +68,21 @@ void ClearScreen(Screen& s) {
     s.cursor.col = 1;
 }
 
-CursorState SaveCursor(const Screen& s) { return s.cursor; }
+CursorState SaveCursor(const Screen& s) {
+    return s.cursor;
+}
 
-void RestoreCursor(Screen& s, const CursorState& state) { s.cursor = state; }
+void RestoreCursor(Screen& s, const CursorState& state) {
+    s.cursor = state;
+}
 
-void HideCursor(Screen& s) { s.cursor.start |= CursorHiddenBit; }
+void HideCursor(Screen& s) {
+    s.cursor.start |= CursorHiddenBit;
+}
 
-void ShowCursor(Screen& s) { s.cursor.start &= 0x1F; }
+void ShowCursor(Screen& s) {
+    s.cursor.start &= 0x1F;
+}
 
 std::string RowText(const Screen& s, int row, int col, int width) {
     std::string out;

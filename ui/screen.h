@@ -29,7 +29,9 @@ struct CursorState {
     bool operator==(const CursorState&) const = default;
 };
 constexpr int CursorHiddenBit = 0x20;
-inline bool CursorHidden(const CursorState& c) { return (c.start & CursorHiddenBit) != 0; }
+inline bool CursorHidden(const CursorState& c) {
+    return (c.start & CursorHiddenBit) != 0;
+}
 
 struct Screen {
     Cell cells[ScreenRows][ScreenCols];
@@ -63,6 +65,8 @@ void ShowCursor(Screen& s);
 // Test and backend helpers: the characters of a row (1-based) as bytes, and
 // one cell.
 std::string RowText(const Screen& s, int row, int col = 1, int width = ScreenCols);
-inline const Cell& CellAt(const Screen& s, int row, int col) { return s.cells[row - 1][col - 1]; }
+inline const Cell& CellAt(const Screen& s, int row, int col) {
+    return s.cells[row - 1][col - 1];
+}
 
 }  // namespace ts

@@ -39,8 +39,9 @@ struct RunFixture : ::testing::Test {
         LoadTables(tab);
         for (int s = 3; s <= StateCount; ++s)
             if (s != 6)
-                dir.Write("TWS." + tab.StateAbbreviation[s],
-                          StateFile({"Far"}, {{"Faraway", 1, {10, 0, 0, 10, 0, 0}}}, 601, 599, 599, 601));
+                dir.Write(
+                    "TWS." + tab.StateAbbreviation[s],
+                    StateFile({"Far"}, {{"Faraway", 1, {10, 0, 0, 10, 0, 0}}}, 601, 599, 599, 601));
     }
     // Title key, then the keys; runs until the keys are used up.
     void Run(TestProgram& t, std::initializer_list<int> keys, const std::string& typed = "",
@@ -62,14 +63,17 @@ TEST_F(RunFixture, ExactSearchOverChosenStates) {
     TestProgram t(dir.path);
     // Select State(s), then tick Alabama and Alaska by hand.
     Run(t, {Enter}, "springfield\r", {Enter, Space, Down, Space, Enter});
-    EXPECT_EQ(t.RowTrim(2), "\xBA Searching for:  springfield (City)" + std::string(43, ' ') + "\xBA");
-    EXPECT_EQ(t.Row(3).substr(1, 78), " Press Enter \x1B\xD9 for another search" + std::string(15, ' ') +
-                                          "Finished!  2 items found" + std::string(5, ' '));
+    EXPECT_EQ(t.RowTrim(2),
+              "\xBA Searching for:  springfield (City)" + std::string(43, ' ') + "\xBA");
+    EXPECT_EQ(t.Row(3).substr(1, 78), " Press Enter \x1B\xD9 for another search" +
+                                          std::string(15, ' ') + "Finished!  2 items found" +
+                                          std::string(5, ' '));
     EXPECT_EQ(t.Attr(3, 9), t.Entry(HeaderKey));
     EXPECT_EQ(t.Attr(3, 51), t.Entry(HeaderKey));
     EXPECT_EQ(t.Row(5), PlaceHeading);
     EXPECT_EQ(t.Attr(5, 1), t.Entry(StatusLine));
-    EXPECT_EQ(t.Row(6), "AL " + PadTo("Springfield", 31) + PadTo("Greene", 30) + "325000N 0875000W");
+    EXPECT_EQ(t.Row(6),
+              "AL " + PadTo("Springfield", 31) + PadTo("Greene", 30) + "325000N 0875000W");
     EXPECT_EQ(t.Row(7).substr(0, 14), "AL Springfield");
     EXPECT_EQ(t.RowTrim(8), "TWS.AK not found!  Alaska not searched!");
     EXPECT_EQ(t.RowTrim(25), "  Active Keys:  Alt + (P)rint   Alt + (S)ave");
@@ -118,7 +122,8 @@ TEST_F(RunFixture, AroundANamedPlaceWithOneMatch) {
     Run(t, {Down, Down, Down, Down, Enter, Enter}, "Boulder\r20\r", {'C', Down, Space});
     EXPECT_EQ(t.term.Chirps(), 0);
     EXPECT_EQ(t.Row(6).substr(0, 10), "CO Boulder");
-    EXPECT_EQ(t.RowTrim(7), "TWS.AK not found!  Alaska not searched!") << "the second phase from row 7";
+    EXPECT_EQ(t.RowTrim(7), "TWS.AK not found!  Alaska not searched!")
+        << "the second phase from row 7";
     int boulders = 0, niwots = 0;
     for (int i = 1; i <= t.p.run.Matches.MatchCount; ++i) {
         boulders += t.p.run.Matches.Lines[i].substr(0, 10) == "CO Boulder";
@@ -141,13 +146,15 @@ TEST_F(RunFixture, CountySearchHeading) {
 // 300 or more lines: the count stops at 300, the last stored line is the overflow line.
 TEST_F(RunFixture, ThreeHundredOrMoreLines) {
     std::vector<TestPlace> many;
-    for (int i = 0; i < 350; ++i) many.push_back({"Ville " + std::to_string(1000 + i), 1, {40, 0, 0, 90, 0, 0}});
+    for (int i = 0; i < 350; ++i)
+        many.push_back({"Ville " + std::to_string(1000 + i), 1, {40, 0, 0, 90, 0, 0}});
     dir.Write("TWS.AL", StateFile({"County"}, many));
     TestProgram t(dir.path);
     Run(t, {Down, Down, Enter}, "ville\r", {Enter, Space, Enter});
     EXPECT_NE(t.Row(3).find("300 items found"), std::string::npos) << t.Row(3);
     EXPECT_EQ(t.p.run.Matches.MatchCount, 300);
-    EXPECT_EQ(t.p.run.Matches.Lines[300], "More than 300 matches found!  Last stored line of matches!");
+    EXPECT_EQ(t.p.run.Matches.Lines[300],
+              "More than 300 matches found!  Last stored line of matches!");
     EXPECT_EQ(t.RowTrim(24), t.p.run.Matches.Lines[300]) << "the window shows the stored last page";
 }
 

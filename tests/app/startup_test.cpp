@@ -12,8 +12,8 @@ TEST(StartUp, CommandLineChoosesTheColourList) {
     const struct {
         const char* tail;
         bool mono;
-    } cases[] = {{"M", true},   {"m", true},    {"   m", true}, {"\t \tM", true}, {"", false},
-                 {"M ", false}, {"MONO", false}, {"-m", false}, {"x", false}};
+    } cases[] = {{"M", true},   {"m", true},     {"   m", true}, {"\t \tM", true}, {"", false},
+                 {"M ", false}, {"MONO", false}, {"-m", false},  {"x", false}};
     for (const auto& c : cases) EXPECT_EQ(WantsMonochrome(c.tail), c.mono) << '"' << c.tail << '"';
     int16_t colour[11], mono[11];
     FillColourTable(colour, ColourList);
@@ -32,7 +32,8 @@ TEST(StartUp, TablesFromTheirLists) {
     LoadTables(t);
     EXPECT_EQ(t.SearchTypeName[1], "City - exact match");
     EXPECT_EQ(t.SearchTypeName[8], "County - partial name");
-    EXPECT_EQ(t.TypeDescriptions[5], "Find Cities close to another given City or set of Coordinates");
+    EXPECT_EQ(t.TypeDescriptions[5],
+              "Find Cities close to another given City or set of Coordinates");
     EXPECT_EQ(t.TypeDescriptions[6], "Find exact County spelling match(es)");
     EXPECT_EQ(t.StateGroupName[6], "East of Miss. R.");
     EXPECT_EQ(t.SearchBasisName[2], "Given Coordinates");
@@ -72,7 +73,8 @@ TEST(QuitPrompt, AnswersAndWhatTheyDo) {
             EXPECT_EQ(t.Row(25), std::string(80, ' '));
             EXPECT_EQ(t.Attr(1, 1), t.Entry(WorkArea));
         } else {
-            EXPECT_EQ(t.Row(25), std::string(27, ' ') + "Really want to Quit (y/N)?" + std::string(27, ' '));
+            EXPECT_EQ(t.Row(25),
+                      std::string(27, ' ') + "Really want to Quit (y/N)?" + std::string(27, ' '));
             EXPECT_EQ(t.Attr(25, 1), t.Entry(WarningLine));
         }
     }

@@ -1,8 +1,9 @@
+#include "output/print_save.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "output/print_save.h"
 #include "output/results_browser.h"
 #include "tests/support/fixtures.h"
 #include "ui/keys.h"
@@ -35,7 +36,9 @@ struct Row25Peek {
     }
 };
 
-std::string Pad(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+std::string Pad(const std::string& s) {
+    return s + std::string(80 - s.size(), ' ');
+}
 
 }  // namespace
 
@@ -58,7 +61,8 @@ TEST(SaveResults, SaveTwiceAndEsc) {
     t.term.Press({KeyEnter});
     SaveResults(t.p);
     ASSERT_EQ(peek.rows.size(), 1u);
-    EXPECT_EQ(peek.rows[0].substr(20, 36), t.p.out.SaveFileName) << "the name left-aligned in the field";
+    EXPECT_EQ(peek.rows[0].substr(20, 36), t.p.out.SaveFileName)
+        << "the name left-aligned in the field";
     const std::string second = dir.Read("report.txt");
     EXPECT_EQ(second.find("CO Niwot"), std::string::npos);
     EXPECT_NE(second.find("CO Lyons\r\n"), std::string::npos);
@@ -121,7 +125,8 @@ TEST(PrintResults, ToAFileWithFormFeed) {
         t.term.Press({key});
         PrintResults(t.p);
         ASSERT_EQ(peek.rows.size(), 1u);
-        EXPECT_EQ(peek.rows[0], "Press F to form feed or any other key to return" + std::string(33, ' '));
+        EXPECT_EQ(peek.rows[0],
+                  "Press F to form feed or any other key to return" + std::string(33, ' '));
         const std::string printed = dir.Read("lpt1");
         EXPECT_EQ(printed.substr(0, 28), "Search done by TOWNSCOPE on ");
         const bool feed = key == 'f' || key == 'F';
@@ -133,8 +138,9 @@ TEST(PrintResults, ToAFileWithFormFeed) {
 // A command that refuses the job, or no printer at all: the printer message.
 TEST(PrintResults, RefusedJobAndNoPrinter) {
     const std::string printerMessage = Pad("Printer is OFF, OFF-Line, or Out of Paper");
-    for (const std::string& setting : {std::string("|cat >/dev/null; exit 3"), std::string("|exit 1"),
-                                      std::string("/nonexistent/dir/lpt1")}) {
+    for (const std::string& setting :
+         {std::string("|cat >/dev/null; exit 3"), std::string("|exit 1"),
+          std::string("/nonexistent/dir/lpt1")}) {
         TestProgram t;
         Ready(t);
         t.p.out.PrinterSetting = setting;

@@ -1,7 +1,8 @@
+#include "output/report.h"
+
 #include <gtest/gtest.h>
 
 #include "output/print_save.h"
-#include "output/report.h"
 #include "platform/output_channel.h"
 #include "tests/support/fixtures.h"
 
@@ -51,18 +52,20 @@ TEST(WriteReport, LayoutByKindOfSearch) {
         Prepare(t, 1, PlaceHeading, {place, "TWS.AK not found!  Alaska not searched!"});
         t.p.dlg.SearchText = "springfield";
         t.p.menu.SelectedStatesText = " AL AK";
-        EXPECT_EQ(ReportBytes(t), Crlf({"Search done by TOWNSCOPE on 12-22-2026", "Searching for:  springfield (City)",
-                                        "In:  AL AK", "", "", PlaceHeading, std::string(80, '='), place,
-                                        "TWS.AK not found!  Alaska not searched!"}));
+        EXPECT_EQ(ReportBytes(t),
+                  Crlf({"Search done by TOWNSCOPE on 12-22-2026",
+                        "Searching for:  springfield (City)", "In:  AL AK", "", "", PlaceHeading,
+                        std::string(80, '='), place, "TWS.AK not found!  Alaska not searched!"}));
     }
     {
         TestProgram t;
         Prepare(t, 7, CountyHeading, {"Alabama          Jefferson"});
         t.p.dlg.SearchText = "Jeferson";
         t.p.menu.SelectedStatesText = " AL";
-        EXPECT_EQ(ReportBytes(t), Crlf({"Search done by TOWNSCOPE on 12-22-2026", "Searching for:  Jeferson (County)",
-                                        "In:  AL", "", "", CountyHeading, std::string(40, '='),
-                                        "Alabama          Jefferson"}));
+        EXPECT_EQ(ReportBytes(t),
+                  Crlf({"Search done by TOWNSCOPE on 12-22-2026",
+                        "Searching for:  Jeferson (County)", "In:  AL", "", "", CountyHeading,
+                        std::string(40, '='), "Alabama          Jefferson"}));
     }
     {
         TestProgram t;
@@ -72,9 +75,11 @@ TEST(WriteReport, LayoutByKindOfSearch) {
         for (int i = 1; i <= StateCount; ++i) all += " " + t.p.tab.StateAbbreviation[i];
         t.p.menu.SelectedStatesText = all;
         const std::string bytes = ReportBytes(t);
-        EXPECT_NE(bytes.find("Searching for:  Greene (County)\r\nIn: " + all + "\r\n"), std::string::npos);
+        EXPECT_NE(bytes.find("Searching for:  Greene (County)\r\nIn: " + all + "\r\n"),
+                  std::string::npos);
         EXPECT_EQ(("In: " + all).size(), 154u);
-        EXPECT_NE(bytes.find("\r\n" + std::string(40, '=') + "\r\n" + place + "\r\n"), std::string::npos);
+        EXPECT_NE(bytes.find("\r\n" + std::string(40, '=') + "\r\n" + place + "\r\n"),
+                  std::string::npos);
     }
     {
         TestProgram t;
@@ -82,8 +87,8 @@ TEST(WriteReport, LayoutByKindOfSearch) {
         t.p.dlg.ProximityCaption = "Cities within 5 miles of 403000N 0890000W";
         t.p.menu.SelectedStatesText = " AL";
         EXPECT_EQ(ReportBytes(t), Crlf({"Search done by TOWNSCOPE on 12-22-2026",
-                                        "Searching for:  Cities within 5 miles of 403000N 0890000W", "", "",
-                                        PlaceHeading, std::string(80, '='), ""}))
+                                        "Searching for:  Cities within 5 miles of 403000N 0890000W",
+                                        "", "", PlaceHeading, std::string(80, '='), ""}))
             << "an empty result ends with the rule and one empty line";
     }
 }

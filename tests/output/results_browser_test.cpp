@@ -1,6 +1,7 @@
+#include "output/results_browser.h"
+
 #include <gtest/gtest.h>
 
-#include "output/results_browser.h"
 #include "tests/support/fixtures.h"
 #include "ui/keys.h"
 
@@ -14,7 +15,8 @@ namespace {
 // Posts the lines as a run does, so the window shows the last ones.
 void FillList(TestProgram& t, int count) {
     ResetMatchList(t.p.run.Matches);
-    for (int i = 1; i <= count; ++i) PostLine(t.p.con, t.p.run.Matches, "line " + std::to_string(i));
+    for (int i = 1; i <= count; ++i)
+        PostLine(t.p.con, t.p.run.Matches, "line " + std::to_string(i));
 }
 
 // Runs the browser over the keys; returns the line shown on row 6 afterwards
@@ -55,7 +57,9 @@ TEST(ResultsBrowser, NineteenAndTwentyLines) {
     FillList(u, 20);
     EXPECT_EQ(BrowseTopLine(u, {KeyUp}), 1);
     EXPECT_EQ(u.RowTrim(24), "line 19");
-    EXPECT_EQ(u.Row(25), "  Active Keys:  PgUp, PgDn, Home, End, A-Z, \x18\x19  Alt + (P)rint   Alt + (S)ave    ");
+    EXPECT_EQ(
+        u.Row(25),
+        "  Active Keys:  PgUp, PgDn, Home, End, A-Z, \x18\x19  Alt + (P)rint   Alt + (S)ave    ");
     for (int key : std::initializer_list<int>{KeyDown, KeyPgDn, KeyEnd, '2', '3', '1'}) {
         TestProgram v;
         FillList(v, 20);
@@ -110,7 +114,10 @@ TEST(ResultsBrowser, LetterJumps) {
     TestProgram t;
     ResetMatchList(t.p.run.Matches);
     for (int i = 1; i <= 60; ++i)
-        t.p.run.Matches.Lines[i] = std::string(i <= 20 ? "AL " : i <= 50 ? "CO " : "WY ") + std::to_string(i);
+        t.p.run.Matches.Lines[i] = std::string(i <= 20   ? "AL "
+                                               : i <= 50 ? "CO "
+                                                         : "WY ") +
+                                   std::to_string(i);
     t.p.run.Matches.MatchCount = 60;
     EXPECT_EQ(BrowseTopLine(t, {'c'}), 21);
     TestProgram u;

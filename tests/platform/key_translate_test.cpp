@@ -10,10 +10,14 @@ namespace ts {
 TEST(KeyTranslation, FunctionKeys) {
     const struct {
         int library, code;
-    } cases[] = {{KEY_UP, KeyUp},       {KEY_DOWN, KeyDown},   {KEY_LEFT, KeyLeft},  {KEY_RIGHT, KeyRight},
-                 {KEY_HOME, KeyHome},   {KEY_END, KeyEnd},     {KEY_PPAGE, KeyPgUp}, {KEY_NPAGE, KeyPgDn},
-                 {KEY_IC, KeyIns},      {KEY_DC, KeyDel},      {KEY_A1, KeyHome},    {KEY_A3, KeyPgUp},
-                 {KEY_C1, KeyEnd},      {KEY_C3, KeyPgDn},     {KEY_ENTER, KeyEnter}, {KEY_BACKSPACE, KeyBackspace},
+    } cases[] = {{KEY_UP, KeyUp},       {KEY_DOWN, KeyDown},
+                 {KEY_LEFT, KeyLeft},   {KEY_RIGHT, KeyRight},
+                 {KEY_HOME, KeyHome},   {KEY_END, KeyEnd},
+                 {KEY_PPAGE, KeyPgUp},  {KEY_NPAGE, KeyPgDn},
+                 {KEY_IC, KeyIns},      {KEY_DC, KeyDel},
+                 {KEY_A1, KeyHome},     {KEY_A3, KeyPgUp},
+                 {KEY_C1, KeyEnd},      {KEY_C3, KeyPgDn},
+                 {KEY_ENTER, KeyEnter}, {KEY_BACKSPACE, KeyBackspace},
                  {KEY_F(1), 0},         {KEY_B2, 0}};
     for (const auto& c : cases) EXPECT_EQ(TranslateFunctionKey(c.library), c.code) << c.library;
 }

@@ -1,6 +1,7 @@
+#include "search/coordinates.h"
+
 #include <gtest/gtest.h>
 
-#include "search/coordinates.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
@@ -19,10 +20,10 @@ TEST(Coordinates, ValidateTable) {
         int full;
         bool ok;
     } cases[] = {
-        {"403000", 6, true},  {"4030", 6, true},    {"40300", 6, false},  {"4030000", 6, false},
-        {"900000", 6, true},  {"910000", 6, false}, {"405900", 6, true},  {"406000", 6, false},
-        {"403059", 6, true},  {"403060", 6, false}, {"0890000", 7, true}, {"08900", 7, true},
-        {"890000", 7, true},  {"8900", 7, true},    {"1800000", 7, true}, {"1810000", 7, false},
+        {"403000", 6, true},  {"4030", 6, true},      {"40300", 6, false},  {"4030000", 6, false},
+        {"900000", 6, true},  {"910000", 6, false},   {"405900", 6, true},  {"406000", 6, false},
+        {"403059", 6, true},  {"403060", 6, false},   {"0890000", 7, true}, {"08900", 7, true},
+        {"890000", 7, true},  {"8900", 7, true},      {"1800000", 7, true}, {"1810000", 7, false},
         {"089", 7, false},    {"08900000", 7, false}, {"40-500", 6, false}, {"4030-1", 6, false},
         {"-40000", 6, false}, {"", 6, false},
     };
@@ -119,14 +120,16 @@ TEST(Coordinates, ProximitySearchOverFiles) {
     EngineState engine;
     CollectSink sink;
     const StateRef co{"CO", "Colorado"};
-    sink.first = PlaceLine(co, "Centre", "Boulder", std::vector<uint8_t>{40, 30, 0, 105, 0, 0}.data());
+    sink.first =
+        PlaceLine(co, "Centre", "Boulder", std::vector<uint8_t>{40, 30, 0, 105, 0, 0}.data());
     SearchStateFile(q, co, dir.path, engine, sink);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0].substr(0, 7), "CO Near");
 
     // The same places in a file whose north limit is the box's south edge.
     sink.lines.clear();
-    dir.Write("TWS.CO", StateFile({"Boulder"}, {{"Centre", 1, {40, 30, 0, 105, 0, 0}}}, 2410, 2300, 6000, 6500));
+    dir.Write("TWS.CO", StateFile({"Boulder"}, {{"Centre", 1, {40, 30, 0, 105, 0, 0}}}, 2410, 2300,
+                                  6000, 6500));
     SearchStateFile(q, co, dir.path, engine, sink);
     EXPECT_TRUE(sink.lines.empty());
 }

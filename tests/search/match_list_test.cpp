@@ -1,6 +1,7 @@
+#include "search/match_list.h"
+
 #include <gtest/gtest.h>
 
-#include "search/match_list.h"
 #include "tests/support/fixtures.h"
 
 namespace ts {
@@ -10,7 +11,8 @@ using test::TestProgram;
 namespace {
 
 void PostNumbered(TestProgram& t, int from, int to) {
-    for (int i = from; i <= to; ++i) PostLine(t.p.con, t.p.run.Matches, "line " + std::to_string(i));
+    for (int i = from; i <= to; ++i)
+        PostLine(t.p.con, t.p.run.Matches, "line " + std::to_string(i));
 }
 
 }  // namespace

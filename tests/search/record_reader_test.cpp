@@ -1,8 +1,9 @@
+#include "search/record_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "search/record_reader.h"
 #include "tests/support/fixtures.h"
 
 namespace ts {
@@ -30,7 +31,8 @@ ReadBack ReadAll(const TempDir& dir, const std::string& bytes, int counties) {
     for (int i = 0; i < counties && ReadRecord(r, rec); ++i)
         out.counties.emplace_back(reinterpret_cast<const char*>(rec.data), rec.length);
     r.mode = ReaderMode::Place;
-    while (ReadRecord(r, rec)) out.places.emplace_back(reinterpret_cast<const char*>(rec.data), rec.length);
+    while (ReadRecord(r, rec))
+        out.places.emplace_back(reinterpret_cast<const char*>(rec.data), rec.length);
     CloseSource(f);
     return out;
 }
@@ -41,7 +43,8 @@ std::vector<std::string> SimplePlaces(const std::string& bytes, size_t placesSta
     size_t pos = placesStart;
     for (;;) {
         const size_t sep = bytes.find('\xFF', pos);
-        if (sep == std::string::npos || sep + 7 >= bytes.size()) break;
+        if (sep == std::string::npos || sep + 7 >= bytes.size())
+            break;
         out.push_back(bytes.substr(pos, sep + 8 - pos));
         pos = sep + 8;
     }
@@ -71,7 +74,8 @@ TEST(RecordReader, WindowBoundaries) {
     std::string body = "C\xFF";
     std::vector<std::string> expected;
     while (body.size() + 16 <= 4096 - 20) {
-        const std::string rec = PlaceRecordBytes(NamedPlace("Place" + std::to_string(expected.size() % 100) + "ab", 0xFF));
+        const std::string rec = PlaceRecordBytes(
+            NamedPlace("Place" + std::to_string(expected.size() % 100) + "ab", 0xFF));
         body += rec;
         expected.push_back(rec);
     }
@@ -101,8 +105,10 @@ TEST(RecordReader, DamagedEnds) {
     EXPECT_EQ(ReadAll(dir, Header(1) + "C\xFF" + a + b + "trailing junk", 1).places,
               (std::vector<std::string>{a, b}));
     // A record longer than the window: the window that begins with it gives nothing.
-    EXPECT_EQ(ReadAll(dir, Header(1) + "C\xFF" + a + std::string(5000, 'x') + "\xFF" + "1234567" + b, 1).places,
-              std::vector<std::string>{a});
+    EXPECT_EQ(
+        ReadAll(dir, Header(1) + "C\xFF" + a + std::string(5000, 'x') + "\xFF" + "1234567" + b, 1)
+            .places,
+        std::vector<std::string>{a});
     // Files of 0, 1 and 10 bytes hold no record.
     for (const std::string& tiny : {std::string(), std::string(1, '\x01'), Header(1)})
         EXPECT_TRUE(ReadAll(dir, tiny, 1).counties.empty());
@@ -135,12 +141,15 @@ TEST(RecordReader, AgreesWithSimpleSplit) {
         const int maxName = round % 3 == 0 ? 40 : 12;
         for (int i = 0; i < records; ++i) {
             std::string name(std::uniform_int_distribution<int>(0, maxName)(rng), 'a');
-            for (char& c : name) c = static_cast<char>(std::uniform_int_distribution<int>(0, 254)(rng));
+            for (char& c : name)
+                c = static_cast<char>(std::uniform_int_distribution<int>(0, 254)(rng));
             TestPlace p{name, 1, {}};
-            for (auto& b : p.position) b = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(rng));
+            for (auto& b : p.position)
+                b = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(rng));
             body += PlaceRecordBytes(p);
         }
-        if (round % 4 == 1) body += std::string(std::uniform_int_distribution<int>(1, 7)(rng), 'q');
+        if (round % 4 == 1)
+            body += std::string(std::uniform_int_distribution<int>(1, 7)(rng), 'q');
         const std::string file = Header(1) + body;
         ReadBack got = ReadAll(dir, file, 1);
         ASSERT_EQ(got.places, SimplePlaces(file, 10 + 7)) << "round " << round;

@@ -67,10 +67,10 @@ TEST(SearchStateFile, PlaceSearchesFindTheirNames) {
         const char* key;  // already trimmed and upper-cased, as the dialogue hands it over
         V names;
     } cases[] = {
-        {1, "BIRMINGHAM", V{"Birmingham"}},          // not the lower-case initial
-        {1, "SAINT LOUIS", V{}},                     // inner blanks count
+        {1, "BIRMINGHAM", V{"Birmingham"}},  // not the lower-case initial
+        {1, "SAINT LOUIS", V{}},             // inner blanks count
         {1, "SAINT  LOUIS", V{"Saint  Louis"}},
-        {1, "SMITHVILLE", V{}},                      // after the S group has ended
+        {1, "SMITHVILLE", V{}},  // after the S group has ended
         {1, "ALABASTER", V{"Alabaster"}},
         {2, "SMYTHE", V{"Smith", "Smyth"}},
         {2, "BRIMINGHUM", V{"Birmingham"}},
@@ -91,24 +91,25 @@ TEST(SearchStateFile, CountySearchesFindCounties) {
     using V = std::vector<std::string>;
     EXPECT_EQ(Search(dir, 6, "JEFFERSON"), V{"Alabama          Jefferson"});
     EXPECT_EQ(Search(dir, 6, "MADISON"), V{}) << "a lower-case initial is never found exactly";
-    EXPECT_EQ(Search(dir, 7, "JEFFERSUN"), (V{"Alabama          Jefferson", "Alabama          Jeffersen"}));
-    EXPECT_EQ(Search(dir, 8, "SON"),
-              (V{"Alabama          Jefferson", "Alabama          madison"}));
+    EXPECT_EQ(Search(dir, 7, "JEFFERSUN"),
+              (V{"Alabama          Jefferson", "Alabama          Jeffersen"}));
+    EXPECT_EQ(Search(dir, 8, "SON"), (V{"Alabama          Jefferson", "Alabama          madison"}));
 }
 
 // The place line to the column: name to 31, county to 30, then the coordinates.
 TEST(MatchLines, PlaceLineLayout) {
     TempDir dir;
     const std::string name31(31, 'N'), county30 = "C" + std::string(29, 'c');
-    dir.Write("TWS.AL", StateFile({county30, "Short"},
-                                  {{name31, 1, {9, 5, 7, 75, 0, 0}},
-                                   {"Nobody", 0, {40, 30, 5, 105, 2, 59}},
-                                   {"Nothing", 9, {0, 0, 0, 0, 0, 0}}}));
+    dir.Write("TWS.AL", StateFile({county30, "Short"}, {{name31, 1, {9, 5, 7, 75, 0, 0}},
+                                                        {"Nobody", 0, {40, 30, 5, 105, 2, 59}},
+                                                        {"Nothing", 9, {0, 0, 0, 0, 0, 0}}}));
     const auto lines = Search(dir, 3, "N");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "AL " + name31 + county30 + "090507N 0750000W");
-    EXPECT_EQ(lines[1], "AL Nobody" + std::string(25, ' ') + std::string(30, ' ') + "403005N 1050259W");
-    EXPECT_EQ(lines[2].substr(34, 30), std::string(30, ' ')) << "a county number past the table is blank";
+    EXPECT_EQ(lines[1],
+              "AL Nobody" + std::string(25, ' ') + std::string(30, ' ') + "403005N 1050259W");
+    EXPECT_EQ(lines[2].substr(34, 30), std::string(30, ' '))
+        << "a county number past the table is blank";
     for (const auto& l : lines) EXPECT_EQ(l.size(), 80u);
     EXPECT_EQ(CountyLine(Alabama, "Baldwin").find("Baldwin"), 17u);
 }
@@ -119,9 +120,9 @@ TEST(SearchStateFile, NotFoundLines) {
     const std::string notFound = "TWS.AK not found!  Alaska not searched!";
     EXPECT_EQ(Search(dir, 1, "ANY", Alaska), std::vector<std::string>{notFound});
     const std::string damaged[] = {
-        "",                                            // empty
-        "\x01",                                        // one byte
-        std::string(10, '\0'),                         // CountyCount 0
+        "",                                                   // empty
+        "\x01",                                               // one byte
+        std::string(10, '\0'),                                // CountyCount 0
         StateFile({"A", "B"}, {}).replace(0, 2, "\xFF\xFF"),  // negative count
         StateFile({"A", "B"}, {}).replace(0, 1, "\x05"),      // more counties than names
     };
@@ -140,9 +141,10 @@ TEST(Soundex, WorkedExamples) {
     const struct {
         const char* name;
         const char* code;
-    } cases[] = {{"ROBERT", "R163"}, {"RUPERT", "R163"}, {"SMITH", "S530"},     {"SMYTHE", "S530"},
-                 {"TYMCZAK", "T522"}, {"ASHCRAFT", "A226"}, {"LLOYD", "L430"}, {"LEE", "L000"},
-                 {"SAINT LOUIS", "S534"}, {"smith", "S530"}, {"A", "A000"},     {"PFISTER", "P123"},
+    } cases[] = {{"ROBERT", "R163"},    {"RUPERT", "R163"},  {"SMITH", "S530"},
+                 {"SMYTHE", "S530"},    {"TYMCZAK", "T522"}, {"ASHCRAFT", "A226"},
+                 {"LLOYD", "L430"},     {"LEE", "L000"},     {"SAINT LOUIS", "S534"},
+                 {"smith", "S530"},     {"A", "A000"},       {"PFISTER", "P123"},
                  {"9TH STREET", "9323"}};
     for (const auto& c : cases) EXPECT_EQ(Soundex(c.name), c.code) << c.name;
 }
@@ -157,7 +159,8 @@ TEST(SearchStateFile, ReadsNoMoreThanItNeeds) {
     TempDir dir;
     std::vector<TestPlace> places;
     for (char initial = 'A'; initial <= 'Z'; ++initial)
-        for (int i = 0; i < 400; ++i) places.push_back({std::string(1, initial) + "place" + std::to_string(i), 1, {}});
+        for (int i = 0; i < 400; ++i)
+            places.push_back({std::string(1, initial) + "place" + std::to_string(i), 1, {}});
     const std::string file = StateFile({"County"}, places, 100, 50, 50, 100);
     dir.Write("TWS.AL", file);
     size_t groupEnd = file.find("Cplace0");
@@ -202,21 +205,26 @@ TEST(SearchStateFile, PartialSearchAgreesWithNameByName) {
         for (int i = 0; i < n; ++i) {
             TestPlace p;
             const int len = std::uniform_int_distribution<int>(0, 12)(rng);
-            for (int k = 0; k < len; ++k) p.name.push_back(alphabet[std::uniform_int_distribution<int>(0, 12)(rng)]);
+            for (int k = 0; k < len; ++k)
+                p.name.push_back(alphabet[std::uniform_int_distribution<int>(0, 12)(rng)]);
             p.county = 1;
             // Data bytes that look like names and separators too.
-            for (auto& b : p.position) b = static_cast<uint8_t>(alphabet[std::uniform_int_distribution<int>(0, 13)(rng)]);
+            for (auto& b : p.position)
+                b = static_cast<uint8_t>(alphabet[std::uniform_int_distribution<int>(0, 13)(rng)]);
             places.push_back(p);
         }
         dir.Write("TWS.AL", StateFile({"C"}, places));
         std::string key;
         const int klen = std::uniform_int_distribution<int>(1, 3)(rng);
-        for (int k = 0; k < klen; ++k) key.push_back(alphabet[std::uniform_int_distribution<int>(0, 12)(rng)]);
+        for (int k = 0; k < klen; ++k)
+            key.push_back(alphabet[std::uniform_int_distribution<int>(0, 12)(rng)]);
         key = UpperAz(key);
         size_t expected = 0;
         for (const auto& p : places)
-            if (UpperAz(p.name).find(key) != std::string::npos) ++expected;
-        ASSERT_EQ(Search(dir, 3, key).size(), expected) << "round " << round << " key '" << key << "'";
+            if (UpperAz(p.name).find(key) != std::string::npos)
+                ++expected;
+        ASSERT_EQ(Search(dir, 3, key).size(), expected)
+            << "round " << round << " key '" << key << "'";
     }
 }
 

@@ -28,8 +28,9 @@ std::string PlaceRecordBytes(const TestPlace& p) {
     return out;
 }
 
-std::string StateFile(const std::vector<std::string>& counties, const std::vector<TestPlace>& places,
-                      int16_t north, int16_t south, int16_t east, int16_t west) {
+std::string StateFile(const std::vector<std::string>& counties,
+                      const std::vector<TestPlace>& places, int16_t north, int16_t south,
+                      int16_t east, int16_t west) {
     std::string out;
     PutWord(out, static_cast<int>(counties.size()));
     PutWord(out, north);
@@ -46,7 +47,8 @@ std::string StateFile(const std::vector<std::string>& counties, const std::vecto
 
 TempDir::TempDir() {
     char tmpl[] = "/tmp/townscope-test-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(tmpl))
+        throw std::runtime_error("mkdtemp failed");
     path = tmpl;
 }
 
@@ -54,7 +56,8 @@ TempDir::~TempDir() {
     if (DIR* d = opendir(path.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string n = e->d_name;
-            if (n == "." || n == "..") continue;
+            if (n == "." || n == "..")
+                continue;
             const std::string full = path + "/" + n;
             struct stat st {};
             if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -83,12 +86,15 @@ std::string TempDir::Read(const std::string& name) const {
     return s.str();
 }
 
-bool TempDir::Exists(const std::string& name) const { return access((path + "/" + name).c_str(), F_OK) == 0; }
+bool TempDir::Exists(const std::string& name) const {
+    return access((path + "/" + name).c_str(), F_OK) == 0;
+}
 
 ScopedChdir::ScopedChdir(const std::string& dir) {
     char buf[4096];
     previous = getcwd(buf, sizeof buf) ? buf : ".";
-    if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir " + dir);
+    if (chdir(dir.c_str()) != 0)
+        throw std::runtime_error("chdir " + dir);
 }
 
 ScopedChdir::~ScopedChdir() {

@@ -19,8 +19,9 @@ struct TestPlace {
 
 // The bytes of a state file: the header words, the county names each with
 // 0xFF, the place records as given (in the given order).
-std::string StateFile(const std::vector<std::string>& counties, const std::vector<TestPlace>& places,
-                      int16_t north = 0, int16_t south = 0, int16_t east = 0, int16_t west = 0);
+std::string StateFile(const std::vector<std::string>& counties,
+                      const std::vector<TestPlace>& places, int16_t north = 0, int16_t south = 0,
+                      int16_t east = 0, int16_t west = 0);
 std::string PlaceRecordBytes(const TestPlace& p);
 
 // A fresh directory, removed with its files when the object goes.

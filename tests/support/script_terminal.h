@@ -13,7 +13,8 @@
 namespace ts::test {
 
 struct ScriptExhausted : std::runtime_error {
-    ScriptExhausted() : std::runtime_error("the key script ran out: the program waited for another key") {}
+    ScriptExhausted()
+        : std::runtime_error("the key script ran out: the program waited for another key") {}
 };
 
 class ScriptTerminal : public Terminal {
@@ -29,16 +30,20 @@ public:
     void Present(const Screen&) override { ++presents; }
     void PresentSoon(const Screen&) override {}
     int PollKey() override {
-        if (typeAhead.empty()) return 0;
+        if (typeAhead.empty())
+            return 0;
         const int k = typeAhead.front();
         typeAhead.pop_front();
         return k;
     }
     int WaitForKey(const Screen& screen) override {
         ++waits;
-        if (onWait) onWait(screen);
-        if (!typeAhead.empty()) return PollKey();
-        if (keys.empty()) throw ScriptExhausted();
+        if (onWait)
+            onWait(screen);
+        if (!typeAhead.empty())
+            return PollKey();
+        if (keys.empty())
+            throw ScriptExhausted();
         const int k = keys.front();
         keys.pop_front();
         return k;
@@ -56,7 +61,8 @@ public:
     int Chirps() const {
         int n = 0;
         for (const auto& t : tones)
-            if (t.first == 247) ++n;
+            if (t.first == 247)
+                ++n;
         return n;
     }
 };

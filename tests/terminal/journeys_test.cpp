@@ -26,7 +26,8 @@ const std::string& SampleDir() {
     static TempDir dir;
     static bool built = false;
     if (!built) {
-        Shell(std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE + " >/dev/null 2>&1");
+        Shell(std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE +
+              " >/dev/null 2>&1");
         built = true;
     }
     return dir.path;
@@ -35,18 +36,21 @@ const std::string& SampleDir() {
 struct Journey : ::testing::Test {
     std::unique_ptr<TmuxSession> tmux;
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        if (!TmuxAvailable())
+            GTEST_SKIP() << "tmux is not installed";
     }
     void Start(const std::string& args = "", int cols = 80, int rows = 25) {
         tmux = std::make_unique<TmuxSession>(
-            SampleDir(), std::string(TOWNSCOPE_BIN) + " " + args + "; echo EXITED:$?; sleep 600", cols, rows);
+            SampleDir(), std::string(TOWNSCOPE_BIN) + " " + args + "; echo EXITED:$?; sleep 600",
+            cols, rows);
         ASSERT_TRUE(tmux->WaitFor("T O W N S C O P E")) << tmux->Screen();
         tmux->Keys("x");
         ASSERT_TRUE(tmux->WaitFor("Search Type")) << tmux->Screen();
     }
     // Waits for text or fails with the screen.
     void See(const std::string& text, std::chrono::milliseconds limit = 5000ms) {
-        ASSERT_TRUE(tmux->WaitFor(text, limit)) << "waiting for \"" << text << "\" on:\n" << tmux->Screen();
+        ASSERT_TRUE(tmux->WaitFor(text, limit)) << "waiting for \"" << text << "\" on:\n"
+                                                << tmux->Screen();
     }
     std::string Row(int row) {
         const auto lines = tmux->Lines();
@@ -70,7 +74,8 @@ struct Journey : ::testing::Test {
 std::vector<std::string> PlaceLines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (size_t r = 5; r < 24 && r < lines.size(); ++r)
-        if (lines[r].size() > 60 && lines[r][2] == ' ' && lines[r][0] >= 'A' && lines[r][0] <= 'Z') out.push_back(lines[r]);
+        if (lines[r].size() > 60 && lines[r][2] == ' ' && lines[r][0] >= 'A' && lines[r][0] <= 'Z')
+            out.push_back(lines[r]);
     return out;
 }
 
@@ -182,7 +187,8 @@ TEST_F(Journey, AroundANamedPlaceChoosingTheCentre) {
     See("Finished!", 10000ms);
     EXPECT_EQ(Row(6).substr(2), chosen) << tmux->Screen();
     EXPECT_EQ(Row(6).substr(0, 2), "MN");
-    EXPECT_NE(Row(2).find("Cities within 10 miles of Saint Paul, MN"), std::string::npos) << tmux->Screen();
+    EXPECT_NE(Row(2).find("Cities within 10 miles of Saint Paul, MN"), std::string::npos)
+        << tmux->Screen();
     EXPECT_NE(Row(7).find("MN "), std::string::npos) << "the places around it follow";
 }
 
@@ -212,7 +218,8 @@ TEST_F(Journey, SaveTheResults) {
     EXPECT_EQ(saved.substr(0, 28), "Search done by TOWNSCOPE on ");
     EXPECT_NE(saved.find("\r\nSearching for:  Boulder (City)\r\nIn: "), std::string::npos);
     EXPECT_NE(saved.find(std::string(80, '=') + "\r\n" + expectedList), std::string::npos) << saved;
-    EXPECT_EQ(saved.size() - saved.find(expectedList), expectedList.size()) << "the list ends the report";
+    EXPECT_EQ(saved.size() - saved.find(expectedList), expectedList.size())
+        << "the list ends the report";
     unlink((SampleDir() + "/" + name).c_str());
 
     tmux->Keys("M-s");
@@ -234,14 +241,17 @@ TEST_F(Journey, SaveTheResults) {
 TEST_F(Journey, ColoursOfBothLists) {
     Start();
     std::string esc = tmux->ScreenWithEscapes();
-    EXPECT_NE(esc.find("\x1b[37m\x1b[44m\xE2\x95\x94"), std::string::npos) << "header: grey on blue";
-    EXPECT_NE(esc.find("\x1b[97m\x1b[42m  Find exact City"), std::string::npos) << "help line: white on green";
+    EXPECT_NE(esc.find("\x1b[37m\x1b[44m\xE2\x95\x94"), std::string::npos)
+        << "header: grey on blue";
+    EXPECT_NE(esc.find("\x1b[97m\x1b[42m  Find exact City"), std::string::npos)
+        << "help line: white on green";
     Quit();
 
     Start("M");
     esc = tmux->ScreenWithEscapes();
     EXPECT_EQ(esc.find("\x1b[44m"), std::string::npos) << "no blue in monochrome";
-    EXPECT_NE(esc.find("\x1b[30m\x1b[47m  Find exact City"), std::string::npos) << "help line: black on grey";
+    EXPECT_NE(esc.find("\x1b[30m\x1b[47m  Find exact City"), std::string::npos)
+        << "help line: black on grey";
 }
 
 // Resizes keep the screen; too small shows the notice; closing the terminal and
@@ -290,8 +300,10 @@ TEST_F(Journey, IdleAtAMenu) {
         std::string field;
         long long utime = 0, stime = 0;
         for (int i = 3; i <= 15 && in >> field; ++i) {
-            if (i == 14) utime = std::stoll(field);
-            if (i == 15) stime = std::stoll(field);
+            if (i == 14)
+                utime = std::stoll(field);
+            if (i == 15)
+                stime = std::stoll(field);
         }
         return utime + stime;
     };
@@ -306,8 +318,9 @@ namespace ts::test {
 
 // Without a terminal the program says so in one line and ends with status 1.
 TEST(NotATerminal, SaysSoAndExits) {
-    const std::string out = Shell(std::string(TOWNSCOPE_BIN) + " </dev/null >/dev/null 2>&1; echo status:$?; " +
-                                  TOWNSCOPE_BIN + " </dev/null 2>&1 >/dev/null");
+    const std::string out =
+        Shell(std::string(TOWNSCOPE_BIN) + " </dev/null >/dev/null 2>&1; echo status:$?; " +
+              TOWNSCOPE_BIN + " </dev/null 2>&1 >/dev/null");
     EXPECT_EQ(out.substr(0, 9), "status:1\n");
     const std::string message = out.substr(9);
     EXPECT_NE(message.find("needs a terminal"), std::string::npos) << out;

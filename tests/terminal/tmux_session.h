@@ -24,8 +24,10 @@ public:
     std::string ScreenWithEscapes();
     std::vector<std::string> Lines();
     // Waits until the screen holds text; false after the time limit.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
-    bool WaitGone(const std::string& text, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+    bool WaitFor(const std::string& text,
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+    bool WaitGone(const std::string& text,
+                  std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
     std::string Format(const std::string& format);
     void Resize(int cols, int rows);
     // The program's process (the child of the pane's shell), 0 when gone.

@@ -17,21 +17,25 @@ using test::TempDir;
 namespace {
 
 const char* const DomesticHeader =
-    "\xEF\xBB\xBF" "feature_id|feature_name|feature_class|state_name|state_numeric|county_name|county_numeric|"
+    "\xEF\xBB\xBF"
+    "feature_id|feature_name|feature_class|state_name|state_numeric|county_name|county_numeric|"
     "map_name|date_created|date_edited|bgn_type|bgn_authority|bgn_date|prim_lat_dms|prim_long_dms|"
     "prim_lat_dec|prim_long_dec|source_lat_dms|source_long_dms|source_lat_dec|source_long_dec\r\n";
 
 std::string DomesticRow(const std::string& name, const std::string& cls, const std::string& state,
-                        const std::string& county, const std::string& latDms, const std::string& lonDms,
-                        const std::string& latDec = "", const std::string& lonDec = "") {
-    return "1|" + name + "|" + cls + "|" + state + "||" + county + "|001|||||||" + latDms + "|" + lonDms + "|" +
-           latDec + "|" + lonDec + "||||\r\n";
+                        const std::string& county, const std::string& latDms,
+                        const std::string& lonDms, const std::string& latDec = "",
+                        const std::string& lonDec = "") {
+    return "1|" + name + "|" + cls + "|" + state + "||" + county + "|001|||||||" + latDms + "|" +
+           lonDms + "|" + latDec + "|" + lonDec + "||||\r\n";
 }
 
-int RunBuilder(const std::string& args) { return std::system((std::string(TWS_BUILD) + " " + args + " >/dev/null 2>&1").c_str()); }
+int RunBuilder(const std::string& args) {
+    return std::system((std::string(TWS_BUILD) + " " + args + " >/dev/null 2>&1").c_str());
+}
 
-std::vector<std::string> SearchAll(const std::string& dir, const std::string& abbr, const std::string& name,
-                                   int type, const std::string& key) {
+std::vector<std::string> SearchAll(const std::string& dir, const std::string& abbr,
+                                   const std::string& name, int type, const std::string& key) {
     return test::SearchLines(dir, {abbr, name}, type, key);
 }
 
@@ -42,15 +46,23 @@ std::vector<std::string> SearchAll(const std::string& dir, const std::string& ab
 TEST(TwsBuild, DomesticNamesLayout) {
     TempDir dir;
     std::string text = DomesticHeader;
-    text += DomesticRow("Zeta", "Populated Place", "Alaska", "Kenai Peninsula", "600000N", "1510000W");
-    text += DomesticRow("Adak", "Populated Place", "Alaska", "Aleutians West", "515226N", "1763802W");
-    text += DomesticRow("Attu Station", "Populated Place", "Alaska", "Aleutians West", "", "", "52.9", "173.2");
+    text +=
+        DomesticRow("Zeta", "Populated Place", "Alaska", "Kenai Peninsula", "600000N", "1510000W");
+    text +=
+        DomesticRow("Adak", "Populated Place", "Alaska", "Aleutians West", "515226N", "1763802W");
+    text += DomesticRow("Attu Station", "Populated Place", "Alaska", "Aleutians West", "", "",
+                        "52.9", "173.2");
     text += DomesticRow("Mount Doom", "Summit", "Alaska", "Kenai Peninsula", "600000N", "1510000W");
-    text += DomesticRow("Nowhere", "Populated Place", "Alaska", "Kenai Peninsula", "Unknown", "Unknown", "0", "0");
-    text += DomesticRow("Capital", "Populated Place", "District of Columbia", "Washington", "385344N", "0770211W");
-    text += DomesticRow("Do\xC3\xB1" "a \xC5\x81ugo\xC2\xA0Town", "Populated Place", "Alaska", "Kenai Peninsula",
-                        "600100N", "1510100W");
-    text += DomesticRow(std::string(40, 'L'), "Populated Place", "Alaska", "Kenai Peninsula", "600200N", "1510200W");
+    text += DomesticRow("Nowhere", "Populated Place", "Alaska", "Kenai Peninsula", "Unknown",
+                        "Unknown", "0", "0");
+    text += DomesticRow("Capital", "Populated Place", "District of Columbia", "Washington",
+                        "385344N", "0770211W");
+    text += DomesticRow(
+        "Do\xC3\xB1"
+        "a \xC5\x81ugo\xC2\xA0Town",
+        "Populated Place", "Alaska", "Kenai Peninsula", "600100N", "1510100W");
+    text += DomesticRow(std::string(40, 'L'), "Populated Place", "Alaska", "Kenai Peninsula",
+                        "600200N", "1510200W");
     text += "broken|row\r\n";
     dir.Write("in.txt", text);
     ASSERT_EQ(RunBuilder("-o " + dir.path + "/out " + dir.path + "/in.txt"), 0);
@@ -65,13 +77,19 @@ TEST(TwsBuild, DomesticNamesLayout) {
     // In name order; the long L name has no A. The accented name keeps its n
     // with tilde (code page 437 has it) and loses the stroke of its L.
     ASSERT_EQ(names, (std::vector<std::string>{PadTo("Adak", 31), PadTo("Attu Station", 31),
-                                               PadTo("Do\xA4" "a Lugo Town", 31), PadTo("Zeta", 31)}));
+                                               PadTo("Do\xA4"
+                                                     "a Lugo Town",
+                                                     31),
+                                               PadTo("Zeta", 31)}));
     EXPECT_EQ(lines[1].substr(64), "525400N 1864800W") << "east of 180 stored as west beyond 180";
     EXPECT_EQ(lines[0].substr(34, 14), "Aleutians West");
     EXPECT_EQ(SearchAll(dir.path + "/out", "AK", "Alaska", 1, std::string(31, 'L')).size(), 1u);
     EXPECT_EQ(SearchAll(dir.path + "/out", "AK", "Alaska", 6, "KENAI PENINSULA").size(), 1u);
     // Limits: the rounded extremes.
-    auto word = [&](int off) { return static_cast<int16_t>((unsigned char)bytes[off] | ((unsigned char)bytes[off + 1] << 8)); };
+    auto word = [&](int off) {
+        return static_cast<int16_t>((unsigned char)bytes[off] |
+                                    ((unsigned char)bytes[off + 1] << 8));
+    };
     EXPECT_EQ(word(2), 60 * 60 + 2);
     EXPECT_EQ(word(4), 51 * 60 + 52);
     EXPECT_EQ(word(6), 151 * 60);
@@ -82,7 +100,8 @@ TEST(TwsBuild, DomesticNamesLayout) {
 TEST(TwsBuild, NationalFileLayoutAndErrors) {
     TempDir dir;
     dir.Write("nf.txt",
-              "FEATURE_ID|FEATURE_NAME|FEATURE_CLASS|STATE_ALPHA|STATE_NUMERIC|COUNTY_NAME|COUNTY_NUMERIC|"
+              "FEATURE_ID|FEATURE_NAME|FEATURE_CLASS|STATE_ALPHA|STATE_NUMERIC|COUNTY_NAME|COUNTY_"
+              "NUMERIC|"
               "PRIMARY_LAT_DMS|PRIM_LONG_DMS|PRIM_LAT_DEC|PRIM_LONG_DEC\n"
               "1|Bald Knob|Summit|AR|05|White|145|351836N|0914025W|35.31|-91.67\n"
               "2|Searcy|Populated Place|AR|05|White|145|351502N|0914410W|35.25|-91.73\n");

@@ -21,7 +21,10 @@ const std::string& SampleDir() {
     static TempDir dir;
     static bool built = false;
     if (!built) {
-        EXPECT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE + " >/dev/null").c_str()), 0);
+        EXPECT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE +
+                               " >/dev/null")
+                                  .c_str()),
+                  0);
         built = true;
     }
     return dir.path;
@@ -34,7 +37,8 @@ struct Result {
 
 Result Find(const std::string& args) {
     TempDir tmp;
-    const std::string cmd = std::string(TWS_FIND) + " " + args + " >" + tmp.path + "/out 2>" + tmp.path + "/err";
+    const std::string cmd =
+        std::string(TWS_FIND) + " " + args + " >" + tmp.path + "/out 2>" + tmp.path + "/err";
     const int rc = std::system(cmd.c_str());
     return {tmp.Read("out"), tmp.Read("err"), WEXITSTATUS(rc)};
 }
@@ -45,8 +49,10 @@ std::vector<std::string> EngineLines(int type, const std::string& key, const cha
     LoadTables(tab);
     std::vector<std::string> lines;
     for (int i = 1; i <= StateCount; ++i) {
-        if (mask[i - 1] != '1') continue;
-        const auto state = test::SearchLines(SampleDir(), {tab.StateAbbreviation[i], StateName(tab, i)}, type, key);
+        if (mask[i - 1] != '1')
+            continue;
+        const auto state = test::SearchLines(
+            SampleDir(), {tab.StateAbbreviation[i], StateName(tab, i)}, type, key);
         lines.insert(lines.end(), state.begin(), state.end());
     }
     return lines;
@@ -71,10 +77,14 @@ TEST(TwsFind, EveryTypeGivesTheEngineLines) {
         {"city springfield", 1, "SPRINGFIELD", StateGroupMask[2]},
         {"city-sounds smith -s colonies", 2, "SMITH", StateGroupMask[5]},
         {"city-partial ville -s confederate", 3, "VILLE", StateGroupMask[4]},
-        {"county-cities 'Doña Ana' -s nm", 4, "DO\xA4" "A ANA", "00000000000000000000000000000010000000000000000000"},
+        {"county-cities 'Doña Ana' -s nm", 4,
+         "DO\xA4"
+         "A ANA",
+         "00000000000000000000000000000010000000000000000000"},
         {"county jefferson -s east", 6, "JEFFERSON", StateGroupMask[6]},
         {"county-sounds jeferson -s west", 7, "JEFERSON", StateGroupMask[7]},
-        {"county-partial ver -s CO,nm", 8, "VER", "00000100000000000000000000000010000000000000000000"},
+        {"county-partial ver -s CO,nm", 8, "VER",
+         "00000100000000000000000000000010000000000000000000"},
     };
     for (const auto& c : cases) {
         const auto lines = EngineLines(c.type, c.key, c.mask);
@@ -84,8 +94,12 @@ TEST(TwsFind, EveryTypeGivesTheEngineLines) {
         EXPECT_EQ(r.status, 0) << c.args;
     }
     // --cp437 keeps the bytes; --limit cuts.
-    const Result raw = Find("-d " + SampleDir() + " --cp437 county-cities \"$(printf 'Do\\244a Ana')\" -s nm --limit 2");
-    const auto lines = EngineLines(4, "DO\xA4" "A ANA", "00000000000000000000000000000010000000000000000000");
+    const Result raw = Find("-d " + SampleDir() +
+                            " --cp437 county-cities \"$(printf 'Do\\244a Ana')\" -s nm --limit 2");
+    const auto lines = EngineLines(4,
+                                   "DO\xA4"
+                                   "A ANA",
+                                   "00000000000000000000000000000010000000000000000000");
     EXPECT_EQ(raw.out, lines[0] + "\n" + lines[1] + "\n");
 }
 
@@ -97,7 +111,8 @@ TEST(TwsFind, ReportEqualsTheSavedReport) {
     t.p.dlg.SearchType = 1;
     t.p.dlg.SearchText = "springfield";
     t.p.run.ColumnHeading = ColumnHeadingFor(1);
-    for (int i = 1; i <= StateCount; ++i) t.p.menu.SelectedStatesText += " " + t.p.tab.StateAbbreviation[i];
+    for (int i = 1; i <= StateCount; ++i)
+        t.p.menu.SelectedStatesText += " " + t.p.tab.StateAbbreviation[i];
     ResetMatchList(t.p.run.Matches);
     for (const auto& l : lines) StoreLine(t.p.run.Matches, l);
     TempDir dir;

@@ -13,7 +13,7 @@ TEST(WaitKey, UpperCasesAndNotesEsc) {
     const struct {
         int key, lastKey;
         bool esc;
-    } cases[] = {{'y', 'Y', false}, {'f', 'F', false}, {'{', '[', false}, {27, 27, true},
+    } cases[] = {{'y', 'Y', false},     {'f', 'F', false}, {'{', '[', false}, {27, 27, true},
                  {KeyUp, KeyUp, false}, {'Z', 'Z', false}, {200, 168, false}};
     for (const auto& c : cases) {
         ScriptTerminal term;
@@ -35,7 +35,8 @@ TEST(Chirp, SoundsAndDiscardsTypeAhead) {
     term.typeAhead = {'a', 'b'};
     term.keys = {'c'};
     Chirp(con);
-    EXPECT_EQ(term.tones, (std::vector<std::pair<int, int>>{{30000, 1}, {349, 1}, {20000, 2}, {247, 6}}));
+    EXPECT_EQ(term.tones,
+              (std::vector<std::pair<int, int>>{{30000, 1}, {349, 1}, {20000, 2}, {247, 6}}));
     EXPECT_EQ(WaitKey(con), 'C') << "the next wait takes a new key";
     Tone(con, 36, 5);
     EXPECT_EQ(term.tones.size(), 4u) << "below 37 Hz nothing sounds";

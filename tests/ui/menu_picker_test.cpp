@@ -28,7 +28,8 @@ std::string ItemOnRow(const TestProgram& t, int row) {
 std::string Ticked(const Tables& tab) {
     std::string s;
     for (int i = 1; i <= StateCount; ++i)
-        if (tab.TickFlags[i]) s += " " + tab.StateAbbreviation[i];
+        if (tab.TickFlags[i])
+            s += " " + tab.StateAbbreviation[i];
     return s;
 }
 
@@ -74,9 +75,9 @@ TEST(StateList, PagesHomeAndScrolling) {
     RunStateList(t, {KeyPgUp, KeyDown, KeyHome, KeyEnter});
     EXPECT_EQ(t.term.Chirps(), 2);
     // Down with the bar on row 23 scrolls the list by one row.
-    std::initializer_list<int> down18 = {KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown,
-                                         KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown,
-                                         KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyEnter};
+    std::initializer_list<int> down18 = {
+        KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown,
+        KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyEnter};
     EXPECT_EQ(RunStateList(t, down18), 19);
     EXPECT_EQ(ItemOnRow(t, 23), "  Maine");
     EXPECT_EQ(t.Attr(23, 49), t.Entry(MenuBar));
@@ -110,7 +111,9 @@ TEST(StateList, SpaceBarTicks) {
 // Each group's mask ticks the states the group names; the line follows the bar.
 TEST(StateGroups, MasksTickTheirStates) {
     const char* const expected[8] = {
-        "", "", "",
+        "",
+        "",
+        "",
         " CA CT DE IL IN IA KY ME MD MA MI MN MO NH NJ NY OH OR PA RI VT WV WI",
         " AL AR FL GA LA MS NC SC TN TX VA",
         " CT DE GA MD MA NJ NY NC PA RI SC VT VA",
@@ -135,8 +138,9 @@ TEST(StateGroups, BarAppliesTheGroup) {
     t.term.Press({KeyDown, KeyDown, KeyDown});
     int sel = 1;
     ListPainter(t.p.con, t.p.tab.StateGroupName, 28, 18, 7, 1, 1, 7);
-    EXPECT_THROW(MenuPicker(t.p.con, t.p.tab, t.p.menu, 1, t.p.tab.StateGroupName, sel, 7, 1, 13, 28, 18),
-                 test::ScriptExhausted);
+    EXPECT_THROW(
+        MenuPicker(t.p.con, t.p.tab, t.p.menu, 1, t.p.tab.StateGroupName, sel, 7, 1, 13, 28, 18),
+        test::ScriptExhausted);
     EXPECT_EQ(t.RowTrim(25), "Selected:  AL AR FL GA LA MS NC SC TN TX VA");
     EXPECT_EQ(t.Attr(25, 80), t.Entry(StatusLine));
     EXPECT_EQ(t.p.tab.SearchFlags[1], 0);
@@ -144,8 +148,10 @@ TEST(StateGroups, BarAppliesTheGroup) {
     TestProgram all;
     all.term.Press({KeyDown, KeyEnter});
     sel = 1;
-    MenuPicker(all.p.con, all.p.tab, all.p.menu, 1, all.p.tab.StateGroupName, sel, 7, 1, 13, 28, 18);
-    EXPECT_EQ(all.Row(25), "Selected:  AL AK AZ AR CA CO CT DE FL GA HI ID IL IN IA KS KY LA ME MD MA MI MN.");
+    MenuPicker(all.p.con, all.p.tab, all.p.menu, 1, all.p.tab.StateGroupName, sel, 7, 1, 13, 28,
+               18);
+    EXPECT_EQ(all.Row(25),
+              "Selected:  AL AK AZ AR CA CO CT DE FL GA HI ID IL IN IA KS KY LA ME MD MA MI MN.");
     EXPECT_EQ(all.p.menu.SelectedStatesText.size(), 150u);
     for (int i = 1; i <= StateCount; ++i) EXPECT_EQ(all.p.tab.SearchFlags[i], -1);
 }

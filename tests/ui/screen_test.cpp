@@ -1,15 +1,16 @@
+#include "ui/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "ui/screen.h"
 
 namespace ts {
 
 namespace {
 
 void FillRows(Screen& s) {
-    for (int r = 1; r <= ScreenRows; ++r) PrintAt(s, std::string(80, static_cast<char>('A' + r - 1)), r, 1, 7);
+    for (int r = 1; r <= ScreenRows; ++r)
+        PrintAt(s, std::string(80, static_cast<char>('A' + r - 1)), r, 1, 7);
 }
 
 }  // namespace
@@ -25,7 +26,8 @@ TEST(PrintAt, WritesCellsAndLeavesTheCursor) {
     EXPECT_EQ(s.cursor, (CursorState{3, 4, 6, 7}));
     Screen before = s;
     PrintAt(s, "", 5, 5, 79);
-    EXPECT_EQ(std::memcmp(before.cells, s.cells, sizeof s.cells), 0) << "empty text changes nothing";
+    EXPECT_EQ(std::memcmp(before.cells, s.cells, sizeof s.cells), 0)
+        << "empty text changes nothing";
 }
 
 // Past column 80 the text goes on at column 1 of the next row, and never outside the grid.
