@@ -159,3 +159,41 @@ TEST_F(RunFixture, ThreeHundredOrMoreLines) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// The other searches from the Search Type menu to the finished screen: the
+// subject on row 2, the heading, the first line and the count.
+TEST_F(RunFixture, EverySearchTypeToTheFinishedScreen) {
+    const struct {
+        int downs;
+        const char* typed;
+        const char* row2;
+        const char* heading;
+        const char* firstLine;
+        const char* count;
+    } cases[] = {
+        {1, "springfeld\r", "Searching for:  springfeld (City)", "St City", "AL Springfield", "3 items found"},
+        {3, "jefferson\r", "Searching for:  jefferson (County)", "St City", "AL Birmingham", "2 items found"},
+        {6, "Jeferson\r", "Searching for:  Jeferson (County)", "State", "Alabama          Jefferson",
+         "1 items found"},
+        {7, "ERO\r", "Searching for:  ERO (County)", "State", "Colorado         Otero", "1 items found"},
+    };
+    for (const auto& c : cases) {
+        TestProgram t(dir.path);
+        t.term.Press({'x'});
+        for (int i = 0; i < c.downs; ++i) t.term.Press({Down});
+        t.term.Press({Enter});
+        t.term.Type(c.typed);
+        // Select State(s), then Alabama and Colorado by hand.
+        t.term.Press({Enter, Space, 'C', Down, Space, Enter});
+        StartProgram(t.p, "");
+        EXPECT_FALSE(RunDialogue(t));
+        EXPECT_EQ(t.Row(2).substr(2, std::string(c.row2).size()), c.row2) << c.typed;
+        EXPECT_EQ(t.Row(5).substr(0, std::string(c.heading).size()), c.heading) << c.typed;
+        EXPECT_EQ(t.Row(6).substr(0, std::string(c.firstLine).size()), c.firstLine) << c.typed;
+        EXPECT_NE(t.Row(3).find(c.count), std::string::npos) << c.typed << ": " << t.Row(3);
+    }
+}
+
+}  // namespace ts
