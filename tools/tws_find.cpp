@@ -92,14 +92,14 @@ struct FinderSink : ts::MatchSink {
     std::string_view FirstLine() const override { return first; }
 };
 
-void ChooseStates(const ts::Tables& tab, const std::string& spec, bool flags[ts::StateCount + 1]) {
+void ChooseStates(const ts::Tables& tab, const std::string& choice, bool flags[ts::StateCount + 1]) {
     static const struct {
         const char* name;
         int group;
     } groups[] = {{"all", 2},      {"union", 3}, {"confederate", 4},
                   {"colonies", 5}, {"east", 6},  {"west", 7}};
     const std::string lower = [&] {
-        std::string s = spec;
+        std::string s = choice;
         for (char& c : s)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c + 32);
@@ -113,11 +113,11 @@ void ChooseStates(const ts::Tables& tab, const std::string& spec, bool flags[ts:
             return;
         }
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t comma = spec.find(',', start);
+    while (start <= choice.size()) {
+        size_t comma = choice.find(',', start);
         if (comma == std::string::npos)
-            comma = spec.size();
-        const std::string abbr = ts::TrimBlanks(spec.substr(start, comma - start));
+            comma = choice.size();
+        const std::string abbr = ts::TrimBlanks(choice.substr(start, comma - start));
         const int index = ts::StateIndexOf(tab, abbr);
         if (index == 0)
             Fail("unknown state '" + abbr + "' (use abbreviations like CO,NM or a group name)");
