@@ -69,20 +69,19 @@ int FindKeyUpper(const uint8_t* text, int from, int length, std::string_view key
     const int k = static_cast<int>(key.size());
     const auto first = static_cast<unsigned char>(key[0]);
     const bool letter = first >= 'A' && first <= 'Z';
-    const uint8_t* upper = nullptr;
-    const uint8_t* lower = nullptr;
-    int upperFrom = -1, lowerFrom = -1;
-    for (int i = from; i + k <= length;) {
-        const int span = length - k + 1;
-        if (upperFrom < i) {
-            upper = static_cast<const uint8_t*>(std::memchr(text + i, first, span - i));
-            upperFrom = upper ? static_cast<int>(upper - text) : length;
-        }
-        if (letter && lowerFrom < i) {
-            lower = static_cast<const uint8_t*>(std::memchr(text + i, first + 32, span - i));
-            lowerFrom = lower ? static_cast<int>(lower - text) : length;
-        }
-        const int hit = letter ? std::min(upperFrom, lowerFrom) : upperFrom;
+    const int last = length - k;  // the last place an occurrence can begin
+    // The next place at or after i where the first byte stands, in each case.
+    auto next = [&](int i, int byte) {
+        const void* p = std::memchr(text + i, byte, last + 1 - i);
+        return p ? static_cast<int>(static_cast<const uint8_t*>(p) - text) : length;
+    };
+    int nextUpper = -1, nextLower = letter ? -1 : length;
+    for (int i = from; i <= last;) {
+        if (nextUpper < i)
+            nextUpper = next(i, first);
+        if (nextLower < i)
+            nextLower = next(i, first + 32);
+        const int hit = std::min(nextUpper, nextLower);
         if (hit >= length)
             return length;
         int j = 1;
@@ -189,12 +188,11 @@ struct Searcher {
 
     void Match() {
         const std::string& key = q.SearchKey;
-        auto name = [](const Record& r) { return r.data; };
         switch (q.SearchType) {
             case 1:
                 InitialGroup([&](const Record& r) {
                     return ContainsKeyUpper(r.data, r.length, key) &&
-                           EqualsKeyUpper(name(r), r.NameLength(), key);
+                           EqualsKeyUpper(r.data, r.NameLength(), key);
                 });
                 break;
             case 2:
