@@ -100,8 +100,11 @@ TEST_F(Journey, ExactSearchBrowseAndQuit) {
     tmux->Keys("Home");
     See("AR Springfield");
     EXPECT_EQ(Row(6).substr(0, 14), "AR Springfield");
-    tmux->Keys("c");  // the first line beginning with C: Colorado's Springfield
+    tmux->Keys("PageDown");  // 24 lines: the next page is the last, lines 6 to 24
     ASSERT_TRUE(tmux->WaitGone("AR Springfield")) << tmux->Screen();
+    EXPECT_EQ(Row(6).substr(0, 14), "KY Springfield") << tmux->Screen();
+    tmux->Keys("c");  // the first line beginning with C: Colorado's Springfield
+    See("CO Springfield");
     EXPECT_EQ(Row(6).substr(0, 14), "CO Springfield") << tmux->Screen();
     tmux->Keys("Enter");
     See("Esc - to Exit program");
