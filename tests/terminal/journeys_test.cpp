@@ -180,10 +180,13 @@ TEST_F(Journey, AroundANamedPlaceChoosingTheCentre) {
     See("Select the desired city by number:");
     EXPECT_EQ(Row(6).substr(0, 16), "1  Saint Paul   ") << tmux->Screen();
     EXPECT_EQ(Row(9).substr(0, 4), "4  S");
+    std::this_thread::sleep_for(700ms);  // keys typed during the warning sound are thrown away
     tmux->Text("9");
-    tmux->Keys("Enter");
-    std::this_thread::sleep_for(700ms);  // the refusal's sound
+    ASSERT_TRUE(tmux->WaitFor("number:  9")) << tmux->Screen();
+    tmux->Keys("Enter");  // there are only four: refused, and asked again
+    ASSERT_TRUE(tmux->WaitGone("number:  9")) << tmux->Screen();
     See("Select the desired city by number:");
+    std::this_thread::sleep_for(700ms);
     const std::string chosen = Row(8).substr(2);
     tmux->Text("3");
     tmux->Keys("Enter");
