@@ -292,8 +292,11 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
                 const int s2 = get_wch(&next);
                 if (s2 == OK && next < 128 && std::isalpha(static_cast<int>(next)))
                     return AltKeyFor(static_cast<int>(next));
-                if (s2 == OK || s2 == KEY_CODE_YES)
+                // Anything else that came with it is the next key.
+                if (s2 == OK)
                     unget_wch(static_cast<wchar_t>(next));
+                else if (s2 == KEY_CODE_YES)
+                    ungetch(static_cast<int>(next));
                 return KeyEsc;
             }
             const int k = TranslateTypedChar(static_cast<char32_t>(wc));
