@@ -7,6 +7,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -258,6 +259,7 @@ void CursesTerminal::PresentSoon(const Screen& screen) {
         while ((ch = getch()) == KEY_RESIZE) {
             tooSmall_ = LINES < ScreenRows || COLS < ScreenCols;
             needFull_ = true;
+            erase();
         }
         if (ch != ERR)
             ungetch(ch);
