@@ -43,7 +43,6 @@ struct RunState {
     std::string ColumnHeading;
     std::string SubjectLabel;
     int RuleWidth = 80;
-    int KeyInitial = 0;
     int CurrentState = 0;
     EngineState Engine;
     std::string DataDirectory = ".";

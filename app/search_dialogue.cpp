@@ -90,6 +90,19 @@ void AskEntry(Program& p, int helpIndex) {
     } while (p.dlg.Retry);
 }
 
+// A latitude (6) or longitude (7): its format line, the entry, and the check,
+// until the entry is valid or left with Esc. A rejected text is offered again.
+void AskCoordinate(Program& p, const char* formatLine, int fullLength) {
+    for (;;) {
+        Print(p.con, formatLine, 12, 30, WorkArea);
+        AskEntry(p, p.dlg.SearchBasis);
+        if (p.con.EscPressed)
+            return;
+        if (!ValidateCoordinate(p.con, p.dlg.SearchText, fullLength, p.tab.TypeDescriptions[2]))
+            return;
+    }
+}
+
 void SetNounAndQualifier(DialogueState& d) {
     static const char* const Qualifier[9] = {"",       "exact)", "sound)", "partial)", "exact)",
                                              "exact)", "exact)", "sound)", "partial)"};
@@ -220,14 +233,7 @@ void SearchDialogue(Program& p) {
                     d.EntryQualifier = "North Latitude)";
                     d.CoordinatePromptMode = true;
                     d.SearchText = d.LatitudeText;
-                    for (;;) {
-                        Print(con, LatitudeFormat, 12, 30, WorkArea);
-                        AskEntry(p, d.SearchBasis);
-                        if (con.EscPressed)
-                            break;
-                        if (!ValidateCoordinate(con, d.SearchText, 6, tab.TypeDescriptions[2]))
-                            break;
-                    }
+                    AskCoordinate(p, LatitudeFormat, 6);
                     if (con.EscPressed) {
                         ClearEntryArea(con);
                         d.CoordinatePromptMode = false;
@@ -242,14 +248,7 @@ void SearchDialogue(Program& p) {
                 case Step::LongitudeEntry:
                     d.EntryQualifier = "West Longitude)";
                     d.SearchText = d.LongitudeText;
-                    for (;;) {
-                        Print(con, LongitudeFormat, 12, 30, WorkArea);
-                        AskEntry(p, d.SearchBasis);
-                        if (con.EscPressed)
-                            break;
-                        if (!ValidateCoordinate(con, d.SearchText, 7, tab.TypeDescriptions[2]))
-                            break;
-                    }
+                    AskCoordinate(p, LongitudeFormat, 7);
                     if (con.EscPressed) {
                         step = Step::LatitudeEntry;
                         break;

@@ -56,7 +56,6 @@ bool SearchRun(Program& p) {
     q.SearchType = d.SearchType;
     q.SearchKey = d.SearchKey;
     PrepareQuery(q);
-    run.KeyInitial = q.KeyInitial;
     q.Center = d.Center;
     q.Box = d.Box;
     q.RadiusSquared = d.RadiusSquared;

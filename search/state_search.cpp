@@ -105,7 +105,6 @@ struct Searcher {
     EngineState& engine;
     MatchSink& sink;
     RecordReader reader;
-    std::string line;
 
     const std::string& CountyName(int number) const {
         static const std::string none;
@@ -116,14 +115,9 @@ struct Searcher {
 
     void RecordPlace(const Record& r) {
         const uint8_t* data = r.DataBytes();
-        const std::string& county = CountyName(data[0]);
-        line.clear();
-        line.append(state.abbreviation);
-        line.push_back(' ');
-        AppendPadded(line, r.data, r.NameLength(), PlaceNameWidth);
-        AppendPadded(line, reinterpret_cast<const uint8_t*>(county.data()),
-                     static_cast<int>(county.size()), CountyNameWidth);
-        line.append(FormatCoordinates(data + 1));
+        const std::string line = PlaceLine(
+            state, std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength()),
+            CountyName(data[0]), data + 1);
         if (q.SearchType == 5 && line == sink.FirstLine())
             return;
         sink.PostLine(line);
@@ -327,7 +321,7 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     // stop early and read window by window.
     const bool wholeFile = q.SearchType == 3 || q.SearchType == 4 || q.SearchType == 5;
     f.blockSize = wholeFile ? 256 * 1024 : WindowSize;
-    Searcher s{q, state, engine, sink, {}, {}};
+    Searcher s{q, state, engine, sink, {}};
     StartReader(s.reader, f);
     s.reader.mode = ReaderMode::CountyName;
     engine.CountyTable.assign(1, std::string());

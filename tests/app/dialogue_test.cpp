@@ -19,17 +19,7 @@ const int Enter = KeyEnter;
 
 struct DialogueFixture : ::testing::Test {
     TempDir dir;
-    void SetUp() override {
-        dir.Write("TWS.AL", StateFile({"Greene", "Jefferson"},
-                                      {{"Birmingham", 2, {33, 31, 15, 86, 48, 35}},
-                                       {"Springfield", 1, {32, 50, 0, 87, 50, 0}},
-                                       {"Springfield", 2, {33, 40, 0, 86, 40, 0}}},
-                                      2100, 1800, 5100, 5300));
-        dir.Write("TWS.CO", StateFile({"Boulder"},
-                                      {{"Boulder", 1, {40, 0, 53, 105, 16, 14}},
-                                       {"Springfield", 1, {37, 24, 0, 102, 37, 0}}},
-                                      2460, 2200, 6100, 6400));
-    }
+    void SetUp() override { test::WriteAlabamaAndColorado(dir); }
 };
 
 }  // namespace

@@ -24,16 +24,7 @@ const std::string PlaceHeading =
 struct RunFixture : ::testing::Test {
     TempDir dir;
     void SetUp() override {
-        dir.Write("TWS.AL", StateFile({"Greene", "Jefferson"},
-                                      {{"Birmingham", 2, {33, 31, 15, 86, 48, 35}},
-                                       {"Springfield", 1, {32, 50, 0, 87, 50, 0}},
-                                       {"Springfield", 2, {33, 40, 0, 86, 40, 0}}},
-                                      1970, 1800, 5100, 5300));
-        dir.Write("TWS.CO", StateFile({"Boulder", "Otero"},
-                                      {{"Boulder", 1, {40, 0, 53, 105, 16, 14}},
-                                       {"Niwot", 1, {40, 6, 14, 105, 10, 15}},
-                                       {"Springfield", 2, {37, 24, 0, 102, 37, 0}}},
-                                      2460, 2200, 6100, 6400));
+        test::WriteAlabamaAndColorado(dir);
         // Every other state but Alaska has a file with one place far from everything.
         Tables tab;
         LoadTables(tab);
@@ -173,11 +164,14 @@ TEST_F(RunFixture, EverySearchTypeToTheFinishedScreen) {
         const char* firstLine;
         const char* count;
     } cases[] = {
-        {1, "springfeld\r", "Searching for:  springfeld (City)", "St City", "AL Springfield", "3 items found"},
-        {3, "jefferson\r", "Searching for:  jefferson (County)", "St City", "AL Birmingham", "2 items found"},
-        {6, "Jeferson\r", "Searching for:  Jeferson (County)", "State", "Alabama          Jefferson",
+        {1, "springfeld\r", "Searching for:  springfeld (City)", "St City", "AL Springfield",
+         "3 items found"},
+        {3, "jefferson\r", "Searching for:  jefferson (County)", "St City", "AL Birmingham",
+         "2 items found"},
+        {6, "Jeferson\r", "Searching for:  Jeferson (County)", "State",
+         "Alabama          Jefferson", "1 items found"},
+        {7, "ERO\r", "Searching for:  ERO (County)", "State", "Colorado         Otero",
          "1 items found"},
-        {7, "ERO\r", "Searching for:  ERO (County)", "State", "Colorado         Otero", "1 items found"},
     };
     for (const auto& c : cases) {
         TestProgram t(dir.path);

@@ -45,6 +45,19 @@ std::string StateFile(const std::vector<std::string>& counties,
     return out;
 }
 
+void WriteAlabamaAndColorado(const TempDir& dir) {
+    dir.Write("TWS.AL", StateFile({"Greene", "Jefferson"},
+                                  {{"Birmingham", 2, {33, 31, 15, 86, 48, 35}},
+                                   {"Springfield", 1, {32, 50, 0, 87, 50, 0}},
+                                   {"Springfield", 2, {33, 40, 0, 86, 40, 0}}},
+                                  1970, 1800, 5100, 5300));
+    dir.Write("TWS.CO", StateFile({"Boulder", "Otero"},
+                                  {{"Boulder", 1, {40, 0, 53, 105, 16, 14}},
+                                   {"Niwot", 1, {40, 6, 14, 105, 10, 15}},
+                                   {"Springfield", 2, {37, 24, 0, 102, 37, 0}}},
+                                  2460, 2200, 6100, 6400));
+}
+
 TempDir::TempDir() {
     char tmpl[] = "/tmp/townscope-test-XXXXXX";
     if (!mkdtemp(tmpl))

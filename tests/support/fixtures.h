@@ -24,6 +24,12 @@ std::string StateFile(const std::vector<std::string>& counties,
                       int16_t east = 0, int16_t west = 0);
 std::string PlaceRecordBytes(const TestPlace& p);
 
+struct TempDir;
+// Alabama (two Springfields and Birmingham, counties Greene and Jefferson) and
+// Colorado (Boulder, Niwot, Springfield; counties Boulder and Otero); the
+// other states have no file.
+void WriteAlabamaAndColorado(const TempDir& dir);
+
 // A fresh directory, removed with its files when the object goes.
 struct TempDir {
     std::string path;

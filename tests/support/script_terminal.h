@@ -22,12 +22,10 @@ public:
     std::deque<int> keys;       // delivered to waits, one by one
     std::deque<int> typeAhead;  // waiting already: what a poll returns
     std::vector<std::pair<int, int>> tones;
-    int presents = 0;
-    int waits = 0;
     // Called at every wait for a key with the screen as it is shown then.
     std::function<void(const Screen&)> onWait;
 
-    void Present(const Screen&) override { ++presents; }
+    void Present(const Screen&) override {}
     void PresentSoon(const Screen&) override {}
     int PollKey() override {
         if (typeAhead.empty())
@@ -37,7 +35,6 @@ public:
         return k;
     }
     int WaitForKey(const Screen& screen) override {
-        ++waits;
         if (onWait)
             onWait(screen);
         if (!typeAhead.empty())
