@@ -1,5 +1,7 @@
 // The run: the results screen, the chosen states searched in table order, the
 // choice of a centre by number, the count, then the browser.
+#include <algorithm>
+
 #include "app/program.h"
 #include "common/text.h"
 #include "output/report.h"
@@ -12,6 +14,17 @@ namespace {
 const std::string BusyLine = "  Search in Progress!" + std::string(59, ' ');
 const std::string CentreQuestion = "  Select the desired city by number:  " + std::string(42, ' ');
 
+// A line of a place, as opposed to a not-found line or the overflow line:
+// only a place has coordinates to search around.
+bool IsPlaceLine(const std::string& line) {
+    return line.size() == ScreenCols && line != OverflowLine;
+}
+
+// Row 2 from column 19 holds the caption up to the frame's right border.
+void ShowCaption(Console& con, const std::string& caption) {
+    Print(con, caption.substr(0, ScreenCols - 19), 2, 19, HeaderText);
+}
+
 void ChooseCentre(Program& p) {
     Console& con = p.con;
     MatchList& m = p.run.Matches;
@@ -22,7 +35,8 @@ void ChooseCentre(Program& p) {
         std::string field = TwoBlanks;
         con.LastKey = FieldEditor(con, field, 25, 39, con.Colour(WarningLine));
         n = LenientNumber(field);
-    } while (n < 1 || n > m.MatchCount);
+    } while (n < 1 || n > std::min<int64_t>(m.MatchCount, MatchCapacity) ||
+             !IsPlaceLine(m.Lines[n]));
     m.Lines[1] = m.Lines[n];
     m.MatchCount = 1;
     m.MatchRow = 6;
@@ -66,7 +80,7 @@ bool SearchRun(Program& p) {
     ScreenSink sink(con, m);
     for (;;) {
         if (q.SearchType == 5)
-            Print(con, d.ProximityCaption, 2, 19, HeaderText);
+            ShowCaption(con, d.ProximityCaption);
         for (int i = 1; i <= StateCount; ++i) {
             if (!p.tab.SearchFlags[i])
                 continue;
@@ -78,6 +92,21 @@ bool SearchRun(Program& p) {
         }
         if (!m.NumberMatches)
             break;
+        m.NumberMatches = false;
+        bool anyPlace = false;
+        for (int64_t i = 1; i <= std::min<int64_t>(m.MatchCount, MatchCapacity); ++i)
+            anyPlace = anyPlace || IsPlaceLine(m.Lines[i]);
+        if (!anyPlace) {
+            // No such place: there is no centre to search around. The caption
+            // names what was asked for, and the not-found lines stay.
+            const std::string tail = ", ";
+            if (d.ProximityCaption.size() >= tail.size() &&
+                d.ProximityCaption.compare(d.ProximityCaption.size() - tail.size(), tail.size(),
+                                           tail) == 0)
+                d.ProximityCaption.resize(d.ProximityCaption.size() - tail.size());
+            ShowCaption(con, d.ProximityCaption);
+            break;
+        }
         // The first phase found the candidates; the user picks the centre.
         if (m.MatchCount > 1)
             ChooseCentre(p);
@@ -90,7 +119,6 @@ bool SearchRun(Program& p) {
         q.Center = d.Center;
         q.Box = d.Box;
         for (int i = 1; i <= StateCount; ++i) p.tab.SearchFlags[i] = -1;
-        m.NumberMatches = false;
         q.SearchType = 5;
     }
 

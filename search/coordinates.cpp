@@ -1,6 +1,7 @@
 #include "search/coordinates.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/text.h"
 #include "ui/console.h"
@@ -29,6 +30,10 @@ bool CoordinateAccepted(std::string_view text, int fullLength) {
     bool ok = fullLength == 6 ? (n == 6 || n == 4) : (n == 7 || n == 5 || n == 6 || n == 4);
     if (!ok)
         return false;
+    // Only digits: a letter read as a digit's end would move the centre unseen.
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
     const size_t degreeDigits = (n == 7 || n == 5) ? 3 : 2;
     const int64_t degrees = Part(text, 0, degreeDigits);
     if (degrees < 0 || degrees > (fullLength == 6 ? 90 : 180))
@@ -37,6 +42,9 @@ bool CoordinateAccepted(std::string_view text, int fullLength) {
     if (Part(text, degreeDigits, 2) > 59 || HasMinus(text, degreeDigits, 2))
         ok = false;
     if ((n == 6 || n == 7) && (Part(text, n - 2, 2) > 59 || HasMinus(text, n - 2, 2)))
+        ok = false;
+    // The pole is the northernmost latitude: 90 degrees with nothing more.
+    if (fullLength == 6 && degrees == 90 && LenientNumber(text.substr(2)) != 0)
         ok = false;
     return ok;
 }
@@ -83,8 +91,16 @@ void SetSearchCenter(std::string_view t, int searchRadius, SearchCenter& center,
     center.longitude = static_cast<int16_t>(lon);
     box.south = static_cast<int16_t>(center.latitude - searchRadius);
     box.north = static_cast<int16_t>(center.latitude + searchRadius);
-    box.east = static_cast<int16_t>(center.longitude - searchRadius);
-    box.west = static_cast<int16_t>(center.longitude + searchRadius);
+    // The distance test shrinks the east-west difference by the latitude
+    // factor, so it accepts places up to radius / factor minutes east or west.
+    // The box must reach as far, with the smallest factor it can meet: the one
+    // of its northern edge.
+    const double factor = (90.0 - box.north / 60.0) / 90.0;
+    const int halfWidth = factor * 32767.0 > searchRadius
+                              ? static_cast<int>(std::ceil(searchRadius / factor))
+                              : 32767;
+    box.east = static_cast<int16_t>(std::max(-32768, center.longitude - halfWidth));
+    box.west = static_cast<int16_t>(std::min(32767, center.longitude + halfWidth));
 }
 
 bool BoxOverlaps(const SearchBox& box, const StateLimits& l) {

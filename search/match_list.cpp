@@ -14,9 +14,10 @@ void ResetMatchList(MatchList& m) {
 
 void StoreLine(MatchList& m, std::string_view line) {
     ++m.MatchCount;
-    if (m.MatchCount < MatchCapacity)
+    // Exactly 300 lines all fit; only a 301st makes slot 300 the overflow line.
+    if (m.MatchCount <= MatchCapacity)
         m.Lines[m.MatchCount] = line;
-    else if (m.MatchCount == MatchCapacity)
+    else if (m.MatchCount == MatchCapacity + 1)
         m.Lines[MatchCapacity] = OverflowLine;
 }
 

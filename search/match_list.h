@@ -24,7 +24,8 @@ struct MatchList {
 };
 
 void ResetMatchList(MatchList& m);
-// Counts the line and keeps it when there is room: slot 300 takes the overflow line.
+// Counts the line and keeps it when there is room; a 301st line puts the
+// overflow line in slot 300.
 void StoreLine(MatchList& m, std::string_view line);
 // Shows the line on the next row of rows 6 to 24 (scrolling at 24) and stores it.
 void PostLine(Console& con, MatchList& m, std::string_view line);

@@ -219,9 +219,10 @@ bool ReadRecord(RecordReader& r, Record& out) {
             return false;
         r.file->position -= avail;
         r.bytesLeft += avail;
-        // The shortest place record, an empty name with its separator and
-        // data bytes, is 8 bytes: fewer left cannot hold one.
-        if (r.bytesLeft < 8)
+        // Fewer bytes than the shortest record cannot hold one: a place record
+        // (an empty name, its separator and data bytes) takes 8, a county name
+        // only its separator.
+        if (r.bytesLeft < (r.mode == ReaderMode::Place ? 8 : 1))
             return false;
         loadWindow();
     }

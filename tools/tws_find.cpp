@@ -171,8 +171,8 @@ int main(int argc, char** argv) {
         } else if (a == "-s") {
             opt.states = value();
         } else if (a == "--limit") {
-            if (!WholeNumber(value(), opt.limit) || opt.limit < 0)
-                Fail("--limit needs a number of lines");
+            if (!WholeNumber(value(), opt.limit) || opt.limit < 1)
+                Fail("--limit needs a number of lines from 1");
         } else if (a == "--pick") {
             if (!WholeNumber(value(), opt.pick) || opt.pick < 1)
                 Fail("--pick needs a line number from 1");
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     if (kind == "near") {
         if (opt.words.size() != 4)
             Fail("near needs LATITUDE LONGITUDE RADIUS");
-        const std::string lat = opt.words[1], lon = opt.words[2];
+        const std::string lat = ts::TrimBlanks(opt.words[1]), lon = ts::TrimBlanks(opt.words[2]);
         if (!ts::CoordinateAccepted(lat, 6))
             Fail("bad latitude '" + lat + "' (ddmmss or ddmm, degrees 0 to 90)");
         if (!ts::CoordinateAccepted(lon, 7))

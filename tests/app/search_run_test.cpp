@@ -125,6 +125,41 @@ TEST_F(RunFixture, AroundANamedPlaceWithOneMatch) {
     EXPECT_EQ(t.p.dlg.ProximityCaption, "Cities within 20 miles of Boulder, CO");
 }
 
+// Around a named place that no chosen file holds: no second phase, no centre
+// at 0, 0; the not-found lines stay, "0 items found", and the caption names
+// no state. A long name is cut at the frame's right border.
+TEST_F(RunFixture, AroundANamedPlaceThatIsNotFound) {
+    const std::string longName(45, 'j');
+    const struct {
+        std::string name;
+        int downs;  // in the State List: 1 is Alaska, which has no file
+        const char* firstLine;
+    } cases[] = {
+        {"Jasper", 1, "TWS.AK not found!  Alaska not searched!"},
+        {"Jasper", 0, ""},
+        {longName, 1, "TWS.AK not found!  Alaska not searched!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.downs));
+        TestProgram t(dir.path);
+        t.term.Press({'x', Down, Down, Down, Down, Enter, Enter});
+        t.term.Type(c.name + "\r20\r");
+        for (int i = 0; i < c.downs; ++i) t.term.Press({Down});
+        t.term.Press({Space});
+        StartProgram(t.p, "");
+        EXPECT_FALSE(test::RunDialogue(t));
+        const MatchList& m = t.p.run.Matches;
+        EXPECT_EQ(m.Lines[1], c.firstLine);
+        EXPECT_TRUE(m.Lines[2].empty()) << "no second phase";
+        EXPECT_NE(t.Row(3).find("Finished!  0 items found"), std::string::npos) << t.Row(3);
+        const std::string caption = "Cities within 20 miles of " + c.name;
+        EXPECT_EQ(t.p.dlg.ProximityCaption, caption);
+        EXPECT_EQ(t.Row(2).substr(18, 61), PadTo(caption, 61));
+        EXPECT_EQ(t.Row(2)[79], '\xBA') << "the frame stays whole";
+        EXPECT_EQ(t.Row(3)[0], '\xBA');
+    }
+}
+
 // County searches: the State/County heading and county lines.
 TEST_F(RunFixture, CountySearchHeading) {
     TestProgram t(dir.path);
@@ -134,19 +169,54 @@ TEST_F(RunFixture, CountySearchHeading) {
     EXPECT_NE(t.Row(2).find("otero (County)"), std::string::npos);
 }
 
-// 300 or more lines: the count stops at 300, the last stored line is the overflow line.
-TEST_F(RunFixture, ThreeHundredOrMoreLines) {
-    std::vector<TestPlace> many;
-    for (int i = 0; i < 350; ++i)
-        many.push_back({"Ville " + std::to_string(1000 + i), 1, {40, 0, 0, 90, 0, 0}});
-    dir.Write("TWS.AL", StateFile({"County"}, many));
-    TestProgram t(dir.path);
-    Run(t, {Down, Down, Enter}, "ville\r", {Enter, Space, Enter});
-    EXPECT_NE(t.Row(3).find("300 items found"), std::string::npos) << t.Row(3);
-    EXPECT_EQ(t.p.run.Matches.MatchCount, 300);
-    EXPECT_EQ(t.p.run.Matches.Lines[300],
-              "More than 300 matches found!  Last stored line of matches!");
-    EXPECT_EQ(t.RowTrim(24), t.p.run.Matches.Lines[300]) << "the window shows the stored last page";
+// 299, 300 and 301 matches: exactly 300 are all kept; only a 301st makes
+// slot 300 the overflow line. Checked in the store, the count on row 3 and
+// the saved report.
+TEST_F(RunFixture, ThreeHundredAndTheOverflowLine) {
+    const std::string overflow = "More than 300 matches found!  Last stored line of matches!";
+    const struct {
+        int matches;
+        bool overflows;
+    } cases[] = {{299, false}, {300, false}, {301, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.matches);
+        std::vector<TestPlace> many;
+        for (int i = 0; i < c.matches; ++i)
+            many.push_back({"Ville " + std::to_string(1000 + i), 1, {40, 0, 0, 90, 0, 0}});
+        dir.Write("TWS.AL", StateFile({"County"}, many));
+        test::ScopedChdir here(dir.path);
+        TestProgram t(dir.path);
+        t.p.out.FixedDate = "12-22-2026";
+        t.term.Press({'x', Down, Down, Enter});
+        t.term.Type("ville\r");
+        t.term.Press({Enter, Space, Enter, KeyAltS});
+        t.term.Type("report.txt\r");
+        StartProgram(t.p, "");
+        ASSERT_FALSE(test::RunDialogue(t));
+        const MatchList& m = t.p.run.Matches;
+        const int stored = std::min(c.matches, MatchCapacity);
+        EXPECT_EQ(m.MatchCount, stored);
+        EXPECT_NE(t.Row(3).find(std::to_string(stored) + " items found"), std::string::npos)
+            << t.Row(3);
+        const std::string last = "Ville " + std::to_string(1000 + stored - 1);
+        EXPECT_EQ(m.Lines[300] == overflow, c.overflows);
+        EXPECT_EQ(m.Lines[299].substr(3, last.size()), "Ville " + std::to_string(1000 + 298));
+        if (!c.overflows && stored == 300) {
+            EXPECT_EQ(m.Lines[300].substr(3, last.size()), last) << "the 300th match is kept";
+        }
+        const std::string report = dir.Read("report.txt");
+        EXPECT_EQ(report.find(overflow) != std::string::npos, c.overflows);
+        EXPECT_EQ(report.find("AL " + last) != std::string::npos, !c.overflows)
+            << "the last real line, unless the overflow line stands in its place";
+        int lines = 0;
+        for (size_t at = report.find("\r\nAL Ville"); at != std::string::npos;
+             at = report.find("\r\nAL Ville", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.overflows ? 299 : stored);
+        if (c.overflows) {
+            EXPECT_EQ(t.RowTrim(24), overflow) << "the window shows the stored last page";
+        }
+    }
 }
 
 }  // namespace ts

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
@@ -13,7 +17,7 @@ using test::CollectSink;
 using test::StateFile;
 using test::TempDir;
 
-// Accepted lengths, degree limits, minutes and seconds to 59, no minus signs.
+// Accepted lengths, degree limits, minutes and seconds to 59, digits only.
 TEST(Coordinates, ValidateTable) {
     const struct {
         const char* text;
@@ -26,6 +30,9 @@ TEST(Coordinates, ValidateTable) {
         {"890000", 7, true},  {"8900", 7, true},      {"1800000", 7, true}, {"1810000", 7, false},
         {"089", 7, false},    {"08900000", 7, false}, {"40-500", 6, false}, {"4030-1", 6, false},
         {"-40000", 6, false}, {"", 6, false},
+        // Only digits; nothing north of the pole.
+        {"4o3000", 6, false}, {"abcdef", 6, false}, {"40 300", 6, false}, {"08900x", 7, false},
+        {"+4030", 6, false},  {"905959", 6, false}, {"9001", 6, false},   {"9000", 6, true},
     };
     for (const auto& c : cases) EXPECT_EQ(CoordinateAccepted(c.text, c.full), c.ok) << c.text;
 }
@@ -71,8 +78,10 @@ TEST(Coordinates, CentreRoundingAndBox) {
     EXPECT_EQ(c.longitude, 90 * 60);
     EXPECT_EQ(b.south, 41 * 60 - 5);
     EXPECT_EQ(b.north, 41 * 60 + 5);
-    EXPECT_EQ(b.east, 90 * 60 - 5);
-    EXPECT_EQ(b.west, 90 * 60 + 5);
+    // East-west the box reaches radius / latitude factor of its north edge:
+    // 5 / ((90 - 41 05/60) / 90) = 9.2, rounded up.
+    EXPECT_EQ(b.east, 90 * 60 - 10);
+    EXPECT_EQ(b.west, 90 * 60 + 10);
     SetSearchCenter("", 5, c, b);
     EXPECT_EQ(c.latitude, 0);
     EXPECT_EQ(c.longitude, 0);
@@ -132,6 +141,105 @@ TEST(Coordinates, ProximitySearchOverFiles) {
                                   6000, 6500));
     SearchStateFile(q, co, dir.path, engine, sink);
     EXPECT_TRUE(sink.lines.empty());
+}
+
+namespace {
+
+// Every place of a state file, by a plain split of its bytes: the county
+// names, then name, separator, county number and six position bytes.
+struct FilePlace {
+    std::string name;
+    int county;
+    uint8_t position[6];
+};
+std::vector<FilePlace> AllPlaces(const std::string& bytes, std::vector<std::string>& counties) {
+    std::vector<FilePlace> out;
+    counties.assign(1, "");
+    if (bytes.size() < 10)
+        return out;
+    const int count = static_cast<uint8_t>(bytes[0]) | (static_cast<uint8_t>(bytes[1]) << 8);
+    size_t at = 10;
+    for (int i = 0; i < count; ++i) {
+        const size_t end = bytes.find('\xFF', at);
+        counties.push_back(bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    while (at < bytes.size()) {
+        const size_t end = bytes.find('\xFF', at);
+        if (end == std::string::npos || end + 7 >= bytes.size())
+            break;
+        FilePlace p{bytes.substr(at, end - at), static_cast<uint8_t>(bytes[end + 1]), {}};
+        std::memcpy(p.position, bytes.data() + end + 2, 6);
+        out.push_back(p);
+        at = end + 8;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A search around a centre finds exactly what the distance test accepts over
+// every place of every state, neighbouring states included: the box pre-test
+// never passes over a state that holds a match. Checked over the bundled
+// sample, with Hopedale OH (Avella PA lies 24 minutes east, beyond the old
+// square box) and seeded random centres.
+TEST(Coordinates, ProximityEqualsTheDistanceTestEverywhere) {
+    TempDir dir;
+    ASSERT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    Tables tab;
+    LoadTables(tab);
+    struct StateData {
+        StateRef ref;
+        std::vector<std::string> counties;
+        std::vector<FilePlace> places;
+    };
+    std::vector<StateData> states;
+    for (int i = 1; i <= StateCount; ++i) {
+        StateData d{{tab.StateAbbreviation[i], StateName(tab, i)}, {}, {}};
+        d.places = AllPlaces(dir.Read("TWS." + d.ref.abbreviation), d.counties);
+        states.push_back(d);
+    }
+    auto check = [&](const std::string& centre, int radius) {
+        SearchQuery q;
+        q.SearchType = 5;
+        q.SearchKey = "X";
+        PrepareQuery(q);
+        SetSearchCenter(centre, radius, q.Center, q.Box);
+        q.RadiusSquared = radius * radius;
+        EngineState engine;
+        CollectSink sink;
+        std::vector<std::string> expected;
+        for (const StateData& s : states) {
+            SearchStateFile(q, s.ref, dir.path, engine, sink);
+            for (const FilePlace& p : s.places)
+                if (WithinRadius(p.position, q.Center, q.RadiusSquared))
+                    expected.push_back(PlaceLine(s.ref, p.name, s.counties[p.county], p.position));
+        }
+        return std::make_pair(sink.lines, expected);
+    };
+    const auto [hopedale, hopedaleExpected] = check("402059N 0805408W", 20);
+    EXPECT_EQ(hopedale, hopedaleExpected);
+    bool avella = false;
+    for (const auto& line : hopedale) avella = avella || line.substr(0, 9) == "PA Avella";
+    EXPECT_TRUE(avella) << "Avella PA is within 20 miles of Hopedale OH";
+
+    std::mt19937 rng(12122026);
+    for (int round = 0; round < 200; ++round) {
+        char centre[17];
+        std::snprintf(centre, sizeof centre, "%02d%02d%02dN %03d%02d%02dW",
+                      std::uniform_int_distribution<int>(25, 49)(rng),
+                      std::uniform_int_distribution<int>(0, 59)(rng),
+                      std::uniform_int_distribution<int>(0, 59)(rng),
+                      std::uniform_int_distribution<int>(67, 124)(rng),
+                      std::uniform_int_distribution<int>(0, 59)(rng),
+                      std::uniform_int_distribution<int>(0, 59)(rng));
+        const int radius = std::uniform_int_distribution<int>(2, 99)(rng);
+        const auto [got, expected] = check(centre, radius);
+        ASSERT_EQ(got, expected) << "round " << round << ": " << centre << " radius " << radius;
+    }
 }
 
 }  // namespace ts

@@ -31,17 +31,18 @@ TEST(PostLine, ScrollsAtRow24) {
     EXPECT_EQ(t.p.run.Matches.MatchRow, 24);
 }
 
-// 300 lines are kept, the 300th slot holds the overflow line, counting goes on.
+// 300 lines are all kept; the 301st puts the overflow line in slot 300; counting goes on.
 TEST(PostLine, StoresThreeHundredAndCountsOn) {
     TestProgram t;
     MatchList& m = t.p.run.Matches;
     ResetMatchList(m);
-    PostNumbered(t, 1, 299);
-    EXPECT_EQ(m.Lines[299], "line 299");
-    PostNumbered(t, 300, 300);
-    EXPECT_EQ(t.RowTrim(24), "line 300") << "the 300th is shown";
+    PostNumbered(t, 1, 300);
+    EXPECT_EQ(m.Lines[300], "line 300") << "exactly 300 lines lose none";
+    PostNumbered(t, 301, 301);
+    EXPECT_EQ(t.RowTrim(24), "line 301") << "the 301st is shown";
     EXPECT_EQ(m.Lines[300], "More than 300 matches found!  Last stored line of matches!");
-    PostNumbered(t, 301, 40000);
+    EXPECT_EQ(m.Lines[299], "line 299");
+    PostNumbered(t, 302, 40000);
     EXPECT_EQ(m.MatchCount, 40000) << "a wide count: no wrap past 32767";
     EXPECT_TRUE(m.Lines[301].empty());
     EXPECT_EQ(t.RowTrim(24), "line 40000");

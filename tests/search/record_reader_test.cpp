@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "search/state_search.h"
+#include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 
 namespace ts {
@@ -153,6 +155,67 @@ TEST(RecordReader, AgreesWithSimpleSplit) {
         const std::string file = Header(1) + body;
         ReadBack got = ReadAll(dir, file, 1);
         ASSERT_EQ(got.places, SimplePlaces(file, 10 + 7)) << "round " << round;
+    }
+}
+
+// A county table that ends in a short name just past the first window, with
+// no place records after it, is read whole: the state is searched, not "not
+// found".
+TEST(RecordReader, CountyTableEndingJustPastAWindow) {
+    TempDir dir;
+    std::string body;
+    std::vector<std::string> counties;
+    while (body.size() < 4096 - 12) {
+        counties.push_back("County " + std::to_string(counties.size() + 1000));
+        body += counties.back() + "\xFF";
+    }
+    while (body.size() < 4096 + 2) {
+        counties.push_back("Q");
+        body += "Q\xFF";
+    }
+    const int n = static_cast<int>(counties.size());
+    ReadBack got = ReadAll(dir, Header(n) + body, n);
+    EXPECT_EQ(got.counties, counties);
+    EXPECT_TRUE(got.places.empty());
+
+    dir.Write("TWS.AL", Header(n) + body);
+    SearchQuery q;
+    q.SearchType = 6;
+    q.SearchKey = "Q";
+    PrepareQuery(q);
+    EngineState engine;
+    test::CollectSink sink;
+    SearchStateFile(q, {"AL", "Alabama"}, dir.path, engine, sink);
+    ASSERT_FALSE(sink.lines.empty());
+    EXPECT_EQ(sink.lines[0], "Alabama          Q");
+}
+
+// Every well-formed file reads whole, whatever the lengths of its county
+// table and records and wherever they fall against the windows (fixed seed).
+TEST(RecordReader, WellFormedFilesReadWhole) {
+    TempDir dir;
+    std::mt19937 rng(4096);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> counties(pick(1, 700));
+        std::string body;
+        for (auto& c : counties) {
+            c = std::string(pick(0, round % 2 ? 3 : 30), 'c');
+            for (char& ch : c) ch = static_cast<char>(pick(0, 254));
+            body += c + "\xFF";
+        }
+        std::vector<std::string> places;
+        for (int i = pick(0, round % 5 ? 600 : 0); i > 0; --i) {
+            TestPlace p{std::string(pick(0, 31), 'p'), pick(0, 255), {}};
+            for (char& ch : p.name) ch = static_cast<char>(pick(0, 254));
+            for (auto& b : p.position) b = static_cast<uint8_t>(pick(0, 255));
+            places.push_back(PlaceRecordBytes(p));
+            body += places.back();
+        }
+        const int n = static_cast<int>(counties.size());
+        ReadBack got = ReadAll(dir, Header(n) + body, n);
+        ASSERT_EQ(got.counties, counties) << "round " << round;
+        ASSERT_EQ(got.places, places) << "round " << round;
     }
 }
 
