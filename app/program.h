@@ -5,6 +5,7 @@
 
 #include "app/tables.h"
 #include "output/output_state.h"
+#include "output/report.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
 #include "search/state_search.h"
@@ -40,9 +41,6 @@ struct DialogueState {
 // The search run and the lines it found.
 struct RunState {
     MatchList Matches;
-    std::string ColumnHeading;
-    std::string SubjectLabel;
-    int RuleWidth = 80;
     int CurrentState = 0;
     EngineState Engine;
     std::string DataDirectory = ".";
@@ -62,14 +60,12 @@ struct Program {
 void StartProgram(Program& p, const std::string& commandTail);
 // The title screen over a screen cleared to entry 1.
 void TitleScreen(Program& p);
-// Row 25 question; true when the user confirmed, after the screen and cursor
-// have been given back.
-bool QuitPrompt(Program& p);
 // The main loop; returns when the user has quit.
 void SearchDialogue(Program& p);
 // One search over the chosen states and the browser after it; false when the
 // user quit from the browser.
 bool SearchRun(Program& p);
-void ChooseSubjectLabel(Program& p);
+// What the report of the last run says besides its lines.
+ReportContent CurrentReport(const Program& p);
 
 }  // namespace ts

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "search/soundex.h"
 #include "ui/keys.h"
+#include "ui/quit_prompt.h"
 
 namespace ts {
 
@@ -145,7 +146,7 @@ void SearchDialogue(Program& p) {
                     MenuPicker(con, tab, p.menu, d.SearchType, tab.SearchTypeName, d.SearchType, 8,
                                d.SearchType, 15, 3, 22);
                     if (con.LastKey == KeyEsc) {
-                        if (QuitPrompt(p))
+                        if (QuitPrompt(con, p.StartCursor))
                             return;
                         Print(con, ExitHint, 2, 7, HeaderText);
                         step = Step::TypeMenuNoRedraw;

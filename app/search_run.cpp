@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "common/text.h"
 #include "output/report.h"
+#include "ui/quit_prompt.h"
 #include "output/results_browser.h"
 
 namespace ts {
@@ -45,9 +46,13 @@ void ChooseCentre(Program& p) {
 
 }  // namespace
 
-void ChooseSubjectLabel(Program& p) {
-    p.run.SubjectLabel = SubjectLabelFor(p.dlg.SearchType);
-    p.run.RuleWidth = RuleWidthFor(p.dlg.SearchType);
+ReportContent CurrentReport(const Program& p) {
+    ReportContent r;
+    r.SearchType = p.dlg.SearchType;
+    r.SearchText = p.dlg.SearchText;
+    r.ProximityCaption = p.dlg.ProximityCaption;
+    r.SelectedStatesText = p.menu.SelectedStatesText;
+    return r;
 }
 
 bool SearchRun(Program& p) {
@@ -58,11 +63,9 @@ bool SearchRun(Program& p) {
 
     ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 5, 25);
     ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 3, 78, 2, 3);
-    ChooseSubjectLabel(p);
-    Print(con, "Searching for:  " + d.SearchText + run.SubjectLabel, 2, 3, HeaderText);
+    Print(con, "Searching for:  " + d.SearchText + SubjectLabelFor(d.SearchType), 2, 3, HeaderText);
     Print(con, "In:", 3, 14, HeaderText);
-    run.ColumnHeading = ColumnHeadingFor(d.SearchType);
-    Print(con, run.ColumnHeading, 5, 1, StatusLine);
+    Print(con, ColumnHeadingFor(d.SearchType), 5, 1, StatusLine);
     Print(con, BusyLine, 25, 1, BusyNotice);
 
     ResetMatchList(m);
@@ -132,7 +135,8 @@ bool SearchRun(Program& p) {
     Print(con, Digits(items) + " items found", 3, 62, HeaderKey);
     Print(con, "Press " + EnterSymbol + " for another search", 3, 3, HeaderText);
     Print(con, EnterSymbol, 3, 9, HeaderKey);
-    return ResultsBrowser(p);
+    p.out.DataDirectory = run.DataDirectory;
+    return ResultsBrowser(con, p.out, m, CurrentReport(p), p.StartCursor);
 }
 
 }  // namespace ts

@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/states.h"
+
 namespace ts {
 
-constexpr int StateCount = 50;
 
 // The two colour lists of the ColourTable.
 extern const char* const ColourList;
@@ -26,7 +27,6 @@ struct Tables {
     int16_t SearchFlags[StateCount + 1] = {0};
 };
 
-extern const std::string OneBlank;
 extern const std::string TwoBlanks;
 extern const std::string EnterSymbol;
 
@@ -40,10 +40,4 @@ void LoadTypeDescriptions(Tables& t);
 
 // The state's name without its prefix.
 std::string StateName(const Tables& t, int state);
-// The StateTable index of a two-letter abbreviation (any case), or 0.
-int StateIndexOf(const Tables& t, std::string_view abbreviation);
-
-// The seven group masks, items 1 to 7 of the state group menu.
-extern const char* const StateGroupMask[8];
-
 }  // namespace ts

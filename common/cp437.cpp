@@ -66,6 +66,18 @@ std::string Utf8FromCp437(std::string_view bytes) {
     return out;
 }
 
+std::string ShowControlBytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char b : bytes) {
+        if (b < 0x20 || b == 0x7F)
+            AppendUtf8(out, Cp437Glyph[b]);
+        else
+            out.push_back(static_cast<char>(b));
+    }
+    return out;
+}
+
 char32_t DecodeUtf8(std::string_view text, size_t& pos) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char b0 = byte(pos);

@@ -1,8 +1,10 @@
 #include "output/print_save.h"
 
-#include "app/program.h"
+#include <cstring>
+
+#include "common/states.h"
 #include "common/text.h"
-#include "output/report.h"
+#include "platform/clock.h"
 #include "platform/output_channel.h"
 
 namespace ts {
@@ -11,6 +13,8 @@ namespace {
 
 const char* const PrintingNotice = " Printing!";
 const char* const FormFeedQuestion = "Press F to form feed or any other key to return";
+const char* const ReplaceQuestion = "File exists. Replace it (y/N)?";
+const char* const StateFileRefusal = " is a state data file of the program: choose another name";
 constexpr int FileNameWidth = 36;
 
 std::string WithoutTrailingBlanks(const std::string& s) {
@@ -18,73 +22,148 @@ std::string WithoutTrailingBlanks(const std::string& s) {
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
+std::string Centred(const std::string& text) {
+    const size_t left = (ScreenCols - text.size()) / 2;
+    return PadTo(std::string(left, ' ') + text, ScreenCols);
+}
+
+// A warning of our own on row 25: the sound, then any key.
+void Warn(Console& con, const std::string& text) {
+    Print(con, PadTo(text, ScreenCols), 25, 1, WarningLine);
+    Chirp(con);
+    WaitKey(con);
+}
+
+// The report as of now: the date is the day it is written.
+ReportContent Dated(const ReportContent& report, const OutputState& out) {
+    ReportContent r = report;
+    r.Date = out.FixedDate.empty() ? TodayMmDdYyyy() : out.FixedDate;
+    return r;
+}
+
+void Fail(Console& con, OutputState& out, int error, int systemError) {
+    out.LastError = error;
+    out.LastSystemError = systemError;
+    ShowOutputError(con, out);
+}
+
+// The state file the target is, if it is one: the program's data is never
+// written over by a report.
+const char* StateFileAt(const OutputState& out, const SaveTarget& target) {
+    for (int i = 1; i <= StateCount; ++i) {
+        const std::string name = std::string("TWS.") + StateAbbreviations[i];
+        const std::string path = out.DataDirectory + "/" + name;
+        if (IsSameFile(path, target))
+            return StateAbbreviations[i];
+        SaveTarget dataFile;
+        int ignored = 0;
+        if (!target.exists && ResolveSaveTarget(path, dataFile, ignored) == 0 &&
+            dataFile.path == target.path)
+            return StateAbbreviations[i];
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-void ShowOutputError(Program& p) {
-    const char* text = "";
-    switch (p.out.LastError) {
+void ShowOutputError(Console& con, const OutputState& out) {
+    std::string text;
+    switch (out.LastError) {
         case ErrorBadFileName: text = "Bad File Name or File Not Found"; break;
         case ErrorDiskFull: text = "Disk Full"; break;
         case ErrorDeviceNotReady:
-            text = p.out.PrintingFlag
+            text = out.PrintingFlag
                        ? "Printer is OFF, OFF-Line, or Out of Paper"
                        : "Drive Empty, Door Open, or Disk Bad, Unformatted, or Write Protected!";
             break;
-        default: break;
+        default:
+            // No text of its own: the system's description, not an empty bar.
+            if (out.LastSystemError != 0)
+                text = std::strerror(out.LastSystemError);
+            break;
     }
-    Print(p.con, PadTo(text, 80), 25, 1, WarningLine);
-    Chirp(p.con);
-    WaitKey(p.con);
+    Warn(con, text);
 }
 
-void PrintResults(Program& p) {
-    Console& con = p.con;
-    p.out.PrintingFlag = true;
+void PrintResults(Console& con, OutputState& out, const ReportContent& report, const MatchList& m) {
+    out.PrintingFlag = true;
     OutputChannel ch;
-    p.out.LastError = OpenPrinter(ch, p.out.PrinterSetting);
+    out.LastError = OpenPrinter(ch, out.PrinterSetting);
+    out.LastSystemError = ch.systemError;
     bool reported = false;
-    if (p.out.LastError != 0) {
-        ShowOutputError(p);
+    if (out.LastError != 0) {
+        ShowOutputError(con, out);
         reported = true;
     } else {
         Print(con, PadTo(PrintingNotice, 80), 25, 1, BusyNotice);
         con.terminal->Present(con.screen);
-        WriteReport(p, ch);
-        if (p.out.LastError == 0) {
+        out.LastError = WriteReport(Dated(report, out), m, ch);
+        out.LastSystemError = ch.systemError;
+        if (out.LastError == 0) {
             Print(con, FormFeedQuestion, 25, 1, StatusLine);
             if (WaitKey(con) == 'F')
-                WriteChar(ch, '\f');
-        } else {
+                out.LastError = WriteChar(ch, '\f');
+        }
+        if (out.LastError != 0) {
+            ShowOutputError(con, out);
             reported = true;
         }
     }
     // A spooler that refuses the job says so only when it ends: that is a
     // failed print, not a finished one.
     const int closed = CloseChannel(ch);
-    if (!reported && closed != 0) {
-        p.out.LastError = closed;
-        ShowOutputError(p);
-    }
-    p.out.PrintingFlag = false;
+    if (!reported && closed != 0)
+        Fail(con, out, closed, ch.systemError);
+    out.PrintingFlag = false;
 }
 
-void SaveResults(Program& p) {
-    Console& con = p.con;
+bool SaveResults(Console& con, OutputState& out, const ReportContent& report, const MatchList& m) {
     Print(con, "Enter Filename:" + std::string(62, ' '), 25, 3, StatusLine);
-    std::string field = PadTo(p.out.SaveFileName, FileNameWidth);
+    std::string field = PadTo(out.SaveFileName, FileNameWidth);
     con.LastKey = FieldEditor(con, field, 25, 21, con.Colour(WorkArea));
     if (con.LastKey == 27)
-        return;
-    p.out.SaveFileName = field;
-    Print(con, "Saving data to:  " + p.out.SaveFileName + std::string(10, ' '), 25, 3, StatusLine);
+        return false;
+    out.SaveFileName = field;
+    const std::string name = WithoutTrailingBlanks(field);
+
+    SaveTarget target;
+    int systemError = 0;
+    if (const int error = ResolveSaveTarget(name, target, systemError); error != 0) {
+        Fail(con, out, error, systemError);
+        return false;
+    }
+    if (const char* state = StateFileAt(out, target)) {
+        Warn(con, std::string(" TWS.") + state + StateFileRefusal);
+        return false;
+    }
+    if (target.exists && target.regular) {
+        Print(con, Centred(ReplaceQuestion), 25, 1, WarningLine);
+        if (WaitKey(con) != 'Y')
+            return false;
+    }
+    Print(con, "Saving data to:  " + out.SaveFileName + std::string(10, ' '), 25, 3, StatusLine);
     con.terminal->Present(con.screen);
+
     OutputChannel ch;
-    p.out.LastError = CreateOutputFile(ch, WithoutTrailingBlanks(field));
-    if (p.out.LastError != 0)
-        ShowOutputError(p);
-    else
-        WriteReport(p, ch);
-    CloseChannel(ch);
+    int error = OpenSaveFile(ch, target);
+    if (error == 0)
+        error = WriteReport(Dated(report, out), m, ch);
+    // Only a whole report replaces the old file; after any failure the old
+    // file stands as it was.
+    if (error == 0)
+        error = CloseChannel(ch);
+    if (error != 0) {
+        const int systemError = ch.systemError;
+        AbandonChannel(ch);
+        Fail(con, out, error, systemError);
+        return false;
+    }
+    out.LastError = 0;
+    out.LastSystemError = 0;
+    Print(con,
+          PadTo("  Saved " + Digits(ReportLineCount(m)) + " lines to " + target.path, ScreenCols), 25,
+          1, StatusLine);
+    return true;
 }
 
 }  // namespace ts

@@ -1,8 +1,7 @@
 #include "output/report.h"
 
-#include "app/program.h"
-#include "output/print_save.h"
-#include "platform/clock.h"
+#include <algorithm>
+
 #include "platform/output_channel.h"
 
 namespace ts {
@@ -32,42 +31,31 @@ int RuleWidthFor(int searchType) {
 std::vector<std::string> ReportHeader(const ReportContent& r) {
     std::vector<std::string> lines;
     lines.push_back("Search done by TOWNSCOPE on " + r.Date);
-    lines.push_back("Searching for:  " +
-                    (r.SearchType == 5 ? r.ProximityCaption : r.SearchText + r.SubjectLabel));
+    lines.push_back("Searching for:  " + (r.SearchType == 5
+                                              ? r.ProximityCaption
+                                              : r.SearchText + SubjectLabelFor(r.SearchType)));
     if (r.SearchType != 5)
         lines.push_back("In: " + r.SelectedStatesText);
     lines.emplace_back();
     lines.emplace_back();
-    lines.push_back(r.ColumnHeading);
-    lines.push_back(std::string(r.RuleWidth, '='));
+    lines.push_back(ColumnHeadingFor(r.SearchType));
+    lines.push_back(std::string(RuleWidthFor(r.SearchType), '='));
     return lines;
 }
 
-ReportContent CurrentReport(Program& p) {
-    ChooseSubjectLabel(p);
-    ReportContent r;
-    r.SearchType = p.dlg.SearchType;
-    r.SearchText = p.dlg.SearchText;
-    r.SubjectLabel = p.run.SubjectLabel;
-    r.ProximityCaption = p.dlg.ProximityCaption;
-    r.SelectedStatesText = p.menu.SelectedStatesText;
-    r.ColumnHeading = p.run.ColumnHeading;
-    r.RuleWidth = p.run.RuleWidth;
-    r.Date = p.out.FixedDate.empty() ? TodayMmDdYyyy() : p.out.FixedDate;
-    return r;
+int64_t ReportLineCount(const MatchList& m) {
+    return std::clamp<int64_t>(m.MatchCount, 1, MatchCapacity);
 }
 
-void WriteReport(Program& p, OutputChannel& ch) {
-    for (const std::string& line : ReportHeader(CurrentReport(p)))
-        p.out.LastError = WriteLine(ch, line);
-    const MatchList& m = p.run.Matches;
-    for (int64_t i = 1; i <= m.MatchCount; ++i) {
-        p.out.LastError = WriteLine(ch, m.Lines[i]);
-        if (p.out.LastError != 0) {
-            ShowOutputError(p);
-            return;
-        }
-    }
+int WriteReport(const ReportContent& r, const MatchList& m, OutputChannel& ch) {
+    for (const std::string& line : ReportHeader(r))
+        if (const int error = WriteLine(ch, line); error != 0)
+            return error;
+    const int64_t count = ReportLineCount(m);
+    for (int64_t i = 1; i <= count; ++i)
+        if (const int error = WriteLine(ch, m.Lines[i]); error != 0)
+            return error;
+    return 0;
 }
 
 }  // namespace ts

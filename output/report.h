@@ -1,23 +1,23 @@
 #pragma once
 // The ResultsReport: dated header, what was searched, the column heading, a
-// rule, and the stored lines; CR LF after every line.
+// rule, and the stored lines; CR LF after every line. One writer serves the
+// browser's save and print and the finder's --report.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "search/match_list.h"
+
 namespace ts {
 
-struct Program;
 struct OutputChannel;
 
+// What the report says besides the lines: the search as the run made it.
 struct ReportContent {
     int SearchType = 1;
     std::string SearchText;
-    std::string SubjectLabel;
     std::string ProximityCaption;
     std::string SelectedStatesText;
-    std::string ColumnHeading;
-    int RuleWidth = 80;
     std::string Date;  // MM-DD-YYYY
 };
 
@@ -30,11 +30,12 @@ int RuleWidthFor(int searchType);
 // proximity search), two empty lines, heading, rule.
 std::vector<std::string> ReportHeader(const ReportContent& r);
 
-// What the program's report holds now.
-ReportContent CurrentReport(Program& p);
+// The stored lines the report lists: 1 to MatchCount, at least one (an empty
+// result is one empty line), at most the 300 stored.
+int64_t ReportLineCount(const MatchList& m);
 
-// Writes the report to the open channel; a failing list line shows its
-// message and stops the writing. LastError tells the outcome.
-void WriteReport(Program& p, OutputChannel& ch);
+// Writes the whole report to the open channel and stops at the first failed
+// write; returns its error number (0 when every line was written).
+int WriteReport(const ReportContent& r, const MatchList& m, OutputChannel& ch);
 
 }  // namespace ts

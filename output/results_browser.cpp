@@ -2,48 +2,52 @@
 
 #include <algorithm>
 
-#include "app/program.h"
 #include "common/text.h"
 #include "output/print_save.h"
 #include "ui/keys.h"
+#include "ui/quit_prompt.h"
 
 namespace ts {
 
-void DrawPage(Program& p, int topLine) {
-    Console& con = p.con;
-    const MatchList& m = p.run.Matches;
+void DrawPage(Console& con, const MatchList& m, int topLine) {
     ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 6, 24);
     for (int row = 6, i = topLine; row <= 24 && i <= m.MatchCount; ++row, ++i)
         if (i >= 1)
             Print(con, m.Lines[i], row, 1, WorkArea);
 }
 
-void ShowActiveKeys(Program& p) {
+void ShowActiveKeys(Console& con, const MatchList& m) {
     std::string s = "  Active Keys:";
-    if (p.run.Matches.MatchCount >= 20)
+    if (m.MatchCount >= 20)
         s += "  PgUp, PgDn, Home, End, A-Z, \x18\x19";
     s += "  Alt + (P)rint   Alt + (S)ave";
-    Print(p.con, PadTo(s, 80), 25, 1, StatusLine);
+    Print(con, PadTo(s, 80), 25, 1, StatusLine);
 }
 
-bool ResultsBrowser(Program& p) {
-    Console& con = p.con;
-    MatchList& m = p.run.Matches;
+bool ResultsBrowser(Console& con, OutputState& out, MatchList& m, const ReportContent& report,
+                    const CursorState& startCursor) {
+    constexpr int Page = ResultsPageHeight;
     // The first line is taken from the raised count: from an empty list's 0 it
     // would be -18, and Down would then act on a list of one empty line.
     if (m.MatchCount < 1)
         m.MatchCount = 1;
-    int topLine = static_cast<int>(m.MatchCount) - 18;
+    int topLine = static_cast<int>(m.MatchCount) - Page;
     const int count = static_cast<int>(m.MatchCount);
-    ShowActiveKeys(p);
+    ShowActiveKeys(con, m);
     // A run that filled the list showed its last matches, not the stored last
     // page; show what the keys will move through.
     if (count == MatchCapacity)
-        DrawPage(p, topLine);
+        DrawPage(con, m, topLine);
+    // After a save row 25 says where the report went, until the next key.
+    bool savedNotice = false;
     for (;;) {
         const int key = WaitKey(con);
+        if (savedNotice) {
+            ShowActiveKeys(con, m);
+            savedNotice = false;
+        }
         const bool canGoBack = topLine > 1;
-        const bool canGoOn = topLine + 18 < count;
+        const bool canGoOn = topLine + Page < count;
         switch (key) {
             case KeyUp:
             case '8':
@@ -63,7 +67,7 @@ bool ResultsBrowser(Program& p) {
                 }
                 ++topLine;
                 ClearRegion(con.screen, 1, 1, con.Colour(WorkArea), 1, 80, 6, 24);
-                Print(con, m.Lines[topLine + 18], 24, 1, WorkArea);
+                Print(con, m.Lines[topLine + Page], 24, 1, WorkArea);
                 break;
             case KeyPgDn:
             case '3':
@@ -71,10 +75,10 @@ bool ResultsBrowser(Program& p) {
                     Chirp(con);
                     break;
                 }
-                topLine += 18;
-                if (topLine + 19 > count)
-                    topLine = count - 18;
-                DrawPage(p, topLine);
+                topLine += Page;
+                if (topLine + Page + 1 > count)
+                    topLine = count - Page;
+                DrawPage(con, m, topLine);
                 break;
             case KeyPgUp:
             case '9':
@@ -82,8 +86,8 @@ bool ResultsBrowser(Program& p) {
                     Chirp(con);
                     break;
                 }
-                topLine = std::max(1, topLine - 18);
-                DrawPage(p, topLine);
+                topLine = std::max(1, topLine - Page);
+                DrawPage(con, m, topLine);
                 break;
             case KeyHome:
             case '7':
@@ -92,7 +96,7 @@ bool ResultsBrowser(Program& p) {
                     break;
                 }
                 topLine = 1;
-                DrawPage(p, topLine);
+                DrawPage(con, m, topLine);
                 break;
             case KeyEnd:
             case '1':
@@ -100,27 +104,28 @@ bool ResultsBrowser(Program& p) {
                     Chirp(con);
                     break;
                 }
-                topLine = count - 18;
-                DrawPage(p, topLine);
+                topLine = count - Page;
+                DrawPage(con, m, topLine);
                 break;
             case KeyEnter: return true;
             case KeyEsc:
-                if (QuitPrompt(p))
+                if (QuitPrompt(con, startCursor))
                     return false;
-                ShowActiveKeys(p);
+                ShowActiveKeys(con, m);
                 break;
             case KeyAltP:
-                PrintResults(p);
-                ShowActiveKeys(p);
+                PrintResults(con, out, report, m);
+                ShowActiveKeys(con, m);
                 break;
             case KeyAltS:
-                SaveResults(p);
-                ShowActiveKeys(p);
+                savedNotice = SaveResults(con, out, report, m);
+                if (!savedNotice)
+                    ShowActiveKeys(con, m);
                 break;
             default:
                 if (key >= 'A' && key <= 'Z') {
                     int found = 0;
-                    if (count > 19)
+                    if (count > Page + 1)
                         for (int i = 1; i <= count && !found; ++i)
                             if (!m.Lines[i].empty() &&
                                 static_cast<unsigned char>(m.Lines[i][0]) == key)
@@ -129,8 +134,8 @@ bool ResultsBrowser(Program& p) {
                         Chirp(con);
                         break;
                     }
-                    topLine = found + 19 > count ? count - 18 : found;
-                    DrawPage(p, topLine);
+                    topLine = found + Page + 1 > count ? count - Page : found;
+                    DrawPage(con, m, topLine);
                 }
                 break;
         }

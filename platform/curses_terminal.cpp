@@ -17,25 +17,19 @@
 #include <thread>
 
 #include "common/cp437.h"
+#include "platform/stop_signals.h"
 #include "ui/keys.h"
 
 namespace ts {
 
 namespace {
 
-// Signals that end the program write their number into this pipe, so that a
-// wait for keys wakes up at once.
-int g_signalPipe[2] = {-1, -1};
-volatile sig_atomic_t g_stopSignal = 0;
+// The terminal a stop signal gives back before the program ends.
 CursesTerminal* g_active = nullptr;
 
-void OnStopSignal(int sig) {
-    g_stopSignal = sig;
-    if (g_signalPipe[1] >= 0) {
-        const char b = 1;
-        ssize_t ignored = write(g_signalPipe[1], &b, 1);
-        (void)ignored;
-    }
+void StopActiveTerminal(int) {
+    if (g_active)
+        g_active->Stop();
 }
 
 long long NowMs() {
@@ -104,14 +98,8 @@ bool CursesTerminal::Start(std::string& why) {
         why = "Townscope Explorer needs a UTF-8 locale (C.UTF-8 is not installed).";
         return false;
     }
-    if (pipe(g_signalPipe) == 0) {
-        fcntl(g_signalPipe[0], F_SETFL, O_NONBLOCK);
-        fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
-    }
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+    InstallStopSignals();
+    SetStopAction(StopActiveTerminal);
 
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         why = "Townscope Explorer cannot drive this terminal (TERM is unknown).";
@@ -152,11 +140,7 @@ void CursesTerminal::Stop() {
 }
 
 void CursesTerminal::CheckStop() {
-    if (g_stopSignal == 0)
-        return;
-    const int sig = g_stopSignal;
-    Stop();
-    std::_Exit(128 + sig);
+    StopIfSignalled();
 }
 
 int CursesTerminal::AttributesFor(int attr, short& pair) {
@@ -309,8 +293,8 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
         if (!wait)
             return 0;
         // Nothing waiting: sleep until the terminal or a signal wakes us.
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
-        const int n = poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, -1);
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
+        const int n = poll(fds, StopSignalFd() >= 0 ? 2 : 1, -1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {

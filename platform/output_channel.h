@@ -2,7 +2,8 @@
 // The one output channel of printing and saving: a file, a printer device, or
 // a command the report is piped into. Every operation answers with the
 // program's error number: 0 success, 53 bad name, 61 disk full, 71 device not
-// ready, another non-zero number for anything else.
+// ready, another non-zero number for anything else; the system's own error
+// behind a failure is kept beside it for its description.
 #include <sys/types.h>
 
 #include <string>
@@ -18,8 +19,20 @@ constexpr int ErrorAccess = 75;
 
 struct OutputChannel {
     int fd = -1;
-    pid_t child = -1;  // the spooler or command behind a pipe
+    bool ownsFd = true;  // false for a standard stream the channel only writes to
+    pid_t child = -1;    // the spooler or command behind a pipe
     bool printer = false;
+    // A save is written under a temporary name beside its target and renamed
+    // over it only when every byte is written.
+    std::string tempPath;
+    std::string finalPath;
+    int systemError = 0;  // errno of the last failure, 0 when none
+
+    OutputChannel() = default;
+    OutputChannel(const OutputChannel&) = delete;
+    OutputChannel& operator=(const OutputChannel&) = delete;
+    // An unfinished channel is abandoned: closed, its temporary file removed.
+    ~OutputChannel();
 };
 
 // The error number for a failed system call's errno.
@@ -30,15 +43,41 @@ int ErrorFromErrno(int err, bool printer);
 void InstallDeviceErrorHandling();
 void RemoveDeviceErrorHandling();
 
-// Creates or replaces the named file.
-int CreateOutputFile(OutputChannel& ch, const std::string& name);
-// Opens "LPT1": setting is a device or file path, "|command", or empty for
-// the system's spooler (lp); without a spooler there is no printer (71).
+// Where a save name leads: the full path with links resolved, and what is
+// there now.
+struct SaveTarget {
+    std::string path;
+    bool exists = false;
+    bool regular = false;
+    bool directory = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+// Fills the target for a name; the directory must exist. Returns an error
+// number (with the errno in systemError) when it cannot be resolved.
+int ResolveSaveTarget(const std::string& name, SaveTarget& target, int& systemError);
+// True when the file at path is the target's file (the same inode).
+bool IsSameFile(const std::string& path, const SaveTarget& target);
+
+// Opens a save: a new temporary file beside a regular or missing target
+// (created exclusively, never through a link); any other target, such as a
+// device, is opened as it is, without waiting for it.
+int OpenSaveFile(OutputChannel& ch, const SaveTarget& target);
+// A descriptor the caller keeps open, such as standard output.
+void AttachStream(OutputChannel& ch, int fd);
+// Opens "LPT1": setting is a device or file path (~/ for the home
+// directory), "|command", or empty for the system's spooler (lp); without a
+// spooler there is no printer (71).
 int OpenPrinter(OutputChannel& ch, const std::string& setting);
 // The text followed by CR LF.
 int WriteLine(OutputChannel& ch, std::string_view text);
 int WriteChar(OutputChannel& ch, char c);
-// Closes; for a pipe, a command that ended in failure is a printer error.
+int WriteBytes(OutputChannel& ch, std::string_view bytes);
+// Finishes: closes (a failed close is an error), renames a temporary file
+// over its target; for a pipe, a command that ended in failure is a printer
+// error. After a failure nothing of a save remains but the old file.
 int CloseChannel(OutputChannel& ch);
+// Closes without finishing: a temporary file is removed.
+void AbandonChannel(OutputChannel& ch);
 
 }  // namespace ts

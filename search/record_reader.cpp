@@ -87,7 +87,9 @@ inline int NextSeparator(const RecordReader& r, int from) {
 }  // namespace
 
 bool OpenSource(FileSource& f, const std::string& path) {
-    f.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO or a device under the name must not hold the
+    // search. Only a regular file is read.
+    f.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (f.fd < 0)
         return false;
     struct stat st {};

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/tables.h"
 #include "common/cp437.h"
+#include "common/states.h"
 
 namespace ts {
 
@@ -42,20 +42,10 @@ void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
     }
 }
 
-const Tables& StateTables() {
-    static const Tables t = [] {
-        Tables x;
-        LoadTables(x);
-        return x;
-    }();
-    return t;
-}
-
 int StateFromName(std::string_view name) {
-    const Tables& t = StateTables();
     const std::string want = Lower(Strip(name));
     for (int i = 1; i <= StateCount; ++i)
-        if (Lower(StateName(t, i)) == want)
+        if (Lower(StateNames[i]) == want)
             return i;
     return 0;
 }
@@ -253,7 +243,7 @@ RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const Ro
     }
     int state = 0;
     if (cols.stateAlpha >= 0)
-        state = StateIndexOf(StateTables(), Strip(f[cols.stateAlpha]));
+        state = StateIndexOf(Strip(f[cols.stateAlpha]));
     if (state == 0 && cols.stateName >= 0)
         state = StateFromName(f[cols.stateName]);
     if (state == 0)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tables.h"
+#include "common/states.h"
 #include "tools/gnis_reader.h"
 #include "tools/state_file_writer.h"
 
@@ -82,8 +82,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    ts::Tables tables;
-    ts::LoadTables(tables);
     std::vector<std::vector<ts::PlaceRow>> byState(ts::StateCount + 1);
     Counts counts;
     ts::NameCuts cuts;
@@ -160,7 +158,7 @@ int main(int argc, char** argv) {
             continue;
         ts::StateFileSummary summary;
         const std::string bytes = ts::StateFileBytes(std::move(byState[s]), summary);
-        const std::string name = "TWS." + tables.StateAbbreviation[s];
+        const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
         if (summary.counties > MaxCounties) {
             std::fprintf(
                 stderr,
@@ -177,7 +175,7 @@ int main(int argc, char** argv) {
         }
         ++written;
         std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(),
-                    ts::StateName(tables, s).c_str(), summary.places, summary.counties);
+                    ts::StateNames[s], summary.places, summary.counties);
     }
     std::printf("%d state files written to %s\n", written, outDir.c_str());
     std::printf(

@@ -1,5 +1,6 @@
 // tws-find: the program's searches from the command line, one line per match.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tables.h"
+#include "common/states.h"
 #include "common/cp437.h"
 #include "common/text.h"
 #include "output/report.h"
@@ -37,6 +38,7 @@ struct Options {
     long long pick = 0;
     bool report = false;
     bool cp437 = false;
+    bool toTerminal = false;  // standard output is a terminal
     std::vector<std::string> words;
 };
 
@@ -73,7 +75,11 @@ struct FinderSink : ts::MatchSink {
             ts::StoreLine(stored, line);
             return;
         }
-        const std::string out = opt.cp437 ? std::string(line) : ts::Utf8FromCp437(line);
+        // Raw code page 437 only to a file or a pipe: a terminal would act on
+        // the control bytes of a name.
+        const std::string out = !opt.cp437       ? ts::Utf8FromCp437(line)
+                                : opt.toTerminal ? ts::ShowControlBytes(line)
+                                                 : std::string(line);
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fputc('\n', stdout);
     }
@@ -92,7 +98,7 @@ struct FinderSink : ts::MatchSink {
     std::string_view FirstLine() const override { return first; }
 };
 
-void ChooseStates(const ts::Tables& tab, const std::string& choice, bool flags[ts::StateCount + 1]) {
+void ChooseStates(const std::string& choice, bool flags[ts::StateCount + 1]) {
     static const struct {
         const char* name;
         int group;
@@ -118,7 +124,7 @@ void ChooseStates(const ts::Tables& tab, const std::string& choice, bool flags[t
         if (comma == std::string::npos)
             comma = choice.size();
         const std::string abbr = ts::TrimBlanks(choice.substr(start, comma - start));
-        const int index = ts::StateIndexOf(tab, abbr);
+        const int index = ts::StateIndexOf(abbr);
         if (index == 0)
             Fail("unknown state '" + abbr + "' (use abbreviations like CO,NM or a group name)");
         flags[index] = true;
@@ -186,6 +192,7 @@ int main(int argc, char** argv) {
             opt.words.push_back(a);
         }
     }
+    opt.toTerminal = isatty(STDOUT_FILENO);
     if (opt.words.empty()) {
         std::fputs(Usage, stderr);
         return 2;
@@ -194,10 +201,8 @@ int main(int argc, char** argv) {
     if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         Fail("no such directory: " + opt.dir);
 
-    ts::Tables tab;
-    ts::LoadTables(tab);
     bool flags[ts::StateCount + 1];
-    ChooseStates(tab, opt.states, flags);
+    ChooseStates(opt.states, flags);
 
     const std::string& kind = opt.words[0];
     ts::SearchQuery q;
@@ -207,7 +212,7 @@ int main(int argc, char** argv) {
     auto searchStates = [&](const bool* chosen) {
         for (int i = 1; i <= ts::StateCount; ++i)
             if (chosen[i])
-                ts::SearchStateFile(q, {tab.StateAbbreviation[i], ts::StateName(tab, i)}, opt.dir,
+                ts::SearchStateFile(q, {ts::StateAbbreviations[i], ts::StateNames[i]}, opt.dir,
                                     engine, sink);
     };
     bool allStates[ts::StateCount + 1];
@@ -215,7 +220,7 @@ int main(int argc, char** argv) {
     std::string selected;
     for (int i = 1; i <= ts::StateCount; ++i)
         if (flags[i])
-            selected += " " + tab.StateAbbreviation[i];
+            selected += std::string(" ") + ts::StateAbbreviations[i];
 
     if (kind == "near") {
         if (opt.words.size() != 4)
@@ -253,13 +258,13 @@ int main(int argc, char** argv) {
         const auto& c = sink.candidates;
         if (c.empty()) {
             std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n",
-                         name.c_str());
+                         ts::Utf8FromCp437(name).c_str());
             return 1;
         }
         long long pick = opt.pick;
         if (pick == 0 && c.size() > 1) {
             std::fprintf(stderr, "tws-find: %zu places are named %s; choose one with --pick N:\n",
-                         c.size(), name.c_str());
+                         c.size(), ts::Utf8FromCp437(name).c_str());
             for (size_t i = 0; i < c.size(); ++i)
                 std::fprintf(stderr, "%zu %s\n", i + 1, ts::Utf8FromCp437(c[i]).c_str());
             return 2;
@@ -298,20 +303,16 @@ int main(int argc, char** argv) {
 
     if (opt.report) {
         report.SearchType = q.SearchType;
-        report.SubjectLabel = ts::SubjectLabelFor(q.SearchType);
         report.SelectedStatesText = selected;
-        report.ColumnHeading = ts::ColumnHeadingFor(q.SearchType);
-        report.RuleWidth = ts::RuleWidthFor(q.SearchType);
         report.Date = ts::TodayMmDdYyyy();
+        if (opt.toTerminal) {
+            for (auto& line : sink.stored.Lines) line = ts::ShowControlBytes(line);
+            report.SearchText = ts::ShowControlBytes(report.SearchText);
+            report.ProximityCaption = ts::ShowControlBytes(report.ProximityCaption);
+        }
         ts::OutputChannel out;
-        out.fd = 1;
-        int error = 0;
-        for (const auto& line : ts::ReportHeader(report)) error |= ts::WriteLine(out, line);
-        const int64_t count =
-            std::max<int64_t>(1, std::min<int64_t>(sink.stored.MatchCount, ts::MatchCapacity));
-        for (int64_t i = 1; i <= count && error == 0; ++i)
-            error = ts::WriteLine(out, sink.stored.Lines[i]);
-        if (error != 0)
+        ts::AttachStream(out, STDOUT_FILENO);
+        if (ts::WriteReport(report, sink.stored, out) != 0)
             Fail("cannot write the report to standard output");
     }
     if (std::fflush(stdout) != 0)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/text.h"
 #include "tests/support/dialogue.h"
@@ -185,8 +186,8 @@ TEST_F(RunFixture, ThreeHundredAndTheOverflowLine) {
             many.push_back({"Ville " + std::to_string(1000 + i), 1, {40, 0, 0, 90, 0, 0}});
         dir.Write("TWS.AL", StateFile({"County"}, many));
         test::ScopedChdir here(dir.path);
+        unlink("report.txt");
         TestProgram t(dir.path);
-        t.p.out.FixedDate = "12-22-2026";
         t.term.Press({'x', Down, Down, Enter});
         t.term.Type("ville\r");
         t.term.Press({Enter, Space, Enter, KeyAltS});

@@ -41,7 +41,7 @@ TEST(StartUp, TablesFromTheirLists) {
     EXPECT_EQ(t.StateAbbreviation[22], "MI");
     EXPECT_EQ(t.StateDisplayName[50], "  Wyoming");
     EXPECT_EQ(t.StateAbbreviation[50], "WY");
-    EXPECT_EQ(StateIndexOf(t, "ne"), 27);
+    EXPECT_EQ(StateIndexOf("ne"), 27);
 }
 
 // The title screen, then any key (Esc too) leads on.
@@ -66,7 +66,7 @@ TEST(QuitPrompt, AnswersAndWhatTheyDo) {
         t.p.con.screen.cursor = {5, 7, 6, 7};
         t.term.Press({'x', key});
         StartProgram(t.p, "");
-        const bool quit = QuitPrompt(t.p);
+        const bool quit = QuitPrompt(t.p.con, t.p.StartCursor);
         EXPECT_EQ(quit, key == 'y' || key == 'Y' || key == 27) << key;
         if (quit) {
             EXPECT_EQ(t.p.con.screen.cursor, (CursorState{5, 7, 6, 7}));

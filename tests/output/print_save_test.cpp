@@ -1,10 +1,14 @@
 #include "output/print_save.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "output/results_browser.h"
+#include <csignal>
+
+#include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 #include "ui/keys.h"
 
@@ -21,7 +25,6 @@ void Ready(TestProgram& t) {
     t.p.dlg.SearchType = 1;
     t.p.dlg.SearchText = "Boulder";
     t.p.menu.SelectedStatesText = " CO";
-    t.p.run.ColumnHeading = std::string(80, 'H');
     ResetMatchList(t.p.run.Matches);
     t.p.run.Matches.Lines[1] = "CO Boulder";
     t.p.run.Matches.Lines[2] = "CO Niwot";
@@ -42,7 +45,8 @@ std::string Pad(const std::string& s) {
 
 }  // namespace
 
-// Saving twice: the second prompt offers the first name; Enter replaces the file.
+// Saving twice: the second prompt offers the first name; replacing the file
+// is asked first, and only y replaces it. A save says where it went.
 TEST(SaveResults, SaveTwiceAndEsc) {
     TempDir dir;
     test::ScopedChdir here(dir.path);
@@ -50,19 +54,27 @@ TEST(SaveResults, SaveTwiceAndEsc) {
     Ready(t);
     const std::string name = "report.txt";
     t.term.Type(name + "\r");
-    SaveResults(t.p);
+    EXPECT_TRUE(test::SaveReport(t));
     const std::string first = dir.Read("report.txt");
     EXPECT_NE(first.find("CO Niwot\r\n"), std::string::npos);
     EXPECT_EQ(t.p.out.SaveFileName, name + std::string(36 - name.size(), ' '));
-    EXPECT_EQ(t.Row(25).substr(2, 17 + 36), "Saving data to:  " + t.p.out.SaveFileName);
+    EXPECT_EQ(t.Row(25), Pad("  Saved 2 lines to " + dir.path + "/report.txt"));
+    EXPECT_EQ(t.Attr(25, 1), t.Entry(StatusLine));
 
     t.p.run.Matches.Lines[2] = "CO Lyons";
-    Row25Peek peek(t);
-    t.term.Press({KeyEnter});
-    SaveResults(t.p);
-    ASSERT_EQ(peek.rows.size(), 1u);
-    EXPECT_EQ(peek.rows[0].substr(20, 36), t.p.out.SaveFileName)
-        << "the name left-aligned in the field";
+    for (int answer : std::initializer_list<int>{'n', KeyEsc, KeyEnter}) {
+        Row25Peek peek(t);
+        t.term.Press({KeyEnter, answer});
+        EXPECT_FALSE(test::SaveReport(t));
+        ASSERT_EQ(peek.rows.size(), 2u);
+        EXPECT_EQ(peek.rows[0].substr(20, 36), t.p.out.SaveFileName)
+            << "the name left-aligned in the field";
+        EXPECT_EQ(peek.rows[1], Pad(std::string(25, ' ') + "File exists. Replace it (y/N)?"));
+        EXPECT_EQ(dir.Read("report.txt"), first) << "kept after " << answer;
+        t.term.onWait = nullptr;
+    }
+    t.term.Press({KeyEnter, 'y'});
+    EXPECT_TRUE(test::SaveReport(t));
     const std::string second = dir.Read("report.txt");
     EXPECT_EQ(second.find("CO Niwot"), std::string::npos);
     EXPECT_NE(second.find("CO Lyons\r\n"), std::string::npos);
@@ -70,9 +82,86 @@ TEST(SaveResults, SaveTwiceAndEsc) {
     // Esc: nothing created, the remembered name unchanged.
     t.term.Press({KeyEnd, KeyBackspace, KeyBackspace, KeyBackspace});
     t.term.Type("xyz\x1b");
-    SaveResults(t.p);
+    test::SaveReport(t);
     EXPECT_FALSE(dir.Exists("report.xyz"));
     EXPECT_EQ(t.p.out.SaveFileName, name + std::string(36 - name.size(), ' '));
+}
+
+// A save that fails half-way leaves the old file as it was and nothing else:
+// the report is written beside it and renamed over it only when whole. The
+// disk fills here by a file size limit.
+TEST(SaveResults, AFailedSaveKeepsTheOldFile) {
+    TempDir dir;
+    test::ScopedChdir here(dir.path);
+    dir.Write("report.txt", "the old report\r\n");
+    TestProgram t;
+    Ready(t);
+    for (int i = 1; i <= 200; ++i) t.p.run.Matches.Lines[i] = std::string(78, 'x');
+    t.p.run.Matches.MatchCount = 200;
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit small = old;
+    small.rlim_cur = 4000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Row25Peek peek(t);
+    t.term.Type("report.txt\r");
+    t.term.Press({'y', 'k'});
+    EXPECT_FALSE(test::SaveReport(t));
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    ASSERT_FALSE(peek.rows.empty());
+    EXPECT_EQ(peek.rows.back(), Pad("Disk Full"));
+    EXPECT_EQ(dir.Read("report.txt"), "the old report\r\n");
+    EXPECT_EQ(test::FileNames(dir.path), std::vector<std::string>{"report.txt"})
+        << "no temporary file is left behind";
+}
+
+// A state file the program reads is never written, by its own name, another
+// path to it, or a link.
+TEST(SaveResults, NeverReplacesAStateFile) {
+    TempDir data, work;
+    data.Write("TWS.AL", "alabama");
+    symlink((data.path + "/TWS.AL").c_str(), (work.path + "/link").c_str());
+    test::ScopedChdir here(work.path);
+    for (const std::string& name :
+         {data.path + "/TWS.AL", "../" + data.path.substr(data.path.rfind('/') + 1) + "/TWS.AL",
+          std::string("link"), data.path + "/TWS.AK"}) {
+        TestProgram t(data.path);
+        Ready(t);
+        t.p.out.DataDirectory = data.path;
+        t.p.out.SaveFileName = name;
+        Row25Peek peek(t);
+        t.term.Press({KeyEnter, 'y', 'k'});
+        EXPECT_FALSE(test::SaveReport(t)) << name;
+        ASSERT_FALSE(peek.rows.empty());
+        const std::string state = name.back() == 'K' ? "AK" : "AL";
+        EXPECT_EQ(peek.rows[1], Pad(" TWS." + state +
+                                    " is a state data file of the program: choose another name"))
+            << name;
+        EXPECT_EQ(t.term.Chirps(), 1);
+    }
+    EXPECT_EQ(data.Read("TWS.AL"), "alabama");
+    EXPECT_FALSE(data.Exists("TWS.AK"));
+}
+
+// A FIFO with no reader, as a save target or as a state file, never holds the
+// program: the save fails at once, the state is not found.
+TEST(SaveResults, FifoNeverHangs) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0644), 0);
+    TestProgram t;
+    Ready(t);
+    t.p.out.SaveFileName = dir.path + "/fifo";
+    t.term.Press({KeyEnter, 'k'});
+    EXPECT_FALSE(test::SaveReport(t));
+    EXPECT_EQ(t.term.Chirps(), 1);
+
+    ASSERT_EQ(mkfifo((dir.path + "/TWS.AL").c_str(), 0644), 0);
+    EXPECT_EQ(test::SearchLines(dir.path, {"AL", "Alabama"}, 1, "X"),
+              std::vector<std::string>{"TWS.AL not found!  Alabama not searched!"});
 }
 
 // Each failure shows its message after the warning sound and waits for a key.
@@ -85,9 +174,10 @@ TEST(SaveResults, FailuresAndTheirMessages) {
         std::string message;
     } cases[] = {
         {"/dev/full", "Disk Full"},
-        {"missing/report.txt", ""},
+        // Errors without a text of their own: the system's description.
+        {"missing/report.txt", "No such file or directory"},
         {"", "Bad File Name or File Not Found"},
-        {".", ""},
+        {".", "Is a directory"},
     };
     for (const auto& c : cases) {
         TestProgram t;
@@ -95,7 +185,7 @@ TEST(SaveResults, FailuresAndTheirMessages) {
         t.p.out.SaveFileName = c.name;
         Row25Peek peek(t);
         t.term.Press({KeyEnter, 'k'});
-        SaveResults(t.p);
+        test::SaveReport(t);
         ASSERT_EQ(peek.rows.size(), 2u) << c.name;
         EXPECT_EQ(peek.rows[1], Pad(c.message)) << c.name;
         EXPECT_EQ(t.Attr(25, 1), t.Entry(WarningLine));
@@ -107,7 +197,7 @@ TEST(SaveResults, FailuresAndTheirMessages) {
         Ready(t);
         t.p.out.SaveFileName = "ro/x";
         t.term.Press({KeyEnter, 'k'});
-        SaveResults(t.p);
+        test::SaveReport(t);
         EXPECT_EQ(t.term.Chirps(), 1);
         EXPECT_FALSE(dir.Exists("ro/x"));
     }
@@ -123,7 +213,7 @@ TEST(PrintResults, ToAFileWithFormFeed) {
         unlink(t.p.out.PrinterSetting.c_str());
         Row25Peek peek(t);
         t.term.Press({key});
-        PrintResults(t.p);
+        test::PrintReport(t);
         ASSERT_EQ(peek.rows.size(), 1u);
         EXPECT_EQ(peek.rows[0],
                   "Press F to form feed or any other key to return" + std::string(33, ' '));
@@ -146,7 +236,7 @@ TEST(PrintResults, RefusedJobAndNoPrinter) {
         t.p.out.PrinterSetting = setting;
         Row25Peek peek(t);
         t.term.Press({'x', 'k'});
-        PrintResults(t.p);
+        test::PrintReport(t);
         ASSERT_FALSE(peek.rows.empty()) << setting;
         EXPECT_EQ(peek.rows.back(), printerMessage) << setting;
         EXPECT_EQ(t.term.Chirps(), 1) << setting;
@@ -159,7 +249,7 @@ TEST(PrintResults, RefusedJobAndNoPrinter) {
     setenv("PATH", "/nonexistent", 1);
     Row25Peek peek(t);
     t.term.Press({'k'});
-    PrintResults(t.p);
+    test::PrintReport(t);
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(peek.rows.size(), 1u);
     EXPECT_EQ(peek.rows[0], printerMessage);
@@ -178,7 +268,7 @@ TEST(ResultsBrowser, PageSurvivesPrintAndSave) {
     t.term.Type("missing/x\r");
     t.term.Press({'k', KeyAltP, 'x'});
     try {
-        ResultsBrowser(t.p);
+        test::Browse(t);
     } catch (const ScriptExhausted&) {
     }
     EXPECT_EQ(t.RowTrim(6), "line 19");

@@ -24,18 +24,11 @@ std::string Crlf(const std::vector<std::string>& lines) {
 }
 
 std::string ReportBytes(TestProgram& t) {
-    TempDir dir;
-    OutputChannel ch;
-    EXPECT_EQ(CreateOutputFile(ch, dir.path + "/r"), 0);
-    WriteReport(t.p, ch);
-    CloseChannel(ch);
-    EXPECT_EQ(t.p.out.LastError, 0);
-    return dir.Read("r");
+    return test::ReportBytes(t.p);
 }
 
 void Prepare(TestProgram& t, int type, const std::string& heading, std::vector<std::string> lines) {
     t.p.dlg.SearchType = type;
-    t.p.run.ColumnHeading = heading;
     ResetMatchList(t.p.run.Matches);
     for (size_t i = 0; i < lines.size(); ++i) t.p.run.Matches.Lines[i + 1] = lines[i];
     t.p.run.Matches.MatchCount = std::max<int64_t>(1, static_cast<int64_t>(lines.size()));

@@ -24,7 +24,7 @@ void FillList(TestProgram& t, int count) {
 int BrowseTopLine(TestProgram& t, std::initializer_list<int> keys) {
     t.term.Press(keys);
     try {
-        ResultsBrowser(t.p);
+        test::Browse(t);
     } catch (const ScriptExhausted&) {
     }
     const std::string row = t.RowTrim(6);
@@ -39,7 +39,7 @@ TEST(ResultsBrowser, EmptyResult) {
     TestProgram t;
     FillList(t, 0);
     t.term.Press({KeyDown, KeyUp, KeyPgDn, KeyPgUp, KeyHome, KeyEnd, 'A', '5', KeyEnter});
-    EXPECT_TRUE(ResultsBrowser(t.p));
+    EXPECT_TRUE(test::Browse(t));
     EXPECT_EQ(t.p.run.Matches.MatchCount, 1);
     EXPECT_EQ(t.term.Chirps(), 7);
     EXPECT_EQ(t.Row(25), "  Active Keys:  Alt + (P)rint   Alt + (S)ave" + std::string(36, ' '));
@@ -50,7 +50,7 @@ TEST(ResultsBrowser, NineteenAndTwentyLines) {
     TestProgram t;
     FillList(t, 19);
     t.term.Press({KeyDown, KeyPgDn, KeyEnd, KeyUp, 'L', KeyEnter});
-    EXPECT_TRUE(ResultsBrowser(t.p));
+    EXPECT_TRUE(test::Browse(t));
     EXPECT_EQ(t.term.Chirps(), 5);
 
     TestProgram u;
@@ -87,7 +87,7 @@ TEST(ResultsBrowser, PagingThroughAHundred) {
         tops.push_back(row.empty() ? 0 : std::stoi(row.substr(row.rfind(' ') + 1)));
     };
     try {
-        ResultsBrowser(t.p);
+        test::Browse(t);
     } catch (const ScriptExhausted&) {
     }
     // The first wait shows the run's screen, then each key's page.
@@ -136,7 +136,28 @@ TEST(ResultsBrowser, DeclinedQuitChangesNothing) {
     TestProgram q;
     FillList(q, 5);
     q.term.Press({KeyEsc, 'y'});
-    EXPECT_FALSE(ResultsBrowser(q.p));
+    EXPECT_FALSE(test::Browse(q));
+}
+
+// After a save row 25 says where the report went; the next key brings the
+// keys line back and still does what it does.
+TEST(ResultsBrowser, SavedNoticeUntilTheNextKey) {
+    test::TempDir dir;
+    test::ScopedChdir here(dir.path);
+    TestProgram t;
+    FillList(t, 100);
+    std::vector<std::string> rows;
+    t.term.onWait = [&](const Screen& s) { rows.push_back(RowText(s, 25)); };
+    t.term.Press({KeyAltS});
+    t.term.Type("r.txt\r");
+    t.term.Press({KeyHome, KeyEnter});
+    EXPECT_TRUE(test::Browse(t));
+    ASSERT_GE(rows.size(), 2u);
+    const std::string notice = rows[rows.size() - 2];
+    EXPECT_EQ(notice.substr(0, 21 + dir.path.size()), "  Saved 100 lines to " + dir.path)
+        << notice;
+    EXPECT_EQ(rows.back().substr(0, 14), "  Active Keys:");
+    EXPECT_EQ(t.RowTrim(6), "line 1") << "Home acted after the notice";
 }
 
 }  // namespace ts

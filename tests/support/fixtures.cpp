@@ -1,9 +1,12 @@
 #include "tests/support/fixtures.h"
 
+#include "platform/output_channel.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -127,6 +130,33 @@ std::string TestProgram::RowTrim(int row) const {
     std::string s = Row(row);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+std::vector<std::string> FileNames(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReportBytes(const Program& p) {
+    TempDir dir;
+    SaveTarget target;
+    int systemError = 0;
+    if (ResolveSaveTarget(dir.path + "/report", target, systemError) != 0)
+        throw std::runtime_error("no report file");
+    OutputChannel ch;
+    ReportContent r = CurrentReport(p);
+    r.Date = p.out.FixedDate;
+    if (OpenSaveFile(ch, target) != 0 || WriteReport(r, p.run.Matches, ch) != 0 ||
+        CloseChannel(ch) != 0)
+        throw std::runtime_error("the report could not be written");
+    return dir.Read("report");
 }
 
 }  // namespace ts::test

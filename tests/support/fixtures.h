@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "output/print_save.h"
+#include "output/results_browser.h"
+#include "ui/quit_prompt.h"
 #include "tests/support/script_terminal.h"
 
 namespace ts::test {
@@ -58,5 +61,21 @@ struct TestProgram {
     int Attr(int row, int col) const { return CellAt(p.con.screen, row, col).attr; }
     int Entry(int k) const { return p.con.ColourTable[k]; }
 };
+
+// The output operations over a test program's state, as the run and the
+// browser call them.
+inline bool Browse(TestProgram& t) {
+    return ResultsBrowser(t.p.con, t.p.out, t.p.run.Matches, CurrentReport(t.p), t.p.StartCursor);
+}
+inline void PrintReport(TestProgram& t) {
+    PrintResults(t.p.con, t.p.out, CurrentReport(t.p), t.p.run.Matches);
+}
+inline bool SaveReport(TestProgram& t) {
+    return SaveResults(t.p.con, t.p.out, CurrentReport(t.p), t.p.run.Matches);
+}
+// The names in a directory, sorted, without . and ..
+std::vector<std::string> FileNames(const std::string& dir);
+// The bytes of the program's report, dated as its output state says.
+std::string ReportBytes(const Program& p);
 
 }  // namespace ts::test

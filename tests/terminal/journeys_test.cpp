@@ -198,7 +198,8 @@ TEST_F(Journey, AroundANamedPlaceChoosingTheCentre) {
     EXPECT_NE(Row(7).find("MN "), std::string::npos) << "the places around it follow";
 }
 
-// Saving: the file holds the report of the screen's lines; a missing directory warns.
+// Saving: the file holds the report of the screen's lines, row 25 says where it
+// went; a missing directory is named in the system's words.
 TEST_F(Journey, SaveTheResults) {
     Start();
     tmux->Keys("Enter");
@@ -211,7 +212,9 @@ TEST_F(Journey, SaveTheResults) {
     const std::string name = "journey-save-" + std::to_string(getpid()) + ".txt";
     tmux->Text(name);
     tmux->Keys("Enter");
-    See("Active Keys:");
+    See("Saved ");
+    EXPECT_NE(Row(25).find("Saved " ), std::string::npos);
+    EXPECT_NE(Row(25).find("/" + name), std::string::npos) << "the full path: " << Row(25);
     TempDir reader;
     std::ifstream f(SampleDir() + "/" + name, std::ios::binary);
     std::stringstream bytes;
@@ -230,6 +233,7 @@ TEST_F(Journey, SaveTheResults) {
 
     tmux->Keys("M-s");
     See("Enter Filename:");
+    EXPECT_EQ(Row(25).find("Saved "), std::string::npos) << "the next key ends the notice";
     tmux->Keys("Home");
     tmux->Text("no-such-dir/");
     tmux->Keys("Enter");
@@ -237,8 +241,8 @@ TEST_F(Journey, SaveTheResults) {
     std::this_thread::sleep_for(700ms);  // keys typed during the warning sound are thrown away
     const std::string esc = tmux->ScreenWithEscapes();
     const std::string lastRow = esc.substr(esc.rfind('\n', esc.size() - 2) + 1);
-    EXPECT_NE(lastRow.find("\x1b[41m"), std::string::npos) << "a blank red bar";
-    EXPECT_EQ(TrimBlanks(Row(25)), "");
+    EXPECT_NE(lastRow.find("\x1b[41m"), std::string::npos) << "a red bar";
+    EXPECT_EQ(TrimBlanks(Row(25)), "No such file or directory") << "the system's own words";
     tmux->Keys("x");
     See("Active Keys:");
 }

@@ -5,6 +5,7 @@
 
 #include "common/cp437.h"
 #include "output/report.h"
+#include "platform/clock.h"
 #include "platform/output_channel.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
@@ -110,18 +111,13 @@ TEST(TwsFind, ReportEqualsTheSavedReport) {
     t.p.out.FixedDate.clear();
     t.p.dlg.SearchType = 1;
     t.p.dlg.SearchText = "springfield";
-    t.p.run.ColumnHeading = ColumnHeadingFor(1);
     for (int i = 1; i <= StateCount; ++i)
         t.p.menu.SelectedStatesText += " " + t.p.tab.StateAbbreviation[i];
     ResetMatchList(t.p.run.Matches);
     for (const auto& l : lines) StoreLine(t.p.run.Matches, l);
-    TempDir dir;
-    OutputChannel ch;
-    ASSERT_EQ(CreateOutputFile(ch, dir.path + "/saved"), 0);
-    WriteReport(t.p, ch);
-    CloseChannel(ch);
+    t.p.out.FixedDate = TodayMmDdYyyy();
     const Result r = Find("-d " + SampleDir() + " --report city springfield");
-    EXPECT_EQ(r.out, dir.Read("saved"));
+    EXPECT_EQ(r.out, test::ReportBytes(t.p));
 }
 
 // Around a place: the centre first, then the places around it; several

@@ -1,15 +1,14 @@
-#include "app/program.h"
+#include "ui/quit_prompt.h"
 
 namespace ts {
 
-bool QuitPrompt(Program& p) {
-    Console& con = p.con;
+bool QuitPrompt(Console& con, const CursorState& startCursor) {
     Print(con, std::string(27, ' ') + "Really want to Quit (y/N)?" + std::string(27, ' '), 25, 1,
           WarningLine);
     const int key = WaitKey(con);
     if (!con.EscPressed && key != 'Y')
         return false;
-    RestoreCursor(con.screen, p.StartCursor);
+    RestoreCursor(con.screen, startCursor);
     ShowCursor(con.screen);
     ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 1, 25);
     con.terminal->Present(con.screen);

@@ -1,0 +1,21 @@
+#pragma once
+// The signals that end the program (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT): each is
+// noted and written into a pipe, so that whatever the program is waiting for
+// (a key, a print command) it wakes and ends at once.
+
+namespace ts {
+
+// Installs the handlers and the pipe (close-on-exec, like every descriptor of
+// the program, so no child inherits it). Safe to call more than once.
+void InstallStopSignals();
+// The signal that asked the program to end, or 0.
+int StopSignalPending();
+// The read end of the pipe, for a poll; -1 before InstallStopSignals.
+int StopSignalFd();
+// What ending means: give the terminal back, then exit. It does not return.
+using StopAction = void (*)(int signal);
+void SetStopAction(StopAction action);
+// Runs the stop action when a stop signal has come; otherwise returns.
+void StopIfSignalled();
+
+}  // namespace ts
