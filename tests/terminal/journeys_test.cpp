@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -296,6 +298,72 @@ TEST_F(Journey, TerminalChanges) {
     const auto until = std::chrono::steady_clock::now() + 1s;
     while (running() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(running()) << "the program outlived its terminal";
+}
+
+// A print command that never ends does not hold the program: SIGTERM ends it
+// at once, and its command with it. The command inherits no descriptor of the
+// program's own: only its standard input, output and error.
+TEST_F(Journey, PrintCommandsAndSignals) {
+    TempDir out;
+    const std::string fds = out.path + "/fds";
+    tmux = std::make_unique<TmuxSession>(
+        SampleDir(),
+        "TOWNSCOPE_PRINTER='|ls /proc/self/fd >" + fds + "' " + std::string(TOWNSCOPE_BIN) +
+            "; echo EXITED:$?; sleep 600");
+    See("T O W N S C O P E");
+    tmux->Keys("x");
+    See("Search Type");
+    tmux->Keys("Enter");
+    See("Enter City name (exact):");
+    tmux->Text("Boulder");
+    tmux->Keys("Enter Down Enter Enter");
+    See("Finished!");
+    tmux->Keys("M-p");
+    See("Press F to form feed");
+    tmux->Keys("x");
+    See("Active Keys:");
+    std::ifstream listed(fds);
+    std::string names((std::istreambuf_iterator<char>(listed)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(names, "0\n1\n2\n3\n") << "3 is ls's own look at the directory";
+    Quit();
+
+    // A sleep no other process runs: its length names it.
+    const std::string marker = "sleep 1000." + std::to_string(getpid());
+    const std::string findCommand = "pgrep -f '^" + marker + "$'";
+    tmux = std::make_unique<TmuxSession>(
+        SampleDir(), "TOWNSCOPE_PRINTER='|" + marker + "' " +
+                         std::string(TOWNSCOPE_BIN) + "; echo EXITED:$?; sleep 600");
+    See("T O W N S C O P E");
+    tmux->Keys("x");
+    See("Search Type");
+    tmux->Keys("Enter");
+    See("Enter City name (exact):");
+    tmux->Text("Boulder");
+    tmux->Keys("Enter Down Enter Enter");
+    See("Finished!");
+    tmux->Keys("M-p");
+    See("Press F to form feed");
+    tmux->Keys("x");
+    const int pid = tmux->ProgramPid();
+    ASSERT_GT(pid, 0);
+    // The program now waits for its command to end.
+    auto waiting = [&] {
+        std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+        std::string w;
+        wchan >> w;
+        return w.find("wait") != std::string::npos;
+    };
+    for (auto until = std::chrono::steady_clock::now() + 2s;
+         !waiting() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(Shell(findCommand).empty()) << "the command is still running";
+    kill(pid, SIGTERM);
+    See("EXITED:143", 2000ms);
+    ExpectTerminalGivenBack();
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (!Shell(findCommand).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(Shell(findCommand).empty()) << "the print command ended with the program";
 }
 
 // Waiting at a menu costs no processor time to speak of.
