@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,12 +29,15 @@ std::string_view Strip(std::string_view s) {
     return s;
 }
 
-void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
+// Splits at '|' into at most limit fields and, when more follow, one more
+// holding the rest: a row with too many fields costs no more than one too many.
+void SplitFields(std::string_view line, std::vector<std::string_view>& fields,
+                 size_t limit = SIZE_MAX) {
     fields.clear();
     size_t start = 0;
     for (;;) {
         const size_t bar = line.find('|', start);
-        if (bar == std::string_view::npos) {
+        if (bar == std::string_view::npos || fields.size() == limit) {
             fields.push_back(line.substr(start));
             return;
         }
@@ -231,7 +235,7 @@ RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const Ro
                         PlaceRow& out, NameCuts& cuts) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     static thread_local std::vector<std::string_view> f;
-    SplitFields(line, f);
+    SplitFields(line, f, static_cast<size_t>(cols.fieldCount));
     if (static_cast<int>(f.size()) != cols.fieldCount)
         return RowOutcome::Malformed;
     if (!filter.allClasses) {

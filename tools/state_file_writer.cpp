@@ -1,6 +1,7 @@
 #include "tools/state_file_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,10 +80,18 @@ std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summa
 std::string WriteFileAtomically(const std::string& dir, const std::string& name,
                                 const std::string& bytes) {
     const std::string path = dir + "/" + name;
-    const std::string temp = dir + "/." + name + ".part";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A name of its own each time, created exclusively: a link planted under
+    // it is never followed, and two builds never write into one file.
+    std::string temp = dir + "/." + name + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        return temp + ": " + std::strerror(errno);
+        return dir + "/." + name + ".XXXXXX: " + std::strerror(errno);
+    if (fchmod(fd, 0644) != 0) {
+        const std::string why = temp + ": " + std::strerror(errno);
+        close(fd);
+        unlink(temp.c_str());
+        return why;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);

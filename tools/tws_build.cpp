@@ -1,4 +1,6 @@
 // tws-build: turns GNIS pipe-delimited downloads into the program's state files.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include "common/states.h"
 #include "tools/gnis_reader.h"
+#include "tools/line_reader.h"
 #include "tools/state_file_writer.h"
 
 namespace {
@@ -57,9 +60,17 @@ int main(int argc, char** argv) {
         if (a == "-h" || a == "--help") {
             std::fputs(Usage, stdout);
             return 0;
-        } else if (a == "-o" && i + 1 < argc) {
+        } else if (a == "-o") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tws-build: -o needs a directory\n%s", Usage);
+                return 2;
+            }
             outDir = argv[++i];
-        } else if (a == "--class" && i + 1 < argc) {
+        } else if (a == "--class") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tws-build: --class needs a feature class name\n%s", Usage);
+                return 2;
+            }
             if (!classGiven)
                 filter.classes.clear();
             classGiven = true;
@@ -88,35 +99,52 @@ int main(int argc, char** argv) {
     int namedBadRows = 0;
     const bool progress = isatty(STDERR_FILENO);
 
+    std::vector<std::string> encodings;
     for (const std::string& file : files) {
-        FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
-        if (!in) {
+        const int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0) {
             std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), std::strerror(errno));
             return 1;
         }
-        char* line = nullptr;
-        size_t cap = 0;
-        ssize_t len = getline(&line, &cap, in);
-        ts::GnisColumns cols;
-        std::string why;
-        if (len < 0 || !ts::ParseGnisHeader(std::string_view(line ? line : "", len < 0 ? 0 : len),
-                                            cols, why)) {
-            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
-                         len < 0 ? "empty file" : why.c_str());
-            std::free(line);
-            if (in != stdin)
-                std::fclose(in);
+        struct Closer {
+            int fd;
+            ~Closer() {
+                if (fd > STDIN_FILENO)
+                    close(fd);
+            }
+        } closer{fd};
+        if (S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "tws-build: %s: is a directory, not a GNIS text file\n",
+                         file == "-" ? "standard input" : file.c_str());
             return 1;
         }
+        ts::LineReader in;
+        ts::StartLines(in, fd);
+        std::string line;
+        bool tooLong = false;
+        const bool any = ts::NextLine(in, line, tooLong);
+        ts::GnisColumns cols;
+        std::string why;
+        if (!any || tooLong || !ts::ParseGnisHeader(line, cols, why)) {
+            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
+                         !any      ? (in.readError ? std::strerror(EIO) : "empty file")
+                         : tooLong ? "not a GNIS header: the first line is too long"
+                                   : why.c_str());
+            return 1;
+        }
+        encodings.push_back(file + " read as " + in.encoding);
         long long lineNo = 1;
-        while ((len = getline(&line, &cap, in)) >= 0) {
+        while (ts::NextLine(in, line, tooLong)) {
             ++lineNo;
-            std::string_view text(line, static_cast<size_t>(len));
-            if (text.find_first_not_of("\r\n") == std::string_view::npos)
+            if (!tooLong && line.find_first_not_of("\r\n") == std::string::npos)
                 continue;
             ++counts.rows;
             ts::PlaceRow row;
-            switch (ts::ParseGnisRow(text, cols, filter, row, cuts)) {
+            const ts::RowOutcome outcome = tooLong
+                                               ? ts::RowOutcome::Malformed
+                                               : ts::ParseGnisRow(line, cols, filter, row, cuts);
+            switch (outcome) {
                 case ts::RowOutcome::Kept:
                     ++counts.kept;
                     byState[row.state].push_back(std::move(row));
@@ -127,8 +155,8 @@ int main(int argc, char** argv) {
                 case ts::RowOutcome::Malformed:
                     ++counts.malformed;
                     if (namedBadRows++ < 5)
-                        std::fprintf(stderr, "tws-build: %s:%lld: malformed row skipped\n",
-                                     file.c_str(), lineNo);
+                        std::fprintf(stderr, "tws-build: %s:%lld: malformed row skipped%s\n",
+                                     file.c_str(), lineNo, tooLong ? " (too long)" : "");
                     break;
             }
             if (progress && counts.rows % 200000 == 0)
@@ -136,11 +164,7 @@ int main(int argc, char** argv) {
         }
         if (progress && counts.rows >= 200000)
             std::fputc('\n', stderr);
-        const bool readError = std::ferror(in);
-        std::free(line);
-        if (in != stdin)
-            std::fclose(in);
-        if (readError) {
+        if (in.readError) {
             std::fprintf(stderr, "tws-build: %s: read error\n", file.c_str());
             return 1;
         }
@@ -149,6 +173,17 @@ int main(int argc, char** argv) {
     if (!MakeDirectories(outDir)) {
         std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n", outDir.c_str(),
                      std::strerror(errno));
+        return 1;
+    }
+    // One build at a time in a directory, so that the set of files is one
+    // build's; a second one fails at once rather than mixing its files in.
+    const int lock = open(outDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr, "tws-build: %s: %s\n", outDir.c_str(),
+                     lock >= 0 && errno == EWOULDBLOCK
+                         ? "another tws-build is writing into this directory; try again when it "
+                           "has finished"
+                         : std::strerror(errno));
         return 1;
     }
     int written = 0;
@@ -185,5 +220,11 @@ int main(int argc, char** argv) {
         counts.malformed);
     std::printf("names cut to their columns: %lld place, %lld county\n",
                 static_cast<long long>(cuts.places), static_cast<long long>(cuts.counties));
+    for (const std::string& e : encodings) std::printf("%s\n", e.c_str());
+    // A summary that could not be written is a failed run, not a quiet one.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::ferror(stderr)) {
+        std::fprintf(stderr, "tws-build: cannot write the summary: %s\n", std::strerror(errno));
+        return 1;
+    }
     return (written > 0 && !failed) ? 0 : 1;
 }

@@ -225,6 +225,21 @@ TEST(PrintResults, ToAFileWithFormFeed) {
     }
 }
 
+// A printer path beginning with ~/ is in the home directory.
+TEST(PrintResults, HomeDirectoryPath) {
+    TempDir home;
+    const char* old = getenv("HOME");
+    const std::string saved = old ? old : "";
+    setenv("HOME", home.path.c_str(), 1);
+    TestProgram t;
+    Ready(t);
+    t.p.out.PrinterSetting = "~/printout.txt";
+    t.term.Press({'x'});
+    test::PrintReport(t);
+    setenv("HOME", saved.c_str(), 1);
+    EXPECT_EQ(home.Read("printout.txt").substr(0, 28), "Search done by TOWNSCOPE on ");
+}
+
 // A command that refuses the job, or no printer at all: the printer message.
 TEST(PrintResults, RefusedJobAndNoPrinter) {
     const std::string printerMessage = Pad("Printer is OFF, OFF-Line, or Out of Paper");

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "common/text.h"
@@ -135,6 +142,127 @@ TEST(TwsBuild, BundledSampleBuildsEveryState) {
         all += static_cast<int64_t>(sink.lines.size());
     }
     EXPECT_EQ(all, 29693) << "every place of the sample is read back";
+}
+
+namespace {
+
+struct BuildRun {
+    int status = 0;
+    std::string out, err;
+    long maxRssKb = 0;
+};
+
+// The builder through the shell (redirections and umask allowed), with its
+// output, errors and peak memory.
+BuildRun Builder(const std::string& shellArgs) {
+    TempDir tmp;
+    const std::string cmd = std::string(TWS_BUILD) + " " + shellArgs;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string full = "(" + cmd + ") >" + tmp.path + "/out 2>" + tmp.path + "/err";
+        execl("/bin/sh", "sh", "-c", full.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    return {WEXITSTATUS(status), tmp.Read("out"), tmp.Read("err"), ru.ru_maxrss};
+}
+
+const char* const ShortHeader =
+    "feature_name|feature_class|state_alpha|county_name|prim_lat_dms|prim_long_dms\n";
+
+// The ASCII text in UTF-16 with its byte order mark.
+std::string Utf16(const std::string& ascii, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) {
+        out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return out;
+}
+
+}  // namespace
+
+// Bad command lines and inputs get their own clear answers; a summary that
+// cannot be written fails the run.
+TEST(TwsBuild, SmallFailuresSaySo) {
+    TempDir dir;
+    dir.Write("ok.txt", std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"-o " + dir.path + " " + dir.path + "/ok.txt >/dev/full", "cannot write the summary"},
+        {"-o " + dir.path + " /tmp", "/tmp: is a directory"},
+        {"-o " + dir.path + " - </tmp", "standard input: is a directory"},
+        {"--class", "--class needs a feature class name"},
+        {"-o", "-o needs a directory"},
+    };
+    for (const auto& c : cases) {
+        const BuildRun r = Builder(c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+// A row of ten million '|' is one malformed row, read in bounded memory.
+TEST(TwsBuild, AHugeRowCostsLittle) {
+    TempDir dir;
+    dir.Write("big.txt", std::string(ShortHeader) + std::string(10000000, '|') + "\n" +
+                             "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    const BuildRun r = Builder("-o " + dir.path + " " + dir.path + "/big.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("malformed 1"), std::string::npos) << r.out;
+    EXPECT_EQ(SearchAll(dir.path, "AR", "Arkansas", 1, "SEARCY").size(), 1u);
+    EXPECT_LT(r.maxRssKb, 60 * 1024) << "peak memory in KB";
+}
+
+// GNIS state files in UTF-16, either byte order, with a byte order mark.
+TEST(TwsBuild, Utf16Files) {
+    for (bool little : {true, false}) {
+        TempDir dir;
+        dir.Write("u16.txt", Utf16(std::string(ShortHeader) +
+                                       "Searcy|Populated Place|AR|White|351502N|0914410W\r\n",
+                                   little));
+        const BuildRun r = Builder("-o " + dir.path + " " + dir.path + "/u16.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(little ? "read as UTF-16LE" : "read as UTF-16BE"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(SearchAll(dir.path, "AR", "Arkansas", 1, "SEARCY").size(), 1u) << little;
+    }
+}
+
+// The temporary files are new each time: a link planted where one would go
+// is never followed; the state files are 0644 whatever the umask; a second
+// build into a directory being written fails at once.
+TEST(TwsBuild, SafeInASharedDirectory) {
+    TempDir dir, other;
+    dir.Write("ok.txt", std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    other.Write("victim", "someone else's file");
+    ASSERT_EQ(symlink((other.path + "/victim").c_str(), (dir.path + "/.TWS.AR.part").c_str()), 0);
+    const BuildRun r = Builder("-o " + dir.path + " " + dir.path + "/ok.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(other.Read("victim"), "someone else's file");
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path + "/TWS.AR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    TempDir strict;
+    const mode_t mask = umask(077);
+    const BuildRun masked = Builder("-o " + strict.path + " " + dir.path + "/ok.txt");
+    umask(mask);
+    EXPECT_EQ(masked.status, 0) << masked.err;
+    ASSERT_EQ(stat((strict.path + "/TWS.AR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "0644 under umask 077";
+    const int held = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const BuildRun second = Builder("-o " + dir.path + " " + dir.path + "/ok.txt");
+    EXPECT_NE(second.status, 0);
+    EXPECT_NE(second.err.find("another tws-build is writing into this directory"),
+              std::string::npos)
+        << second.err;
+    close(held);
 }
 
 }  // namespace ts

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 
@@ -174,6 +178,50 @@ TEST(TwsFind, ErrorsAndStatus) {
     EXPECT_EQ(noFiles.err, "tws-find: TWS.AL not found!  Alabama not searched!\n");
     EXPECT_EQ(noFiles.status, 1);
     EXPECT_EQ(Find("--help").status, 0);
+}
+
+namespace {
+
+// The command with its standard output on a pseudo-terminal: what a terminal
+// would receive.
+std::string OnATerminal(const std::string& command) {
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, n);
+    close(master);
+    waitpid(pid, nullptr, 0);
+    return out;
+}
+
+}  // namespace
+
+// Control bytes of a name never reach a terminal, with --cp437 or --report:
+// they show as their glyphs. To a pipe the bytes stay raw. Messages that
+// echo a name speak UTF-8.
+TEST(TwsFind, NoControlBytesToATerminal) {
+    TempDir dir;
+    dir.Write("TWS.CO", test::StateFile({"Boulder"}, {{"Evil\x1b]0;owned\x07\x1b[2J", 1, {}}}));
+    for (const std::string& option : {std::string("--cp437"), std::string("--report")}) {
+        const std::string cmd = std::string(TWS_FIND) + " -d " + dir.path + " -s co " + option +
+                                " city-partial evil 2>/dev/null";
+        const std::string shown = OnATerminal(cmd);
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << option;
+        EXPECT_EQ(shown.find('\x07'), std::string::npos) << option;
+        EXPECT_NE(shown.find("Evil\xE2\x86\x90]0;owned\xE2\x80\xA2"), std::string::npos)
+            << option << ": " << shown;
+        EXPECT_NE(Find("-d " + dir.path + " -s co " + option + " city-partial evil")
+                      .out.find("Evil\x1b]0;owned\x07"),
+                  std::string::npos)
+            << "raw to a pipe with " << option;
+    }
+    const Result echoed = Find("-d " + dir.path + " -s co near-place Z\xC3\xBCrich 10");
+    EXPECT_NE(echoed.err.find("no place named Z\xC3\xBCrich"), std::string::npos) << echoed.err;
 }
 
 }  // namespace ts

@@ -1,0 +1,36 @@
+#pragma once
+// Lines of a GNIS text file with bounded memory: UTF-8 (with or without a byte
+// order mark) as it is, UTF-16 LE or BE with a byte order mark converted to
+// UTF-8. A line longer than MaxLineBytes is passed over, not kept.
+#include <iconv.h>
+
+#include <cstddef>
+#include <string>
+
+namespace ts {
+
+constexpr size_t MaxLineBytes = 64 * 1024;
+
+struct LineReader {
+    int fd = -1;
+    bool atEnd = false;
+    bool started = false;
+    bool readError = false;
+    std::string encoding = "UTF-8";
+    iconv_t converter = reinterpret_cast<iconv_t>(-1);
+    std::string pending;  // raw bytes not yet converted
+    std::string text;     // UTF-8 text not yet handed out
+    size_t pos = 0;
+
+    LineReader() = default;
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    ~LineReader();
+};
+
+void StartLines(LineReader& r, int fd);
+// The next line without its line feed; false at the end of the input. A line
+// too long to keep comes back empty with tooLong set.
+bool NextLine(LineReader& r, std::string& line, bool& tooLong);
+
+}  // namespace ts
