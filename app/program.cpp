@@ -1,3 +1,4 @@
+#include "app/colour_lists.h"
 #include "app/program.h"
 
 namespace ts {

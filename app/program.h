@@ -3,7 +3,7 @@
 // together once. Tests build fresh ones.
 #include <string>
 
-#include "app/tables.h"
+#include "common/tables.h"
 #include "output/output_state.h"
 #include "output/report.h"
 #include "search/coordinates.h"
@@ -60,6 +60,11 @@ struct Program {
 void StartProgram(Program& p, const std::string& commandTail);
 // The title screen over a screen cleared to entry 1.
 void TitleScreen(Program& p);
+enum class CoordinateVerdict { Accepted, Rejected };
+// A typed coordinate checked; a rejected one gets the message, the warning
+// sound, a key, then helpLine redrawn on row 25.
+CoordinateVerdict ValidateCoordinate(Console& con, std::string_view text, int fullLength,
+                                     const std::string& helpLine);
 // The main loop; returns when the user has quit.
 void SearchDialogue(Program& p);
 // One search over the chosen states and the browser after it; false when the

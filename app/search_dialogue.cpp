@@ -22,6 +22,9 @@ const char* const LongitudeFormat = "dddmmss format (Degrees, Minutes, Seconds)"
 const char* const RadiusPrompt = "Enter radius of search (miles):";
 const char* const CentreOpening = "Find all Cities within X miles of a given ";
 
+const char* const BadCoordinateMessage =
+    "     Bad Coordinate input!  Check format and number range!  <press any key>     ";
+
 constexpr int NameWidth = 45;
 
 enum class Step {
@@ -99,7 +102,8 @@ void AskCoordinate(Program& p, const char* formatLine, int fullLength) {
         AskEntry(p, p.dlg.SearchBasis);
         if (p.con.EscPressed)
             return;
-        if (!ValidateCoordinate(p.con, p.dlg.SearchText, fullLength, p.tab.TypeDescriptions[2]))
+        if (ValidateCoordinate(p.con, p.dlg.SearchText, fullLength, p.tab.TypeDescriptions[2]) ==
+            CoordinateVerdict::Accepted)
             return;
     }
 }
@@ -121,6 +125,17 @@ int TickedStates(const Tables& tab) {
 }
 
 }  // namespace
+
+CoordinateVerdict ValidateCoordinate(Console& con, std::string_view text, int fullLength,
+                                     const std::string& helpLine) {
+    if (CoordinateAccepted(text, fullLength))
+        return CoordinateVerdict::Accepted;
+    Print(con, BadCoordinateMessage, 25, 1, WarningLine);
+    Chirp(con);
+    WaitKey(con);
+    Print(con, PadTo("  " + helpLine, 80), 25, 1, StatusLine);
+    return CoordinateVerdict::Rejected;
+}
 
 void SearchDialogue(Program& p) {
     Console& con = p.con;

@@ -2,6 +2,8 @@
 // choice of a centre by number, the count, then the browser.
 #include <algorithm>
 
+#include "app/search_run.h"
+
 #include "app/program.h"
 #include "common/text.h"
 #include "output/report.h"
@@ -45,6 +47,22 @@ void ChooseCentre(Program& p) {
 }
 
 }  // namespace
+
+void PostLine(Console& con, MatchList& m, std::string_view line) {
+    if (m.MatchRow < 24)
+        ++m.MatchRow;
+    else
+        ClearRegion(con.screen, 1, 1, con.Colour(WorkArea), 1, 80, 6, 24);
+    PrintAt(con.screen, line, m.MatchRow, 1, con.Colour(WorkArea));
+    StoreLine(m, line);
+    if (m.NumberMatches)
+        PrintAt(con.screen, Digits(m.MatchCount) + " ", m.MatchRow, 1, con.Colour(MatchNumber));
+    con.terminal->PresentSoon(con.screen);
+}
+
+void ScreenSink::PostLine(std::string_view line) {
+    ts::PostLine(con_, m_, line);
+}
 
 ReportContent CurrentReport(const Program& p) {
     ReportContent r;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/tables.h"
+#include "common/tables.h"
 #include "search/state_search.h"
 
 namespace {

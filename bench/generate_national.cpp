@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tables.h"
+#include "common/tables.h"
 #include "tools/gnis_reader.h"
 #include "tools/state_file_writer.h"
 

@@ -4,12 +4,8 @@
 #include <cmath>
 
 #include "common/text.h"
-#include "ui/console.h"
 
 namespace ts {
-
-const char* const BadCoordinateMessage =
-    "     Bad Coordinate input!  Check format and number range!  <press any key>     ";
 
 namespace {
 
@@ -47,17 +43,6 @@ bool CoordinateAccepted(std::string_view text, int fullLength) {
     if (fullLength == 6 && degrees == 90 && LenientNumber(text.substr(2)) != 0)
         ok = false;
     return ok;
-}
-
-bool ValidateCoordinate(Console& con, std::string_view text, int fullLength,
-                        const std::string& helpLine) {
-    if (CoordinateAccepted(text, fullLength))
-        return false;
-    Print(con, BadCoordinateMessage, 25, 1, WarningLine);
-    Chirp(con);
-    WaitKey(con);
-    Print(con, PadTo("  " + helpLine, 80), 25, 1, StatusLine);
-    return true;
 }
 
 std::string NormaliseCoordinate(std::string_view text, int fullLength) {

@@ -8,8 +8,6 @@
 
 namespace ts {
 
-struct Console;
-
 struct SearchCenter {
     int16_t latitude = 0;
     int16_t longitude = 0;
@@ -23,14 +21,9 @@ struct StateLimits {
     int16_t NorthLimit = 0, SouthLimit = 0, EastLimit = 0, WestLimit = 0;
 };
 
-extern const char* const BadCoordinateMessage;
-
-// The checks alone: fullLength is 6 for a latitude, 7 for a longitude.
+// The checks of a typed coordinate: fullLength is 6 for a latitude, 7 for a
+// longitude.
 bool CoordinateAccepted(std::string_view text, int fullLength);
-// The checks with their warning: on rejection the message, the warning sound,
-// a key, then helpLine redrawn on row 25. Returns the CoordinateError.
-bool ValidateCoordinate(Console& con, std::string_view text, int fullLength,
-                        const std::string& helpLine);
 std::string NormaliseCoordinate(std::string_view text, int fullLength);
 
 // Reads a CoordinateText (ddmmssN dddmmssW) into the centre and its box.

@@ -1,7 +1,5 @@
 #include "search/match_list.h"
 
-#include "common/text.h"
-#include "ui/console.h"
 
 namespace ts {
 
@@ -19,22 +17,6 @@ void StoreLine(MatchList& m, std::string_view line) {
         m.Lines[m.MatchCount] = line;
     else if (m.MatchCount == MatchCapacity + 1)
         m.Lines[MatchCapacity] = OverflowLine;
-}
-
-void PostLine(Console& con, MatchList& m, std::string_view line) {
-    if (m.MatchRow < 24)
-        ++m.MatchRow;
-    else
-        ClearRegion(con.screen, 1, 1, con.Colour(WorkArea), 1, 80, 6, 24);
-    PrintAt(con.screen, line, m.MatchRow, 1, con.Colour(WorkArea));
-    StoreLine(m, line);
-    if (m.NumberMatches)
-        PrintAt(con.screen, Digits(m.MatchCount) + " ", m.MatchRow, 1, con.Colour(MatchNumber));
-    con.terminal->PresentSoon(con.screen);
-}
-
-void ScreenSink::PostLine(std::string_view line) {
-    ts::PostLine(con_, m_, line);
 }
 
 }  // namespace ts

@@ -9,8 +9,6 @@
 
 namespace ts {
 
-struct Console;
-
 constexpr int MatchCapacity = 300;
 
 struct MatchList {
@@ -27,19 +25,4 @@ void ResetMatchList(MatchList& m);
 // Counts the line and keeps it when there is room; a 301st line puts the
 // overflow line in slot 300.
 void StoreLine(MatchList& m, std::string_view line);
-// Shows the line on the next row of rows 6 to 24 (scrolling at 24) and stores it.
-void PostLine(Console& con, MatchList& m, std::string_view line);
-
-// The sink of the interactive run.
-class ScreenSink : public MatchSink {
-public:
-    ScreenSink(Console& con, MatchList& m) : con_(con), m_(m) {}
-    void PostLine(std::string_view line) override;
-    std::string_view FirstLine() const override { return m_.Lines[1]; }
-
-private:
-    Console& con_;
-    MatchList& m_;
-};
-
 }  // namespace ts

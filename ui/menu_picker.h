@@ -3,7 +3,7 @@
 // state groups and the state check list.
 #include <string>
 
-#include "app/tables.h"
+#include "common/tables.h"
 #include "ui/console.h"
 
 namespace ts {

@@ -200,4 +200,23 @@ TEST_F(DialogueFixture, QuitQuestionFromTheTypeMenu) {
     EXPECT_TRUE(RunDialogue(q));
 }
 
+// A rejected coordinate: the message, the sound, a key, the help line again.
+TEST(ValidateCoordinate, RejectionMessage) {
+    test::ScriptTerminal term;
+    Console con;
+    con.terminal = &term;
+    con.ColourTable[6] = 47;
+    con.ColourTable[7] = 79;
+    term.keys = {'x'};
+    std::string row25;
+    term.onWait = [&](const Screen& s) { row25 = RowText(s, 25); };
+    EXPECT_EQ(ValidateCoordinate(con, "91", 6, "help"), CoordinateVerdict::Rejected);
+    EXPECT_EQ(row25,
+              "     Bad Coordinate input!  Check format and number range!  <press any key>     ");
+    EXPECT_EQ(term.Chirps(), 1);
+    EXPECT_EQ(RowText(con.screen, 25), "  help" + std::string(74, ' '));
+    EXPECT_EQ(CellAt(con.screen, 25, 1).attr, 47);
+    EXPECT_EQ(ValidateCoordinate(con, "4030", 6, "help"), CoordinateVerdict::Accepted);
+}
+
 }  // namespace ts

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/search_run.h"
 #include "tests/support/fixtures.h"
 #include "ui/keys.h"
 

@@ -9,7 +9,6 @@
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
-#include "ui/console.h"
 
 namespace ts {
 
@@ -46,24 +45,6 @@ TEST(Coordinates, Normalise) {
     EXPECT_EQ(NormaliseCoordinate("0890000", 7), "0890000");
     EXPECT_EQ(NormaliseCoordinate("8530", 7), "0853000");
     EXPECT_EQ(NormaliseCoordinate("853015", 7), "0853015");
-}
-
-// A rejected coordinate: the message, the sound, a key, the help line again.
-TEST(Coordinates, RejectionMessage) {
-    test::ScriptTerminal term;
-    Console con;
-    con.terminal = &term;
-    con.ColourTable[6] = 47;
-    con.ColourTable[7] = 79;
-    term.keys = {'x'};
-    std::string row25;
-    term.onWait = [&](const Screen& s) { row25 = RowText(s, 25); };
-    EXPECT_TRUE(ValidateCoordinate(con, "91", 6, "help"));
-    EXPECT_EQ(row25, BadCoordinateMessage);
-    EXPECT_EQ(term.Chirps(), 1);
-    EXPECT_EQ(RowText(con.screen, 25), "  help" + std::string(74, ' '));
-    EXPECT_EQ(CellAt(con.screen, 25, 1).attr, 47);
-    EXPECT_FALSE(ValidateCoordinate(con, "4030", 6, "help"));
 }
 
 // Rounding to whole minutes: 30 seconds stay, 31 round up, into the next degree.

@@ -1,5 +1,7 @@
 #include "tests/support/fixtures.h"
 
+#include "app/colour_lists.h"
+
 #include "platform/output_channel.h"
 
 #include <dirent.h>

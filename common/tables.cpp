@@ -1,11 +1,8 @@
-#include "app/tables.h"
+#include "common/tables.h"
 
 #include "common/text.h"
 
 namespace ts {
-
-const char* const ColourList = "23;31;113;7;112;47;79;15;23;175";
-const char* const MonochromeList = "7;15;7;7;112;112;112;15;112;240";
 
 const std::string TwoBlanks = "  ";
 const std::string EnterSymbol = "Enter \x1B\xD9";
@@ -34,10 +31,10 @@ const char* const StateGroupNames =
 
 const char* const SearchBasisNames = "City name;Given Coordinates";
 
-// Splits a ';' list from its beginning: each token loses its leading blanks
-// and tabs and ends before the next ';' or at the end of the text.
-template <typename Store>
-void SplitList(std::string_view list, int count, Store store) {
+}  // namespace
+
+void SplitList(std::string_view list, int count,
+               const std::function<void(int, std::string_view)>& store) {
     size_t pos = 0;
     for (int k = 1; k <= count; ++k) {
         while (pos < list.size() && (list[pos] == ' ' || list[pos] == '\t')) ++pos;
@@ -47,20 +44,6 @@ void SplitList(std::string_view list, int count, Store store) {
         store(k, list.substr(pos, end - pos));
         pos = end < list.size() ? end + 1 : end;
     }
-}
-
-}  // namespace
-
-bool WantsMonochrome(std::string_view tail) {
-    size_t i = 0;
-    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-    return UpperAz(tail.substr(i)) == "M";
-}
-
-void FillColourTable(int16_t table[11], const char* list) {
-    SplitList(list, 10, [&](int k, std::string_view token) {
-        table[k] = static_cast<int16_t>(LenientNumber(token));
-    });
 }
 
 void LoadTypeDescriptions(Tables& t) {

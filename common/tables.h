@@ -4,16 +4,12 @@
 // states, and the tick and search flags of the states.
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <string_view>
 
 #include "common/states.h"
 
 namespace ts {
-
-
-// The two colour lists of the ColourTable.
-extern const char* const ColourList;
-extern const char* const MonochromeList;
 
 struct Tables {
     std::string SearchTypeName[9];
@@ -30,14 +26,15 @@ struct Tables {
 extern const std::string TwoBlanks;
 extern const std::string EnterSymbol;
 
-// True when the command-line tail selects the monochrome list.
-bool WantsMonochrome(std::string_view commandTail);
-// Fills entries 1 to 10 from a ';' list.
-void FillColourTable(int16_t table[11], const char* list);
+// Splits a ';' list from its beginning into entries 1 to count: each token
+// loses its leading blanks and tabs and ends before the next ';'.
+void SplitList(std::string_view list, int count,
+               const std::function<void(int, std::string_view)>& store);
 // Splits every fixed list into its table (the start-up of the tables).
 void LoadTables(Tables& t);
 void LoadTypeDescriptions(Tables& t);
 
 // The state's name without its prefix.
 std::string StateName(const Tables& t, int state);
+
 }  // namespace ts
