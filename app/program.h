@@ -17,7 +17,9 @@ namespace ts {
 // The search dialogue: what the user chose and typed. Kept from pass to pass
 // unless a step sets it.
 struct DialogueState {
-    int SearchType = 1;
+    // What the run searches for: the type, the key and, around a centre, the
+    // centre, its box and the radius squared.
+    SearchQuery Query;
     int SearchBasis = 1;
     int GroupIndex = 1;
     std::string EntryNoun;
@@ -26,16 +28,11 @@ struct DialogueState {
     bool Retry = false;
     std::string SearchText;
     std::string SavedName;
-    std::string SearchKey;
-    std::string KeySoundex;
     std::string LatitudeText;
     std::string LongitudeText;
     std::string CoordinateText;
     int SearchRadius = 0;
-    int RadiusSquared = 0;
     std::string ProximityCaption;
-    SearchCenter Center;
-    SearchBox Box;
 };
 
 // The search run and the lines it found.

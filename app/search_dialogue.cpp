@@ -78,7 +78,7 @@ void EntryPrompt(Program& p) {
     }
     d.SearchText = TrimBlanks(field);
     if (!d.SearchText.empty()) {
-        d.SearchKey = UpperAz(d.SearchText);
+        d.Query.SearchKey = UpperAz(d.SearchText);
         return;
     }
     Print(con, NothingEntered, 25, 1, WarningLine);
@@ -111,8 +111,8 @@ void AskCoordinate(Program& p, const char* formatLine, int fullLength) {
 void SetNounAndQualifier(DialogueState& d) {
     static const char* const Qualifier[9] = {"",       "exact)", "sound)", "partial)", "exact)",
                                              "exact)", "exact)", "sound)", "partial)"};
-    const int t = d.SearchType;
-    d.EntryNoun = (t <= 3 || t == 5) ? "City" : "County";
+    const int t = d.Query.SearchType;
+    d.EntryNoun = IsPlaceSearch(t) ? "City" : "County";
     d.EntryQualifier = Qualifier[t];
 }
 
@@ -147,7 +147,7 @@ void SearchDialogue(Program& p) {
         Print(con, "Esc ", 2, 3, HeaderKey);
         Print(con, ExitHint, 2, 7, HeaderText);
         ArrowHint(con);
-        d.SearchType = 1;
+        d.Query.SearchType = CityExact;
         Step step = Step::TypeMenu;
         while (step != Step::Run) {
             switch (step) {
@@ -155,11 +155,11 @@ void SearchDialogue(Program& p) {
                     LoadTypeDescriptions(tab);
                     DrawBox(con, 2, 23, 7);
                     Print(con, " Search Type ", 5, 7, MenuBox);
-                    ListPainter(con, tab.SearchTypeName, 3, 22, 8, 1, d.SearchType, 8);
+                    ListPainter(con, tab.SearchTypeName, 3, 22, 8, 1, d.Query.SearchType, 8);
                     [[fallthrough]];
                 case Step::TypeMenuNoRedraw:
-                    MenuPicker(con, tab, p.menu, d.SearchType, tab.SearchTypeName, d.SearchType, 8,
-                               d.SearchType, 15, 3, 22);
+                    MenuPicker(con, tab, p.menu, {8, d.Query.SearchType, 15, 3, 22}, tab.SearchTypeName,
+                               d.Query.SearchType);
                     if (con.LastKey == KeyEsc) {
                         if (QuitPrompt(con, p.StartCursor))
                             return;
@@ -170,7 +170,7 @@ void SearchDialogue(Program& p) {
                     d.CoordinatePromptMode = false;
                     SetNounAndQualifier(d);
                     Print(con, SearchTypeHint, 2, 9, HeaderText);
-                    if (d.SearchType == 5) {
+                    if (d.Query.SearchType == CitiesNear) {
                         d.SearchBasis = 1;
                         d.GroupIndex = 1;
                         step = Step::BasisMenu;
@@ -181,7 +181,7 @@ void SearchDialogue(Program& p) {
 
                 case Step::NameEntry:
                     d.SearchText = d.SavedName;
-                    AskEntry(p, d.SearchType);
+                    AskEntry(p, d.Query.SearchType);
                     ClearMenuArea(con);
                     if (con.EscPressed) {
                         Print(con, ExitHint, 2, 7, HeaderText);
@@ -189,8 +189,6 @@ void SearchDialogue(Program& p) {
                         break;
                     }
                     d.SavedName = d.SearchText;
-                    if (d.SearchType == 2 || d.SearchType == 7)
-                        d.KeySoundex = Soundex(d.SearchKey);
                     d.GroupIndex = 1;
                     d.SearchBasis = 1;
                     step = Step::GroupMenu;
@@ -200,8 +198,8 @@ void SearchDialogue(Program& p) {
                     DrawBox(con, 27, 19, 6);
                     Print(con, " Search List ", 5, 30, MenuBox);
                     ListPainter(con, tab.StateGroupName, 28, 18, 7, 1, d.GroupIndex, 7);
-                    MenuPicker(con, tab, p.menu, d.SearchType, tab.StateGroupName, d.GroupIndex, 7,
-                               d.GroupIndex, 13, 28, 18);
+                    MenuPicker(con, tab, p.menu, {7, d.GroupIndex, 13, 28, 18}, tab.StateGroupName,
+                               d.GroupIndex);
                     if (con.LastKey == KeyEsc) {
                         ClearMenuArea(con);
                         Print(con, ExitHint, 2, 7, HeaderText);
@@ -218,8 +216,8 @@ void SearchDialogue(Program& p) {
                     DrawBox(con, 27, 18, 1);
                     Print(con, " Search List ", 5, 30, MenuBox);
                     ListPainter(con, tab.SearchBasisName, 28, 17, 2, 1, d.SearchBasis, 2);
-                    MenuPicker(con, tab, p.menu, d.SearchType, tab.SearchBasisName, d.SearchBasis,
-                               2, d.SearchBasis, 9, 28, 17);
+                    MenuPicker(con, tab, p.menu, {2, d.SearchBasis, 9, 28, 17}, tab.SearchBasisName,
+                               d.SearchBasis);
                     if (con.LastKey == KeyEsc) {
                         ClearMenuArea(con);
                         Print(con, ExitHint, 2, 7, HeaderText);
@@ -304,7 +302,7 @@ void SearchDialogue(Program& p) {
                         break;
                     }
                     d.SearchRadius = n;
-                    d.RadiusSquared = n * n;
+                    d.Query.RadiusSquared = n * n;
                     ClearEntryArea(con);
                     MaskToTicks(tab, p.menu);
                     TicksToFlags(tab);
@@ -312,7 +310,7 @@ void SearchDialogue(Program& p) {
                         "Cities within " + Digits(n) + " miles of " +
                         (d.SearchBasis == 2 ? d.CoordinateText : d.SearchText + ", ");
                     if (d.SearchBasis == 2) {
-                        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Center, d.Box);
+                        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Query.Center, d.Query.Box);
                         step = Step::Run;
                     } else {
                         step = Step::StateList;
@@ -332,8 +330,9 @@ void SearchDialogue(Program& p) {
                         int sel = 1;
                         ListPainter(con, tab.StateDisplayName, 49, 16, 18, 1, 1, StateCount);
                         SelectedLine(con, tab, p.menu);
-                        MenuPicker(con, tab, p.menu, d.SearchType, tab.StateDisplayName, sel,
-                                   StateCount, 1, 23, 49, 16);
+                        MenuPicker(con, tab, p.menu,
+                                   {StateCount, 1, 23, 49, 16, d.Query.SearchType == CitiesNear},
+                                   tab.StateDisplayName, sel);
                         if (con.LastKey == KeyEsc)
                             break;
                         if (TickedStates(tab) > 0)
@@ -347,7 +346,7 @@ void SearchDialogue(Program& p) {
                         ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 40, 78, 2, 3);
                         Print(con, SearchTypeHint, 2, 9, HeaderText);
                         ArrowHint(con);
-                        step = d.SearchType == 5 ? Step::BasisMenu : Step::GroupMenu;
+                        step = d.Query.SearchType == CitiesNear ? Step::BasisMenu : Step::GroupMenu;
                         break;
                     }
                     step = Step::Run;

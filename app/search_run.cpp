@@ -66,7 +66,7 @@ void ScreenSink::PostLine(std::string_view line) {
 
 ReportContent CurrentReport(const Program& p) {
     ReportContent r;
-    r.SearchType = p.dlg.SearchType;
+    r.SearchType = p.dlg.Query.SearchType;
     r.SearchText = p.dlg.SearchText;
     r.ProximityCaption = p.dlg.ProximityCaption;
     r.SelectedStatesText = p.menu.SelectedStatesText;
@@ -81,26 +81,22 @@ bool SearchRun(Program& p) {
 
     ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 5, 25);
     ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 3, 78, 2, 3);
-    Print(con, "Searching for:  " + d.SearchText + SubjectLabelFor(d.SearchType), 2, 3, HeaderText);
+    Print(con, "Searching for:  " + d.SearchText + SubjectLabelFor(d.Query.SearchType), 2, 3, HeaderText);
     Print(con, "In:", 3, 14, HeaderText);
-    Print(con, ColumnHeadingFor(d.SearchType), 5, 1, StatusLine);
+    Print(con, ColumnHeadingFor(d.Query.SearchType), 5, 1, StatusLine);
     Print(con, BusyLine, 25, 1, BusyNotice);
 
     ResetMatchList(m);
-    SearchQuery q;
-    q.SearchType = d.SearchType;
-    q.SearchKey = d.SearchKey;
+    // The run's own copy: a search around a named place begins as an exact search.
+    SearchQuery q = d.Query;
     PrepareQuery(q);
-    q.Center = d.Center;
-    q.Box = d.Box;
-    q.RadiusSquared = d.RadiusSquared;
-    if (d.SearchType == 5 && d.SearchBasis == 1) {
+    if (d.Query.SearchType == CitiesNear && d.SearchBasis == 1) {
         m.NumberMatches = true;
-        q.SearchType = 1;
+        q.SearchType = CityExact;
     }
     ScreenSink sink(con, m);
     for (;;) {
-        if (q.SearchType == 5)
+        if (q.SearchType == CitiesNear)
             ShowCaption(con, d.ProximityCaption);
         for (int i = 1; i <= StateCount; ++i) {
             if (!p.tab.SearchFlags[i])
@@ -136,11 +132,11 @@ bool SearchRun(Program& p) {
         Print(con, BusyLine, 25, 1, BusyNotice);
         const std::string& first = m.Lines[1];
         d.CoordinateText = first.size() >= 16 ? first.substr(first.size() - 16) : first;
-        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Center, d.Box);
-        q.Center = d.Center;
-        q.Box = d.Box;
+        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Query.Center, d.Query.Box);
+        q.Center = d.Query.Center;
+        q.Box = d.Query.Box;
         for (int i = 1; i <= StateCount; ++i) p.tab.SearchFlags[i] = -1;
-        q.SearchType = 5;
+        q.SearchType = CitiesNear;
     }
 
     Print(con, "Finished!", 3, 51, HeaderKey);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/search_types.h"
 #include "platform/output_channel.h"
 
 namespace ts {
@@ -12,29 +13,25 @@ const std::string PlaceHeading =
     "St City" + std::string(27, ' ') + "County" + std::string(24, ' ') + "Lat     Long    ";
 const std::string CountyHeading = "State" + std::string(12, ' ') + "County" + std::string(57, ' ');
 
-bool CitySubject(int t) {
-    return t <= 3 || t == 5;
-}
-
 }  // namespace
 
 std::string ColumnHeadingFor(int searchType) {
-    return searchType <= 5 ? PlaceHeading : CountyHeading;
+    return searchType <= CitiesNear ? PlaceHeading : CountyHeading;
 }
 std::string SubjectLabelFor(int searchType) {
-    return CitySubject(searchType) ? " (City)" : " (County)";
+    return IsPlaceSearch(searchType) ? " (City)" : " (County)";
 }
 int RuleWidthFor(int searchType) {
-    return CitySubject(searchType) ? 80 : 40;
+    return IsPlaceSearch(searchType) ? 80 : 40;
 }
 
 std::vector<std::string> ReportHeader(const ReportContent& r) {
     std::vector<std::string> lines;
     lines.push_back("Search done by TOWNSCOPE on " + r.Date);
-    lines.push_back("Searching for:  " + (r.SearchType == 5
+    lines.push_back("Searching for:  " + (r.SearchType == CitiesNear
                                               ? r.ProximityCaption
                                               : r.SearchText + SubjectLabelFor(r.SearchType)));
-    if (r.SearchType != 5)
+    if (r.SearchType != CitiesNear)
         lines.push_back("In: " + r.SelectedStatesText);
     lines.emplace_back();
     lines.emplace_back();

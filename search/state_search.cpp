@@ -118,7 +118,7 @@ struct Searcher {
         const std::string line = PlaceLine(
             state, std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength()),
             CountyName(data[0]), data + 1);
-        if (q.SearchType == 5 && line == sink.FirstLine())
+        if (q.SearchType == CitiesNear && line == sink.FirstLine())
             return;
         sink.PostLine(line);
     }
@@ -183,21 +183,21 @@ struct Searcher {
     void Match() {
         const std::string& key = q.SearchKey;
         switch (q.SearchType) {
-            case 1:
+            case CityExact:
                 InitialGroup([&](const Record& r) {
                     return ContainsKeyUpper(r.data, r.length, key) &&
                            EqualsKeyUpper(r.data, r.NameLength(), key);
                 });
                 break;
-            case 2:
+            case CitySounds:
                 InitialGroup([&](const Record& r) {
                     char code[4];
                     SoundexInto(r.data, r.NameLength(), code);
                     return std::memcmp(code, q.KeySoundex.data(), 4) == 0;
                 });
                 break;
-            case 3: EveryPlaceHoldingKey(key); break;
-            case 4: {
+            case CityPartial: EveryPlaceHoldingKey(key); break;
+            case CountyCities: {
                 int county = 0;
                 for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
                     if (UpperAz(engine.CountyTable[i]) == key)
@@ -207,16 +207,16 @@ struct Searcher {
                 EveryPlace([&](const Record& r) { return r.DataBytes()[0] == county; });
                 break;
             }
-            case 5:
+            case CitiesNear:
                 EveryPlace([&](const Record& r) {
                     return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
                 });
                 break;
-            case 6: CountyGroup([&](const std::string& c) { return UpperAz(c) == key; }); break;
-            case 7:
+            case CountyExact: CountyGroup([&](const std::string& c) { return UpperAz(c) == key; }); break;
+            case CountySounds:
                 CountyGroup([&](const std::string& c) { return Soundex(c) == q.KeySoundex; });
                 break;
-            case 8:
+            case CountyPartial:
                 for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
                     const std::string& c = engine.CountyTable[i];
                     if (ContainsKeyUpper(reinterpret_cast<const uint8_t*>(c.data()),
@@ -310,7 +310,7 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         return;
     }
     StateLimits limits{Word(header + 2), Word(header + 4), Word(header + 6), Word(header + 8)};
-    if (q.SearchType == 5 && !BoxOverlaps(q.Box, limits))
+    if (q.SearchType == CitiesNear && !BoxOverlaps(q.Box, limits))
         return;
     // A negative count, or fewer names than the count, is a damaged file.
     if (countyCount < 0) {
@@ -319,7 +319,8 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     }
     // Searches that read the whole file take it in large blocks; the others
     // stop early and read window by window.
-    const bool wholeFile = q.SearchType == 3 || q.SearchType == 4 || q.SearchType == 5;
+    const bool wholeFile = q.SearchType == CityPartial || q.SearchType == CountyCities ||
+                           q.SearchType == CitiesNear;
     f.blockSize = wholeFile ? 256 * 1024 : WindowSize;
     Searcher s{q, state, engine, sink, {}};
     StartReader(s.reader, f);

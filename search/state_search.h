@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/search_types.h"
 #include "search/coordinates.h"
 #include "search/record_reader.h"
 

@@ -62,13 +62,26 @@ void MaskToTicks(Tables& tab, const MenuState& menu) {
                                                                                               : 0;
 }
 
-void MenuPicker(Console& con, Tables& tab, MenuState& menu, int searchType, std::string* items,
-                int& sel, int count, int barStart, int lastRow, int left, int width) {
-    int barRow = barStart + 5;
+MenuKind MenuKindFor(int count) {
+    switch (count) {
+        case 8:
+        case 2: return MenuKind::Described;
+        case 7: return MenuKind::StateGroups;
+        case StateCount: return MenuKind::StateList;
+        default: return MenuKind::Plain;
+    }
+}
+
+void MenuPicker(Console& con, Tables& tab, MenuState& menu, const MenuLayout& layout,
+                std::string* items, int& sel) {
+    const int count = layout.count, lastRow = layout.lastRow, left = layout.left,
+              width = layout.width;
+    const MenuKind kind = MenuKindFor(count);
+    int barRow = layout.barStart + 5;
     auto describe = [&] {
-        if (count == 8 || count == 2) {
+        if (kind == MenuKind::Described) {
             HelpLine(con, tab, sel);
-        } else if (count == 7) {
+        } else if (kind == MenuKind::StateGroups) {
             menu.GroupMask = StateGroupMask[sel];
             MaskToTicks(tab, menu);
             SelectedLine(con, tab, menu);
@@ -157,19 +170,19 @@ void MenuPicker(Console& con, Tables& tab, MenuState& menu, int searchType, std:
                 }
                 break;
             case KeySpace:
-                if (count == StateCount) {
+                if (kind == MenuKind::StateList) {
                     tab.TickFlags[sel] = tab.TickFlags[sel] ? 0 : -1;
                     items[sel][0] = tab.TickFlags[sel] ? CheckMark : ' ';
                     Print(con, items[sel].substr(0, 1), barRow, 49, HeaderText);
                     SelectedLine(con, tab, menu);
-                    if (searchType == 5) {
+                    if (layout.spaceEnds) {
                         TicksToFlags(tab);
                         return;
                     }
                 }
                 break;
             case KeyEnter:
-                if (count == 7 || count == StateCount)
+                if (kind == MenuKind::StateGroups || kind == MenuKind::StateList)
                     TicksToFlags(tab);
                 return;
             case KeyEsc: return;

@@ -13,10 +13,28 @@ struct MenuState {
     std::string SelectedStatesText;
 };
 
+// Where a menu stands and how it behaves.
+struct MenuLayout {
+    int count = 0;     // items 1 to count
+    int barStart = 1;  // the item under the bar at the start, counted from the top row
+    int lastRow = 0;   // the lowest row the bar reaches
+    int left = 0;      // the list's first column
+    int width = 0;
+    // The State List of a search around a named place: the Space bar ticks the
+    // state and ends the menu at once.
+    bool spaceEnds = false;
+};
+
+// What a menu does besides moving its bar, told by its item count: the 8
+// search types and the 2 centres describe the item on row 25; the 7 groups
+// apply their masks; the 50 states keep their ticks.
+enum class MenuKind { Described, StateGroups, StateList, Plain };
+MenuKind MenuKindFor(int count);
+
 // items[1] to items[count]. Returns with sel on the item under the bar and
 // LastKey 13, 27 or 32.
-void MenuPicker(Console& con, Tables& tab, MenuState& menu, int searchType, std::string* items,
-                int& sel, int count, int barStart, int lastRow, int left, int width);
+void MenuPicker(Console& con, Tables& tab, MenuState& menu, const MenuLayout& layout,
+                std::string* items, int& sel);
 void ListPainter(Console& con, const std::string* items, int left, int width, int rows, int first,
                  int highlight, int count);
 void ArrowHint(Console& con);

@@ -181,7 +181,7 @@ TEST_F(DialogueFixture, WhatSurvivesFromPassToPass) {
     EXPECT_FALSE(RunDialogue(t));
     EXPECT_EQ(t.Row(11).substr(29, 11), "Springfield");
     EXPECT_EQ(t.Row(10).substr(29, 26), "Enter City name (partial):");
-    EXPECT_EQ(t.p.dlg.SearchType, 3);
+    EXPECT_EQ(t.p.dlg.Query.SearchType, 3);
 }
 
 // Esc in the Search Type menu asks to quit; another key keeps the bar where it was.

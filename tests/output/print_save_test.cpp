@@ -22,7 +22,7 @@ namespace {
 
 // A program with a small result, ready to save or print.
 void Ready(TestProgram& t) {
-    t.p.dlg.SearchType = 1;
+    t.p.dlg.Query.SearchType = 1;
     t.p.dlg.SearchText = "Boulder";
     t.p.menu.SelectedStatesText = " CO";
     ResetMatchList(t.p.run.Matches);

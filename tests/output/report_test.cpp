@@ -28,7 +28,7 @@ std::string ReportBytes(TestProgram& t) {
 }
 
 void Prepare(TestProgram& t, int type, const std::string& heading, std::vector<std::string> lines) {
-    t.p.dlg.SearchType = type;
+    t.p.dlg.Query.SearchType = type;
     ResetMatchList(t.p.run.Matches);
     for (size_t i = 0; i < lines.size(); ++i) t.p.run.Matches.Lines[i + 1] = lines[i];
     t.p.run.Matches.MatchCount = std::max<int64_t>(1, static_cast<int64_t>(lines.size()));

@@ -113,7 +113,7 @@ TEST(TwsFind, ReportEqualsTheSavedReport) {
     const auto lines = EngineLines(1, "SPRINGFIELD", StateGroupMask[2]);
     TestProgram t;
     t.p.out.FixedDate.clear();
-    t.p.dlg.SearchType = 1;
+    t.p.dlg.Query.SearchType = 1;
     t.p.dlg.SearchText = "springfield";
     for (int i = 1; i <= StateCount; ++i)
         t.p.menu.SelectedStatesText += " " + t.p.tab.StateAbbreviation[i];

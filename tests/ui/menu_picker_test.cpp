@@ -14,8 +14,8 @@ int RunStateList(TestProgram& t, std::initializer_list<int> keys, int searchType
     t.term.Press(keys);
     ListPainter(t.p.con, t.p.tab.StateDisplayName, 49, 16, 18, 1, 1, StateCount);
     int sel = 1;
-    MenuPicker(t.p.con, t.p.tab, t.p.menu, searchType, t.p.tab.StateDisplayName, sel, StateCount, 1,
-               23, 49, 16);
+    MenuPicker(t.p.con, t.p.tab, t.p.menu, {StateCount, 1, 23, 49, 16, searchType == 5},
+               t.p.tab.StateDisplayName, sel);
     return sel;
 }
 
@@ -139,7 +139,7 @@ TEST(StateGroups, BarAppliesTheGroup) {
     int sel = 1;
     ListPainter(t.p.con, t.p.tab.StateGroupName, 28, 18, 7, 1, 1, 7);
     EXPECT_THROW(
-        MenuPicker(t.p.con, t.p.tab, t.p.menu, 1, t.p.tab.StateGroupName, sel, 7, 1, 13, 28, 18),
+        MenuPicker(t.p.con, t.p.tab, t.p.menu, {7, 1, 13, 28, 18}, t.p.tab.StateGroupName, sel),
         test::ScriptExhausted);
     EXPECT_EQ(t.RowTrim(25), "Selected:  AL AR FL GA LA MS NC SC TN TX VA");
     EXPECT_EQ(t.Attr(25, 80), t.Entry(StatusLine));
@@ -148,8 +148,7 @@ TEST(StateGroups, BarAppliesTheGroup) {
     TestProgram all;
     all.term.Press({KeyDown, KeyEnter});
     sel = 1;
-    MenuPicker(all.p.con, all.p.tab, all.p.menu, 1, all.p.tab.StateGroupName, sel, 7, 1, 13, 28,
-               18);
+    MenuPicker(all.p.con, all.p.tab, all.p.menu, {7, 1, 13, 28, 18}, all.p.tab.StateGroupName, sel);
     EXPECT_EQ(all.Row(25),
               "Selected:  AL AK AZ AR CA CO CT DE FL GA HI ID IL IN IA KS KY LA ME MD MA MI MN.");
     EXPECT_EQ(all.p.menu.SelectedStatesText.size(), 150u);
@@ -162,7 +161,7 @@ TEST(SearchTypeMenu, RefusesWhatItCannotDo) {
     t.term.Press({KeyUp, KeyPgUp, KeyPgDn, KeyHome, KeyEnd, 'c', 9, KeyDown, KeyEnter});
     int sel = 1;
     ListPainter(t.p.con, t.p.tab.SearchTypeName, 3, 22, 8, 1, 1, 8);
-    MenuPicker(t.p.con, t.p.tab, t.p.menu, 1, t.p.tab.SearchTypeName, sel, 8, 1, 15, 3, 22);
+    MenuPicker(t.p.con, t.p.tab, t.p.menu, {8, 1, 15, 3, 22}, t.p.tab.SearchTypeName, sel);
     EXPECT_EQ(sel, 2);
     EXPECT_EQ(t.term.Chirps(), 6);
     EXPECT_EQ(t.RowTrim(25), "  Find Soundex match(es) for City name (first letter must match)");
