@@ -20,16 +20,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "townscope: %s\n", why.c_str());
         return 1;
     }
-    auto* program = new ts::Program;
-    program->con.terminal = &terminal;
-    program->con.screen.monochromeAdapter = !terminal.HasColours();
+    ts::Program program;
+    program.con.terminal = &terminal;
+    program.con.screen.monochromeAdapter = !terminal.HasColours();
     if (const char* printer = std::getenv("TOWNSCOPE_PRINTER"))
-        program->out.PrinterSetting = printer;
+        program.out.PrinterSetting = printer;
     ts::InstallDeviceErrorHandling();
-    ts::StartProgram(*program, tail);
-    ts::SearchDialogue(*program);
+    ts::StartProgram(program, tail);
+    ts::SearchDialogue(program);
     ts::RemoveDeviceErrorHandling();
-    terminal.Stop();
-    delete program;
     return 0;
 }

@@ -34,6 +34,14 @@ std::string UpperAz(std::string_view text) {
     return out;
 }
 
+std::string LowerAz(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return out;
+}
+
 std::string TrimBlanks(std::string_view text) {
     size_t b = text.find_first_not_of(' ');
     if (b == std::string_view::npos)

@@ -17,6 +17,9 @@ inline int UpperAz(int c) {
     return (c >= 'a' && c <= 'z') ? c - 32 : c;
 }
 
+// Lower-casing changes only the letters A to Z.
+std::string LowerAz(std::string_view text);
+
 // Blanks removed at both ends.
 std::string TrimBlanks(std::string_view text);
 

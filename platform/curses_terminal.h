@@ -10,6 +10,11 @@ namespace ts {
 
 class CursesTerminal : public Terminal {
 public:
+    CursesTerminal() = default;
+    CursesTerminal(const CursesTerminal&) = delete;
+    CursesTerminal& operator=(const CursesTerminal&) = delete;
+    // Gives the terminal back, on every way out of its scope.
+    ~CursesTerminal() override { Stop(); }
     // Takes over the terminal. On failure returns false with a one-line reason.
     bool Start(std::string& why);
     // Gives the terminal back as it was found; safe to call more than once.

@@ -104,6 +104,10 @@ bool OpenSource(FileSource& f, const std::string& path) {
     return true;
 }
 
+FileSource::~FileSource() {
+    CloseSource(*this);
+}
+
 void CloseSource(FileSource& f) {
     if (f.fd >= 0)
         close(f.fd);
@@ -224,7 +228,7 @@ bool ReadRecord(RecordReader& r, Record& out) {
         // Fewer bytes than the shortest record cannot hold one: a place record
         // (an empty name, its separator and data bytes) takes 8, a county name
         // only its separator.
-        if (r.bytesLeft < (r.mode == ReaderMode::Place ? 8 : 1))
+        if (r.bytesLeft < (r.mode == ReaderMode::Place ? ShortestPlaceRecord : 1))
             return false;
         loadWindow();
     }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "search/state_file_format.h"
+
 namespace ts {
 
-constexpr int WindowSize = 4096;
-constexpr int HeaderSize = 10;
 
 // An open state file with a block buffer over it.
 struct FileSource {
@@ -24,10 +24,22 @@ struct FileSource {
     // stop early, more for searches that read the whole file.
     int64_t blockSize = 4096;
     int64_t bytesFetched = 0;  // from the system, for the measurements
+
+    FileSource() = default;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    ~FileSource();
 };
 
 bool OpenSource(FileSource& f, const std::string& path);
 void CloseSource(FileSource& f);
+
+// Keeps a source open for a scope: one state's file is open only while it is
+// searched.
+struct OpenForScope {
+    FileSource& source;
+    ~OpenForScope() { CloseSource(source); }
+};
 // Reads up to n bytes at the source's position into dst, straight from the
 // file; returns the count.
 int ReadBytes(FileSource& f, uint8_t* dst, int n);
@@ -39,8 +51,8 @@ struct Record {
     const uint8_t* data = nullptr;
     int length = 0;
     // Place mode: the name is the record less its separator and 7 data bytes.
-    int NameLength() const { return length - 8; }
-    const uint8_t* DataBytes() const { return data + length - 7; }
+    int NameLength() const { return length - ShortestPlaceRecord; }
+    const uint8_t* DataBytes() const { return data + length - PlaceDataBytes; }
 };
 
 struct RecordReader {

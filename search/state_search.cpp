@@ -12,8 +12,6 @@ const char* const OverflowLine = "More than 300 matches found!  Last stored line
 
 namespace {
 
-constexpr int PlaceNameWidth = 31;
-constexpr int CountyNameWidth = 30;
 
 inline unsigned char Up(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? c - 32 : c;
@@ -293,14 +291,14 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         notFound();
         return;
     }
-    struct Closer {
+    OpenForScope open{f};
+    struct Measured {
         EngineState& e;
-        ~Closer() {
+        ~Measured() {
             e.bytesRead += e.file.bytesFetched;
             e.file.bytesFetched = 0;
-            CloseSource(e.file);
         }
-    } closer{engine};
+    } measured{engine};
 
     uint8_t header[HeaderSize] = {};
     const int got = ReadBytes(f, header, HeaderSize);

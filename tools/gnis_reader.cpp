@@ -8,19 +8,13 @@
 #include <cstring>
 
 #include "common/cp437.h"
+#include "common/text.h"
 #include "common/states.h"
+#include "search/state_file_format.h"
 
 namespace ts {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return out;
-}
 
 std::string_view Strip(std::string_view s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
@@ -47,9 +41,9 @@ void SplitFields(std::string_view line, std::vector<std::string_view>& fields,
 }
 
 int StateFromName(std::string_view name) {
-    const std::string want = Lower(Strip(name));
+    const std::string want = LowerAz(Strip(name));
     for (int i = 1; i <= StateCount; ++i)
-        if (Lower(StateNames[i]) == want)
+        if (LowerAz(StateNames[i]) == want)
             return i;
     return 0;
 }
@@ -73,7 +67,7 @@ std::string Transliterate(char32_t c) {
     return std::string(out, o - out);
 }
 
-bool Digits(std::string_view s) {
+bool AllDigits(std::string_view s) {
     if (s.empty())
         return false;
     for (char c : s)
@@ -84,7 +78,7 @@ bool Digits(std::string_view s) {
 
 // Total seconds from d m s digits: the last four digits are minutes and seconds.
 bool DmsSeconds(std::string_view digits, long& seconds) {
-    if (digits.size() < 5 || digits.size() > 7 || !Digits(digits))
+    if (digits.size() < 5 || digits.size() > 7 || !AllDigits(digits))
         return false;
     const long deg =
         std::strtol(std::string(digits.substr(0, digits.size() - 4)).c_str(), nullptr, 10);
@@ -125,7 +119,7 @@ bool ParseGnisHeader(std::string_view line, GnisColumns& cols, std::string& why)
     cols = GnisColumns{};
     cols.fieldCount = static_cast<int>(fields.size());
     for (int i = 0; i < cols.fieldCount; ++i) {
-        const std::string f = Lower(Strip(fields[i]));
+        const std::string f = LowerAz(Strip(fields[i]));
         if (f == "feature_name")
             cols.name = i;
         else if (f == "feature_class")
@@ -239,7 +233,7 @@ RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const Ro
     if (static_cast<int>(f.size()) != cols.fieldCount)
         return RowOutcome::Malformed;
     if (!filter.allClasses) {
-        const std::string cls = Lower(Strip(f[cols.featureClass]));
+        const std::string cls = LowerAz(Strip(f[cols.featureClass]));
         bool wanted = false;
         for (const auto& c : filter.classes) wanted = wanted || c == cls;
         if (!wanted)
@@ -267,12 +261,12 @@ RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const Ro
         return RowOutcome::NoPosition;
 
     bool cut = false;
-    out.name = Cp437Name(f[cols.name], 31, cut);
+    out.name = Cp437Name(f[cols.name], PlaceNameWidth, cut);
     if (out.name.empty())
         return RowOutcome::Malformed;
     if (cut)
         ++cuts.places;
-    out.county = Cp437Name(f[cols.county], 30, cut);
+    out.county = Cp437Name(f[cols.county], CountyNameWidth, cut);
     if (cut)
         ++cuts.counties;
     out.state = state;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "search/coordinates.h"
+#include "search/state_file_format.h"
 
 namespace ts {
 
@@ -64,11 +65,11 @@ std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summa
     PutWord(out, west);
     for (const auto& c : counties) {
         out += c;
-        out.push_back('\xFF');
+        out.push_back(static_cast<char>(RecordSeparator));
     }
     for (const auto& p : places) {
         out += p.name;
-        out.push_back('\xFF');
+        out.push_back(static_cast<char>(RecordSeparator));
         out.push_back(static_cast<char>(countyNumber(p.county)));
         out.append(reinterpret_cast<const char*>(p.position), 6);
     }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "common/states.h"
+#include "common/text.h"
+#include "search/state_file_format.h"
 #include "tools/gnis_reader.h"
 #include "tools/line_reader.h"
 #include "tools/state_file_writer.h"
@@ -26,7 +28,6 @@ const char* const Usage =
     "  --class NAME    keep rows of this feature class (default Populated Place)\n"
     "  --all-classes   keep every row\n";
 
-constexpr int MaxCounties = 255;  // a county number is one byte
 
 struct Counts {
     long long rows = 0, kept = 0, otherClass = 0, notState = 0, noPosition = 0, malformed = 0;
@@ -74,11 +75,7 @@ int main(int argc, char** argv) {
             if (!classGiven)
                 filter.classes.clear();
             classGiven = true;
-            std::string c = argv[++i];
-            for (char& ch : c)
-                if (ch >= 'A' && ch <= 'Z')
-                    ch = static_cast<char>(ch + 32);
-            filter.classes.push_back(c);
+            filter.classes.push_back(ts::LowerAz(argv[++i]));
         } else if (a == "--all-classes") {
             filter.allClasses = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
@@ -194,11 +191,11 @@ int main(int argc, char** argv) {
         ts::StateFileSummary summary;
         const std::string bytes = ts::StateFileBytes(std::move(byState[s]), summary);
         const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
-        if (summary.counties > MaxCounties) {
+        if (summary.counties > ts::MaxCounties) {
             std::fprintf(
                 stderr,
                 "tws-build: %s: %d counties, more than a state file can number (%d); not written\n",
-                name.c_str(), summary.counties, MaxCounties);
+                name.c_str(), summary.counties, ts::MaxCounties);
             failed = true;
             continue;
         }

@@ -104,13 +104,7 @@ void ChooseStates(const std::string& choice, bool flags[ts::StateCount + 1]) {
         int group;
     } groups[] = {{"all", 2},      {"union", 3}, {"confederate", 4},
                   {"colonies", 5}, {"east", 6},  {"west", 7}};
-    const std::string lower = [&] {
-        std::string s = choice;
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c + 32);
-        return s;
-    }();
+    const std::string lower = ts::LowerAz(choice);
     for (int i = 1; i <= ts::StateCount; ++i) flags[i] = false;
     for (const auto& g : groups)
         if (lower == g.name) {
