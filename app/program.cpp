@@ -1,5 +1,6 @@
-#include "app/colour_lists.h"
 #include "app/program.h"
+
+#include "app/colour_lists.h"
 
 namespace ts {
 

@@ -158,8 +158,8 @@ void SearchDialogue(Program& p) {
                     ListPainter(con, tab.SearchTypeName, 3, 22, 8, 1, d.Query.SearchType, 8);
                     [[fallthrough]];
                 case Step::TypeMenuNoRedraw:
-                    MenuPicker(con, tab, p.menu, {8, d.Query.SearchType, 15, 3, 22}, tab.SearchTypeName,
-                               d.Query.SearchType);
+                    MenuPicker(con, tab, p.menu, {8, d.Query.SearchType, 15, 3, 22},
+                               tab.SearchTypeName, d.Query.SearchType);
                     if (con.LastKey == KeyEsc) {
                         if (QuitPrompt(con, p.StartCursor))
                             return;
@@ -310,7 +310,8 @@ void SearchDialogue(Program& p) {
                         "Cities within " + Digits(n) + " miles of " +
                         (d.SearchBasis == 2 ? d.CoordinateText : d.SearchText + ", ");
                     if (d.SearchBasis == 2) {
-                        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Query.Center, d.Query.Box);
+                        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Query.Center,
+                                        d.Query.Box);
                         step = Step::Run;
                     } else {
                         step = Step::StateList;

@@ -1,14 +1,14 @@
 // The run: the results screen, the chosen states searched in table order, the
 // choice of a centre by number, the count, then the browser.
-#include <algorithm>
-
 #include "app/search_run.h"
+
+#include <algorithm>
 
 #include "app/program.h"
 #include "common/text.h"
 #include "output/report.h"
-#include "ui/quit_prompt.h"
 #include "output/results_browser.h"
+#include "ui/quit_prompt.h"
 
 namespace ts {
 
@@ -81,7 +81,8 @@ bool SearchRun(Program& p) {
 
     ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 5, 25);
     ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 3, 78, 2, 3);
-    Print(con, "Searching for:  " + d.SearchText + SubjectLabelFor(d.Query.SearchType), 2, 3, HeaderText);
+    Print(con, "Searching for:  " + d.SearchText + SubjectLabelFor(d.Query.SearchType), 2, 3,
+          HeaderText);
     Print(con, "In:", 3, 14, HeaderText);
     Print(con, ColumnHeadingFor(d.Query.SearchType), 5, 1, StatusLine);
     Print(con, BusyLine, 25, 1, BusyNotice);

@@ -3,8 +3,8 @@
 // help texts, state groups, the two centres of a proximity search, the 50
 // states, and the tick and search flags of the states.
 #include <cstdint>
-#include <string>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "common/states.h"

@@ -5,32 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <string>
 
 #include "app/program.h"
+#include "tests/support/script_terminal.h"
 #include "ui/keys.h"
 
 namespace {
-
-struct KeysRanOut {};
-
-class FuzzTerminal : public ts::Terminal {
-public:
-    std::deque<int> keys;
-    void Present(const ts::Screen&) override {}
-    void PresentSoon(const ts::Screen&) override {}
-    int PollKey() override { return 0; }
-    int WaitForKey(const ts::Screen& s) override {
-        for (int r = 1; r <= ts::ScreenRows; ++r) (void)ts::RowText(s, r);
-        if (keys.empty())
-            throw KeysRanOut{};
-        const int k = keys.front();
-        keys.pop_front();
-        return k;
-    }
-    void Sound(int, int) override {}
-};
 
 const std::string& DataDirectory() {
     static const std::string dir = [] {
@@ -57,7 +38,11 @@ const std::string& DataDirectory() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzTerminal term;
+    ts::test::ScriptTerminal term;
+    // Every screen shown is read, as a terminal would read it.
+    term.onWait = [](const ts::Screen& s) {
+        for (int r = 1; r <= ts::ScreenRows; ++r) (void)ts::RowText(s, r);
+    };
     for (size_t i = 0; i + 1 < size; i += 2) {
         int k = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
         // Mostly the keys the program knows, sometimes anything at all.
@@ -75,15 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             k = ts::KeyDown;
         term.keys.push_back(k);
     }
-    ts::Program* p = new ts::Program;
-    p->con.terminal = &term;
-    p->run.DataDirectory = DataDirectory();
-    p->out.PrinterSetting = "/dev/null";
+    ts::Program p;
+    p.con.terminal = &term;
+    p.run.DataDirectory = DataDirectory();
+    p.out.PrinterSetting = "/dev/null";
     try {
-        ts::StartProgram(*p, size % 3 == 0 ? "M" : "");
-        ts::SearchDialogue(*p);
-    } catch (const KeysRanOut&) {
+        ts::StartProgram(p, size % 3 == 0 ? "M" : "");
+        ts::SearchDialogue(p);
+    } catch (const ts::test::ScriptExhausted&) {
     }
-    delete p;
     return 0;
 }

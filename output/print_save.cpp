@@ -161,8 +161,8 @@ bool SaveResults(Console& con, OutputState& out, const ReportContent& report, co
     out.LastError = 0;
     out.LastSystemError = 0;
     Print(con,
-          PadTo("  Saved " + Digits(ReportLineCount(m)) + " lines to " + target.path, ScreenCols), 25,
-          1, StatusLine);
+          PadTo("  Saved " + Digits(ReportLineCount(m)) + " lines to " + target.path, ScreenCols),
+          25, 1, StatusLine);
     return true;
 }
 

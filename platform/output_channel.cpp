@@ -23,13 +23,16 @@ bool g_pipeInstalled = false;
 // True when a program of that name is on the PATH.
 bool OnPath(const char* program) {
     const char* path = std::getenv("PATH");
-    if (!path) return false;
+    if (!path)
+        return false;
     for (const char* start = path;; ++start) {
         const char* end = std::strchr(start, ':');
         const size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
         const std::string dir = length == 0 ? std::string(".") : std::string(start, length);
-        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-        if (!end) return false;
+        if (access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        if (!end)
+            return false;
         start = end;
     }
 }
@@ -190,8 +193,8 @@ int OpenSaveFile(OutputChannel& ch, const SaveTarget& target) {
         return 0;
     }
     const size_t slash = target.path.find_last_of('/');
-    std::string temp = target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) +
-                       ".XXXXXX";
+    std::string temp =
+        target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) + ".XXXXXX";
     // mkostemp creates exclusively, so a link planted under the name is never followed.
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)

@@ -1,6 +1,5 @@
 #include "search/match_list.h"
 
-
 namespace ts {
 
 void ResetMatchList(MatchList& m) {

@@ -11,7 +11,6 @@
 
 namespace ts {
 
-
 // An open state file with a block buffer over it.
 struct FileSource {
     int fd = -1;

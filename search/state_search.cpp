@@ -12,7 +12,6 @@ const char* const OverflowLine = "More than 300 matches found!  Last stored line
 
 namespace {
 
-
 inline unsigned char Up(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? c - 32 : c;
 }
@@ -210,7 +209,9 @@ struct Searcher {
                     return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
                 });
                 break;
-            case CountyExact: CountyGroup([&](const std::string& c) { return UpperAz(c) == key; }); break;
+            case CountyExact:
+                CountyGroup([&](const std::string& c) { return UpperAz(c) == key; });
+                break;
             case CountySounds:
                 CountyGroup([&](const std::string& c) { return Soundex(c) == q.KeySoundex; });
                 break;
@@ -317,8 +318,8 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     }
     // Searches that read the whole file take it in large blocks; the others
     // stop early and read window by window.
-    const bool wholeFile = q.SearchType == CityPartial || q.SearchType == CountyCities ||
-                           q.SearchType == CitiesNear;
+    const bool wholeFile =
+        q.SearchType == CityPartial || q.SearchType == CountyCities || q.SearchType == CitiesNear;
     f.blockSize = wholeFile ? 256 * 1024 : WindowSize;
     Searcher s{q, state, engine, sink, {}};
     StartReader(s.reader, f);

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "common/cp437.h"
-#include "common/text.h"
 #include "common/states.h"
+#include "common/text.h"
 #include "search/state_file_format.h"
 
 namespace ts {

@@ -28,7 +28,6 @@ const char* const Usage =
     "  --class NAME    keep rows of this feature class (default Populated Place)\n"
     "  --all-classes   keep every row\n";
 
-
 struct Counts {
     long long rows = 0, kept = 0, otherClass = 0, notState = 0, noPosition = 0, malformed = 0;
 };
@@ -206,8 +205,8 @@ int main(int argc, char** argv) {
             continue;
         }
         ++written;
-        std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(),
-                    ts::StateNames[s], summary.places, summary.counties);
+        std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(), ts::StateNames[s],
+                    summary.places, summary.counties);
     }
     std::printf("%d state files written to %s\n", written, outDir.c_str());
     std::printf(

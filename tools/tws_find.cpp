@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/states.h"
 #include "common/cp437.h"
+#include "common/states.h"
 #include "common/text.h"
 #include "output/report.h"
 #include "platform/clock.h"

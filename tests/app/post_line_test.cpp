@@ -1,8 +1,7 @@
-#include "search/match_list.h"
-
 #include <gtest/gtest.h>
 
 #include "app/search_run.h"
+#include "search/match_list.h"
 #include "tests/support/fixtures.h"
 
 namespace ts {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/colour_lists.h"
-
 #include "tests/support/fixtures.h"
 #include "ui/keys.h"
 

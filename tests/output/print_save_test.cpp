@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "output/results_browser.h"
 #include <csignal>
 
+#include "output/results_browser.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 #include "ui/keys.h"
@@ -100,7 +100,8 @@ TEST(SaveResults, AFailedSaveKeepsTheOldFile) {
     t.p.run.Matches.MatchCount = 200;
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     struct rlimit small = old;

@@ -28,6 +28,7 @@ std::string ReportBytes(TestProgram& t) {
 }
 
 void Prepare(TestProgram& t, int type, const std::string& heading, std::vector<std::string> lines) {
+    EXPECT_EQ(ColumnHeadingFor(type), heading) << "the heading of type " << type;
     t.p.dlg.Query.SearchType = type;
     ResetMatchList(t.p.run.Matches);
     for (size_t i = 0; i < lines.size(); ++i) t.p.run.Matches.Lines[i + 1] = lines[i];

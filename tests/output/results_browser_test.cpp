@@ -155,8 +155,7 @@ TEST(ResultsBrowser, SavedNoticeUntilTheNextKey) {
     EXPECT_TRUE(test::Browse(t));
     ASSERT_GE(rows.size(), 2u);
     const std::string notice = rows[rows.size() - 2];
-    EXPECT_EQ(notice.substr(0, 21 + dir.path.size()), "  Saved 100 lines to " + dir.path)
-        << notice;
+    EXPECT_EQ(notice.substr(0, 21 + dir.path.size()), "  Saved 100 lines to " + dir.path) << notice;
     EXPECT_EQ(rows.back().substr(0, 14), "  Active Keys:");
     EXPECT_EQ(t.RowTrim(6), "line 1") << "Home acted after the notice";
 }

@@ -1,9 +1,5 @@
 #include "tests/support/fixtures.h"
 
-#include "app/colour_lists.h"
-
-#include "platform/output_channel.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "app/colour_lists.h"
+#include "platform/output_channel.h"
 
 namespace ts::test {
 

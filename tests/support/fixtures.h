@@ -8,8 +8,8 @@
 #include "app/program.h"
 #include "output/print_save.h"
 #include "output/results_browser.h"
-#include "ui/quit_prompt.h"
 #include "tests/support/script_terminal.h"
+#include "ui/quit_prompt.h"
 
 namespace ts::test {
 

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -63,6 +62,20 @@ struct Journey : ::testing::Test {
         See("Really want to Quit (y/N)?");
         tmux->Keys("y");
         See("EXITED:0");
+    }
+    // Waits until the program waits for a key in poll(): a warning sound, during
+    // which typed keys are thrown away, has then ended.
+    void WaitUntilReadingKeys() {
+        const int pid = tmux->ProgramPid();
+        auto polling = [&] {
+            std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+            std::string w;
+            wchan >> w;
+            return w.find("poll") != std::string::npos;
+        };
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (pid > 0 && !polling() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
     }
     // The terminal as the program found it: normal screen, cursor visible, no keypad mode.
     void ExpectTerminalGivenBack() {
@@ -182,13 +195,13 @@ TEST_F(Journey, AroundANamedPlaceChoosingTheCentre) {
     See("Select the desired city by number:");
     EXPECT_EQ(Row(6).substr(0, 16), "1  Saint Paul   ") << tmux->Screen();
     EXPECT_EQ(Row(9).substr(0, 4), "4  S");
-    std::this_thread::sleep_for(700ms);  // keys typed during the warning sound are thrown away
+    WaitUntilReadingKeys();  // keys typed during the warning sound are thrown away
     tmux->Text("9");
     ASSERT_TRUE(tmux->WaitFor("number:  9")) << tmux->Screen();
     tmux->Keys("Enter");  // there are only four: refused, and asked again
     ASSERT_TRUE(tmux->WaitGone("number:  9")) << tmux->Screen();
     See("Select the desired city by number:");
-    std::this_thread::sleep_for(700ms);
+    WaitUntilReadingKeys();
     const std::string chosen = Row(8).substr(2);
     tmux->Text("3");
     tmux->Keys("Enter");
@@ -215,7 +228,7 @@ TEST_F(Journey, SaveTheResults) {
     tmux->Text(name);
     tmux->Keys("Enter");
     See("Saved ");
-    EXPECT_NE(Row(25).find("Saved " ), std::string::npos);
+    EXPECT_NE(Row(25).find("Saved "), std::string::npos);
     EXPECT_NE(Row(25).find("/" + name), std::string::npos) << "the full path: " << Row(25);
     TempDir reader;
     std::ifstream f(SampleDir() + "/" + name, std::ios::binary);
@@ -240,7 +253,7 @@ TEST_F(Journey, SaveTheResults) {
     tmux->Text("no-such-dir/");
     tmux->Keys("Enter");
     ASSERT_TRUE(tmux->WaitGone("Saving data to:")) << tmux->Screen();
-    std::this_thread::sleep_for(700ms);  // keys typed during the warning sound are thrown away
+    WaitUntilReadingKeys();  // keys typed during the warning sound are thrown away
     const std::string esc = tmux->ScreenWithEscapes();
     const std::string lastRow = esc.substr(esc.rfind('\n', esc.size() - 2) + 1);
     EXPECT_NE(lastRow.find("\x1b[41m"), std::string::npos) << "a red bar";
@@ -271,7 +284,7 @@ TEST_F(Journey, ColoursOfBothLists) {
 TEST_F(Journey, TerminalChanges) {
     Start();
     tmux->Resize(100, 30);
-    std::this_thread::sleep_for(300ms);
+    WaitUntilReadingKeys();
     See("Search Type");
     EXPECT_EQ(Row(1).substr(0, 3), "\xE2\x95\x94");
     tmux->Resize(70, 20);
@@ -306,10 +319,9 @@ TEST_F(Journey, TerminalChanges) {
 TEST_F(Journey, PrintCommandsAndSignals) {
     TempDir out;
     const std::string fds = out.path + "/fds";
-    tmux = std::make_unique<TmuxSession>(
-        SampleDir(),
-        "TOWNSCOPE_PRINTER='|ls /proc/self/fd >" + fds + "' " + std::string(TOWNSCOPE_BIN) +
-            "; echo EXITED:$?; sleep 600");
+    tmux = std::make_unique<TmuxSession>(SampleDir(), "TOWNSCOPE_PRINTER='|ls /proc/self/fd >" +
+                                                          fds + "' " + std::string(TOWNSCOPE_BIN) +
+                                                          "; echo EXITED:$?; sleep 600");
     See("T O W N S C O P E");
     tmux->Keys("x");
     See("Search Type");
@@ -330,9 +342,9 @@ TEST_F(Journey, PrintCommandsAndSignals) {
     // A sleep no other process runs: its length names it.
     const std::string marker = "sleep 1000." + std::to_string(getpid());
     const std::string findCommand = "pgrep -f '^" + marker + "$'";
-    tmux = std::make_unique<TmuxSession>(
-        SampleDir(), "TOWNSCOPE_PRINTER='|" + marker + "' " +
-                         std::string(TOWNSCOPE_BIN) + "; echo EXITED:$?; sleep 600");
+    tmux = std::make_unique<TmuxSession>(SampleDir(), "TOWNSCOPE_PRINTER='|" + marker + "' " +
+                                                          std::string(TOWNSCOPE_BIN) +
+                                                          "; echo EXITED:$?; sleep 600");
     See("T O W N S C O P E");
     tmux->Keys("x");
     See("Search Type");

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -187,7 +186,8 @@ std::string Utf16(const std::string& ascii, bool little) {
 // cannot be written fails the run.
 TEST(TwsBuild, SmallFailuresSaySo) {
     TempDir dir;
-    dir.Write("ok.txt", std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    dir.Write("ok.txt",
+              std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
     const struct {
         std::string args;
         const char* message;
@@ -237,7 +237,8 @@ TEST(TwsBuild, Utf16Files) {
 // build into a directory being written fails at once.
 TEST(TwsBuild, SafeInASharedDirectory) {
     TempDir dir, other;
-    dir.Write("ok.txt", std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    dir.Write("ok.txt",
+              std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
     other.Write("victim", "someone else's file");
     ASSERT_EQ(symlink((other.path + "/victim").c_str(), (dir.path + "/.TWS.AR.part").c_str()), 0);
     const BuildRun r = Builder("-o " + dir.path + " " + dir.path + "/ok.txt");
