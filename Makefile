@@ -37,7 +37,7 @@ $(DATA_DIR)/.built: $(SAMPLE) | $(BUILD)/townscope
 data: $(DATA_DIR)/.built
 
 run: $(BUILD)/townscope $(DATA_DIR)/.built
-	cd $(DATA_DIR) && ../townscope $(ARGS)
+	$(BUILD)/townscope --data $(DATA_DIR) $(ARGS)
 
 test: $(BUILD)/townscope
 	@command -v tmux >/dev/null 2>&1 || echo "note: tmux is not installed; the terminal tests will be skipped (sudo apt-get install -y tmux)"

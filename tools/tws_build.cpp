@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
         if (a == "-h" || a == "--help") {
             std::fputs(Usage, stdout);
             return 0;
+        } else if (a == "--version") {
+            std::printf("tws-build %s\n", TOWNSCOPE_VERSION);
+            return 0;
         } else if (a == "-o") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "tws-build: -o needs a directory\n%s", Usage);

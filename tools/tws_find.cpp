@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "output/report.h"
 #include "platform/clock.h"
+#include "platform/data_directory.h"
 #include "platform/output_channel.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
@@ -29,10 +30,13 @@ const char* const Usage =
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
+    "-d DIR (or --data DIR): the state files' directory; otherwise TOWNSCOPE_DATA, the current\n"
+    "directory when it holds one, $XDG_DATA_HOME/townscope, each townscope folder of\n"
+    "$XDG_DATA_DIRS (/usr/local/share:/usr/share).\n"
     "Exit status: 0 something found, 1 nothing found, 2 usage or input error.\n";
 
 struct Options {
-    std::string dir = ".";
+    std::string dir;  // empty: the data-directory order
     std::string states = "all";
     long long limit = -1;
     long long pick = 0;
@@ -166,7 +170,10 @@ int main(int argc, char** argv) {
         if (a == "-h" || a == "--help") {
             std::fputs(Usage, stdout);
             return 0;
-        } else if (a == "-d") {
+        } else if (a == "--version") {
+            std::printf("tws-find %s\n", TOWNSCOPE_VERSION);
+            return 0;
+        } else if (a == "-d" || a == "--data") {
             opt.dir = value();
         } else if (a == "-s") {
             opt.states = value();
@@ -191,6 +198,10 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stderr);
         return 2;
     }
+    const ts::DataDirectoryChoice data = ts::FindDataDirectory(opt.dir);
+    if (data.directory.empty())
+        Fail(ts::NoStateFilesMessage(data));
+    opt.dir = data.directory;
     struct stat st {};
     if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         Fail("no such directory: " + opt.dir);

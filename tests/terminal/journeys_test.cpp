@@ -1,6 +1,7 @@
 // Journeys a user makes through the built program in a real terminal (tmux),
 // on the bundled sample. A failing journey prints the screen it saw.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -408,13 +409,38 @@ namespace ts::test {
 
 // Without a terminal the program says so in one line and ends with status 1.
 TEST(NotATerminal, SaysSoAndExits) {
-    const std::string out =
-        Shell(std::string(TOWNSCOPE_BIN) + " </dev/null >/dev/null 2>&1; echo status:$?; " +
-              TOWNSCOPE_BIN + " </dev/null 2>&1 >/dev/null");
+    const std::string bin = std::string(TOWNSCOPE_BIN) + " --data " + SampleDir();
+    const std::string out = Shell(bin + " </dev/null >/dev/null 2>&1; echo status:$?; " + bin +
+                                  " </dev/null 2>&1 >/dev/null");
     EXPECT_EQ(out.substr(0, 9), "status:1\n");
     const std::string message = out.substr(9);
     EXPECT_NE(message.find("needs a terminal"), std::string::npos) << out;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+}
+
+// --help and --version answer without a terminal; with no state file
+// anywhere the program says where it looked, before any screen.
+TEST(StartUpMessages, HelpVersionAndNoData) {
+    int status = 0;
+    const std::string version =
+        Shell(std::string(TOWNSCOPE_BIN) + " --version </dev/null", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(version.substr(0, 10), "townscope ");
+    const std::string help = Shell(std::string(TOWNSCOPE_BIN) + " --help </dev/null", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("--data DIR"), std::string::npos);
+    TempDir empty;
+    const std::string none =
+        Shell("cd " + empty.path + " && HOME=" + empty.path + " XDG_DATA_HOME= XDG_DATA_DIRS=" +
+                  empty.path + "/share TOWNSCOPE_DATA= " + TOWNSCOPE_BIN + " 2>&1 </dev/null",
+              &status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(none.find("no state files (TWS.*) in ., " + empty.path + "/.local/share/townscope, " +
+                        empty.path + "/share/townscope"),
+              std::string::npos)
+        << none;
+    EXPECT_NE(none.find("tws-build"), std::string::npos);
+    EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 1);
 }
 
 }  // namespace ts::test

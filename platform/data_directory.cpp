@@ -1,0 +1,76 @@
+#include "platform/data_directory.h"
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace ts {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+}  // namespace
+
+bool HoldsStateFiles(const std::string& directory) {
+    DIR* d = opendir(directory.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (const dirent* e = readdir(d))
+        if (std::strncmp(e->d_name, "TWS.", 4) == 0 && e->d_name[4] != '\0')
+            found = true;
+    closedir(d);
+    return found;
+}
+
+DataDirectoryChoice FindDataDirectory(const std::string& commandLine) {
+    DataDirectoryChoice c;
+    const std::string named = !commandLine.empty() ? commandLine : Env("TOWNSCOPE_DATA");
+    if (!named.empty()) {
+        // A directory the user names is the one used, whatever it holds.
+        c.named = true;
+        c.searched.push_back(named);
+        c.directory = named;
+        return c;
+    }
+    std::vector<std::string> candidates{"."};
+    std::string dataHome = Env("XDG_DATA_HOME");
+    if (dataHome.empty() && !Env("HOME").empty())
+        dataHome = Env("HOME") + "/.local/share";
+    if (!dataHome.empty())
+        candidates.push_back(dataHome + "/townscope");
+    std::string dirs = Env("XDG_DATA_DIRS");
+    if (dirs.empty())
+        dirs = "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t colon = dirs.find(':', start);
+        if (colon == std::string::npos)
+            colon = dirs.size();
+        if (colon > start)
+            candidates.push_back(dirs.substr(start, colon - start) + "/townscope");
+        start = colon + 1;
+    }
+    for (const std::string& dir : candidates) {
+        c.searched.push_back(dir);
+        if (HoldsStateFiles(dir)) {
+            c.directory = dir;
+            return c;
+        }
+    }
+    return c;
+}
+
+std::string NoStateFilesMessage(const DataDirectoryChoice& choice) {
+    std::string where;
+    for (const std::string& dir : choice.searched) where += (where.empty() ? "" : ", ") + dir;
+    return "no state files (TWS.*) in " + where +
+           "; build them from GNIS text with tws-build (see the README), or name their "
+           "directory with --data DIR or TOWNSCOPE_DATA";
+}
+
+}  // namespace ts

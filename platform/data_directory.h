@@ -1,0 +1,27 @@
+#pragma once
+// Where the state files are read from, the same for the program and the
+// finder: the directory named on the command line, else TOWNSCOPE_DATA, else
+// the current directory when it holds a state file, else
+// $XDG_DATA_HOME/townscope, else the townscope folder of each directory of
+// $XDG_DATA_DIRS (by default /usr/local/share and /usr/share).
+#include <string>
+#include <vector>
+
+namespace ts {
+
+struct DataDirectoryChoice {
+    std::string directory;              // the one chosen; empty when none holds a state file
+    std::vector<std::string> searched;  // every directory looked at, in order
+    bool named = false;                 // given by the command line or TOWNSCOPE_DATA
+};
+
+// True when the directory holds at least one file named TWS.*.
+bool HoldsStateFiles(const std::string& directory);
+
+// The data directory by the order above; commandLine is empty when none was given.
+DataDirectoryChoice FindDataDirectory(const std::string& commandLine);
+
+// One line saying where state files were looked for and how to make them.
+std::string NoStateFilesMessage(const DataDirectoryChoice& choice);
+
+}  // namespace ts

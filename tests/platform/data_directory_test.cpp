@@ -1,0 +1,73 @@
+#include "platform/data_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/support/fixtures.h"
+
+namespace ts {
+
+namespace {
+
+// Sets environment variables for a scope and puts them back after it.
+struct ScopedEnv {
+    std::vector<std::pair<std::string, std::string>> saved;
+    std::vector<bool> had;
+    void Set(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved.emplace_back(name, old ? old : "");
+        had.push_back(old != nullptr);
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        for (size_t i = saved.size(); i-- > 0;)
+            if (had[i])
+                setenv(saved[i].first.c_str(), saved[i].second.c_str(), 1);
+            else
+                unsetenv(saved[i].first.c_str());
+    }
+};
+
+}  // namespace
+
+// The order: the command line, TOWNSCOPE_DATA, the current directory when it
+// holds a state file, XDG_DATA_HOME, each directory of XDG_DATA_DIRS.
+TEST(DataDirectory, TheOrderOfThePlacesLookedAt) {
+    test::TempDir root;
+    for (const char* d :
+         {"/cwd", "/home", "/home/townscope", "/a", "/a/townscope", "/b", "/b/townscope", "/named"})
+        mkdir((root.path + d).c_str(), 0755);
+    root.Write("b/townscope/TWS.CO", "x");
+    test::ScopedChdir here(root.path + "/cwd");
+    ScopedEnv env;
+    env.Set("TOWNSCOPE_DATA", "");
+    env.Set("XDG_DATA_HOME", root.path + "/home");
+    env.Set("XDG_DATA_DIRS", root.path + "/a:" + root.path + "/b");
+
+    DataDirectoryChoice c = FindDataDirectory("");
+    EXPECT_EQ(c.directory, root.path + "/b/townscope") << "the first that holds a state file";
+    EXPECT_EQ(c.searched,
+              (std::vector<std::string>{".", root.path + "/home/townscope",
+                                        root.path + "/a/townscope", root.path + "/b/townscope"}));
+    root.Write("home/townscope/TWS.AL", "x");
+    EXPECT_EQ(FindDataDirectory("").directory, root.path + "/home/townscope");
+    root.Write("cwd/TWS.AK", "x");
+    EXPECT_EQ(FindDataDirectory("").directory, ".");
+    env.Set("TOWNSCOPE_DATA", root.path + "/named");
+    EXPECT_EQ(FindDataDirectory("").directory, root.path + "/named") << "named, even if empty";
+    EXPECT_EQ(FindDataDirectory(root.path + "/a").directory, root.path + "/a");
+
+    env.Set("TOWNSCOPE_DATA", "");
+    env.Set("XDG_DATA_DIRS", "");
+    unlink((root.path + "/cwd/TWS.AK").c_str());
+    unlink((root.path + "/home/townscope/TWS.AL").c_str());
+    c = FindDataDirectory("");
+    EXPECT_TRUE(c.directory.empty());
+    EXPECT_EQ(c.searched.back(), "/usr/share/townscope") << "the default XDG_DATA_DIRS";
+}
+
+}  // namespace ts
