@@ -1,11 +1,14 @@
 # Thin front over CMake: `make run` and `make test` work from a fresh clone.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
-DATA_DIR   := $(BUILD)/data
+DATA_DIR   := $(BUILD)/share/townscope
 SAMPLE     := data/us-places.txt
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-sanitize bench fuzz data check-deps clean
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+
+.PHONY: all run test test-sanitize test-package install package bench fuzz data check-deps check-test-deps clean programs
 
 all: $(BUILD)/townscope
 
@@ -14,10 +17,17 @@ check-deps:
 	command -v g++ >/dev/null 2>&1 || missing="$$missing g++"; \
 	command -v cmake >/dev/null 2>&1 || missing="$$missing cmake"; \
 	[ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/curses.h ] || missing="$$missing libncurses-dev"; \
-	[ -f /usr/include/gtest/gtest.h ] || missing="$$missing libgtest-dev"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Missing:$$missing"; \
-	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev libgtest-dev tmux"; \
+	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev"; \
+	  exit 1; \
+	fi
+
+# The tests need GoogleTest as well; the programs do not.
+check-test-deps: check-deps
+	@if [ ! -f /usr/include/gtest/gtest.h ]; then \
+	  echo "Missing: libgtest-dev (the tests need GoogleTest)"; \
+	  echo "Install with: sudo apt-get install -y libgtest-dev tmux"; \
 	  exit 1; \
 	fi
 
@@ -27,26 +37,39 @@ $(BUILD)/CMakeCache.txt: | check-deps
 $(BUILD)/townscope: check-deps $(BUILD)/CMakeCache.txt FORCE
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what make run runs: the program and the builder of its data.
+programs: check-deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target townscope tws-build sample_data
+
 FORCE:
 
-# The bundled sample, built into state files when missing or older than the source.
-$(DATA_DIR)/.built: $(SAMPLE) | $(BUILD)/townscope
-	$(BUILD)/tws-build -o $(DATA_DIR) $(SAMPLE) > $(BUILD)/data-build.log
-	@touch $@
+# The bundled sample is built into state files (by the build, when missing or
+# older than the source) under $(DATA_DIR).
+data: programs
 
-data: $(DATA_DIR)/.built
-
-run: $(BUILD)/townscope $(DATA_DIR)/.built
+run: programs
 	$(BUILD)/townscope --data $(DATA_DIR) $(ARGS)
 
-test: $(BUILD)/townscope
+test: check-test-deps $(BUILD)/townscope
 	@command -v tmux >/dev/null 2>&1 || echo "note: tmux is not installed; the terminal tests will be skipped (sudo apt-get install -y tmux)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize: check-deps
+test-sanitize: check-test-deps
 	cmake -S . -B $(SAN_BUILD) -DTOWNSCOPE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs under PREFIX (default /usr/local), below DESTDIR when it is set.
+install: $(BUILD)/townscope
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of what make install installs, under /usr.
+package: $(BUILD)/townscope
+	cd $(BUILD) && cpack -G DEB
+
+# The package built, checked by lintian, unpacked and run; make install too.
+test-package: package
+	tests/package/check_package.sh $(BUILD)
 
 NATIONAL := $(BUILD)/national
 
@@ -55,7 +78,7 @@ $(NATIONAL)/.built: $(SAMPLE) | $(BUILD)/townscope
 	$(BUILD)/bench/tws-generate $(SAMPLE) $(NATIONAL)
 	@touch $@
 
-bench: $(BUILD)/townscope $(DATA_DIR)/.built $(NATIONAL)/.built
+bench: $(BUILD)/townscope data $(NATIONAL)/.built
 	@[ -x $(BUILD)/bench/townscope_bench ] || { echo "make bench needs Google Benchmark: sudo apt-get install -y libbenchmark-dev, then make clean"; exit 1; }
 	TOWNSCOPE_SAMPLE_DIR=$(DATA_DIR) TOWNSCOPE_NATIONAL_DIR=$(NATIONAL) $(BUILD)/bench/townscope_bench
 	bench/compare.sh $(BUILD) $(DATA_DIR)
