@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,18 +19,23 @@
 #include "search/coordinates.h"
 #include "search/match_list.h"
 #include "search/state_search.h"
+#include "tools/finder_formats.h"
 #include "tools/gnis_reader.h"
 
 namespace {
 
 const char* const Usage =
-    "usage: tws-find [-d DIR] [-s STATES] [--limit N] [--report] [--cp437] TYPE NAME\n"
+    "usage: tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [--limit N] [--report] [--cp437] "
+    "TYPE NAME\n"
     "       tws-find [-d DIR] [--limit N] [--report] [--cp437] near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--limit N] [--report] [--cp437] near-place "
     "NAME RADIUS\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
+    "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
+    "state\n"
+    "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
     "-d DIR (or --data DIR): the state files' directory; otherwise TOWNSCOPE_DATA, the current\n"
     "directory when it holds one, $XDG_DATA_HOME/townscope, each townscope folder of\n"
     "$XDG_DATA_DIRS (/usr/local/share:/usr/share).\n"
@@ -43,6 +49,8 @@ struct Options {
     bool report = false;
     bool cp437 = false;
     bool toTerminal = false;  // standard output is a terminal
+    std::string format = "text";
+    std::string sort;  // empty: the order of the run
     std::vector<std::string> words;
 };
 
@@ -70,8 +78,16 @@ struct FinderSink : ts::MatchSink {
     std::vector<std::string> candidates;
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
+    bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
+
+    // Lines kept for a format other than text or for sorting: written at the end.
+    std::vector<std::string> collected;
 
     void Emit(std::string_view line) {
+        if (Collecting()) {
+            collected.emplace_back(line);
+            return;
+        }
         if (opt.limit >= 0 && printed >= opt.limit)
             return;
         ++printed;
@@ -156,6 +172,62 @@ int Radius(const std::string& text) {
     return static_cast<int>(r);
 }
 
+// The collected lines as records or sorted lines: sorted, cut to the limit,
+// in the chosen format. Lines that are not records go to standard error.
+void WriteCollected(const Options& opt, int searchType, const std::string& centre,
+                    const std::vector<std::string>& lines) {
+    const bool countyLines = searchType >= ts::CountyExact;
+    const bool near = searchType == ts::CitiesNear;
+    struct Item {
+        std::string line;
+        ts::FoundRecord record;
+    };
+    std::vector<Item> items;
+    for (const std::string& line : lines) {
+        Item it{line, {}};
+        if (!ts::RecordFromLine(line, countyLines, it.record)) {
+            std::fprintf(stderr, "tws-find: %s\n", ts::Utf8FromCp437(line).c_str());
+            continue;
+        }
+        if (near)
+            ts::MeasureFrom(it.record, ts::DecimalOfDdmmss(centre.substr(0, 6), true),
+                            ts::DecimalOfDdmmss(centre.substr(8, 7), false));
+        items.push_back(std::move(it));
+    }
+    if (opt.sort == "distance")
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return a.record.distanceMiles < b.record.distanceMiles;
+        });
+    else if (opt.sort == "name")
+        std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+            const std::string& x = countyLines ? a.record.county : a.record.name;
+            const std::string& y = countyLines ? b.record.county : b.record.name;
+            return ts::UpperAz(x) < ts::UpperAz(y);
+        });
+    else if (opt.sort == "state")
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return a.record.state < b.record.state;
+        });
+    if (opt.limit >= 0 && static_cast<long long>(items.size()) > opt.limit)
+        items.resize(static_cast<size_t>(opt.limit));
+    std::string out;
+    if (opt.format == "text") {
+        for (const Item& it : items) {
+            out += !opt.cp437       ? ts::Utf8FromCp437(it.line)
+                   : opt.toTerminal ? ts::ShowControlBytes(it.line)
+                                    : it.line;
+            out += '\n';
+        }
+    } else {
+        std::vector<ts::FoundRecord> records;
+        for (const Item& it : items) records.push_back(it.record);
+        out = opt.format == "csv"    ? ts::CsvOf(records, !countyLines, near)
+              : opt.format == "json" ? ts::JsonOf(records, !countyLines, near)
+                                     : ts::GeoJsonOf(records, near);
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +255,15 @@ int main(int argc, char** argv) {
         } else if (a == "--pick") {
             if (!WholeNumber(value(), opt.pick) || opt.pick < 1)
                 Fail("--pick needs a line number from 1");
+        } else if (a == "--format") {
+            opt.format = value();
+            if (opt.format != "text" && opt.format != "csv" && opt.format != "json" &&
+                opt.format != "geojson")
+                Fail("--format is text, csv, json or geojson");
+        } else if (a == "--sort") {
+            opt.sort = value();
+            if (opt.sort != "distance" && opt.sort != "name" && opt.sort != "state")
+                Fail("--sort is distance, name or state");
         } else if (a == "--report") {
             opt.report = true;
         } else if (a == "--cp437") {
@@ -206,12 +287,22 @@ int main(int argc, char** argv) {
     if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         Fail("no such directory: " + opt.dir);
 
+    const bool aroundCentre = opt.words[0] == "near" || opt.words[0] == "near-place";
+    if (opt.sort == "distance" && !aroundCentre)
+        Fail("--sort distance is for near and near-place");
+    if (opt.report && (opt.format != "text" || !opt.sort.empty()))
+        Fail("--report writes the report as it is: no --format or --sort with it");
+    if (opt.format == "geojson" && opt.words[0].rfind("county", 0) == 0 &&
+        opt.words[0] != "county-cities")
+        Fail("county searches have no positions for GeoJSON; use csv or json");
+
     bool flags[ts::StateCount + 1];
     ChooseStates(opt.states, flags);
 
     const std::string& kind = opt.words[0];
     ts::SearchQuery q;
     ts::ReportContent report;
+    std::string centre;  // ddmmssN dddmmssW of a search around a centre
     FinderSink sink(opt);
     ts::EngineState engine;
     auto searchStates = [&](const bool* chosen) {
@@ -230,14 +321,23 @@ int main(int argc, char** argv) {
     if (kind == "near") {
         if (opt.words.size() != 4)
             Fail("near needs LATITUDE LONGITUDE RADIUS");
-        const std::string lat = ts::TrimBlanks(opt.words[1]), lon = ts::TrimBlanks(opt.words[2]);
-        if (!ts::CoordinateAccepted(lat, 6))
+        // Decimal degrees become the ddmmss text the program's own forms give.
+        std::string lat, lon, why;
+        double ignored = 0;
+        const std::string latText = ts::TrimBlanks(opt.words[1]),
+                          lonText = ts::TrimBlanks(opt.words[2]);
+        if (!ts::ParseCentreCoordinate(latText, true, lat, ignored, why))
+            Fail("bad latitude '" + latText + "' (" + why + ")");
+        if (!ts::ParseCentreCoordinate(lonText, false, lon, ignored, why))
+            Fail("bad longitude '" + lonText + "' (" + why + ")");
+        if (lat == latText && !ts::CoordinateAccepted(lat, 6))
             Fail("bad latitude '" + lat + "' (ddmmss or ddmm, degrees 0 to 90)");
-        if (!ts::CoordinateAccepted(lon, 7))
+        if (lon == lonText && !ts::CoordinateAccepted(lon, 7))
             Fail("bad longitude '" + lon + "' (dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180)");
         const int radius = Radius(opt.words[3]);
         const std::string coordinates =
             ts::NormaliseCoordinate(lat, 6) + "N " + ts::NormaliseCoordinate(lon, 7) + "W";
+        centre = coordinates;
         q.SearchType = 5;
         q.SearchKey = ts::NormaliseCoordinate(lon, 7);
         ts::PrepareQuery(q);
@@ -283,6 +383,7 @@ int main(int argc, char** argv) {
         sink.found = 0;
         sink.PostLine(sink.first);
         const std::string coordinates = sink.first.substr(sink.first.size() - 16);
+        centre = coordinates;
         q.SearchType = 5;
         ts::SetSearchCenter(coordinates, radius, q.Center, q.Box);
         q.RadiusSquared = radius * radius;
@@ -320,6 +421,8 @@ int main(int argc, char** argv) {
         if (ts::WriteReport(report, sink.stored, out) != 0)
             Fail("cannot write the report to standard output");
     }
+    if (sink.Collecting())
+        WriteCollected(opt, q.SearchType, centre, sink.collected);
     if (std::fflush(stdout) != 0)
         Fail("cannot write to standard output");
     return sink.found > 0 ? 0 : 1;

@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <sstream>
 
 #include "common/cp437.h"
+#include "common/text.h"
 #include "output/report.h"
 #include "platform/clock.h"
 #include "platform/output_channel.h"
@@ -221,6 +224,87 @@ TEST(TwsFind, NoControlBytesToATerminal) {
     }
     const Result echoed = Find("-d " + dir.path + " -s co near-place Z\xC3\xBCrich 10");
     EXPECT_NE(echoed.err.find("no place named Z\xC3\xBCrich"), std::string::npos) << echoed.err;
+}
+
+// Each format over a small fixture: field values, the quoting of a name with
+// a comma or a quote, a place east of 180, not-found lines on standard error.
+TEST(TwsFind, Formats) {
+    TempDir dir;
+    dir.Write("TWS.HI", test::StateFile({"Honolulu", "Maui, \"Valley\""},
+                                        {{"Kahului", 2, {20, 53, 22, 156, 28, 13}},
+                                         {"Wake Island", 1, {19, 17, 1, 193, 21, 29}},
+                                         {"Wai\"anae, West", 1, {21, 26, 13, 158, 11, 9}}}));
+    const std::string args = "-d " + dir.path + " -s hi,ak ";
+    const struct {
+        std::string options;
+        std::string expected;
+    } cases[] = {
+        {"--format csv city-partial a",
+         "state,name,county,lat_dms,lon_dms,latitude,longitude\r\n"
+         "HI,Kahului,\"Maui, \"\"Valley\"\"\",205322N,1562813W,20.88944,-156.47028\r\n"
+         "HI,Wake Island,Honolulu,191701N,1932129W,19.28361,166.64194\r\n"
+         "HI,\"Wai\"\"anae, West\",Honolulu,212613N,1581109W,21.43694,-158.18583\r\n"},
+        {"--format csv county-partial u",
+         "state,county\r\nHI,Honolulu\r\nHI,\"Maui, \"\"Valley\"\"\"\r\n"},
+        {"--format json --limit 1 city 'wake island'",
+         "[\n  {\n    \"state\": \"HI\",\n    \"name\": \"Wake Island\",\n    \"county\": "
+         "\"Honolulu\",\n    \"lat_dms\": \"191701N\",\n    \"lon_dms\": \"1932129W\",\n    "
+         "\"latitude\": 19.28361,\n    \"longitude\": 166.64194\n  }\n]\n"},
+        {"--format geojson city kahului",
+         "{\n  \"type\": \"FeatureCollection\",\n  \"features\": [\n    {\n      \"type\": "
+         "\"Feature\",\n      \"geometry\": {\n        \"type\": \"Point\",\n        "
+         "\"coordinates\": [\n          -156.47028,\n          20.88944\n        ]\n      },\n     "
+         " "
+         "\"properties\": {\n        \"state\": \"HI\",\n        \"name\": \"Kahului\",\n        "
+         "\"county\": \"Maui, \\\"Valley\\\"\",\n        \"lat_dms\": \"205322N\",\n        "
+         "\"lon_dms\": \"1562813W\",\n        \"latitude\": 20.88944,\n        "
+         "\"longitude\": -156.47028\n      }\n    }\n  ]\n}\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Find(args + c.options);
+        EXPECT_EQ(r.status, 0) << c.options;
+        EXPECT_EQ(r.out, c.expected) << c.options;
+        EXPECT_EQ(r.err, "tws-find: TWS.AK not found!  Alaska not searched!\n") << c.options;
+    }
+}
+
+// Around a centre: distance and bearing fields; --sort distance orders by the
+// distance printed; a decimal centre gives what its ddmmss form gives.
+TEST(TwsFind, NearInDecimalDegreesSortedByDistance) {
+    const std::string args = "-d " + SampleDir() + " --format csv --sort distance near ";
+    const Result decimal = Find(args + "39.7403 -104.9842 15");
+    const Result suffixed = Find(args + "39.7403N 104.9842W 15");
+    const Result dms = Find(args + "394425 1045903 15");
+    ASSERT_EQ(decimal.status, 0) << decimal.err;
+    EXPECT_EQ(decimal.out, dms.out);
+    EXPECT_EQ(suffixed.out, dms.out);
+    EXPECT_EQ(Find("-d " + SampleDir() + " near 39.7403 -104.9842 15").out,
+              Find("-d " + SampleDir() + " near 394425 1045903 15").out)
+        << "the same lines in text";
+    std::istringstream lines(decimal.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line,
+              "state,name,county,lat_dms,lon_dms,latitude,longitude,distance_miles,"
+              "bearing_degrees,compass\r");
+    double previous = -1;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        const size_t third = line.rfind(',', line.rfind(',', line.rfind(',') - 1) - 1);
+        const double miles = std::stod(line.substr(third + 1));
+        EXPECT_GE(miles, previous) << line;
+        previous = miles;
+        ++count;
+    }
+    EXPECT_GT(count, 10);
+    EXPECT_EQ(Find("-d " + SampleDir() + " --sort distance city denver").status, 2)
+        << "distance only around a centre";
+    const Result byName = Find("-d " + SampleDir() + " -s co --sort name city-partial ville");
+    std::vector<std::string> names;
+    std::istringstream nl(byName.out);
+    while (std::getline(nl, line)) names.push_back(UpperAz(line.substr(3, 31)));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_GT(names.size(), 1u);
 }
 
 }  // namespace ts

@@ -1,0 +1,253 @@
+#include "tools/finder_formats.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "common/cp437.h"
+#include "common/states.h"
+#include "common/text.h"
+#include "search/state_file_format.h"
+
+namespace ts {
+
+namespace {
+
+constexpr double EarthRadiusMiles = 3958.8;
+constexpr double Pi = 3.14159265358979323846;
+
+double Radians(double d) {
+    return d * Pi / 180.0;
+}
+
+double Rounded(double v, int decimals) {
+    const double f = std::pow(10.0, decimals);
+    return std::round(v * f) / f;
+}
+
+std::string Trimmed(std::string_view cp437) {
+    return Utf8FromCp437(TrimBlanks(cp437));
+}
+
+int TwoDigits(std::string_view s, size_t at) {
+    return (s[at] - '0') * 10 + (s[at + 1] - '0');
+}
+
+bool AllDigits(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// RFC 4180: quoted when the field holds a comma, a quote or a line end.
+std::string CsvField(const std::string& f) {
+    if (f.find_first_of(",\"\r\n") == std::string::npos)
+        return f;
+    std::string out = "\"";
+    for (char c : f) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Number(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+nlohmann::ordered_json Properties(const FoundRecord& r, bool places, bool near, bool position) {
+    nlohmann::ordered_json o;
+    o["state"] = r.state;
+    if (places)
+        o["name"] = r.name;
+    o["county"] = r.county;
+    if (places) {
+        o["lat_dms"] = r.latDms;
+        o["lon_dms"] = r.lonDms;
+        if (position) {
+            o["latitude"] = Rounded(r.latitude, 5);
+            o["longitude"] = Rounded(r.longitude, 5);
+        }
+    }
+    if (near) {
+        o["distance_miles"] = Rounded(r.distanceMiles, 1);
+        o["bearing_degrees"] = r.bearingDegrees;
+        o["compass"] = r.compass;
+    }
+    return o;
+}
+
+}  // namespace
+
+double DecimalOfDdmmss(std::string_view t, bool latitude) {
+    const size_t degreeDigits = latitude ? 2 : 3;
+    const double degrees = std::atoi(std::string(t.substr(0, degreeDigits)).c_str()) +
+                           TwoDigits(t, degreeDigits) / 60.0 +
+                           TwoDigits(t, degreeDigits + 2) / 3600.0;
+    if (latitude)
+        return degrees;
+    // Stored west; a place beyond 180 west lies east of 180.
+    return degrees <= 180.0 ? -degrees : 360.0 - degrees;
+}
+
+bool RecordFromLine(std::string_view line, bool countyLine, FoundRecord& out) {
+    out = FoundRecord{};
+    if (countyLine) {
+        if (line.size() < 17)
+            return false;
+        const std::string stateName = TrimBlanks(line.substr(0, 17));
+        for (int i = 1; i <= StateCount; ++i)
+            if (stateName == StateNames[i]) {
+                out.place = false;
+                out.state = StateAbbreviations[i];
+                out.county = Trimmed(line.substr(17));
+                return true;
+            }
+        return false;
+    }
+    constexpr size_t nameAt = 3, countyAt = nameAt + PlaceNameWidth,
+                     latAt = countyAt + CountyNameWidth, lonAt = latAt + 8;
+    if (line.size() != lonAt + 8 || line[2] != ' ' || line[latAt + 6] != 'N' || line.back() != 'W')
+        return false;
+    out.latDms = std::string(line.substr(latAt, 7));
+    out.lonDms = std::string(line.substr(lonAt, 8));
+    if (!AllDigits(out.latDms.substr(0, 6)) || !AllDigits(out.lonDms.substr(0, 7)))
+        return false;
+    out.state = std::string(line.substr(0, 2));
+    out.name = Trimmed(line.substr(nameAt, PlaceNameWidth));
+    out.county = Trimmed(line.substr(countyAt, CountyNameWidth));
+    out.latitude = DecimalOfDdmmss(out.latDms, true);
+    out.longitude = DecimalOfDdmmss(out.lonDms, false);
+    return true;
+}
+
+double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2) {
+    const double p1 = Radians(lat1), p2 = Radians(lat2);
+    const double dp = p2 - p1, dl = Radians(lon2 - lon1);
+    const double a = std::sin(dp / 2) * std::sin(dp / 2) +
+                     std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+    return 2 * EarthRadiusMiles * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+}
+
+int InitialBearing(double lat1, double lon1, double lat2, double lon2) {
+    const double p1 = Radians(lat1), p2 = Radians(lat2), dl = Radians(lon2 - lon1);
+    const double y = std::sin(dl) * std::cos(p2);
+    const double x = std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl);
+    const double degrees = std::atan2(y, x) * 180.0 / Pi;
+    return static_cast<int>(std::lround(std::fmod(degrees + 360.0, 360.0))) % 360;
+}
+
+const char* CompassPoint(int degrees) {
+    static const char* const points[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                           "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+    const int d = ((degrees % 360) + 360) % 360;
+    return points[static_cast<int>(std::lround(d / 22.5)) % 16];
+}
+
+void MeasureFrom(FoundRecord& r, double centreLat, double centreLon) {
+    r.near = true;
+    r.distanceMiles = GreatCircleMiles(centreLat, centreLon, r.latitude, r.longitude);
+    r.bearingDegrees =
+        r.distanceMiles < 1e-9 ? 0 : InitialBearing(centreLat, centreLon, r.latitude, r.longitude);
+    r.compass = CompassPoint(r.bearingDegrees);
+}
+
+bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& ddmmss,
+                           double& decimal, std::string& why) {
+    const std::string t = TrimBlanks(text);
+    const bool decimalForm =
+        t.find_first_of(".+-") != std::string::npos ||
+        (!t.empty() && std::string("NSEWnsew").find(t.back()) != std::string::npos);
+    if (!decimalForm) {
+        // The ddmmss forms, by the program's own checks (done by the caller).
+        ddmmss = t;
+        return true;
+    }
+    std::string number = t;
+    int sign = 1;
+    if (!number.empty() && std::string("NSEWnsew").find(number.back()) != std::string::npos) {
+        const char h = static_cast<char>(number.back() & ~0x20);
+        number.pop_back();
+        if ((h == 'N' || h == 'S') != latitude) {
+            why = latitude ? "a latitude ends in N or S" : "a longitude ends in E or W";
+            return false;
+        }
+        sign = (h == 'S' || h == 'W') ? -1 : 1;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(number.c_str(), &end);
+    if (number.empty() || !end || *end != '\0' || !std::isfinite(v) || (sign < 0 && v < 0)) {
+        why = "not a number of degrees";
+        return false;
+    }
+    decimal = v * sign;
+    if (latitude && (decimal < 0 || decimal > 90)) {
+        why = "latitude must be from 0 to 90 degrees north";
+        return false;
+    }
+    if (!latitude && (decimal < -180 || decimal > 180)) {
+        why = "longitude must be from -180 to 180 degrees";
+        return false;
+    }
+    // West is what the files store; an east longitude is 360 - E west.
+    const double stored = latitude ? decimal : (decimal <= 0 ? -decimal : 360.0 - decimal);
+    const long seconds = std::lround(stored * 3600);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, latitude ? "%02ld%02ld%02ld" : "%03ld%02ld%02ld", seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    ddmmss = buf;
+    return true;
+}
+
+std::string CsvOf(const std::vector<FoundRecord>& records, bool places, bool near) {
+    std::string out =
+        places ? "state,name,county,lat_dms,lon_dms,latitude,longitude" : "state,county";
+    if (near)
+        out += ",distance_miles,bearing_degrees,compass";
+    out += "\r\n";
+    for (const FoundRecord& r : records) {
+        out += CsvField(r.state);
+        if (places)
+            out += "," + CsvField(r.name);
+        out += "," + CsvField(r.county);
+        if (places)
+            out += "," + r.latDms + "," + r.lonDms + "," + Number(r.latitude, 5) + "," +
+                   Number(r.longitude, 5);
+        if (near)
+            out += "," + Number(r.distanceMiles, 1) + "," + std::to_string(r.bearingDegrees) + "," +
+                   r.compass;
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string JsonOf(const std::vector<FoundRecord>& records, bool places, bool near) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const FoundRecord& r : records) all.push_back(Properties(r, places, near, true));
+    return all.dump(2) + "\n";
+}
+
+std::string GeoJsonOf(const std::vector<FoundRecord>& records, bool near) {
+    nlohmann::ordered_json features = nlohmann::ordered_json::array();
+    for (const FoundRecord& r : records) {
+        nlohmann::ordered_json f;
+        f["type"] = "Feature";
+        // RFC 7946: longitude first.
+        f["geometry"] = {{"type", "Point"},
+                         {"coordinates", {Rounded(r.longitude, 5), Rounded(r.latitude, 5)}}};
+        f["properties"] = Properties(r, true, near, true);
+        features.push_back(f);
+    }
+    nlohmann::ordered_json collection;
+    collection["type"] = "FeatureCollection";
+    collection["features"] = features;
+    return collection.dump(2) + "\n";
+}
+
+}  // namespace ts

@@ -1,0 +1,51 @@
+#pragma once
+// The finder's records for spreadsheets and maps: a match line read back into
+// its fields, distance and bearing from a centre, and the CSV, JSON and
+// GeoJSON forms of a list of records.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ts {
+
+struct FoundRecord {
+    bool place = true;                   // false for a county line: state and county only
+    std::string state;                   // abbreviation
+    std::string name, county;            // UTF-8
+    std::string latDms, lonDms;          // as in the line: 394425N, 1045903W
+    double latitude = 0, longitude = 0;  // decimal degrees, north and east positive
+    bool near = false;                   // a search around a centre: the three fields below
+    double distanceMiles = 0;
+    int bearingDegrees = 0;
+    std::string compass;
+};
+
+// Reads a place line or a county line (code page 437) into a record; false
+// for anything else (a not-found line, the overflow line).
+bool RecordFromLine(std::string_view line, bool countyLine, FoundRecord& out);
+
+// Great-circle distance on a sphere of 3958.8 miles, and the initial bearing
+// from the first point to the second in whole degrees 0 to 359.
+double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2);
+int InitialBearing(double lat1, double lon1, double lat2, double lon2);
+// N, NNE, NE, ... NNW for a bearing in degrees.
+const char* CompassPoint(int degrees);
+// Fills the distance fields of a record from a centre.
+void MeasureFrom(FoundRecord& r, double centreLat, double centreLon);
+
+// A typed centre coordinate: ddmmss forms as the program takes them, or
+// decimal degrees (a decimal point or a sign), with N, S, E or W after it.
+// Gives the normalised ddmmss (6 digits latitude, 7 longitude, west) and the
+// decimal degrees (north, east positive). False with the reason on a bad text.
+bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& ddmmss,
+                           double& decimal, std::string& why);
+// Decimal degrees of a normalised ddmmss text: north latitude, or west
+// longitude as an east-positive value (beyond 180 west is east).
+double DecimalOfDdmmss(std::string_view ddmmss, bool latitude);
+
+// The records in each form; CSV lines end in CRLF.
+std::string CsvOf(const std::vector<FoundRecord>& records, bool places, bool near);
+std::string JsonOf(const std::vector<FoundRecord>& records, bool places, bool near);
+std::string GeoJsonOf(const std::vector<FoundRecord>& records, bool near);
+
+}  // namespace ts
