@@ -41,6 +41,9 @@ bool ResultsBrowser(Console& con, OutputState& out, MatchList& m, const ReportCo
     // After a save row 25 says where the report went, until the next key.
     bool savedNotice = false;
     for (;;) {
+        // Screen readers follow the top line of the window.
+        con.screen.focusRow = 6;
+        con.screen.focusCol = 1;
         const int key = WaitKey(con);
         if (savedNotice) {
             ShowActiveKeys(con, m);
@@ -114,10 +117,12 @@ bool ResultsBrowser(Console& con, OutputState& out, MatchList& m, const ReportCo
                 ShowActiveKeys(con, m);
                 break;
             case KeyAltP:
+            case KeyMetaP:
                 PrintResults(con, out, report, m);
                 ShowActiveKeys(con, m);
                 break;
             case KeyAltS:
+            case KeyMetaS:
                 savedNotice = SaveResults(con, out, report, m);
                 if (!savedNotice)
                     ShowActiveKeys(con, m);

@@ -44,6 +44,84 @@ const short PcToTerminal[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_C
 
 constexpr int EscDelayMs = 25;
 
+// The glyph of a code page 437 byte without UTF-8: the terminal's own line
+// drawing for the box characters, the closest ASCII for the rest.
+chtype NarrowGlyph(uint8_t b) {
+    if (b >= 32 && b < 127)
+        return b;
+    switch (b) {
+        case 0xB3:
+        case 0xBA: return ACS_VLINE;
+        case 0xC4:
+        case 0xCD: return ACS_HLINE;
+        case 0xDA:
+        case 0xC9:
+        case 0xD5:
+        case 0xD6: return ACS_ULCORNER;
+        case 0xBF:
+        case 0xBB:
+        case 0xB7:
+        case 0xB8: return ACS_URCORNER;
+        case 0xC0:
+        case 0xC8:
+        case 0xD3:
+        case 0xD4: return ACS_LLCORNER;
+        case 0xD9:
+        case 0xBC:
+        case 0xBD:
+        case 0xBE: return ACS_LRCORNER;
+        case 0xC3:
+        case 0xCC:
+        case 0xC6:
+        case 0xC7: return ACS_LTEE;
+        case 0xB4:
+        case 0xB9:
+        case 0xB5:
+        case 0xB6: return ACS_RTEE;
+        case 0xC2:
+        case 0xCB:
+        case 0xD1:
+        case 0xD2: return ACS_TTEE;
+        case 0xC1:
+        case 0xCA:
+        case 0xCF:
+        case 0xD0: return ACS_BTEE;
+        case 0xC5:
+        case 0xCE:
+        case 0xD7:
+        case 0xD8: return ACS_PLUS;
+        case 0xB0:
+        case 0xB1:
+        case 0xB2: return ACS_CKBOARD;
+        case 0xDB:
+        case 0xDC:
+        case 0xDD:
+        case 0xDE:
+        case 0xDF: return ACS_BLOCK;
+        case 0x18:
+        case 0x1E: return '^';
+        case 0x19:
+        case 0x1F: return 'v';
+        case 0x1A:
+        case 0x10: return '>';
+        case 0x1B:
+        case 0x11: return '<';
+        case 0x00:
+        case 0xFF: return ' ';
+        default: break;
+    }
+    // Letters and signs: 0x80 to 0xAF, then 0xE0 to 0xFE.
+    static const char Latin[] =
+        "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?"
+        "?!<>";
+    static const char Greek[] = "aBGpSsutFOOd8fen=+><()/~o..vn2#";
+    if (b >= 0x80 && b <= 0xAF)
+        return static_cast<unsigned char>(Latin[b - 0x80]);
+    if (b >= 0xE0 && b <= 0xFE)
+        return static_cast<unsigned char>(Greek[b - 0xE0]);
+    return '*';
+}
+
 }  // namespace
 
 bool StandardStreamsAreTerminals() {
@@ -76,6 +154,11 @@ int TranslateFunctionKey(int k) {
 }
 
 int TranslateTypedChar(char32_t c) {
+    // Alt+P and Alt+S as meta characters (the high bit set on p and s).
+    if (c == 0xF0)
+        return KeyMetaP;
+    if (c == 0xF3)
+        return KeyMetaS;
     if (c == '\r' || c == '\n')
         return KeyEnter;
     if (c == 127 || c == 8)
@@ -92,17 +175,26 @@ bool CursesTerminal::Start(std::string& why) {
         return false;
     }
     setlocale(LC_ALL, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        setlocale(LC_ALL, "C.UTF-8");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-        why = "Townscope Explorer needs a UTF-8 locale (C.UTF-8 is not installed).";
-        return false;
-    }
+    // Without UTF-8 nothing above 127 goes to the terminal: the line drawing
+    // comes from its own character set, the rest from the closest ASCII.
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     InstallStopSignals();
     SetStopAction(StopActiveTerminal);
 
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         why = "Townscope Explorer cannot drive this terminal (TERM is unknown).";
+        return false;
+    }
+    // A terminal that cannot place the cursor or clear itself cannot show a
+    // screen of cells: say so instead of drawing garbage.
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    const char* clear = tigetstr(const_cast<char*>("clear"));
+    if (!cup || cup == reinterpret_cast<char*>(-1) || !clear ||
+        clear == reinterpret_cast<char*>(-1)) {
+        endwin();
+        const char* term = std::getenv("TERM");
+        why = std::string("this terminal (TERM=") + (term ? term : "") +
+              ") cannot place the cursor; Townscope Explorer needs a full-screen terminal.";
         return false;
     }
     started_ = true;
@@ -122,8 +214,7 @@ bool CursesTerminal::Start(std::string& why) {
         start_color();
         bright_ = COLORS >= 16;
     }
-    tooSmall_ = LINES < ScreenRows || COLS < ScreenCols;
-    needFull_ = true;
+    Measure();
     return true;
 }
 
@@ -171,6 +262,18 @@ int CursesTerminal::AttributesFor(int attr, short& pair) {
     return a;
 }
 
+void CursesTerminal::Measure() {
+    // 25 rows or more: the whole grid, in the middle. Exactly 24 rows (the
+    // default of most terminal windows): grid rows 2 to 25, the top border
+    // with the name left out. Fewer, or under 80 columns: the size notice.
+    tooSmall_ = LINES < ScreenRows - 1 || COLS < ScreenCols;
+    firstRow_ = LINES == ScreenRows - 1 ? 1 : 0;
+    rowOffset_ = tooSmall_ || firstRow_ ? 0 : (LINES - ScreenRows) / 2;
+    colOffset_ = tooSmall_ ? 0 : (COLS - ScreenCols) / 2;
+    needFull_ = true;
+    erase();
+}
+
 void CursesTerminal::DrawSizeNotice() {
     erase();
     char line[160];
@@ -179,6 +282,7 @@ void CursesTerminal::DrawSizeNotice() {
     mvaddstr(0, 0, line);
     std::snprintf(line, sizeof line, "this one is %d x %d. Please make it larger.", COLS, LINES);
     mvaddstr(1, 0, line);
+    mvaddstr(2, 0, "Ctrl+C quits.");
     curs_set(0);
     lastShape_ = -1;
     refresh();
@@ -187,28 +291,42 @@ void CursesTerminal::DrawSizeNotice() {
 void CursesTerminal::Draw(const Screen& s, bool full) {
     if (full)
         clearok(curscr, TRUE);
-    for (int r = 0; r < ScreenRows; ++r) {
+    for (int r = firstRow_; r < ScreenRows; ++r) {
+        const int y = r - firstRow_ + rowOffset_;
         for (int c = 0; c < ScreenCols; ++c) {
+            const int x = c + colOffset_;
             const Cell& cell = s.cells[r][c];
             short pair = 0;
             const int a = AttributesFor(cell.attr, pair);
+            if (!utf8_) {
+                const chtype ch = NarrowGlyph(cell.ch) | static_cast<chtype>(a) | COLOR_PAIR(pair);
+                if (y == LINES - 1 && x == COLS - 1)
+                    mvinsch(y, x, ch);
+                else
+                    mvaddch(y, x, ch);
+                continue;
+            }
             wchar_t wc[2] = {static_cast<wchar_t>(Cp437Glyph[cell.ch]), 0};
             cchar_t cc;
             setcchar(&cc, wc, static_cast<attr_t>(a), pair, nullptr);
             // The bottom-right cell of the terminal is inserted, not added, so
             // that writing it cannot scroll the terminal.
-            if (r == LINES - 1 && c == COLS - 1)
-                mvins_wch(r, c, &cc);
+            if (y == LINES - 1 && x == COLS - 1)
+                mvins_wch(y, x, &cc);
             else
-                mvadd_wch(r, c, &cc);
+                mvadd_wch(y, x, &cc);
         }
     }
     const CursorState& cur = s.cursor;
     int shape = 0;
     if (!CursorHidden(cur))
         shape = (cur.start & 0x1F) <= 5 ? 2 : 1;
-    if (shape != 0)
-        move(cur.row - 1, cur.col - 1);
+    // Where assistive tools read: the cursor when it shows, else the place the
+    // screen says has the user's attention (the bar, the top result line).
+    const int focusRow = shape != 0 ? cur.row : s.focusRow;
+    const int focusCol = shape != 0 ? cur.col : s.focusCol;
+    if (focusRow - 1 >= firstRow_)
+        move(focusRow - 1 - firstRow_ + rowOffset_, focusCol - 1 + colOffset_);
     if (shape != lastShape_) {
         curs_set(shape);
         if (shape != 0) {
@@ -240,11 +358,7 @@ void CursesTerminal::PresentSoon(const Screen& screen) {
     if (NowMs() - lastPresentMs_ >= 40) {
         // Keys are not read during a run, but a resize must still be seen.
         int ch;
-        while ((ch = getch()) == KEY_RESIZE) {
-            tooSmall_ = LINES < ScreenRows || COLS < ScreenCols;
-            needFull_ = true;
-            erase();
-        }
+        while ((ch = getch()) == KEY_RESIZE) Measure();
         if (ch != ERR)
             ungetch(ch);
         Present(screen);
@@ -259,19 +373,22 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
         const int status = get_wch(&wc);
         if (status == KEY_CODE_YES) {
             if (wc == KEY_RESIZE) {
-                tooSmall_ = LINES < ScreenRows || COLS < ScreenCols;
-                needFull_ = true;
-                erase();
+                Measure();
                 if (screen)
                     Present(*screen);
                 continue;
             }
+            // Keys pressed while the size notice shows act on nothing.
+            if (tooSmall_)
+                continue;
             const int k = TranslateFunctionKey(static_cast<int>(wc));
             if (k != 0)
                 return k;
             continue;
         }
         if (status == OK) {
+            if (tooSmall_)
+                continue;
             if (wc == 27) {
                 // Alt+letter comes as Esc and the letter at once.
                 wint_t next = 0;

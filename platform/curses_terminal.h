@@ -31,6 +31,7 @@ private:
     int NextKey(bool wait, const Screen* screen);
     void Draw(const Screen& screen, bool full);
     void DrawSizeNotice();
+    void Measure();
     int AttributesFor(int attr, short& pair);
     void CheckStop();
 
@@ -38,6 +39,9 @@ private:
     bool colours_ = false;
     bool bright_ = false;
     bool tooSmall_ = false;
+    bool utf8_ = true;  // the locale speaks UTF-8
+    int firstRow_ = 0;  // the first grid row shown (0-based): 1 on a 24-row terminal
+    int rowOffset_ = 0, colOffset_ = 0;
     bool needFull_ = true;
     int lastShape_ = -1;
     long long lastPresentMs_ = 0;

@@ -45,6 +45,12 @@ int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
                 RestoreCursor(s, saved);
                 return key;
             }
+            if (key == KeyMetaS)
+                key = 0xA2;  // the letter o acute, which is also how some terminals send Alt+S
+            if (key == KeyCtrlA)
+                key = KeyHome;
+            if (key == KeyCtrlE)
+                key = KeyEnd;
             if (key >= 32 && key <= 255) {
                 if (insertMode)
                     for (int i = last; i > index; --i) field[i] = field[i - 1];
@@ -84,6 +90,22 @@ int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
             } else if (key == KeyDel) {
                 field.erase(index, 1);
                 field.push_back(' ');
+                redraw = true;
+            } else if (key == KeyCtrlU) {
+                field.assign(field.size(), ' ');
+                index = 0;
+                redraw = true;
+            } else if (key == KeyCtrlK) {
+                field.replace(index, field.size() - index, field.size() - index, ' ');
+                redraw = true;
+            } else if (key == KeyCtrlW) {
+                // The word before the cursor and the blanks after it.
+                int from = index;
+                while (from > 0 && field[from - 1] == ' ') --from;
+                while (from > 0 && field[from - 1] != ' ') --from;
+                field.erase(from, index - from);
+                field.append(index - from, ' ');
+                index = from;
                 redraw = true;
             }
         }

@@ -22,6 +22,17 @@ enum KeyCode : int {
     KeyDel = -83,
     KeyAltP = -25,
     KeyAltS = -31,
+    // Alt sent as a meta character (the high bit set: U+00F0 and U+00F3 in a
+    // UTF-8 terminal). The browser takes them as Alt+P and Alt+S; a field
+    // takes the second as the letter it also is.
+    KeyMetaP = -0x1F0,
+    KeyMetaS = -0x1F3,
+    // Readline keys in the fields.
+    KeyCtrlA = 1,
+    KeyCtrlE = 5,
+    KeyCtrlK = 11,
+    KeyCtrlU = 21,
+    KeyCtrlW = 23,
 };
 
 // The scan code of a letter key, for Alt combinations (Alt+S is -31).

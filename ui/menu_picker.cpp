@@ -99,6 +99,8 @@ void MenuPicker(Console& con, Tables& tab, MenuState& menu, const MenuLayout& la
     };
     describe();
     for (;;) {
+        con.screen.focusRow = barRow;
+        con.screen.focusCol = left;
         const int key = WaitKey(con);
         const int topItem = sel - (barRow - 6);
         const int bottomItem = sel + (lastRow - barRow);

@@ -36,6 +36,11 @@ inline bool CursorHidden(const CursorState& c) {
 struct Screen {
     Cell cells[ScreenRows][ScreenCols];
     CursorState cursor;
+    // Where the user's attention is while the cursor is hidden (the bar of a
+    // menu, the top line of the results): the terminal leaves its cursor
+    // there for screen readers and braille displays.
+    int focusRow = 1;
+    int focusCol = 1;
     // What the backend reports about the terminal; the kind is taken from it
     // on the first print and kept for the run.
     bool monochromeAdapter = false;

@@ -34,6 +34,8 @@ TEST(KeyTranslation, TypedCharacters) {
     EXPECT_EQ(TranslateTypedChar(U'\u00E9'), 0x82);
     EXPECT_EQ(TranslateTypedChar(U'\u0151'), 0) << "no such letter in code page 437";
     EXPECT_EQ(TranslateTypedChar(U'\u4E2D'), 0);
+    EXPECT_EQ(TranslateTypedChar(U'\u00F3'), KeyMetaS) << "Alt+S sent as a meta character";
+    EXPECT_EQ(TranslateTypedChar(U'\u00F0'), KeyMetaP);
     EXPECT_EQ(AltKeyFor('s'), KeyAltS);
     EXPECT_EQ(AltKeyFor('P'), KeyAltP);
 }

@@ -1,6 +1,8 @@
 // Journeys a user makes through the built program in a real terminal (tmux),
 // on the bundled sample. A failing journey prints the screen it saw.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +65,16 @@ struct Journey : ::testing::Test {
         See("Really want to Quit (y/N)?");
         tmux->Keys("y");
         See("EXITED:0");
+    }
+    // Waits until row (1-based) begins with text.
+    bool WaitForRow(int row, const std::string& text) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (Row(row).compare(0, text.size(), text) == 0)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
     }
     // Waits until the program waits for a key in poll(): a warning sound, during
     // which typed keys are thrown away, has then ended.
@@ -284,16 +296,34 @@ TEST_F(Journey, ColoursOfBothLists) {
 // Ctrl+C end the program with the terminal given back.
 TEST_F(Journey, TerminalChanges) {
     Start();
+    // A larger window: the screen in the middle, the rest blank.
     tmux->Resize(100, 30);
-    WaitUntilReadingKeys();
-    See("Search Type");
-    EXPECT_EQ(Row(1).substr(0, 3), "\xE2\x95\x94");
+    ASSERT_TRUE(WaitForRow(3, std::string(10, ' ') + "\xE2\x95\x94")) << tmux->Screen();
+    EXPECT_EQ(TrimBlanks(Row(1)), "");
+    EXPECT_EQ(Row(27).substr(0, 10), std::string(10, ' '));
+    EXPECT_NE(Row(27).find("Find exact City spelling"), std::string::npos) << tmux->Screen();
+    // 24 rows: grid rows 2 to 25, the top border left out; everything works.
+    tmux->Resize(80, 24);
+    ASSERT_TRUE(WaitForRow(1, "\xE2\x95\x91 Esc - to Exit program")) << tmux->Screen();
+    EXPECT_NE(Row(24).find("Find exact City spelling"), std::string::npos) << tmux->Screen();
+    tmux->Keys("Down");
+    See("Find Soundex match");
+    tmux->Keys("Up");
+    See("Find exact City spelling");
+    // Too small: the notice, keys thrown away (Esc y would quit unseen), Ctrl+C quits.
     tmux->Resize(70, 20);
     See("needs a terminal of 80 x 25");
     See("this one is 70 x 20");
+    See("Ctrl+C quits.");
+    tmux->Keys("Escape");
+    tmux->Keys("y");
+    WaitUntilReadingKeys();
     tmux->Resize(80, 25);
     See("Search Type");
+    EXPECT_EQ(tmux->Screen().find("EXITED"), std::string::npos)
+        << "keys at the notice act on nothing";
     EXPECT_NE(Row(25).find("Find exact City spelling"), std::string::npos);
+    EXPECT_EQ(Row(25).find("Really want to Quit"), std::string::npos);
 
     tmux->Keys("C-c");
     See("EXITED:");
@@ -408,6 +438,84 @@ TEST_F(Journey, IdleAtAMenu) {
 namespace ts::test {
 
 // Without a terminal the program says so in one line and ends with status 1.
+// The program on a pseudo-terminal of its own, with the environment given:
+// every byte it writes, and its exit status. Each step waits for a text in the
+// output (a few seconds at most), then types its keys.
+struct PtyRun {
+    std::string output;
+    int status = -1;
+};
+PtyRun OnPseudoTerminal(const std::string& env, const std::string& args,
+                        const std::vector<std::pair<std::string, std::string>>& steps) {
+    PtyRun run;
+    int master = -1;
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        const std::string cmd = "exec env " + env + " " + TOWNSCOPE_BIN + " " + args;
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto readFor = [&](const std::string& text, std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (run.output.find(text) == std::string::npos &&
+               std::chrono::steady_clock::now() < until) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buf[4096];
+                const ssize_t n = read(master, buf, sizeof buf);
+                if (n <= 0)
+                    return;
+                run.output.append(buf, static_cast<size_t>(n));
+            }
+        }
+    };
+    for (const auto& [waitFor, keys] : steps) {
+        readFor(waitFor, 5000ms);
+        if (!keys.empty() && write(master, keys.data(), keys.size()) < 0)
+            break;
+    }
+    readFor("\x01never\x01", 300ms);
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until)
+        readFor("\x01never\x01", 50ms);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// In a locale without UTF-8 no byte above 127 reaches the terminal: the boxes
+// come from the terminal's line-drawing set. A terminal that cannot place the
+// cursor is refused with one line.
+TEST(PseudoTerminal, NoUtf8AndDumbTerminals) {
+    const std::string data = "--data " + SampleDir();
+    const PtyRun latin = OnPseudoTerminal("LANG=C LC_ALL=C TERM=xterm", data,
+                                          {{"T O W N S C O P E", "x"},
+                                           {"Search Type", "\r"},
+                                           {"Enter City name", "Boulder\r"},
+                                           {"Search List", "\x1bOB\r"},
+                                           {"State List", "\r"},
+                                           {"items found", "\x1b"},
+                                           {"Quit", "y"}});
+    EXPECT_EQ(latin.status, 0) << latin.output;
+    EXPECT_NE(latin.output.find("items found"), std::string::npos) << "the search ran";
+    size_t high = 0;
+    for (unsigned char c : latin.output) high += c > 127;
+    EXPECT_EQ(high, 0u) << "bytes above 127 reached the terminal";
+    EXPECT_NE(latin.output.find("\x1b(0"), std::string::npos) << "the line-drawing set is used";
+
+    const PtyRun dumb = OnPseudoTerminal("TERM=dumb", data, {});
+    EXPECT_EQ(dumb.status, 1);
+    EXPECT_NE(dumb.output.find("cannot place the cursor"), std::string::npos) << dumb.output;
+}
+
 TEST(NotATerminal, SaysSoAndExits) {
     const std::string bin = std::string(TOWNSCOPE_BIN) + " --data " + SampleDir();
     const std::string out = Shell(bin + " </dev/null >/dev/null 2>&1; echo status:$?; " + bin +

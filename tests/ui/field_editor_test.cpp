@@ -38,6 +38,19 @@ TEST(FieldEditor, EditsByItsKeyTable) {
         {"ABCD", {KeyEnd, KeyHome, 'z'}, "zBCD", 1},
         {"ABCD", {9, 1, KeyUp, KeyAltS, 'q'}, "qBCD", 1},
         {"AB  ", {KeyIns, KeyIns, 'x'}, "xB  ", 1},
+        // Readline keys: Ctrl+A and Ctrl+E to the ends, Ctrl+U clears, Ctrl+K
+        // cuts to the end, Ctrl+W the word before the cursor.
+        {"ABCD", {KeyEnd, KeyCtrlA, 'z'}, "zBCD", 1},
+        {"AB  ", {KeyCtrlE, 'z'}, "ABz ", 3},
+        {"Springfield ", {KeyCtrlU, 'B', 'o', 's'}, "Bos         ", 3},
+        {"Springfield ", {KeyRight, KeyRight, KeyCtrlK}, "Sp          ", 2},
+        {"New York  ", {KeyCtrlE, KeyCtrlW}, "New       ", 4},
+        {"New York  ", {KeyCtrlE, KeyCtrlW, KeyCtrlW}, "          ", 0},
+        {"AB  ",
+         {KeyMetaS},
+         "\xA2"
+         "B  ",
+         1},
     };
     for (const auto& c : cases) {
         ScriptTerminal term;
