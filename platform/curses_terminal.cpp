@@ -209,6 +209,10 @@ bool CursesTerminal::Start(std::string& why) {
     idlok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     curs_set(0);
+    // The wheel and the left button; a click is delivered when pressed, so no
+    // wait for a double click. Shift+drag stays the terminal's own selection.
+    mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    mouseinterval(0);
     colours_ = has_colors();
     if (colours_) {
         start_color();
@@ -381,6 +385,20 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
             // Keys pressed while the size notice shows act on nothing.
             if (tooSmall_)
                 continue;
+            if (wc == KEY_MOUSE) {
+                MEVENT ev{};
+                if (getmouse(&ev) != OK)
+                    continue;
+                if (ev.bstate & BUTTON4_PRESSED)
+                    return KeyWheelUp;
+                if (ev.bstate & BUTTON5_PRESSED)
+                    return KeyWheelDown;
+                const int row = ev.y - rowOffset_ + firstRow_ + 1, col = ev.x - colOffset_ + 1;
+                if ((ev.bstate & BUTTON1_PRESSED) && row >= 1 && row <= ScreenRows && col >= 1 &&
+                    col <= ScreenCols)
+                    return ClickKey(row, col);
+                continue;
+            }
             const int k = TranslateFunctionKey(static_cast<int>(wc));
             if (k != 0)
                 return k;

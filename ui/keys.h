@@ -27,6 +27,9 @@ enum KeyCode : int {
     // takes the second as the letter it also is.
     KeyMetaP = -0x1F0,
     KeyMetaS = -0x1F3,
+    // The mouse wheel, a notch at a time.
+    KeyWheelUp = -0x200,
+    KeyWheelDown = -0x201,
     // Readline keys in the fields.
     KeyCtrlA = 1,
     KeyCtrlE = 5,
@@ -34,6 +37,21 @@ enum KeyCode : int {
     KeyCtrlU = 21,
     KeyCtrlW = 23,
 };
+
+// A click of the left button on a grid cell, as one key code.
+constexpr int KeyClickBase = -0x1000;
+inline int ClickKey(int row, int col) {
+    return KeyClickBase - ((row - 1) * 80 + (col - 1));
+}
+// True for a click code; sets the cell (rows and columns from 1).
+inline bool IsClick(int key, int& row, int& col) {
+    const int cell = KeyClickBase - key;
+    if (cell < 0 || cell >= 25 * 80)
+        return false;
+    row = cell / 80 + 1;
+    col = cell % 80 + 1;
+    return true;
+}
 
 // The scan code of a letter key, for Alt combinations (Alt+S is -31).
 int AltKeyFor(int letter);

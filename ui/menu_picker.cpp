@@ -101,9 +101,32 @@ void MenuPicker(Console& con, Tables& tab, MenuState& menu, const MenuLayout& la
     for (;;) {
         con.screen.focusRow = barRow;
         con.screen.focusCol = left;
-        const int key = WaitKey(con);
+        int key = WaitKey(con);
         const int topItem = sel - (barRow - 6);
         const int bottomItem = sel + (lastRow - barRow);
+        // The wheel moves the bar; a click moves it to the item clicked, and a
+        // click on the item under the bar chooses it.
+        if (key == KeyWheelUp)
+            key = KeyUp;
+        if (key == KeyWheelDown)
+            key = KeyDown;
+        int clickRow = 0, clickCol = 0;
+        if (IsClick(key, clickRow, clickCol)) {
+            const int item = topItem + (clickRow - 6);
+            if (clickRow < 6 || clickRow > lastRow || clickCol < left || clickCol >= left + width ||
+                item > count)
+                continue;
+            if (item == sel) {
+                key = con.LastKey = KeyEnter;
+            } else {
+                DrawItem(con, items[sel], barRow, left, width, false);
+                sel = item;
+                barRow = clickRow;
+                DrawItem(con, items[sel], barRow, left, width, true);
+                describe();
+                continue;
+            }
+        }
         switch (key) {
             case KeyDown:
             case '2':

@@ -160,4 +160,19 @@ TEST(ResultsBrowser, SavedNoticeUntilTheNextKey) {
     EXPECT_EQ(t.RowTrim(6), "line 1") << "Home acted after the notice";
 }
 
+// A notch of the wheel moves the window three lines, as three Up or Down
+// keys; at an end it is refused once, with one warning.
+TEST(ResultsBrowser, WheelScrollsThreeLines) {
+    TestProgram t;
+    FillList(t, 100);
+    EXPECT_EQ(BrowseTopLine(t, {KeyHome, KeyWheelDown}), 4);
+    EXPECT_EQ(t.term.Chirps(), 0);
+    TestProgram u;
+    FillList(u, 100);
+    EXPECT_EQ(BrowseTopLine(u, {KeyHome, KeyDown, KeyWheelUp}), 1);
+    EXPECT_EQ(u.term.Chirps(), 0) << "two lines up, then the top: no warning on the way";
+    EXPECT_EQ(BrowseTopLine(u, {KeyHome, KeyWheelUp}), 1);
+    EXPECT_EQ(u.term.Chirps(), 1) << "the wheel at the top: one warning for the notch";
+}
+
 }  // namespace ts

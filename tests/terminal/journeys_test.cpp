@@ -409,6 +409,70 @@ TEST_F(Journey, PrintCommandsAndSignals) {
     EXPECT_TRUE(Shell(findCommand).empty()) << "the print command ended with the program";
 }
 
+// NO_COLOR picks the monochrome list; the hidden cursor stands where screen
+// readers read (the bar, the top result line); Ctrl+U clears a pre-filled
+// field; Alt+S sent as a meta character (o acute) saves from the browser.
+TEST_F(Journey, TerminalKindsAndKeys) {
+    tmux = std::make_unique<TmuxSession>(
+        SampleDir(), "NO_COLOR=1 " + std::string(TOWNSCOPE_BIN) + "; echo EXITED:$?; sleep 600");
+    See("T O W N S C O P E");
+    tmux->Keys("x");
+    See("Search Type");
+    EXPECT_EQ(tmux->ScreenWithEscapes().find("\x1b[44m"), std::string::npos)
+        << "no blue with NO_COLOR";
+    tmux->Keys("Down");
+    See("Find Soundex match");
+    EXPECT_EQ(tmux->Format("#{cursor_y},#{cursor_x}"), "6,2") << "on the bar of item 2";
+    tmux->Keys("Up Enter");
+    See("Enter City name (exact):");
+    tmux->Text("Springfield");
+    tmux->Keys("Enter Escape");
+    See("Search Type Menu");
+    tmux->Keys("Enter");
+    See("Springfield");
+    tmux->Keys("C-u");
+    tmux->Text("Boulder");
+    tmux->Keys("Enter");
+    See("Search List");
+    tmux->Keys("Down Enter Enter");
+    See("Finished!");
+    EXPECT_NE(Row(2).find("Boulder (City)"), std::string::npos) << "not Boulderield";
+    EXPECT_EQ(tmux->Format("#{cursor_y},#{cursor_x}"), "5,0") << "on the top result line";
+    tmux->Text("\xC3\xB3");
+    See("Enter Filename:");
+    tmux->Keys("Escape");
+    See("Active Keys:");
+    Quit();
+}
+
+// The mouse as the terminal reports it (X10 encoding of tmux): a click on a
+// menu item moves the bar, a second click chooses; the wheel scrolls results.
+TEST_F(Journey, MouseClicksAndWheel) {
+    Start();
+    auto mouse = [&](int button, int row, int col) {
+        const std::string report = std::string("\x1b[M") + static_cast<char>(32 + button) +
+                                   static_cast<char>(32 + col) + static_cast<char>(32 + row);
+        tmux->Text(report);
+    };
+    mouse(0, 8, 5);  // press on "City - partial name"
+    See("Find partial City name");
+    mouse(3, 8, 5);  // release
+    mouse(0, 8, 5);
+    See("Enter City name (partial):");
+    tmux->Text("ville");
+    tmux->Keys("Enter Down Enter Enter");
+    See("Finished!", 10000ms);
+    tmux->Keys("Home");
+    ASSERT_TRUE(tmux->WaitFor("Active Keys:")) << tmux->Screen();
+    const std::string top = Row(6);
+    const std::string fourth = Row(9);
+    mouse(65, 12, 10);  // wheel down a notch
+    ASSERT_TRUE(WaitForRow(6, fourth.substr(0, 40))) << "three lines down:\n" << tmux->Screen();
+    mouse(64, 12, 10);  // and up again
+    ASSERT_TRUE(WaitForRow(6, top.substr(0, 40))) << tmux->Screen();
+    Quit();
+}
+
 // Waiting at a menu costs no processor time to speak of.
 TEST_F(Journey, IdleAtAMenu) {
     Start();

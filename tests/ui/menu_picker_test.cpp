@@ -169,4 +169,19 @@ TEST(SearchTypeMenu, RefusesWhatItCannotDo) {
     EXPECT_EQ(t.Attr(6, 3), t.Entry(MenuBox));
 }
 
+// The mouse in a menu: the wheel moves the bar, a click moves it to the
+// item clicked, a second click on it chooses it; clicks elsewhere do nothing.
+TEST(SearchTypeMenu, WheelAndClicks) {
+    TestProgram t;
+    t.term.Press({KeyWheelDown, KeyWheelDown, KeyWheelUp, ClickKey(9, 5), ClickKey(2, 5),
+                  ClickKey(9, 40), ClickKey(9, 5)});
+    int sel = 1;
+    ListPainter(t.p.con, t.p.tab.SearchTypeName, 3, 22, 8, 1, 1, 8);
+    MenuPicker(t.p.con, t.p.tab, t.p.menu, {8, 1, 15, 3, 22}, t.p.tab.SearchTypeName, sel);
+    EXPECT_EQ(sel, 4) << "row 9 is item 4";
+    EXPECT_EQ(t.p.con.LastKey, KeyEnter);
+    EXPECT_EQ(t.Attr(9, 3), t.Entry(MenuBar));
+    EXPECT_EQ(t.RowTrim(25), "  Find all Cities in a given exact County name");
+}
+
 }  // namespace ts
