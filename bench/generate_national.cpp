@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         ts::StateFileSummary summary;
         const std::string bytes = ts::StateFileBytes(std::move(rows), summary);
         const std::string err =
-            ts::WriteFileAtomically(argv[2], "TWS." + tab.StateAbbreviation[st], bytes);
+            ts::WriteStateFile(argv[2], "TWS." + tab.StateAbbreviation[st], bytes);
         if (!err.empty()) {
             std::fprintf(stderr, "tws-generate: %s\n", err.c_str());
             return 1;

@@ -179,19 +179,47 @@ void PassPlacesEndingBy(RecordReader& r, int limit) {
     }
 }
 
+namespace {
+
+void LoadWindow(RecordReader& r) {
+    const int n = static_cast<int>(std::min<int64_t>(WindowSize, r.bytesLeft));
+    const uint8_t* p = nullptr;
+    const int got = n > 0 ? Fill(*r.file, r.file->position, n, p) : 0;
+    r.window = p;
+    r.windowLength = got;
+    r.file->position += got;
+    r.bytesLeft -= got;
+    r.scan = 0;
+    r.fresh = true;
+    MarkSeparators(r);
+}
+
+}  // namespace
+
+int64_t ReaderOffset(const RecordReader& r) {
+    if (!r.loaded)
+        return HeaderSize;
+    return r.file->position - r.windowLength + r.scan;
+}
+
+void SeekReader(RecordReader& r, int64_t offset) {
+    if (offset <= ReaderOffset(r) || offset > r.file->length)
+        return;
+    // Within the window already read: only the scan moves.
+    const int64_t windowStart = r.file->position - r.windowLength;
+    if (r.loaded && offset < r.file->position) {
+        r.scan = static_cast<int>(offset - windowStart);
+        r.fresh = false;
+        return;
+    }
+    r.loaded = true;
+    r.file->position = offset;
+    r.bytesLeft = r.file->length - offset;
+    LoadWindow(r);
+}
+
 bool ReadRecord(RecordReader& r, Record& out) {
-    auto loadWindow = [&] {
-        const int n = static_cast<int>(std::min<int64_t>(WindowSize, r.bytesLeft));
-        const uint8_t* p = nullptr;
-        const int got = n > 0 ? Fill(*r.file, r.file->position, n, p) : 0;
-        r.window = p;
-        r.windowLength = got;
-        r.file->position += got;
-        r.bytesLeft -= got;
-        r.scan = 0;
-        r.fresh = true;
-        MarkSeparators(r);
-    };
+    auto loadWindow = [&] { LoadWindow(r); };
     if (!r.loaded) {
         r.loaded = true;
         r.bytesLeft = r.file->length - HeaderSize;

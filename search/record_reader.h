@@ -71,6 +71,11 @@ struct RecordReader {
 void StartReader(RecordReader& r, FileSource& f);
 // The next record in the reader's mode; false at end of file.
 bool ReadRecord(RecordReader& r, Record& out);
+// The file offset of the next record.
+int64_t ReaderOffset(const RecordReader& r);
+// Goes on reading at a record that begins at offset, past the next record;
+// an offset at or before it changes nothing.
+void SeekReader(RecordReader& r, int64_t offset);
 // Place mode: passes over the complete records of the loaded window that end
 // at or before window index limit, as reading and dropping them would.
 void PassPlacesEndingBy(RecordReader& r, int limit);

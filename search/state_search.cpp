@@ -1,9 +1,13 @@
 #include "search/state_search.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "common/text.h"
+#include "search/group_index.h"
 #include "search/soundex.h"
 
 namespace ts {
@@ -232,6 +236,37 @@ int16_t Word(const uint8_t* p) {
     return static_cast<int16_t>(p[0] | (p[1] << 8));
 }
 
+// An exact or Soundex search starts at its initial's group when the index
+// beside the file matches it and the bytes there are what the index says: the
+// record before the group ends in a separator and begins below the initial,
+// the group's first record begins at the initial or above. Otherwise the
+// file is read from its first record, as without an index.
+void JumpToInitialGroup(const SearchQuery& q, const std::string& path, RecordReader& reader) {
+    FileSource& f = *reader.file;
+    struct stat st {};
+    GroupEntry e;
+    if (fstat(f.fd, &st) != 0 ||
+        !ReadGroupEntry(GroupIndexPath(path), st.st_size, st.st_mtime, q.KeyInitial, e) ||
+        e.start <= ReaderOffset(reader))
+        return;
+    const int64_t length = e.start - e.previous;
+    if (length < ShortestPlaceRecord || length > ShortestPlaceRecord + PlaceNameWidth ||
+        e.previous < ReaderOffset(reader))
+        return;
+    uint8_t bytes[ShortestPlaceRecord + PlaceNameWidth + 1];
+    const int want = static_cast<int>(length) + (e.start < f.length ? 1 : 0);
+    if (pread(f.fd, bytes, want, e.previous) != want)
+        return;
+    const int nameLength = static_cast<int>(length) - ShortestPlaceRecord;
+    if (bytes[nameLength] != RecordSeparator ||
+        std::memchr(bytes, RecordSeparator, nameLength) != nullptr ||
+        (nameLength > 0 && bytes[0] >= q.KeyInitial))
+        return;
+    if (e.start < f.length && (bytes[length] == RecordSeparator || bytes[length] < q.KeyInitial))
+        return;
+    SeekReader(reader, e.start);
+}
+
 }  // namespace
 
 void PrepareQuery(SearchQuery& q) {
@@ -335,6 +370,8 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
     }
     s.reader.mode = ReaderMode::Place;
+    if (q.SearchType == CityExact || q.SearchType == CitySounds)
+        JumpToInitialGroup(q, path, s.reader);
     s.Match();
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "search/coordinates.h"
+#include "search/group_index.h"
 #include "search/state_file_format.h"
 
 namespace ts {
@@ -117,6 +118,19 @@ std::string WriteFileAtomically(const std::string& dir, const std::string& name,
         return why;
     }
     return "";
+}
+
+std::string WriteStateFile(const std::string& dir, const std::string& name,
+                           const std::string& bytes) {
+    const std::string why = WriteFileAtomically(dir, name, bytes);
+    if (!why.empty())
+        return why;
+    // The index names the file it belongs to by its size and time, so an
+    // index left beside a file written anew is never used for it.
+    struct stat st {};
+    if (stat((dir + "/" + name).c_str(), &st) != 0)
+        return dir + "/" + name + ": " + std::strerror(errno);
+    return WriteFileAtomically(dir, name + ".idx", GroupIndexBytes(bytes, st.st_mtime));
 }
 
 }  // namespace ts

@@ -21,4 +21,8 @@ std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summa
 std::string WriteFileAtomically(const std::string& dir, const std::string& name,
                                 const std::string& bytes);
 
+// The state file and, beside it, its group index (name + ".idx").
+std::string WriteStateFile(const std::string& dir, const std::string& name,
+                           const std::string& bytes);
+
 }  // namespace ts

@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
             failed = true;
             continue;
         }
-        const std::string why = ts::WriteFileAtomically(outDir, name, bytes);
+        const std::string why = ts::WriteStateFile(outDir, name, bytes);
         if (!why.empty()) {
             std::fprintf(stderr, "tws-build: %s\n", why.c_str());
             failed = true;
