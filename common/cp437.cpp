@@ -54,15 +54,25 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+void AppendUtf8FromCp437(std::string& out, std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+        // A run of plain ASCII goes over as it is, in one append.
+        const char* run = p;
+        while (p < end && static_cast<unsigned char>(*p) >= 0x20 &&
+               static_cast<unsigned char>(*p) < 0x7F)
+            ++p;
+        out.append(run, static_cast<size_t>(p - run));
+        if (p < end)
+            AppendUtf8(out, Cp437Glyph[static_cast<unsigned char>(*p++)]);
+    }
+}
+
 std::string Utf8FromCp437(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
-    for (unsigned char b : bytes) {
-        if (b < 0x80 && b >= 0x20 && b != 0x7F)
-            out.push_back(static_cast<char>(b));
-        else
-            AppendUtf8(out, Cp437Glyph[b]);
-    }
+    AppendUtf8FromCp437(out, bytes);
     return out;
 }
 

@@ -17,6 +17,7 @@ void AppendUtf8(std::string& out, char32_t c);
 
 // The glyphs of a code page 437 text, as UTF-8.
 std::string Utf8FromCp437(std::string_view bytes);
+void AppendUtf8FromCp437(std::string& out, std::string_view bytes);
 
 // The bytes as they are, but for the control bytes (0x00 to 0x1F and 0x7F),
 // which become the UTF-8 of their glyphs: safe to show on a terminal.

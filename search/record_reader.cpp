@@ -67,6 +67,16 @@ void MarkSeparators(RecordReader& r) {
         }
         r.separators[k] = bits;
     }
+    // Separators with another 0xFF up to 7 bytes before them: found once per
+    // window, so that passing over records needs no second look at the bytes.
+    uint64_t previous = 0;
+    for (int k = 0; k < words; ++k) {
+        const uint64_t bits = r.separators[k];
+        uint64_t near = 0;
+        for (int d = 1; d <= 7; ++d) near |= (bits << d) | (previous >> (64 - d));
+        r.crowded[k] = bits & near;
+        previous = bits;
+    }
 }
 
 // The index of the first separator at or after from, or -1.
@@ -144,25 +154,25 @@ void PassPlacesEndingBy(RecordReader& r, int limit) {
         return;
     // When no two separator bits of the range stand closer than 8 bytes, no
     // 0xFF of the range is a data byte: each is a record's separator, and the
-    // records up to the last of them can be passed at once.
+    // records up to the last of them can be passed at once. (A 0xFF just
+    // outside the range can make the range look crowded; the record by record
+    // pass below is then taken, with the same outcome.)
     const int firstWord = r.scan >> 6, lastWord = last >> 6;
-    uint64_t previous = 0;
-    int lastSeparator = -1;
-    bool clean = true;
-    for (int w = firstWord; w <= lastWord && clean; ++w) {
-        uint64_t bits = r.separators[w];
+    const uint64_t firstMask = ~0ULL << (r.scan & 63);
+    const uint64_t lastMask = (last & 63) == 63 ? ~0ULL : (2ULL << (last & 63)) - 1;
+    auto inRange = [&](int w, uint64_t bits) {
         if (w == firstWord)
-            bits &= ~0ULL << (r.scan & 63);
-        if (w == lastWord && (last & 63) != 63)
-            bits &= (2ULL << (last & 63)) - 1;
-        uint64_t near = 0;
-        for (int d = 1; d <= 7; ++d) near |= (bits << d) | (previous >> (64 - d));
-        if (bits & near)
-            clean = false;
-        if (bits)
+            bits &= firstMask;
+        if (w == lastWord)
+            bits &= lastMask;
+        return bits;
+    };
+    bool clean = true;
+    for (int w = firstWord; w <= lastWord && clean; ++w) clean = inRange(w, r.crowded[w]) == 0;
+    int lastSeparator = -1;
+    for (int w = lastWord; clean && w >= firstWord && lastSeparator < 0; --w)
+        if (const uint64_t bits = inRange(w, r.separators[w]))
             lastSeparator = w * 64 + 63 - __builtin_clzll(bits);
-        previous = bits;
-    }
     if (clean) {
         if (lastSeparator >= 0) {
             r.scan = lastSeparator + 8;

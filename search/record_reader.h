@@ -66,6 +66,8 @@ struct RecordReader {
     // Bit i set when window byte i is a separator: found once per window, so
     // that cutting out a record is a bit search.
     uint64_t separators[WindowSize / 64] = {};
+    // Bit i set when separator i has another 0xFF up to 7 bytes before it.
+    uint64_t crowded[WindowSize / 64] = {};
 };
 
 void StartReader(RecordReader& r, FileSource& f);

@@ -114,11 +114,14 @@ struct Searcher {
         return engine.CountyTable[number];
     }
 
+    // Built in place for every match: no allocation per line.
+    std::string line;
+
     void RecordPlace(const Record& r) {
         const uint8_t* data = r.DataBytes();
-        const std::string line = PlaceLine(
-            state, std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength()),
-            CountyName(data[0]), data + 1);
+        PlaceLineInto(line, state,
+                      std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength()),
+                      CountyName(data[0]), data + 1);
         if (q.SearchType == CitiesNear && line == sink.FirstLine())
             return;
         sink.PostLine(line);
@@ -282,8 +285,7 @@ std::string NotFoundLine(const StateRef& state) {
     return StateFileName(state) + " not found!  " + state.name + " not searched!";
 }
 
-std::string FormatCoordinates(const uint8_t* b) {
-    char out[16];
+void FormatCoordinatesInto(const uint8_t* b, char out[16]) {
     auto two = [](int v, char* p) {
         v %= 100;
         p[0] = static_cast<char>('0' + v / 10);
@@ -300,17 +302,33 @@ std::string FormatCoordinates(const uint8_t* b) {
     two(b[4], out + 11);
     two(b[5], out + 13);
     out[15] = 'W';
+}
+
+std::string FormatCoordinates(const uint8_t* b) {
+    char out[16];
+    FormatCoordinatesInto(b, out);
     return std::string(out, 16);
 }
 
-std::string PlaceLine(const StateRef& state, std::string_view name, std::string_view county,
-                      const uint8_t* dataBytes) {
-    std::string line = state.abbreviation + " ";
+void PlaceLineInto(std::string& line, const StateRef& state, std::string_view name,
+                   std::string_view county, const uint8_t* dataBytes) {
+    line.clear();
+    line += state.abbreviation;
+    line += ' ';
     AppendPadded(line, reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()),
                  PlaceNameWidth);
     AppendPadded(line, reinterpret_cast<const uint8_t*>(county.data()),
                  static_cast<int>(county.size()), CountyNameWidth);
-    return line + FormatCoordinates(dataBytes);
+    char coordinates[16];
+    FormatCoordinatesInto(dataBytes, coordinates);
+    line.append(coordinates, 16);
+}
+
+std::string PlaceLine(const StateRef& state, std::string_view name, std::string_view county,
+                      const uint8_t* dataBytes) {
+    std::string line;
+    PlaceLineInto(line, state, name, county, dataBytes);
+    return line;
 }
 
 std::string CountyLine(const StateRef& state, std::string_view county) {
@@ -356,7 +374,7 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     const bool wholeFile =
         q.SearchType == CityPartial || q.SearchType == CountyCities || q.SearchType == CitiesNear;
     f.blockSize = wholeFile ? 256 * 1024 : WindowSize;
-    Searcher s{q, state, engine, sink, {}};
+    Searcher s{q, state, engine, sink, {}, {}};
     StartReader(s.reader, f);
     s.reader.mode = ReaderMode::CountyName;
     engine.CountyTable.assign(1, std::string());

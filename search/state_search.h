@@ -66,6 +66,10 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
 std::string FormatCoordinates(const uint8_t* dataBytes);
 std::string PlaceLine(const StateRef& state, std::string_view name, std::string_view county,
                       const uint8_t* dataBytes);
+// The same line built into a buffer the caller keeps.
+void PlaceLineInto(std::string& line, const StateRef& state, std::string_view name,
+                   std::string_view county, const uint8_t* dataBytes);
+void FormatCoordinatesInto(const uint8_t* dataBytes, char out[16]);
 std::string CountyLine(const StateRef& state, std::string_view county);
 
 extern const char* const OverflowLine;

@@ -80,6 +80,13 @@ struct FinderSink : ts::MatchSink {
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
     bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
 
+    // The lines go out in large blocks.
+    static constexpr size_t OutputBlock = 256 * 1024;
+    std::string out;
+    void Flush() {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+    }
     // Lines kept for a format other than text or for sorting: written at the end.
     std::vector<std::string> collected;
 
@@ -97,11 +104,15 @@ struct FinderSink : ts::MatchSink {
         }
         // Raw code page 437 only to a file or a pipe: a terminal would act on
         // the control bytes of a name.
-        const std::string out = !opt.cp437       ? ts::Utf8FromCp437(line)
-                                : opt.toTerminal ? ts::ShowControlBytes(line)
-                                                 : std::string(line);
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        std::fputc('\n', stdout);
+        if (!opt.cp437)
+            ts::AppendUtf8FromCp437(out, line);
+        else if (opt.toTerminal)
+            out += ts::ShowControlBytes(line);
+        else
+            out += line;
+        out += '\n';
+        if (out.size() >= OutputBlock)
+            Flush();
     }
     void PostLine(std::string_view line) override {
         ++found;
@@ -423,6 +434,7 @@ int main(int argc, char** argv) {
     }
     if (sink.Collecting())
         WriteCollected(opt, q.SearchType, centre, sink.collected);
+    sink.Flush();
     if (std::fflush(stdout) != 0)
         Fail("cannot write to standard output");
     return sink.found > 0 ? 0 : 1;
