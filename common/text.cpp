@@ -42,6 +42,15 @@ std::string LowerAz(std::string_view text) {
     return out;
 }
 
+bool AllDigits(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 std::string TrimBlanks(std::string_view text) {
     size_t b = text.find_first_not_of(' ');
     if (b == std::string_view::npos)

@@ -20,6 +20,9 @@ inline int UpperAz(int c) {
 // Lower-casing changes only the letters A to Z.
 std::string LowerAz(std::string_view text);
 
+// True for a text of one or more digits 0 to 9 and nothing else.
+bool AllDigits(std::string_view text);
+
 // Blanks removed at both ends.
 std::string TrimBlanks(std::string_view text);
 

@@ -33,15 +33,6 @@ int TwoDigits(std::string_view s, size_t at) {
     return (s[at] - '0') * 10 + (s[at + 1] - '0');
 }
 
-bool AllDigits(std::string_view s) {
-    if (s.empty())
-        return false;
-    for (char c : s)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 // RFC 4180: quoted when the field holds a comma, a quote or a line end.
 std::string CsvField(const std::string& f) {
     if (f.find_first_of(",\"\r\n") == std::string::npos)

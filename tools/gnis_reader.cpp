@@ -67,15 +67,6 @@ std::string Transliterate(char32_t c) {
     return std::string(out, o - out);
 }
 
-bool AllDigits(std::string_view s) {
-    if (s.empty())
-        return false;
-    for (char c : s)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 // Total seconds from d m s digits: the last four digits are minutes and seconds.
 bool DmsSeconds(std::string_view digits, long& seconds) {
     if (digits.size() < 5 || digits.size() > 7 || !AllDigits(digits))

@@ -43,9 +43,13 @@ struct Journey : ::testing::Test {
         if (!TmuxAvailable())
             GTEST_SKIP() << "tmux is not installed";
     }
-    void Start(const std::string& args = "", int cols = 80, int rows = 25) {
+    // The program in a fresh window, past its title screen; env goes before it
+    // on the command line (VAR=value ...).
+    void Start(const std::string& args = "", int cols = 80, int rows = 25,
+               const std::string& env = "") {
         tmux = std::make_unique<TmuxSession>(
-            SampleDir(), std::string(TOWNSCOPE_BIN) + " " + args + "; echo EXITED:$?; sleep 600",
+            SampleDir(),
+            env + " " + std::string(TOWNSCOPE_BIN) + " " + args + "; echo EXITED:$?; sleep 600",
             cols, rows);
         ASSERT_TRUE(tmux->WaitFor("T O W N S C O P E")) << tmux->Screen();
         tmux->Keys("x");
@@ -350,20 +354,19 @@ TEST_F(Journey, TerminalChanges) {
 TEST_F(Journey, PrintCommandsAndSignals) {
     TempDir out;
     const std::string fds = out.path + "/fds";
-    tmux = std::make_unique<TmuxSession>(SampleDir(), "TOWNSCOPE_PRINTER='|ls /proc/self/fd >" +
-                                                          fds + "' " + std::string(TOWNSCOPE_BIN) +
-                                                          "; echo EXITED:$?; sleep 600");
-    See("T O W N S C O P E");
-    tmux->Keys("x");
-    See("Search Type");
-    tmux->Keys("Enter");
-    See("Enter City name (exact):");
-    tmux->Text("Boulder");
-    tmux->Keys("Enter Down Enter Enter");
-    See("Finished!");
-    tmux->Keys("M-p");
-    See("Press F to form feed");
-    tmux->Keys("x");
+    // Boulder in all states, printed, the form feed declined.
+    auto printBoulder = [&] {
+        tmux->Keys("Enter");
+        See("Enter City name (exact):");
+        tmux->Text("Boulder");
+        tmux->Keys("Enter Down Enter Enter");
+        See("Finished!");
+        tmux->Keys("M-p");
+        See("Press F to form feed");
+        tmux->Keys("x");
+    };
+    Start("", 80, 25, "TOWNSCOPE_PRINTER='|ls /proc/self/fd >" + fds + "'");
+    printBoulder();
     See("Active Keys:");
     std::ifstream listed(fds);
     std::string names((std::istreambuf_iterator<char>(listed)), std::istreambuf_iterator<char>());
@@ -373,20 +376,8 @@ TEST_F(Journey, PrintCommandsAndSignals) {
     // A sleep no other process runs: its length names it.
     const std::string marker = "sleep 1000." + std::to_string(getpid());
     const std::string findCommand = "pgrep -f '^" + marker + "$'";
-    tmux = std::make_unique<TmuxSession>(SampleDir(), "TOWNSCOPE_PRINTER='|" + marker + "' " +
-                                                          std::string(TOWNSCOPE_BIN) +
-                                                          "; echo EXITED:$?; sleep 600");
-    See("T O W N S C O P E");
-    tmux->Keys("x");
-    See("Search Type");
-    tmux->Keys("Enter");
-    See("Enter City name (exact):");
-    tmux->Text("Boulder");
-    tmux->Keys("Enter Down Enter Enter");
-    See("Finished!");
-    tmux->Keys("M-p");
-    See("Press F to form feed");
-    tmux->Keys("x");
+    Start("", 80, 25, "TOWNSCOPE_PRINTER='|" + marker + "'");
+    printBoulder();
     const int pid = tmux->ProgramPid();
     ASSERT_GT(pid, 0);
     // The program now waits for its command to end.
@@ -413,11 +404,7 @@ TEST_F(Journey, PrintCommandsAndSignals) {
 // readers read (the bar, the top result line); Ctrl+U clears a pre-filled
 // field; Alt+S sent as a meta character (o acute) saves from the browser.
 TEST_F(Journey, TerminalKindsAndKeys) {
-    tmux = std::make_unique<TmuxSession>(
-        SampleDir(), "NO_COLOR=1 " + std::string(TOWNSCOPE_BIN) + "; echo EXITED:$?; sleep 600");
-    See("T O W N S C O P E");
-    tmux->Keys("x");
-    See("Search Type");
+    Start("", 80, 25, "NO_COLOR=1");
     EXPECT_EQ(tmux->ScreenWithEscapes().find("\x1b[44m"), std::string::npos)
         << "no blue with NO_COLOR";
     tmux->Keys("Down");
