@@ -1,12 +1,17 @@
 // tws-find: the program's searches from the command line, one line per match.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/cp437.h"
@@ -33,6 +38,7 @@ const char* const Usage =
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
+    "-j N: N states searched at a time (default: the processors); the output is the same\n"
     "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
     "state\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
@@ -51,6 +57,7 @@ struct Options {
     bool toTerminal = false;  // standard output is a terminal
     std::string format = "text";
     std::string sort;  // empty: the order of the run
+    int jobs = 0;      // states searched at a time; 0: the number of processors
     std::vector<std::string> words;
 };
 
@@ -65,6 +72,18 @@ bool WholeNumber(const std::string& s, long long& out) {
     char* end = nullptr;
     out = std::strtoll(s.c_str(), &end, 10);
     return *end == '\0';
+}
+
+// One line as it goes out. Raw code page 437 only to a file or a pipe: a
+// terminal would act on the control bytes of a name.
+void AppendLine(const Options& opt, std::string& out, std::string_view line) {
+    if (!opt.cp437)
+        ts::AppendUtf8FromCp437(out, line);
+    else if (opt.toTerminal)
+        out += ts::ShowControlBytes(line);
+    else
+        out += line;
+    out += '\n';
 }
 
 // Prints lines as they come; keeps them as the browser would for a report.
@@ -102,15 +121,7 @@ struct FinderSink : ts::MatchSink {
             ts::StoreLine(stored, line);
             return;
         }
-        // Raw code page 437 only to a file or a pipe: a terminal would act on
-        // the control bytes of a name.
-        if (!opt.cp437)
-            ts::AppendUtf8FromCp437(out, line);
-        else if (opt.toTerminal)
-            out += ts::ShowControlBytes(line);
-        else
-            out += line;
-        out += '\n';
+        AppendLine(opt, out, line);
         if (out.size() >= OutputBlock)
             Flush();
     }
@@ -181,6 +192,114 @@ int Radius(const std::string& text) {
     if (!WholeNumber(text, r) || r < 2 || r > 99)
         Fail("radius must be a whole number from 2 to 99 miles");
     return static_cast<int>(r);
+}
+
+// The states searched several at a time, their lines written in exactly the
+// order of a search of one state after another. A state's lines are held
+// until its turn, at most a bounded amount of them: a worker that has that
+// much waiting stops until the writer has taken it.
+void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Options& opt,
+                      FinderSink& sink, int jobs) {
+    constexpr size_t Held = 64 * 1024;
+    struct StateOutput {
+        std::string text, warnings;
+        long long lines = 0;
+        bool done = false;
+    };
+    std::vector<int> states;
+    for (int i = 1; i <= ts::StateCount; ++i)
+        if (chosen[i])
+            states.push_back(i);
+    std::vector<StateOutput> outputs(states.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t head = 0;  // the state being written
+    std::atomic<size_t> nextTask{0};
+
+    struct WorkerSink : ts::MatchSink {
+        const Options& opt;
+        const std::string& first;
+        StateOutput& output;
+        size_t index;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        const size_t& head;
+        std::string chunk;
+        WorkerSink(const Options& o, const std::string& f, StateOutput& out, size_t i,
+                   std::mutex& m, std::condition_variable& c, const size_t& h)
+            : opt(o), first(f), output(out), index(i), mutex(m), changed(c), head(h) {}
+        void Hand(bool last) {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return index == head || output.text.size() < Held; });
+            output.text += chunk;
+            chunk.clear();
+            output.done = last;
+            changed.notify_all();
+        }
+        void PostLine(std::string_view line) override {
+            AppendLine(opt, chunk, line);
+            ++output.lines;
+            if (chunk.size() >= Held / 4)
+                Hand(false);
+        }
+        void StateNotFound(std::string_view line) override {
+            output.warnings += "tws-find: " + ts::Utf8FromCp437(line) + "\n";
+        }
+        std::string_view FirstLine() const override { return first; }
+    };
+
+    auto work = [&] {
+        ts::EngineState engine;
+        for (size_t t; (t = nextTask++) < states.size();) {
+            // No further ahead of the writer than there are workers: the lines
+            // of finished states wait in memory only that far.
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return t < head + static_cast<size_t>(jobs); });
+            }
+            const int st = states[t];
+            WorkerSink ws(opt, sink.first, outputs[t], t, mutex, changed, head);
+            ts::SearchStateFile(q, {ts::StateAbbreviations[st], ts::StateNames[st]}, opt.dir,
+                                engine, ws);
+            ws.Hand(true);
+        }
+    };
+    // The workers share the allocator's arenas: memory stays flat, however many.
+    mallopt(M_ARENA_MAX, 1);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < jobs; ++w) workers.emplace_back(work);
+    long long printed = 0;
+    for (; head < states.size();) {
+        std::string text, warnings;
+        bool done = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return !outputs[head].text.empty() || outputs[head].done; });
+            text.swap(outputs[head].text);
+            warnings.swap(outputs[head].warnings);
+            done = outputs[head].done;
+            if (done)
+                sink.found += outputs[head].lines;
+            changed.notify_all();
+        }
+        std::fputs(warnings.c_str(), stderr);
+        // The limit counts lines in the order they are written.
+        if (opt.limit >= 0) {
+            size_t keep = 0;
+            while (keep < text.size() && printed < opt.limit) {
+                keep = text.find('\n', keep) + 1;
+                ++printed;
+            }
+            text.resize(keep);
+        }
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (done) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++head;
+            changed.notify_all();
+        }
+    }
+    for (std::thread& t : workers) t.join();
 }
 
 // The collected lines as records or sorted lines: sorted, cut to the limit,
@@ -275,6 +394,11 @@ int main(int argc, char** argv) {
             opt.sort = value();
             if (opt.sort != "distance" && opt.sort != "name" && opt.sort != "state")
                 Fail("--sort is distance, name or state");
+        } else if (a == "-j") {
+            long long j = 0;
+            if (!WholeNumber(value(), j) || j < 1 || j > 64)
+                Fail("-j needs a number of threads from 1 to 64");
+            opt.jobs = static_cast<int>(j);
         } else if (a == "--report") {
             opt.report = true;
         } else if (a == "--cp437") {
@@ -316,7 +440,17 @@ int main(int argc, char** argv) {
     std::string centre;  // ddmmssN dddmmssW of a search around a centre
     FinderSink sink(opt);
     ts::EngineState engine;
+    const int jobs = opt.jobs > 0
+                         ? opt.jobs
+                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     auto searchStates = [&](const bool* chosen) {
+        // Lines printed as they come can be searched for in parallel; the
+        // candidates of a centre, a report and collected records keep one thread.
+        if (jobs > 1 && !sink.numbered && !opt.report && !sink.Collecting()) {
+            sink.Flush();
+            SearchInParallel(q, chosen, opt, sink, jobs);
+            return;
+        }
         for (int i = 1; i <= ts::StateCount; ++i)
             if (chosen[i])
                 ts::SearchStateFile(q, {ts::StateAbbreviations[i], ts::StateNames[i]}, opt.dir,

@@ -307,4 +307,28 @@ TEST(TwsFind, NearInDecimalDegreesSortedByDistance) {
     EXPECT_GT(names.size(), 1u);
 }
 
+// Several states at a time write exactly what one at a time writes: the same
+// lines in the same order, the same warnings, limits and status.
+TEST(TwsFind, ParallelSearchWritesTheSameOutput) {
+    TempDir empty;
+    for (const std::string& args :
+         {std::string("city-partial an"), std::string("--limit 25 city-partial e"),
+          std::string("county-cities jefferson"), std::string("near 400215 1051809 60"),
+          std::string("city springfield"), std::string("-s co,ak,nm city-partial o"),
+          std::string("--cp437 county-partial a"), std::string("city nowhereville")}) {
+        const Result one = Find("-d " + SampleDir() + " -j 1 " + args);
+        for (int jobs : {2, 3, 8}) {
+            const Result many =
+                Find("-d " + SampleDir() + " -j " + std::to_string(jobs) + " " + args);
+            EXPECT_EQ(many.out, one.out) << args << " -j " << jobs;
+            EXPECT_EQ(many.err, one.err) << args << " -j " << jobs;
+            EXPECT_EQ(many.status, one.status) << args << " -j " << jobs;
+        }
+    }
+    const Result missing = Find("-d " + empty.path + " -j 4 -s al,ak city x");
+    EXPECT_EQ(missing.err,
+              "tws-find: TWS.AL not found!  Alabama not searched!\n"
+              "tws-find: TWS.AK not found!  Alaska not searched!\n");
+}
+
 }  // namespace ts
