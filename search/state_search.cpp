@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/text.h"
 #include "search/group_index.h"
 #include "search/soundex.h"
@@ -77,6 +81,36 @@ int FindKeyUpper(const uint8_t* text, int from, int length, std::string_view key
         return p ? static_cast<int>(static_cast<const uint8_t*>(p) - text) : length;
     };
     int nextUpper = -1, nextLower = letter ? -1 : length;
+#if defined(__SSE2__)
+    // Sixteen places at a time, by the first two bytes of the key in either
+    // case; only where both stand is the rest compared.
+    if (k >= 2) {
+        const auto second = static_cast<unsigned char>(key[1]);
+        const bool secondLetter = second >= 'A' && second <= 'Z';
+        auto either = [](__m128i v, unsigned char c, bool isLetter) {
+            __m128i eq = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
+            if (isLetter)
+                eq = _mm_or_si128(eq, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c + 32))));
+            return eq;
+        };
+        for (; from <= last && from + 17 <= length; from += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(either(a, first, letter), either(b, second, secondLetter))));
+            while (mask) {
+                const int hit = from + __builtin_ctz(mask);
+                if (hit > last)
+                    return length;
+                int j = 2;
+                while (j < k && Up(text[hit + j]) == static_cast<unsigned char>(key[j])) ++j;
+                if (j == k)
+                    return hit;
+                mask &= mask - 1;
+            }
+        }
+    }
+#endif
     for (int i = from; i <= last;) {
         if (nextUpper < i)
             nextUpper = next(i, first);
