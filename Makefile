@@ -80,9 +80,16 @@ $(NATIONAL)/.built: $(SAMPLE) | $(BUILD)/townscope
 
 bench: $(BUILD)/townscope data $(NATIONAL)/.built
 	@[ -x $(BUILD)/bench/townscope_bench ] || { echo "make bench needs Google Benchmark: sudo apt-get install -y libbenchmark-dev, then make clean"; exit 1; }
+	@command -v rg >/dev/null 2>&1 || echo "note: ripgrep is not installed, its columns are left out (sudo apt-get install -y ripgrep)"
 	TOWNSCOPE_SAMPLE_DIR=$(DATA_DIR) TOWNSCOPE_NATIONAL_DIR=$(NATIONAL) $(BUILD)/bench/townscope_bench
 	bench/compare.sh $(BUILD) $(DATA_DIR)
 	bench/compare.sh $(BUILD) $(NATIONAL)
+	@for n in 4 16; do \
+	  [ -f $(BUILD)/national-$$n/.built ] || { mkdir -p $(BUILD)/national-$$n && \
+	    $(BUILD)/bench/tws-generate $(SAMPLE) $(BUILD)/national-$$n $$((n * 2300000)) >/dev/null && \
+	    touch $(BUILD)/national-$$n/.built; }; \
+	  RUNS=3 bench/compare.sh $(BUILD) $(BUILD)/national-$$n; \
+	done
 
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
