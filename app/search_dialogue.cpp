@@ -39,6 +39,7 @@ enum class Step {
     RadiusEntry,
     StateList,
     Run,
+    Quit,
 };
 
 void MainFrame(Console& con) {
@@ -124,6 +125,231 @@ int TickedStates(const Tables& tab) {
     return n;
 }
 
+// The Search Type menu drawn afresh.
+Step TypeMenuStep(Program& p) {
+    Console& con = p.con;
+    Tables& tab = p.tab;
+    DialogueState& d = p.dlg;
+    LoadTypeDescriptions(tab);
+    DrawBox(con, 2, 23, 7);
+    Print(con, " Search Type ", 5, 7, MenuBox);
+    ListPainter(con, tab.SearchTypeName, 3, 22, 8, 1, d.Query.SearchType, 8);
+    return Step::TypeMenuNoRedraw;
+}
+
+// The Search Type menu run: Enter chooses the type, Esc asks to quit.
+Step TypeMenuNoRedrawStep(Program& p) {
+    Console& con = p.con;
+    Tables& tab = p.tab;
+    DialogueState& d = p.dlg;
+    MenuPicker(con, tab, p.menu, {8, d.Query.SearchType, 15, 3, 22}, tab.SearchTypeName,
+               d.Query.SearchType);
+    if (con.LastKey == KeyEsc) {
+        if (QuitPrompt(con, p.StartCursor))
+            return Step::Quit;
+        Print(con, ExitHint, 2, 7, HeaderText);
+        return Step::TypeMenuNoRedraw;
+    }
+    d.CoordinatePromptMode = false;
+    SetNounAndQualifier(d);
+    Print(con, SearchTypeHint, 2, 9, HeaderText);
+    if (d.Query.SearchType == CitiesNear) {
+        d.SearchBasis = 1;
+        d.GroupIndex = 1;
+        return Step::BasisMenu;
+    } else {
+        return Step::NameEntry;
+    }
+}
+
+// The name of a search other than around a centre.
+Step NameEntryStep(Program& p) {
+    Console& con = p.con;
+    DialogueState& d = p.dlg;
+    d.SearchText = d.SavedName;
+    AskEntry(p, d.Query.SearchType);
+    ClearMenuArea(con);
+    if (con.EscPressed) {
+        Print(con, ExitHint, 2, 7, HeaderText);
+        return Step::TypeMenu;
+    }
+    d.SavedName = d.SearchText;
+    d.GroupIndex = 1;
+    d.SearchBasis = 1;
+    return Step::GroupMenu;
+}
+
+// The state-group menu; Enter goes on to the State List.
+Step GroupMenuStep(Program& p) {
+    Console& con = p.con;
+    Tables& tab = p.tab;
+    DialogueState& d = p.dlg;
+    DrawBox(con, 27, 19, 6);
+    Print(con, " Search List ", 5, 30, MenuBox);
+    ListPainter(con, tab.StateGroupName, 28, 18, 7, 1, d.GroupIndex, 7);
+    MenuPicker(con, tab, p.menu, {7, d.GroupIndex, 13, 28, 18}, tab.StateGroupName, d.GroupIndex);
+    if (con.LastKey == KeyEsc) {
+        ClearMenuArea(con);
+        Print(con, ExitHint, 2, 7, HeaderText);
+        return Step::TypeMenu;
+    }
+    SelectedLine(con, tab, p.menu);
+    return Step::StateList;
+}
+
+// Around a city or around coordinates.
+Step BasisMenuStep(Program& p) {
+    Console& con = p.con;
+    Tables& tab = p.tab;
+    DialogueState& d = p.dlg;
+    tab.TypeDescriptions[1] = std::string(CentreOpening) + "City";
+    tab.TypeDescriptions[2] = std::string(CentreOpening) + "set of Cooordinates";
+    DrawBox(con, 27, 18, 1);
+    Print(con, " Search List ", 5, 30, MenuBox);
+    ListPainter(con, tab.SearchBasisName, 28, 17, 2, 1, d.SearchBasis, 2);
+    MenuPicker(con, tab, p.menu, {2, d.SearchBasis, 9, 28, 17}, tab.SearchBasisName, d.SearchBasis);
+    if (con.LastKey == KeyEsc) {
+        ClearMenuArea(con);
+        Print(con, ExitHint, 2, 7, HeaderText);
+        return Step::TypeMenu;
+    }
+    return d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
+}
+
+// The centre place by name.
+Step CityEntryStep(Program& p) {
+    Console& con = p.con;
+    DialogueState& d = p.dlg;
+    d.EntryQualifier = "exact)";
+    d.SearchText = d.SavedName;
+    Print(con, SearchListHint, 2, 13, HeaderText);
+    AskEntry(p, d.SearchBasis);
+    if (con.EscPressed) {
+        Print(con, SearchTypeHint, 2, 9, HeaderText);
+        ClearEntryArea(con);
+        return Step::BasisMenu;
+    }
+    d.SavedName = d.SearchText;
+    p.menu.GroupMask = std::string(StateCount, '0');
+    return Step::RadiusEntry;
+}
+
+// The centre latitude, checked and normalised.
+Step LatitudeEntryStep(Program& p) {
+    Console& con = p.con;
+    DialogueState& d = p.dlg;
+    d.EntryQualifier = "North Latitude)";
+    d.CoordinatePromptMode = true;
+    d.SearchText = d.LatitudeText;
+    AskCoordinate(p, LatitudeFormat, 6);
+    if (con.EscPressed) {
+        ClearEntryArea(con);
+        d.CoordinatePromptMode = false;
+        return Step::BasisMenu;
+    }
+    d.LatitudeText = NormaliseCoordinate(d.SearchText, 6);
+    d.SearchText = d.LatitudeText;
+    return Step::LongitudeEntry;
+}
+
+// The centre longitude, checked and normalised.
+Step LongitudeEntryStep(Program& p) {
+    Console& con = p.con;
+    DialogueState& d = p.dlg;
+    d.EntryQualifier = "West Longitude)";
+    d.SearchText = d.LongitudeText;
+    AskCoordinate(p, LongitudeFormat, 7);
+    if (con.EscPressed) {
+        return Step::LatitudeEntry;
+    }
+    d.LongitudeText = NormaliseCoordinate(d.SearchText, 7);
+    d.SearchText = d.LongitudeText;
+    Print(con, std::string(42, ' '), 12, 30, WorkArea);
+    p.menu.GroupMask = std::string(StateCount, '1');
+    d.CoordinateText = d.LatitudeText + "N " + d.LongitudeText + "W";
+    return Step::RadiusEntry;
+}
+
+// The radius, 2 to 99 miles; the caption and, around coordinates, the centre.
+Step RadiusEntryStep(Program& p) {
+    Console& con = p.con;
+    Tables& tab = p.tab;
+    DialogueState& d = p.dlg;
+    if (d.SearchBasis == 1)
+        Print(con, CityInputHint, 2, 13, HeaderText);
+    Print(con, RadiusPrompt, 13, 30, WorkArea);
+    int n = 0;
+    bool escaped = false;
+    for (;;) {
+        std::string field = TwoBlanks;
+        con.LastKey = FieldEditor(con, field, 14, 30, con.Colour(InputField));
+        if (con.LastKey == KeyEsc) {
+            escaped = true;
+            break;
+        }
+        const int64_t v = LenientNumber(field);
+        if (v >= 2 && v <= 99) {
+            n = static_cast<int>(v);
+            break;
+        }
+    }
+    if (escaped) {
+        ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 30, 75, 13, 15);
+        Print(con, SearchTypeHint, 2, 9, HeaderText);
+        con.EscPressed = false;
+        return d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
+    }
+    d.SearchRadius = n;
+    d.Query.RadiusSquared = n * n;
+    ClearEntryArea(con);
+    MaskToTicks(tab, p.menu);
+    TicksToFlags(tab);
+    d.ProximityCaption = "Cities within " + Digits(n) + " miles of " +
+                         (d.SearchBasis == 2 ? d.CoordinateText : d.SearchText + ", ");
+    if (d.SearchBasis == 2) {
+        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Query.Center, d.Query.Box);
+        return Step::Run;
+    } else {
+        return Step::StateList;
+    }
+}
+
+// The State List: Enter (or Space around a place) with a state ticked starts the run.
+Step StateListStep(Program& p) {
+    Console& con = p.con;
+    Tables& tab = p.tab;
+    DialogueState& d = p.dlg;
+    Print(con, SearchListHint, 2, 13, HeaderText);
+    Print(con, "   SpaceBar ", 3, 38, HeaderKey);
+    Print(con, "- to Toggle State ON/OFF", 3, 50, HeaderText);
+    Print(con, EnterSymbol, 2, 41, HeaderKey);
+    Print(con, "- search checkmarked state(s)", 2, 50, HeaderText);
+    DrawBox(con, 48, 17, 17);
+    Print(con, " State List ", 5, 51, MenuBox);
+    for (;;) {
+        int sel = 1;
+        ListPainter(con, tab.StateDisplayName, 49, 16, 18, 1, 1, StateCount);
+        SelectedLine(con, tab, p.menu);
+        MenuPicker(con, tab, p.menu, {StateCount, 1, 23, 49, 16, d.Query.SearchType == CitiesNear},
+                   tab.StateDisplayName, sel);
+        if (con.LastKey == KeyEsc)
+            break;
+        if (TickedStates(tab) > 0)
+            break;
+        Print(con, NoStateWarning, 25, 1, WarningLine);
+        Chirp(con);
+        WaitKey(con);
+    }
+    if (con.LastKey == KeyEsc) {
+        ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 48, 75, 5, 24);
+        ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 40, 78, 2, 3);
+        Print(con, SearchTypeHint, 2, 9, HeaderText);
+        ArrowHint(con);
+        return d.Query.SearchType == CitiesNear ? Step::BasisMenu : Step::GroupMenu;
+    }
+    return Step::Run;
+}
+
 }  // namespace
 
 CoordinateVerdict ValidateCoordinate(Console& con, std::string_view text, int fullLength,
@@ -139,7 +365,6 @@ CoordinateVerdict ValidateCoordinate(Console& con, std::string_view text, int fu
 
 void SearchDialogue(Program& p) {
     Console& con = p.con;
-    Tables& tab = p.tab;
     DialogueState& d = p.dlg;
     for (;;) {
         ClearScreen(con.screen);
@@ -151,211 +376,21 @@ void SearchDialogue(Program& p) {
         Step step = Step::TypeMenu;
         while (step != Step::Run) {
             switch (step) {
-                case Step::TypeMenu:
-                    LoadTypeDescriptions(tab);
-                    DrawBox(con, 2, 23, 7);
-                    Print(con, " Search Type ", 5, 7, MenuBox);
-                    ListPainter(con, tab.SearchTypeName, 3, 22, 8, 1, d.Query.SearchType, 8);
-                    [[fallthrough]];
-                case Step::TypeMenuNoRedraw:
-                    MenuPicker(con, tab, p.menu, {8, d.Query.SearchType, 15, 3, 22},
-                               tab.SearchTypeName, d.Query.SearchType);
-                    if (con.LastKey == KeyEsc) {
-                        if (QuitPrompt(con, p.StartCursor))
-                            return;
-                        Print(con, ExitHint, 2, 7, HeaderText);
-                        step = Step::TypeMenuNoRedraw;
-                        break;
-                    }
-                    d.CoordinatePromptMode = false;
-                    SetNounAndQualifier(d);
-                    Print(con, SearchTypeHint, 2, 9, HeaderText);
-                    if (d.Query.SearchType == CitiesNear) {
-                        d.SearchBasis = 1;
-                        d.GroupIndex = 1;
-                        step = Step::BasisMenu;
-                    } else {
-                        step = Step::NameEntry;
-                    }
-                    break;
-
-                case Step::NameEntry:
-                    d.SearchText = d.SavedName;
-                    AskEntry(p, d.Query.SearchType);
-                    ClearMenuArea(con);
-                    if (con.EscPressed) {
-                        Print(con, ExitHint, 2, 7, HeaderText);
-                        step = Step::TypeMenu;
-                        break;
-                    }
-                    d.SavedName = d.SearchText;
-                    d.GroupIndex = 1;
-                    d.SearchBasis = 1;
-                    step = Step::GroupMenu;
-                    break;
-
-                case Step::GroupMenu:
-                    DrawBox(con, 27, 19, 6);
-                    Print(con, " Search List ", 5, 30, MenuBox);
-                    ListPainter(con, tab.StateGroupName, 28, 18, 7, 1, d.GroupIndex, 7);
-                    MenuPicker(con, tab, p.menu, {7, d.GroupIndex, 13, 28, 18}, tab.StateGroupName,
-                               d.GroupIndex);
-                    if (con.LastKey == KeyEsc) {
-                        ClearMenuArea(con);
-                        Print(con, ExitHint, 2, 7, HeaderText);
-                        step = Step::TypeMenu;
-                        break;
-                    }
-                    SelectedLine(con, tab, p.menu);
-                    step = Step::StateList;
-                    break;
-
-                case Step::BasisMenu:
-                    tab.TypeDescriptions[1] = std::string(CentreOpening) + "City";
-                    tab.TypeDescriptions[2] = std::string(CentreOpening) + "set of Cooordinates";
-                    DrawBox(con, 27, 18, 1);
-                    Print(con, " Search List ", 5, 30, MenuBox);
-                    ListPainter(con, tab.SearchBasisName, 28, 17, 2, 1, d.SearchBasis, 2);
-                    MenuPicker(con, tab, p.menu, {2, d.SearchBasis, 9, 28, 17}, tab.SearchBasisName,
-                               d.SearchBasis);
-                    if (con.LastKey == KeyEsc) {
-                        ClearMenuArea(con);
-                        Print(con, ExitHint, 2, 7, HeaderText);
-                        step = Step::TypeMenu;
-                        break;
-                    }
-                    step = d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
-                    break;
-
-                case Step::CityEntry:
-                    d.EntryQualifier = "exact)";
-                    d.SearchText = d.SavedName;
-                    Print(con, SearchListHint, 2, 13, HeaderText);
-                    AskEntry(p, d.SearchBasis);
-                    if (con.EscPressed) {
-                        Print(con, SearchTypeHint, 2, 9, HeaderText);
-                        ClearEntryArea(con);
-                        step = Step::BasisMenu;
-                        break;
-                    }
-                    d.SavedName = d.SearchText;
-                    p.menu.GroupMask = std::string(StateCount, '0');
-                    step = Step::RadiusEntry;
-                    break;
-
-                case Step::LatitudeEntry:
-                    d.EntryQualifier = "North Latitude)";
-                    d.CoordinatePromptMode = true;
-                    d.SearchText = d.LatitudeText;
-                    AskCoordinate(p, LatitudeFormat, 6);
-                    if (con.EscPressed) {
-                        ClearEntryArea(con);
-                        d.CoordinatePromptMode = false;
-                        step = Step::BasisMenu;
-                        break;
-                    }
-                    d.LatitudeText = NormaliseCoordinate(d.SearchText, 6);
-                    d.SearchText = d.LatitudeText;
-                    step = Step::LongitudeEntry;
-                    break;
-
-                case Step::LongitudeEntry:
-                    d.EntryQualifier = "West Longitude)";
-                    d.SearchText = d.LongitudeText;
-                    AskCoordinate(p, LongitudeFormat, 7);
-                    if (con.EscPressed) {
-                        step = Step::LatitudeEntry;
-                        break;
-                    }
-                    d.LongitudeText = NormaliseCoordinate(d.SearchText, 7);
-                    d.SearchText = d.LongitudeText;
-                    Print(con, std::string(42, ' '), 12, 30, WorkArea);
-                    p.menu.GroupMask = std::string(StateCount, '1');
-                    d.CoordinateText = d.LatitudeText + "N " + d.LongitudeText + "W";
-                    step = Step::RadiusEntry;
-                    break;
-
-                case Step::RadiusEntry: {
-                    if (d.SearchBasis == 1)
-                        Print(con, CityInputHint, 2, 13, HeaderText);
-                    Print(con, RadiusPrompt, 13, 30, WorkArea);
-                    int n = 0;
-                    bool escaped = false;
-                    for (;;) {
-                        std::string field = TwoBlanks;
-                        con.LastKey = FieldEditor(con, field, 14, 30, con.Colour(InputField));
-                        if (con.LastKey == KeyEsc) {
-                            escaped = true;
-                            break;
-                        }
-                        const int64_t v = LenientNumber(field);
-                        if (v >= 2 && v <= 99) {
-                            n = static_cast<int>(v);
-                            break;
-                        }
-                    }
-                    if (escaped) {
-                        ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 30, 75, 13, 15);
-                        Print(con, SearchTypeHint, 2, 9, HeaderText);
-                        con.EscPressed = false;
-                        step = d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
-                        break;
-                    }
-                    d.SearchRadius = n;
-                    d.Query.RadiusSquared = n * n;
-                    ClearEntryArea(con);
-                    MaskToTicks(tab, p.menu);
-                    TicksToFlags(tab);
-                    d.ProximityCaption =
-                        "Cities within " + Digits(n) + " miles of " +
-                        (d.SearchBasis == 2 ? d.CoordinateText : d.SearchText + ", ");
-                    if (d.SearchBasis == 2) {
-                        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Query.Center,
-                                        d.Query.Box);
-                        step = Step::Run;
-                    } else {
-                        step = Step::StateList;
-                    }
-                    break;
-                }
-
-                case Step::StateList: {
-                    Print(con, SearchListHint, 2, 13, HeaderText);
-                    Print(con, "   SpaceBar ", 3, 38, HeaderKey);
-                    Print(con, "- to Toggle State ON/OFF", 3, 50, HeaderText);
-                    Print(con, EnterSymbol, 2, 41, HeaderKey);
-                    Print(con, "- search checkmarked state(s)", 2, 50, HeaderText);
-                    DrawBox(con, 48, 17, 17);
-                    Print(con, " State List ", 5, 51, MenuBox);
-                    for (;;) {
-                        int sel = 1;
-                        ListPainter(con, tab.StateDisplayName, 49, 16, 18, 1, 1, StateCount);
-                        SelectedLine(con, tab, p.menu);
-                        MenuPicker(con, tab, p.menu,
-                                   {StateCount, 1, 23, 49, 16, d.Query.SearchType == CitiesNear},
-                                   tab.StateDisplayName, sel);
-                        if (con.LastKey == KeyEsc)
-                            break;
-                        if (TickedStates(tab) > 0)
-                            break;
-                        Print(con, NoStateWarning, 25, 1, WarningLine);
-                        Chirp(con);
-                        WaitKey(con);
-                    }
-                    if (con.LastKey == KeyEsc) {
-                        ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 48, 75, 5, 24);
-                        ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 40, 78, 2, 3);
-                        Print(con, SearchTypeHint, 2, 9, HeaderText);
-                        ArrowHint(con);
-                        step = d.Query.SearchType == CitiesNear ? Step::BasisMenu : Step::GroupMenu;
-                        break;
-                    }
-                    step = Step::Run;
-                    break;
-                }
-
-                case Step::Run: break;
+                case Step::TypeMenu: step = TypeMenuStep(p); break;
+                case Step::TypeMenuNoRedraw: step = TypeMenuNoRedrawStep(p); break;
+                case Step::NameEntry: step = NameEntryStep(p); break;
+                case Step::GroupMenu: step = GroupMenuStep(p); break;
+                case Step::BasisMenu: step = BasisMenuStep(p); break;
+                case Step::CityEntry: step = CityEntryStep(p); break;
+                case Step::LatitudeEntry: step = LatitudeEntryStep(p); break;
+                case Step::LongitudeEntry: step = LongitudeEntryStep(p); break;
+                case Step::RadiusEntry: step = RadiusEntryStep(p); break;
+                case Step::StateList: step = StateListStep(p); break;
+                case Step::Run:
+                case Step::Quit: break;
             }
+            if (step == Step::Quit)
+                return;
         }
         if (!SearchRun(p))
             return;
