@@ -47,16 +47,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int k = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
         // Mostly the keys the program knows, sometimes anything at all.
         if ((data[i + 1] & 0xF0) != 0xF0) {
-            static const int common[] = {
-                ts::KeyEnter, ts::KeyEsc,   ts::KeyDown, ts::KeyUp,  ts::KeySpace,
-                ts::KeyPgDn,  ts::KeyPgUp,  ts::KeyHome, ts::KeyEnd, ts::KeyBackspace,
-                ts::KeyLeft,  ts::KeyRight, ts::KeyIns,  ts::KeyDel, '1',
-                '2',          '3',          '4',         '5',        '9',
-                '0',          'a',          's',         'S',        'N',
-                'y',          '-',          ' ',         'p'};
+            static const int common[] = {ts::KeyEnter,
+                                         ts::KeyEsc,
+                                         ts::KeyDown,
+                                         ts::KeyUp,
+                                         ts::KeySpace,
+                                         ts::KeyPgDn,
+                                         ts::KeyPgUp,
+                                         ts::KeyHome,
+                                         ts::KeyEnd,
+                                         ts::KeyBackspace,
+                                         ts::KeyLeft,
+                                         ts::KeyRight,
+                                         ts::KeyIns,
+                                         ts::KeyDel,
+                                         '1',
+                                         '2',
+                                         '3',
+                                         '4',
+                                         '5',
+                                         '9',
+                                         '0',
+                                         'a',
+                                         's',
+                                         'S',
+                                         'N',
+                                         'y',
+                                         '-',
+                                         ' ',
+                                         'p',
+                                         ts::KeyWheelUp,
+                                         ts::KeyWheelDown,
+                                         ts::ClickKey(7, 5),
+                                         ts::ClickKey(8, 30),
+                                         ts::KeyCtrlU,
+                                         ts::KeyCtrlW};
             k = common[data[i] % (sizeof common / sizeof common[0])];
         }
-        if (k == ts::KeyAltP || k == ts::KeyAltS || k == 0)
+        if (k == ts::KeyAltP || k == ts::KeyAltS || k == ts::KeyMetaP || k == ts::KeyMetaS ||
+            k == 0)
             k = ts::KeyDown;
         term.keys.push_back(k);
     }
