@@ -446,7 +446,11 @@ int main(int argc, char** argv) {
     auto searchStates = [&](const bool* chosen) {
         // Lines printed as they come can be searched for in parallel; the
         // candidates of a centre, a report and collected records keep one thread.
-        if (jobs > 1 && !sink.numbered && !opt.report && !sink.Collecting()) {
+        // Only the searches that read whole files gain from it; the others
+        // read a window or two per state.
+        // (around a centre most states end after their header).
+        const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
+        if (jobs > 1 && wholeFiles && !sink.numbered && !opt.report && !sink.Collecting()) {
             sink.Flush();
             SearchInParallel(q, chosen, opt, sink, jobs);
             return;
