@@ -50,15 +50,14 @@ void Fail(Console& con, OutputState& out, int error, int systemError) {
 // The state file the target is, if it is one: the program's data is never
 // written over by a report.
 const char* StateFileAt(const OutputState& out, const SaveTarget& target) {
+    SaveTarget data;
+    int ignored = 0;
+    const bool resolved = ResolveSaveTarget(out.DataDirectory, data, ignored) == 0;
     for (int i = 1; i <= StateCount; ++i) {
-        const std::string name = std::string("TWS.") + StateAbbreviations[i];
-        const std::string path = out.DataDirectory + "/" + name;
-        if (IsSameFile(path, target))
-            return StateAbbreviations[i];
-        SaveTarget dataFile;
-        int ignored = 0;
-        if (!target.exists && ResolveSaveTarget(path, dataFile, ignored) == 0 &&
-            dataFile.path == target.path)
+        const std::string name = std::string("/TWS.") + StateAbbreviations[i];
+        // The same path with links resolved, or the same file by another name.
+        if ((resolved && target.path == data.path + name) ||
+            IsSameFile(out.DataDirectory + name, target))
             return StateAbbreviations[i];
     }
     return nullptr;

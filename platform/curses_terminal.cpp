@@ -286,7 +286,7 @@ void CursesTerminal::DrawSizeNotice() {
     mvaddstr(0, 0, line);
     std::snprintf(line, sizeof line, "this one is %d x %d. Please make it larger.", COLS, LINES);
     mvaddstr(1, 0, line);
-    mvaddstr(2, 0, "Ctrl+C quits.");
+    mvaddstr(2, 0, "Ctrl+C quits");
     curs_set(0);
     lastShape_ = -1;
     refresh();

@@ -229,14 +229,13 @@ void SeekReader(RecordReader& r, int64_t offset) {
 }
 
 bool ReadRecord(RecordReader& r, Record& out) {
-    auto loadWindow = [&] { LoadWindow(r); };
     if (!r.loaded) {
         r.loaded = true;
         r.bytesLeft = r.file->length - HeaderSize;
         if (r.bytesLeft <= 0)
             return false;
         r.file->position = HeaderSize;
-        loadWindow();
+        LoadWindow(r);
     }
     for (;;) {
         const uint8_t* begin = r.window + r.scan;
@@ -268,7 +267,7 @@ bool ReadRecord(RecordReader& r, Record& out) {
         // only its separator.
         if (r.bytesLeft < (r.mode == ReaderMode::Place ? ShortestPlaceRecord : 1))
             return false;
-        loadWindow();
+        LoadWindow(r);
     }
 }
 

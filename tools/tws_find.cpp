@@ -342,12 +342,7 @@ void WriteCollected(const Options& opt, int searchType, const std::string& centr
         items.resize(static_cast<size_t>(opt.limit));
     std::string out;
     if (opt.format == "text") {
-        for (const Item& it : items) {
-            out += !opt.cp437       ? ts::Utf8FromCp437(it.line)
-                   : opt.toTerminal ? ts::ShowControlBytes(it.line)
-                                    : it.line;
-            out += '\n';
-        }
+        for (const Item& it : items) AppendLine(opt, out, it.line);
     } else {
         std::vector<ts::FoundRecord> records;
         for (const Item& it : items) records.push_back(it.record);

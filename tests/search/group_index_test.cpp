@@ -18,14 +18,9 @@ namespace {
 // The lines and the bytes read of one search of a state file.
 std::pair<std::vector<std::string>, int64_t> Search(const std::string& dir, int type,
                                                     const std::string& key) {
-    SearchQuery q;
-    q.SearchType = type;
-    q.SearchKey = key;
-    PrepareQuery(q);
-    EngineState engine;
-    test::CollectSink sink;
-    SearchStateFile(q, {"AL", "Alabama"}, dir, engine, sink);
-    return {sink.lines, engine.bytesRead};
+    int64_t bytes = 0;
+    auto lines = test::SearchLines(dir, {"AL", "Alabama"}, type, key, &bytes);
+    return {lines, bytes};
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ struct CollectSink : MatchSink {
     std::string_view FirstLine() const override { return first; }
 };
 
-// The lines a search of one state's file in dir posts.
+// The lines a search of one state's file in dir posts, and the bytes it read.
 inline std::vector<std::string> SearchLines(const std::string& dir, const StateRef& state, int type,
-                                            const std::string& key) {
+                                            const std::string& key, int64_t* bytesRead = nullptr) {
     SearchQuery q;
     q.SearchType = type;
     q.SearchKey = key;
@@ -25,6 +25,8 @@ inline std::vector<std::string> SearchLines(const std::string& dir, const StateR
     EngineState engine;
     CollectSink sink;
     SearchStateFile(q, state, dir, engine, sink);
+    if (bytesRead)
+        *bytesRead = engine.bytesRead;
     return sink.lines;
 }
 

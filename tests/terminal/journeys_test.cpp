@@ -318,7 +318,7 @@ TEST_F(Journey, TerminalChanges) {
     tmux->Resize(70, 20);
     See("needs a terminal of 80 x 25");
     See("this one is 70 x 20");
-    See("Ctrl+C quits.");
+    See("Ctrl+C quits");
     tmux->Keys("Escape");
     tmux->Keys("y");
     WaitUntilReadingKeys();
