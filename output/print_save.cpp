@@ -6,12 +6,14 @@
 #include "common/text.h"
 #include "platform/clock.h"
 #include "platform/output_channel.h"
+#include "ui/keys.h"
 
 namespace ts {
 
 namespace {
 
 const char* const PrintingNotice = " Printing!";
+const char* const PrinterWaitNotice = " Printing!  Esc cancels";
 const char* const FormFeedQuestion = "Press F to form feed or any other key to return";
 const char* const ReplaceQuestion = "File exists. Replace it (y/N)?";
 const char* const StateFileRefusal = " is a state data file of the program: choose another name";
@@ -63,6 +65,23 @@ const char* StateFileAt(const OutputState& out, const SaveTarget& target) {
     return nullptr;
 }
 
+// Asked while the printer keeps the program waiting: row 25 says so, and Esc
+// gives the printing up. Other keys do nothing.
+bool EscGivesUpPrinting(Console& con) {
+    const std::string notice = PadTo(PrinterWaitNotice, ScreenCols);
+    if (RowText(con.screen, 25) != notice) {
+        Print(con, notice, 25, 1, BusyNotice);
+        con.terminal->Present(con.screen);
+    } else {
+        // A resized terminal is drawn again while the wait goes on.
+        con.terminal->PresentSoon(con.screen);
+    }
+    for (int key = ReadKey(con); key != 0; key = ReadKey(con))
+        if (key == KeyEsc)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void ShowOutputError(Console& con, const OutputState& out) {
@@ -87,6 +106,7 @@ void ShowOutputError(Console& con, const OutputState& out) {
 void PrintResults(Console& con, OutputState& out, const ReportContent& report, const MatchList& m) {
     out.PrintingFlag = true;
     OutputChannel ch;
+    ch.giveUp = [&con] { return EscGivesUpPrinting(con); };
     out.LastError = OpenPrinter(ch, out.PrinterSetting);
     out.LastSystemError = ch.systemError;
     bool reported = false;
@@ -135,7 +155,7 @@ bool SaveResults(Console& con, OutputState& out, const ReportContent& report, co
         Warn(con, std::string(" TWS.") + state + StateFileRefusal);
         return false;
     }
-    if (target.exists && target.regular) {
+    if (SaveReplacesEntry(target)) {
         Print(con, Centred(ReplaceQuestion), 25, 1, WarningLine);
         if (WaitKey(con) != 'Y')
             return false;

@@ -1,11 +1,14 @@
 #include "platform/output_channel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -63,19 +66,124 @@ int StartPiped(OutputChannel& ch, const std::vector<const char*>& argv) {
         _exit(127);
     }
     setpgid(pid, pid);
+    // A stop signal ends the command with the program, wherever it is noticed.
+    SetStopGroup(pid);
     close(fds[0]);
+    // The program never blocks on a command that reads nothing: a full pipe
+    // is waited for with the keyboard watched.
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     ch.fd = fds[1];
     ch.child = pid;
     return 0;
 }
 
-// A stop signal while the channel waits: the command goes with the program.
-void StopIfSignalled(OutputChannel& ch) {
-    if (StopSignalPending() == 0)
+long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// True when the process has ended; it is left unreaped.
+bool HasEnded(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// Ends the command behind a pipe: SIGTERM to its group, a grace for its
+// leader, a moment for the rest, and SIGKILL to whatever of it is left. The
+// leader stays unreaped until then, so the group's number cannot pass to
+// another process meanwhile.
+void EndCommand(OutputChannel& ch) {
+    if (ch.fd >= 0 && ch.ownsFd)
+        close(ch.fd);
+    ch.fd = -1;
+    if (ch.child <= 0)
         return;
-    if (ch.child > 0)
-        kill(-ch.child, SIGTERM);
-    ts::StopIfSignalled();
+    const pid_t group = ch.child;
+    kill(-group, SIGTERM);
+    for (int waited = 0; waited < 1000 && !HasEnded(group); waited += 20) poll(nullptr, 0, 20);
+    poll(nullptr, 0, 50);
+    kill(-group, SIGKILL);
+    int status = 0;
+    while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
+    }
+    SetStopGroup(0);
+    ch.child = -1;
+}
+
+// A printing given up through giveUp.
+int GivenUp(OutputChannel& ch) {
+    EndCommand(ch);
+    ch.systemError = ECANCELED;
+    return ErrorDeviceNotReady;
+}
+
+// True when giveUp, asked once a slice has passed since it was last asked,
+// says to give up.
+bool AskGiveUp(OutputChannel& ch) {
+    if (!ch.giveUp)
+        return false;
+    const long long now = NowMs();
+    if (now - ch.waitMarkMs < WaitSliceMs)
+        return false;
+    ch.waitMarkMs = now;
+    return ch.giveUp();
+}
+
+// Waits for a full channel to take more, a slice at a time; false when it was
+// given up.
+bool AwaitWritable(OutputChannel& ch) {
+    if (ch.waitMarkMs == 0)
+        ch.waitMarkMs = NowMs();
+    else if (AskGiveUp(ch))
+        return false;
+    pollfd fds[2] = {{ch.fd, POLLOUT, 0}, {StopSignalFd(), POLLIN, 0}};
+    poll(fds, 2, WaitSliceMs);
+    StopIfSignalled();
+    return true;
+}
+
+// A descriptor that becomes readable when the process ends, or -1 where the
+// system has none (the wait then looks every slice).
+int ProcessFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#endif
+    (void)pid;
+    return -1;
+}
+
+// Waits for the command behind a pipe to end, with the stop signals and
+// giveUp watched. False when it was given up (it is then still running).
+bool AwaitCommand(OutputChannel& ch, int& status) {
+    const int processFd = ProcessFd(ch.child);
+    ch.waitMarkMs = NowMs();
+    bool ended = false;
+    for (;;) {
+        const pid_t r = waitpid(ch.child, &status, WNOHANG);
+        if (r == ch.child) {
+            ended = true;
+            break;
+        }
+        if (r < 0 && errno != EINTR) {
+            status = -1;
+            ended = true;
+            break;
+        }
+        if (AskGiveUp(ch))
+            break;
+        pollfd fds[2] = {{StopSignalFd(), POLLIN, 0}, {processFd, POLLIN, 0}};
+        const int timeout = ch.giveUp || processFd < 0 ? WaitSliceMs : -1;
+        poll(fds, 2, timeout);
+        StopIfSignalled();
+    }
+    if (processFd >= 0)
+        close(processFd);
+    return ended;
 }
 
 int Failed(OutputChannel& ch, int err) {
@@ -134,11 +242,57 @@ void RemoveDeviceErrorHandling() {
     g_pipeInstalled = false;
 }
 
+namespace {
+
+// The directory part of a path with its slash ("./" for none), and the rest.
+void SplitPath(const std::string& path, std::string& dir, std::string& base) {
+    const size_t slash = path.find_last_of('/');
+    dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a chain of links that leads to no file ends: the path of the missing
+// file, each relative link read from the directory of the link that holds it.
+int DanglingEnd(const std::string& name, std::string& end, int& systemError) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 && errno != ENOENT) {
+            systemError = errno;
+            return ErrorFromErrno(systemError, false);
+        }
+        // The missing file, or a file made meanwhile: either way the end.
+        if (!S_ISLNK(st.st_mode)) {
+            end = path;
+            return 0;
+        }
+        std::string text(4096, '\0');
+        const ssize_t n = readlink(path.c_str(), text.data(), text.size());
+        if (n < 0 || static_cast<size_t>(n) == text.size()) {
+            systemError = n < 0 ? errno : ENAMETOOLONG;
+            return ErrorFromErrno(systemError, false);
+        }
+        text.resize(static_cast<size_t>(n));
+        if (text.empty() || text[0] != '/') {
+            std::string dir, base;
+            SplitPath(path, dir, base);
+            text = dir + text;
+        }
+        path = text;
+    }
+    systemError = ELOOP;
+    return ErrorFromErrno(systemError, false);
+}
+
+}  // namespace
+
 int ResolveSaveTarget(const std::string& name, SaveTarget& target, int& systemError) {
     target = SaveTarget{};
     systemError = 0;
     if (name.empty())
         return ErrorBadFileName;
+    struct stat entry {};
+    target.link = lstat(name.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
     struct stat st {};
     if (stat(name.c_str(), &st) == 0) {
         char* full = realpath(name.c_str(), nullptr);
@@ -159,17 +313,32 @@ int ResolveSaveTarget(const std::string& name, SaveTarget& target, int& systemEr
         systemError = errno;
         return ErrorFromErrno(systemError, false);
     }
-    const size_t slash = name.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    // A dangling link: the save creates the file it names.
+    std::string missing = name;
+    if (target.link)
+        if (const int error = DanglingEnd(name, missing, systemError); error != 0)
+            return error;
+    std::string dir, base;
+    SplitPath(missing, dir, base);
     char* full = realpath(dir.c_str(), nullptr);
     if (!full) {
         systemError = errno;
+        // Where a link leads into a directory that is not there, the file
+        // cannot be created: the system says why when that is tried.
+        if (target.link && systemError == ENOENT) {
+            systemError = 0;
+            target.path = missing;
+            return 0;
+        }
         return ErrorFromErrno(systemError, false);
     }
     target.path = std::string(full) + (std::string(full) == "/" ? "" : "/") + base;
     std::free(full);
     return 0;
+}
+
+bool SaveReplacesEntry(const SaveTarget& target) {
+    return (target.exists && target.regular) || (target.link && !target.exists);
 }
 
 bool IsSameFile(const std::string& path, const SaveTarget& target) {
@@ -239,10 +408,11 @@ int OpenPrinter(OutputChannel& ch, const std::string& setting) {
     if (path.compare(0, 2, "~/") == 0)
         if (const char* home = std::getenv("HOME"); home && *home)
             path = std::string(home) + path.substr(1);
+    // Non-blocking for good: a device or FIFO that takes nothing is waited
+    // for with the keyboard watched, never blocked on.
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         return Failed(ch, errno);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     ch.fd = fd;
     return 0;
 }
@@ -255,7 +425,15 @@ int WriteAll(OutputChannel& ch, const char* data, size_t n) {
     while (n > 0) {
         const ssize_t w = write(ch.fd, data, n);
         if (w < 0 && errno == EINTR) {
-            StopIfSignalled(ch);
+            StopIfSignalled();
+            continue;
+        }
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Nobody to ask whether to wait: fail rather than hang.
+            if (!ch.giveUp)
+                return Failed(ch, errno);
+            if (!AwaitWritable(ch))
+                return GivenUp(ch);
             continue;
         }
         if (w < 0)
@@ -300,16 +478,14 @@ int CloseChannel(OutputChannel& ch) {
     }
     if (ch.child > 0) {
         int status = 0;
-        while (waitpid(ch.child, &status, 0) < 0) {
-            if (errno != EINTR) {
-                status = -1;
-                break;
-            }
-            StopIfSignalled(ch);
+        if (!AwaitCommand(ch, status)) {
+            result = GivenUp(ch);
+        } else {
+            if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                result = ErrorDeviceNotReady;
+            SetStopGroup(0);
+            ch.child = -1;
         }
-        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            result = ErrorDeviceNotReady;
-        ch.child = -1;
     }
     ch.ownsFd = true;
     return result;
@@ -323,12 +499,8 @@ void AbandonChannel(OutputChannel& ch) {
     if (!ch.tempPath.empty())
         unlink(ch.tempPath.c_str());
     ch.tempPath.clear();
-    if (ch.child > 0) {
-        // The pipe is closed: the command sees the end of its input.
-        int status = 0;
-        while (waitpid(ch.child, &status, 0) < 0 && errno == EINTR) StopIfSignalled(ch);
-        ch.child = -1;
-    }
+    // An unfinished job is not left to print half a report.
+    EndCommand(ch);
 }
 
 }  // namespace ts

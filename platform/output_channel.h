@@ -6,6 +6,7 @@
 // behind a failure is kept beside it for its description.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ constexpr int ErrorDiskFull = 61;
 constexpr int ErrorDeviceNotReady = 71;
 constexpr int ErrorPathNotFound = 76;
 constexpr int ErrorAccess = 75;
+// How often a waiting channel looks at the keyboard through giveUp.
+constexpr int WaitSliceMs = 50;
 
 struct OutputChannel {
     int fd = -1;
@@ -27,6 +30,13 @@ struct OutputChannel {
     std::string tempPath;
     std::string finalPath;
     int systemError = 0;  // errno of the last failure, 0 when none
+    // Asked about every WaitSliceMs while a printer takes no more of the
+    // report or its command does not end; true gives the printing up: the
+    // command is ended and the operation fails as a printer not ready (71,
+    // ECANCELED). Without it a write that would block fails at once, and a
+    // command is waited for until it ends.
+    std::function<bool()> giveUp;
+    long long waitMarkMs = 0;  // when giveUp was last asked, or the wait began
 
     OutputChannel() = default;
     OutputChannel(const OutputChannel&) = delete;
@@ -44,18 +54,26 @@ void InstallDeviceErrorHandling();
 void RemoveDeviceErrorHandling();
 
 // Where a save name leads: the full path with links resolved, and what is
-// there now.
+// there now. A dangling link leads to the file it names: that file is the one
+// a save creates.
 struct SaveTarget {
     std::string path;
     bool exists = false;
     bool regular = false;
     bool directory = false;
+    bool link = false;  // the name itself is a symbolic link, dangling or not
     dev_t device = 0;
     ino_t inode = 0;
 };
-// Fills the target for a name; the directory must exist. Returns an error
-// number (with the errno in systemError) when it cannot be resolved.
+// Fills the target for a name; the directory must exist (for a dangling
+// link, the directory of the file it names is tried only when the file is
+// created). Returns an error number (with the errno in systemError) when it
+// cannot be resolved.
 int ResolveSaveTarget(const std::string& name, SaveTarget& target, int& systemError);
+// True when saving there replaces something already there: a regular file,
+// or the name's link (dangling or not) with what it leads to. A device or
+// FIFO is written into, not replaced; a directory is refused.
+bool SaveReplacesEntry(const SaveTarget& target);
 // True when the file at path is the target's file (the same inode).
 bool IsSameFile(const std::string& path, const SaveTarget& target);
 
@@ -77,7 +95,7 @@ int WriteBytes(OutputChannel& ch, std::string_view bytes);
 // over its target; for a pipe, a command that ended in failure is a printer
 // error. After a failure nothing of a save remains but the old file.
 int CloseChannel(OutputChannel& ch);
-// Closes without finishing: a temporary file is removed.
+// Closes without finishing: a temporary file is removed, a command is ended.
 void AbandonChannel(OutputChannel& ch);
 
 }  // namespace ts

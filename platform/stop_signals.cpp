@@ -14,6 +14,7 @@ namespace {
 int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_signal = 0;
 StopAction g_action = nullptr;
+pid_t g_group = 0;
 
 void OnStopSignal(int sig) {
     g_signal = sig;
@@ -48,10 +49,16 @@ void SetStopAction(StopAction action) {
     g_action = action;
 }
 
+void SetStopGroup(pid_t group) {
+    g_group = group;
+}
+
 void StopIfSignalled() {
     const int sig = g_signal;
     if (sig == 0)
         return;
+    if (g_group > 0)
+        kill(-g_group, SIGTERM);
     if (g_action)
         g_action(sig);
     std::_Exit(128 + sig);

@@ -3,6 +3,8 @@
 // noted and written into a pipe, so that whatever the program is waiting for
 // (a key, a print command) it wakes and ends at once.
 
+#include <sys/types.h>
+
 namespace ts {
 
 // Installs the handlers and the pipe (close-on-exec, like every descriptor of
@@ -15,7 +17,12 @@ int StopSignalFd();
 // What ending means: give the terminal back, then exit. It does not return.
 using StopAction = void (*)(int signal);
 void SetStopAction(StopAction action);
-// Runs the stop action when a stop signal has come; otherwise returns.
+// The process group of a command the program has started and waits for
+// (0 for none): a stop signal ends it too, wherever the program notices the
+// signal.
+void SetStopGroup(pid_t group);
+// Runs the stop action when a stop signal has come; otherwise returns. A
+// command's group named by SetStopGroup is sent SIGTERM first.
 void StopIfSignalled();
 
 }  // namespace ts

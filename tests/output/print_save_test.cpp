@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <thread>
 
 #include "output/results_browser.h"
 #include "tests/support/collect_sink.h"
@@ -41,6 +46,41 @@ struct Row25Peek {
 
 std::string Pad(const std::string& s) {
     return s + std::string(80 - s.size(), ' ');
+}
+
+const std::string WaitNotice = Pad(" Printing!  Esc cancels");
+const std::string PrinterMessage = Pad("Printer is OFF, OFF-Line, or Out of Paper");
+
+// While the program waits on its printer: row 25 at the first poll, a
+// harmless key typed at the second, Esc at the fourth.
+struct EscWhileWaiting {
+    int polls = 0;
+    std::string notice;
+    int noticeAttr = -1;
+    std::string afterOtherKeys;
+    EscWhileWaiting(TestProgram& t) {
+        t.term.onIdlePoll = [this, &t] {
+            ++polls;
+            if (polls == 1) {
+                notice = t.Row(25);
+                noticeAttr = t.Attr(25, 1);
+                t.term.typeAhead.push_back('q');
+            } else if (polls == 2) {
+                t.term.typeAhead.push_back(KeyEnter);
+            } else if (polls == 3) {
+                afterOtherKeys = t.Row(25);
+                t.term.typeAhead.push_back(KeyEsc);
+                t.term.onIdlePoll = nullptr;
+            }
+        };
+    }
+};
+
+// True while the process runs (a zombie waiting for its reaper has ended).
+bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    return !s.empty() && s[s.rfind(')') + 2] != 'Z';
 }
 
 }  // namespace
@@ -121,15 +161,17 @@ TEST(SaveResults, AFailedSaveKeepsTheOldFile) {
 }
 
 // A state file the program reads is never written, by its own name, another
-// path to it, or a link.
+// path to it, or a link (dangling or not).
 TEST(SaveResults, NeverReplacesAStateFile) {
     TempDir data, work;
     data.Write("TWS.AL", "alabama");
     symlink((data.path + "/TWS.AL").c_str(), (work.path + "/link").c_str());
+    // A link to the state file that is not there yet.
+    symlink((data.path + "/TWS.AK").c_str(), (work.path + "/dangling-AK").c_str());
     test::ScopedChdir here(work.path);
     for (const std::string& name :
          {data.path + "/TWS.AL", "../" + data.path.substr(data.path.rfind('/') + 1) + "/TWS.AL",
-          std::string("link"), data.path + "/TWS.AK"}) {
+          std::string("link"), data.path + "/TWS.AK", std::string("dangling-AK")}) {
         TestProgram t(data.path);
         Ready(t);
         t.p.out.DataDirectory = data.path;
@@ -137,7 +179,7 @@ TEST(SaveResults, NeverReplacesAStateFile) {
         Row25Peek peek(t);
         t.term.Press({KeyEnter, 'y', 'k'});
         EXPECT_FALSE(test::SaveReport(t)) << name;
-        ASSERT_FALSE(peek.rows.empty());
+        ASSERT_GE(peek.rows.size(), 2u) << name;
         const std::string state = name.back() == 'K' ? "AK" : "AL";
         EXPECT_EQ(peek.rows[1], Pad(" TWS." + state +
                                     " is a state data file of the program: choose another name"))
@@ -146,6 +188,67 @@ TEST(SaveResults, NeverReplacesAStateFile) {
     }
     EXPECT_EQ(data.Read("TWS.AL"), "alabama");
     EXPECT_FALSE(data.Exists("TWS.AK"));
+}
+
+// A link of the chosen name, dangling or not, is asked about first. Only y
+// saves: into the file the link leads to, written beside it, the link kept;
+// a link into a directory that is not there gives the system's error.
+TEST(SaveResults, ALinkIsAskedAboutFirst) {
+    const std::string question = Pad(std::string(25, ' ') + "File exists. Replace it (y/N)?");
+    const struct {
+        std::string link, leadsTo;
+        int answer;
+        std::string written;  // the file the report went into, or none
+        std::string message;  // the error after y, or none
+    } cases[] = {
+        {"live", "real.txt", 'y', "real.txt", ""},
+        {"live", "real.txt", 'n', "", ""},
+        {"dangling", "new.txt", 'y', "new.txt", ""},
+        {"dangling", "new.txt", KeyEsc, "", ""},
+        // Each relative link is read from its own directory: sub/inner names sub/t.txt.
+        {"chain", "sub/inner", 'y', "sub/t.txt", ""},
+        {"nowhere", "missing/x.txt", 'y', "", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        test::ScopedChdir here(dir.path);
+        dir.Write("real.txt", "old");
+        mkdir("sub", 0755);
+        ASSERT_EQ(symlink("t.txt", "sub/inner"), 0);
+        ASSERT_EQ(symlink(c.leadsTo.c_str(), c.link.c_str()), 0);
+        TestProgram t;
+        Ready(t);
+        t.p.out.SaveFileName = c.link;
+        Row25Peek peek(t);
+        t.term.Press({KeyEnter, c.answer, 'k'});
+        const bool saved = test::SaveReport(t);
+        const std::string what = c.link + " " + std::to_string(c.answer);
+        EXPECT_EQ(saved, !c.written.empty()) << what;
+        ASSERT_GE(peek.rows.size(), 2u) << what;
+        EXPECT_EQ(peek.rows[1], question) << what;
+        struct stat st {};
+        ASSERT_EQ(lstat(c.link.c_str(), &st), 0) << what;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << what << ": the link stays a link";
+        if (!c.written.empty()) {
+            EXPECT_NE(dir.Read(c.written).find("CO Niwot\r\n"), std::string::npos) << what;
+            EXPECT_EQ(t.Row(25), Pad("  Saved 2 lines to " + dir.path + "/" + c.written)) << what;
+        }
+        if (c.written != "real.txt") {
+            EXPECT_EQ(dir.Read("real.txt"), "old") << what;
+        }
+        if (c.written != "new.txt") {
+            EXPECT_FALSE(dir.Exists("new.txt")) << what;
+        }
+        if (!c.message.empty()) {
+            ASSERT_EQ(peek.rows.size(), 3u) << what;
+            EXPECT_EQ(peek.rows[2], Pad(c.message)) << what;
+            EXPECT_EQ(t.term.Chirps(), 1) << what;
+            EXPECT_FALSE(dir.Exists("missing")) << what;
+        }
+        for (const std::string& folder : {dir.path, dir.path + "/sub"})
+            for (const std::string& n : test::FileNames(folder))
+                EXPECT_NE(n[0], '.') << what << ": no temporary file is left, " << n;
+    }
 }
 
 // A FIFO with no reader, as a save target or as a state file, never holds the
@@ -269,6 +372,90 @@ TEST(PrintResults, RefusedJobAndNoPrinter) {
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(peek.rows.size(), 1u);
     EXPECT_EQ(peek.rows[0], printerMessage);
+}
+
+// A print command that never ends: row 25 says the program waits and that
+// Esc cancels; other keys do nothing; Esc ends the command and all it started
+// and gives the printer message, after the warning sound and before a key.
+TEST(PrintResults, EscEndsACommandThatNeverEnds) {
+    TempDir dir;
+    TestProgram t;
+    Ready(t);
+    const std::string pids = dir.path + "/pids";
+    t.p.out.PrinterSetting = "|echo $$ >" + pids + "; sleep 300 & echo $! >>" + pids + "; wait";
+    Row25Peek peek(t);
+    EscWhileWaiting esc(t);
+    t.term.Press({'x', 'k'});
+    const auto start = std::chrono::steady_clock::now();
+    test::PrintReport(t);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(esc.notice, WaitNotice);
+    EXPECT_EQ(esc.noticeAttr, t.Entry(BusyNotice));
+    EXPECT_EQ(esc.afterOtherKeys, WaitNotice) << "q and Enter change nothing";
+    ASSERT_EQ(peek.rows.size(), 2u);
+    EXPECT_EQ(peek.rows[0].substr(0, 47), "Press F to form feed or any other key to return");
+    EXPECT_EQ(peek.rows[1], PrinterMessage);
+    EXPECT_EQ(t.term.Chirps(), 1);
+    EXPECT_TRUE(t.term.keys.empty()) << "the message waited for its key";
+    EXPECT_FALSE(t.p.out.PrintingFlag);
+    std::ifstream in(pids);
+    std::vector<pid_t> started;
+    for (pid_t pid; in >> pid;) started.push_back(pid);
+    ASSERT_EQ(started.size(), 2u) << "the shell and its sleep";
+    for (pid_t pid : started) {
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+             Running(pid) && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(Running(pid)) << pid;
+    }
+}
+
+// A printer that takes no more of the report (a FIFO whose reader never
+// reads) never blocks the program: Esc gives the write up, with the printer
+// message and no form-feed offer.
+TEST(PrintResults, EscEndsAWriteThatCannotGoOn) {
+    TempDir dir;
+    const std::string fifo = dir.path + "/lpt1";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    TestProgram t;
+    Ready(t);
+    for (int i = 1; i <= 300; ++i) t.p.run.Matches.Lines[i] = std::string(78, 'x');
+    t.p.run.Matches.MatchCount = 300;
+    t.p.out.PrinterSetting = fifo;
+    Row25Peek peek(t);
+    EscWhileWaiting esc(t);
+    t.term.Press({'k'});
+    test::PrintReport(t);
+    close(reader);
+    EXPECT_EQ(esc.notice, WaitNotice);
+    EXPECT_EQ(esc.afterOtherKeys, WaitNotice);
+    EXPECT_EQ(peek.rows, std::vector<std::string>{PrinterMessage});
+    EXPECT_EQ(t.term.Chirps(), 1);
+}
+
+// A command that ends by itself after a while prints as any other: the wait
+// notice meanwhile, then the form-feed offer; no error.
+TEST(PrintResults, ASlowCommandThatEnds) {
+    TempDir dir;
+    TestProgram t;
+    Ready(t);
+    t.p.out.PrinterSetting = "|sleep 0.3; cat >" + dir.path + "/out";
+    Row25Peek peek(t);
+    std::vector<std::string> seen;
+    t.term.onIdlePoll = [&] { seen.push_back(t.Row(25)); };
+    t.term.Press({'f'});
+    test::PrintReport(t);
+    EXPECT_EQ(peek.rows.size(), 1u);
+    EXPECT_EQ(t.term.Chirps(), 0);
+    EXPECT_EQ(t.p.out.LastError, 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), WaitNotice);
+    const std::string printed = dir.Read("out");
+    EXPECT_EQ(printed.substr(0, 28), "Search done by TOWNSCOPE on ");
+    EXPECT_EQ(printed.back(), '\f');
 }
 
 // After a print or save, failed or not, the browser's page is the same.

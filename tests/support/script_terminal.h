@@ -25,9 +25,15 @@ public:
     // Called at every wait for a key with the screen as it is shown then.
     std::function<void(const Screen&)> onWait;
 
+    // Called at every poll that finds no key typed ahead: a test types a key
+    // here while the program waits for something other than a key.
+    std::function<void()> onIdlePoll;
+
     void Present(const Screen&) override {}
     void PresentSoon(const Screen&) override {}
     int PollKey() override {
+        if (typeAhead.empty() && onIdlePoll)
+            onIdlePoll();
         if (typeAhead.empty())
             return 0;
         const int k = typeAhead.front();
