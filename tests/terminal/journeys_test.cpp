@@ -380,16 +380,8 @@ TEST_F(Journey, PrintCommandsAndSignals) {
     printBoulder();
     const int pid = tmux->ProgramPid();
     ASSERT_GT(pid, 0);
-    // The program now waits for its command to end.
-    auto waiting = [&] {
-        std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
-        std::string w;
-        wchan >> w;
-        return w.find("wait") != std::string::npos;
-    };
-    for (auto until = std::chrono::steady_clock::now() + 2s;
-         !waiting() && std::chrono::steady_clock::now() < until;)
-        std::this_thread::sleep_for(20ms);
+    // The program now waits for its command to end, and says so.
+    See(" Printing!  Esc cancels");
     EXPECT_FALSE(Shell(findCommand).empty()) << "the command is still running";
     kill(pid, SIGTERM);
     See("EXITED:143", 2000ms);
@@ -398,6 +390,37 @@ TEST_F(Journey, PrintCommandsAndSignals) {
     while (!Shell(findCommand).empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(Shell(findCommand).empty()) << "the print command ended with the program";
+}
+
+// A print command that never ends is left with Esc: the wait notice, then
+// the printer message after Esc, a key, and the results as they were; the
+// command has gone.
+TEST_F(Journey, EscLeavesAPrintCommandThatNeverEnds) {
+    const std::string marker = "sleep 1001." + std::to_string(getpid());
+    const std::string findCommand = "pgrep -f '^" + marker + "$'";
+    Start("", 80, 25, "TOWNSCOPE_PRINTER='|" + marker + "'");
+    tmux->Keys("Enter");
+    See("Enter City name (exact):");
+    tmux->Text("Boulder");
+    tmux->Keys("Enter Down Enter Enter");
+    See("Finished!");
+    const std::string firstLine = Row(6);
+    tmux->Keys("M-p");
+    See("Press F to form feed");
+    tmux->Keys("x");
+    See(" Printing!  Esc cancels");
+    EXPECT_FALSE(Shell(findCommand).empty()) << "the command runs while the notice shows";
+    tmux->Keys("Escape");
+    See("Printer is OFF, OFF-Line, or Out of Paper");
+    WaitUntilReadingKeys();  // keys typed during the warning sound are thrown away
+    tmux->Keys("k");
+    See("Active Keys:");
+    EXPECT_EQ(Row(6), firstLine) << "the results are kept";
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (!Shell(findCommand).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(Shell(findCommand).empty()) << "Esc ended the print command";
+    Quit();
 }
 
 // NO_COLOR picks the monochrome list; the hidden cursor stands where screen
