@@ -7,7 +7,8 @@
 
 namespace ts {
 
-// The report to "LPT1", with the form-feed offer.
+// The report to "LPT1", with the form-feed offer. While the printer keeps
+// the program waiting, row 25 says so and Esc gives the printing up.
 void PrintResults(Console& con, OutputState& out, const ReportContent& report, const MatchList& m);
 // The report to a file named in the 36-character field. True when it was
 // saved: row 25 then says so, until the next key.

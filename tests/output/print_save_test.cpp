@@ -419,7 +419,7 @@ TEST(PrintResults, EscEndsAWriteThatCannotGoOn) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    fcntl(reader, F_SETPIPE_SZ, 4096);
+    ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     TestProgram t;
     Ready(t);
     for (int i = 1; i <= 300; ++i) t.p.run.Matches.Lines[i] = std::string(78, 'x');
