@@ -41,8 +41,8 @@ int TwoDigits(std::string_view s, size_t at) {
 // single quote before it; then RFC 4180, quoted when it holds a comma, a
 // quote or a line end.
 std::string CsvText(const std::string& text) {
-    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text[0]) !=
-                                              std::string_view::npos;
+    const bool formula =
+        !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
     const std::string f = formula ? "'" + text : text;
     if (f.find_first_of(",\"\r\n") == std::string::npos)
         return f;

@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "common/states.h"
-
 #include "search/coordinates.h"
 #include "search/group_index.h"
 #include "search/state_file_format.h"
@@ -90,7 +89,8 @@ bool TemporaryName(std::string_view name) {
     if ((name.size() != 14 && name.size() != 18) || name.substr(0, 5) != ".TWS.")
         return false;
     bool state = false;
-    for (int i = 1; i <= StateCount; ++i) state = state || name.substr(5, 2) == StateAbbreviations[i];
+    for (int i = 1; i <= StateCount; ++i)
+        state = state || name.substr(5, 2) == StateAbbreviations[i];
     const std::string_view middle = name.substr(7, name.size() - 14);
     const std::string_view letters = name.substr(name.size() - 6);
     return state && (middle.empty() || middle == ".idx") && name[name.size() - 7] == '.' &&

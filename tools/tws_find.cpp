@@ -137,8 +137,8 @@ struct FinderSink : ts::MatchSink {
     long long found = 0;
     bool numbered = false;
     std::vector<std::string> candidates;
-    int state = 0;                              // the state being searched
-    bool missing[ts::StateCount + 1] = {};      // states whose file was not there
+    int state = 0;                          // the state being searched
+    bool missing[ts::StateCount + 1] = {};  // states whose file was not there
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
     bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
@@ -417,6 +417,14 @@ bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
     return anyFile;
 }
 
+void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
+                              const std::string& typed) {
+    if (OutsideEveryState(box, dir))
+        std::fprintf(stderr,
+                     "tws-find: %s lies outside every state's limits (west longitudes are "
+                     "negative in decimal degrees, positive in the ddmmss form)\n",
+                     typed.c_str());
+}
 
 }  // namespace
 
@@ -558,11 +566,8 @@ int main(int argc, char** argv) {
         report.ProximityCaption =
             "Cities within " + ts::Digits(radius) + " miles of " + coordinates;
         searchStates(allStates);
-        if (sink.found == 0 && OutsideEveryState(q.Box, opt.dir))
-            std::fprintf(stderr,
-                         "tws-find: %s %s lies outside every state's limits (west longitudes are "
-                         "negative in decimal degrees, positive in the ddmmss form)\n",
-                         latText.c_str(), lonText.c_str());
+        if (sink.found == 0)
+            SayWhenOutsideEveryState(q.Box, opt.dir, latText + " " + lonText);
     } else if (kind == "near-place") {
         if (opt.words.size() != 3)
             Fail("near-place needs NAME RADIUS");

@@ -275,15 +275,16 @@ TEST(TwsBuild, DecimalDegreesArePlainNumbers) {
     const struct {
         const char* text;
         bool accepted;
-    } latitudes[] = {
-        {"39.5", true},   {"+39", true},     {" 35.31 ", true}, {".5", true},   {"40.", true},
-        {"0x1p4", false}, {"0X10", false},   {"inf", false},    {"nan", false}, {"1e1", false},
-        {"4.5E1", false}, {"", false},       {".", false},      {"+", false},   {"1.2.3", false},
-        {"+-1", false},   {"1,5", false},    {"\t39.5", false},
-    },
+    } latitudes[] =
+        {
+            {"39.5", true},   {"+39", true},   {" 35.31 ", true}, {".5", true},   {"40.", true},
+            {"0x1p4", false}, {"0X10", false}, {"inf", false},    {"nan", false}, {"1e1", false},
+            {"4.5E1", false}, {"", false},     {".", false},      {"+", false},   {"1.2.3", false},
+            {"+-1", false},   {"1,5", false},  {"\t39.5", false},
+        },
       longitudes[] = {
-          {"-104.98", true}, {"-.5", true},   {"-0x1p4", false}, {"-inf", false}, {"-nan", false},
-          {"-1e1", false},   {"--1", false},  {"-", false},      {"-1.2.3", false},
+          {"-104.98", true}, {"-.5", true},  {"-0x1p4", false}, {"-inf", false},   {"-nan", false},
+          {"-1e1", false},   {"--1", false}, {"-", false},      {"-1.2.3", false},
       };
     for (const auto& c : latitudes) {
         uint8_t out[3];
@@ -415,9 +416,9 @@ TEST(TwsBuild, NextBuildRemovesWhatAKilledBuildLeft) {
         const char* name;
         bool removed;
     } planted[] = {
-        {".TWS.CO.Ab12Cd", true},  {".TWS.WY.idx.Zz9999", true}, {".TWS.XX.abc123", false},
-        {".TWS.ak.abc123", false}, {".TWS.CO.abc12", false},     {".TWS.CO.abc12!", false},
-        {".TWS.CO.part", false},   {".TWS.CO.idx", false},       {"TWS.CO.abc123", false},
+        {".TWS.CO.Ab12Cd", true},      {".TWS.WY.idx.Zz9999", true}, {".TWS.XX.abc123", false},
+        {".TWS.ak.abc123", false},     {".TWS.CO.abc12", false},     {".TWS.CO.abc12!", false},
+        {".TWS.CO.part", false},       {".TWS.CO.idx", false},       {"TWS.CO.abc123", false},
         {".TWS.CO.tmp.abc123", false},
     };
     for (const auto& p : planted) out.Write(p.name, "planted");

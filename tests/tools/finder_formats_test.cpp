@@ -81,8 +81,8 @@ TEST(FinderFormats, CompassPointOfTheExactBearing) {
         double degrees;
         const char* compass;
     } cases[] = {
-        {326.46, "NNW"}, {326.0, "NW"},  {326.25, "NNW"}, {326.24, "NW"}, {348.74, "NNW"},
-        {348.75, "N"},   {359.9, "N"},   {11.24, "N"},    {11.25, "NNE"}, {191.2, "S"},
+        {326.46, "NNW"}, {326.0, "NW"},   {326.25, "NNW"}, {326.24, "NW"}, {348.74, "NNW"},
+        {348.75, "N"},   {359.9, "N"},    {11.24, "N"},    {11.25, "NNE"}, {191.2, "S"},
         {191.3, "SSW"},  {-33.54, "NNW"}, {360.0, "N"},
     };
     for (const auto& c : cases) EXPECT_STREQ(CompassPoint(c.degrees), c.compass) << c.degrees;
@@ -132,9 +132,9 @@ TEST(FinderFormats, CsvTextIsNeverAFormula) {
         EXPECT_EQ(CsvOf(one, false, false), std::string("state,county\r\nHI,") + c.field + "\r\n")
             << c.text;
         EXPECT_EQ(nlohmann::json::parse(JsonOf(one, true, false))[0]["name"], c.text);
-        EXPECT_EQ(nlohmann::json::parse(GeoJsonOf(one, false))["features"][0]["properties"]
-                                                                     ["county"],
-                  c.text);
+        EXPECT_EQ(
+            nlohmann::json::parse(GeoJsonOf(one, false))["features"][0]["properties"]["county"],
+            c.text);
     }
 }
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "common/cp437.h"
@@ -224,7 +224,11 @@ std::string OnATerminal(const std::string& command) {
 TEST(TwsFind, NoControlBytesToATerminal) {
     TempDir dir;
     dir.Write("TWS.CO", test::StateFile({"Boulder"}, {{"Evil\x1b]0;owned\x07\x1b[2J", 1, {}},
-                                                      {"Evil8\x9b" "31m\x90" "x\x85", 1, {}}}));
+                                                      {"Evil8\x9b"
+                                                       "31m\x90"
+                                                       "x\x85",
+                                                       1,
+                                                       {}}}));
     for (const std::string& option : {std::string("--cp437"), std::string("--report")}) {
         const std::string cmd = std::string(TWS_FIND) + " -d " + dir.path + " -s co " + option +
                                 " city-partial evil 2>/dev/null";
@@ -234,7 +238,10 @@ TEST(TwsFind, NoControlBytesToATerminal) {
         EXPECT_NE(shown.find("Evil\xE2\x86\x90]0;owned\xE2\x80\xA2"), std::string::npos)
             << option << ": " << shown;
         // 0x9B is the 8-bit CSI of terminals that take 8-bit controls.
-        EXPECT_NE(shown.find("Evil8\xC2\xA2" "31m\xC3\x89" "x\xC3\xA0"), std::string::npos)
+        EXPECT_NE(shown.find("Evil8\xC2\xA2"
+                             "31m\xC3\x89"
+                             "x\xC3\xA0"),
+                  std::string::npos)
             << option << ": " << shown;
         EXPECT_EQ(shown.find("Evil8\x9b"), std::string::npos) << option;
         EXPECT_NE(Find("-d " + dir.path + " -s co " + option + " city-partial evil")
@@ -242,7 +249,9 @@ TEST(TwsFind, NoControlBytesToATerminal) {
                   std::string::npos)
             << "raw to a pipe with " << option;
         EXPECT_NE(Find("-d " + dir.path + " -s co " + option + " city-partial evil8")
-                      .out.find("Evil8\x9b" "31m\x90" "x\x85"),
+                      .out.find("Evil8\x9b"
+                                "31m\x90"
+                                "x\x85"),
                   std::string::npos)
             << "raw to a pipe with " << option;
     }
@@ -379,11 +388,16 @@ Result FindInto(int fd, const std::string& args) {
 TEST(TwsFind, OutputCutShortFails) {
     const std::string d = "-d " + SampleDir() + " ";
     const std::string searches[] = {
-        d + "--format csv city-partial ville",  d + "--format json city-partial ville",
-        d + "--format geojson city-partial ville", d + "--sort name city-partial ville",
-        d + "city-partial a",                    d + "-j 4 city-partial e",
-        d + "city springfield",                  d + "--report city springfield",
-        d + "--format csv near 394425 1045903 20", "--help",
+        d + "--format csv city-partial ville",
+        d + "--format json city-partial ville",
+        d + "--format geojson city-partial ville",
+        d + "--sort name city-partial ville",
+        d + "city-partial a",
+        d + "-j 4 city-partial e",
+        d + "city springfield",
+        d + "--report city springfield",
+        d + "--format csv near 394425 1045903 20",
+        "--help",
     };
     const int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
@@ -451,7 +465,7 @@ TEST(TwsFind, CentreOutsideEveryState) {
         const char* centre;
         bool outside;
     } cases[] = {
-        {"39.7403 104.9842 10", true},  {"100000 0100000 10", true},
+        {"39.7403 104.9842 10", true},   {"100000 0100000 10", true},
         {"39.7403N 104.9842E 99", true}, {"39.7403 -104.9842 10", false},
         {"394425 1045903 10", false},
     };
