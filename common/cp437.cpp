@@ -80,7 +80,7 @@ std::string ShowControlBytes(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (unsigned char b : bytes) {
-        if (b < 0x20 || b == 0x7F)
+        if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F))
             AppendUtf8(out, Cp437Glyph[b]);
         else
             out.push_back(static_cast<char>(b));

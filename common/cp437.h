@@ -19,8 +19,9 @@ void AppendUtf8(std::string& out, char32_t c);
 std::string Utf8FromCp437(std::string_view bytes);
 void AppendUtf8FromCp437(std::string& out, std::string_view bytes);
 
-// The bytes as they are, but for the control bytes (0x00 to 0x1F and 0x7F),
-// which become the UTF-8 of their glyphs: safe to show on a terminal.
+// The bytes as they are, but for the control bytes (0x00 to 0x1F, 0x7F and
+// the 8-bit controls 0x80 to 0x9F, 0x9B a CSI to some terminals), which
+// become the UTF-8 of their glyphs: safe to show on a terminal.
 std::string ShowControlBytes(std::string_view bytes);
 
 // Decodes one UTF-8 character at text[pos]; advances pos. Malformed bytes

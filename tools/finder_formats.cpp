@@ -8,6 +8,7 @@
 #include "common/states.h"
 #include "common/text.h"
 #include "search/state_file_format.h"
+#include "tools/gnis_reader.h"
 
 namespace ts {
 
@@ -20,9 +21,12 @@ double Radians(double d) {
     return d * Pi / 180.0;
 }
 
+// Rounded to the decimals printed; a value that rounds to zero is plain 0,
+// never -0 (longitude 0 is stored as 0 west).
 double Rounded(double v, int decimals) {
     const double f = std::pow(10.0, decimals);
-    return std::round(v * f) / f;
+    const double r = std::round(v * f) / f;
+    return r == 0 ? 0.0 : r;
 }
 
 std::string Trimmed(std::string_view cp437) {
@@ -33,8 +37,13 @@ int TwoDigits(std::string_view s, size_t at) {
     return (s[at] - '0') * 10 + (s[at + 1] - '0');
 }
 
-// RFC 4180: quoted when the field holds a comma, a quote or a line end.
-std::string CsvField(const std::string& f) {
+// A text field: one that a spreadsheet would take for a formula gets a
+// single quote before it; then RFC 4180, quoted when it holds a comma, a
+// quote or a line end.
+std::string CsvText(const std::string& text) {
+    const bool formula =
+        !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+    const std::string f = formula ? "'" + text : text;
     if (f.find_first_of(",\"\r\n") == std::string::npos)
         return f;
     std::string out = "\"";
@@ -48,7 +57,7 @@ std::string CsvField(const std::string& f) {
 
 std::string Number(double v, int decimals) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, Rounded(v, decimals));
     return buf;
 }
 
@@ -126,27 +135,34 @@ double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2) {
     return 2 * EarthRadiusMiles * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
 
-int InitialBearing(double lat1, double lon1, double lat2, double lon2) {
+double ExactBearing(double lat1, double lon1, double lat2, double lon2) {
     const double p1 = Radians(lat1), p2 = Radians(lat2), dl = Radians(lon2 - lon1);
     const double y = std::sin(dl) * std::cos(p2);
     const double x = std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl);
     const double degrees = std::atan2(y, x) * 180.0 / Pi;
-    return static_cast<int>(std::lround(std::fmod(degrees + 360.0, 360.0))) % 360;
+    return std::fmod(degrees + 360.0, 360.0);
 }
 
-const char* CompassPoint(int degrees) {
+int InitialBearing(double lat1, double lon1, double lat2, double lon2) {
+    return static_cast<int>(std::lround(ExactBearing(lat1, lon1, lat2, lon2))) % 360;
+}
+
+const char* CompassPoint(double degrees) {
     static const char* const points[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
                                            "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-    const int d = ((degrees % 360) + 360) % 360;
-    return points[static_cast<int>(std::lround(d / 22.5)) % 16];
+    const double d = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
+    return points[static_cast<int>(std::floor(d / 22.5 + 0.5)) % 16];
 }
 
 void MeasureFrom(FoundRecord& r, double centreLat, double centreLon) {
     r.near = true;
     r.distanceMiles = GreatCircleMiles(centreLat, centreLon, r.latitude, r.longitude);
-    r.bearingDegrees =
-        r.distanceMiles < 1e-9 ? 0 : InitialBearing(centreLat, centreLon, r.latitude, r.longitude);
-    r.compass = CompassPoint(r.bearingDegrees);
+    // The point from the exact bearing: the rounded one can lie across a
+    // point's edge (326.46 is NNW, 326 is NW).
+    const double exact =
+        r.distanceMiles < 1e-9 ? 0 : ExactBearing(centreLat, centreLon, r.latitude, r.longitude);
+    r.bearingDegrees = static_cast<int>(std::lround(exact)) % 360;
+    r.compass = CompassPoint(exact);
 }
 
 bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& ddmmss,
@@ -171,9 +187,8 @@ bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& dd
         }
         sign = (h == 'S' || h == 'W') ? -1 : 1;
     }
-    char* end = nullptr;
-    const double v = std::strtod(number.c_str(), &end);
-    if (number.empty() || !end || *end != '\0' || !std::isfinite(v) || (sign < 0 && v < 0)) {
+    const double v = PlainDecimal(number) ? std::strtod(number.c_str(), nullptr) : 0;
+    if (!PlainDecimal(number) || (sign < 0 && number[0] == '-')) {
         why = "not a number of degrees";
         return false;
     }
@@ -203,10 +218,10 @@ std::string CsvOf(const std::vector<FoundRecord>& records, bool places, bool nea
         out += ",distance_miles,bearing_degrees,compass";
     out += "\r\n";
     for (const FoundRecord& r : records) {
-        out += CsvField(r.state);
+        out += CsvText(r.state);
         if (places)
-            out += "," + CsvField(r.name);
-        out += "," + CsvField(r.county);
+            out += "," + CsvText(r.name);
+        out += "," + CsvText(r.county);
         if (places)
             out += "," + r.latDms + "," + r.lonDms + "," + Number(r.latitude, 5) + "," +
                    Number(r.longitude, 5);

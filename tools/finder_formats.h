@@ -25,11 +25,13 @@ struct FoundRecord {
 bool RecordFromLine(std::string_view line, bool countyLine, FoundRecord& out);
 
 // Great-circle distance on a sphere of 3958.8 miles, and the initial bearing
-// from the first point to the second in whole degrees 0 to 359.
+// from the first point to the second: exact (0 to under 360) and in whole
+// degrees 0 to 359.
 double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2);
+double ExactBearing(double lat1, double lon1, double lat2, double lon2);
 int InitialBearing(double lat1, double lon1, double lat2, double lon2);
 // N, NNE, NE, ... NNW for a bearing in degrees.
-const char* CompassPoint(int degrees);
+const char* CompassPoint(double degrees);
 // Fills the distance fields of a record from a centre.
 void MeasureFrom(FoundRecord& r, double centreLat, double centreLon);
 

@@ -92,7 +92,7 @@ bool StoreSeconds(long seconds, long maxDegrees, uint8_t out[3]) {
 
 bool Decimal(std::string_view text, double& value) {
     const std::string s(Strip(text));
-    if (s.empty())
+    if (!PlainDecimal(s))
         return false;
     char* end = nullptr;
     value = std::strtod(s.c_str(), &end);
@@ -100,6 +100,17 @@ bool Decimal(std::string_view text, double& value) {
 }
 
 }  // namespace
+
+bool PlainDecimal(std::string_view text) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+        text.remove_prefix(1);
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    return whole.size() + fraction.size() > 0 && (whole.empty() || AllDigits(whole)) &&
+           (fraction.empty() || AllDigits(fraction));
+}
 
 bool ParseGnisHeader(std::string_view line, GnisColumns& cols, std::string& why) {
     if (line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0)

@@ -57,6 +57,9 @@ std::string Cp437Name(std::string_view utf8, size_t width, bool& cut);
 bool ParseDmsLatitude(std::string_view text, uint8_t out[3]);
 bool ParseDmsLongitude(std::string_view text, uint8_t out[3]);
 bool ParseDecimalLatitude(std::string_view text, uint8_t out[3]);
+// Decimal degrees as people write them: an optional sign, digits, at most one
+// point. No exponent, hexadecimal, inf or nan, which the C library would take.
+bool PlainDecimal(std::string_view text);
 bool ParseDecimalLongitude(std::string_view text, uint8_t out[3]);
 
 }  // namespace ts

@@ -16,10 +16,19 @@ struct StateFileSummary {
 // The bytes of the file for these places (all of one state).
 std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summary);
 
-// Writes the bytes under a temporary name in dir and renames it to path, so
-// an interrupted build never leaves half a file. Returns an error text or "".
+// Writes the bytes under a temporary name in dir (".NAME.XXXXXX") and renames
+// it to path, so an interrupted build never leaves half a file; on a write
+// error the temporary file is removed. Returns an error text or "".
 std::string WriteFileAtomically(const std::string& dir, const std::string& name,
                                 const std::string& bytes);
+
+// Ctrl+C, SIGTERM, SIGHUP and SIGXFSZ (a file-size limit) remove the
+// temporary file being written, then end the program by the same signal.
+void RemoveTemporariesOnSignals();
+// The temporary files of a build that was killed outright (.TWS.XX.* of the
+// 50 states, regular files only): call under the directory lock. Gives how
+// many were removed.
+int RemoveStaleTemporaries(const std::string& dir);
 
 // The state file and, beside it, its group index (name + ".idx").
 std::string WriteStateFile(const std::string& dir, const std::string& name,

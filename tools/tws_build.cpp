@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stderr);
         return 2;
     }
+    ts::RemoveTemporariesOnSignals();
 
     std::vector<std::vector<ts::PlaceRow>> byState(ts::StateCount + 1);
     Counts counts;
@@ -185,6 +186,10 @@ int main(int argc, char** argv) {
                          : std::strerror(errno));
         return 1;
     }
+    // What a build killed outright left; no other build is writing here now.
+    if (const int stale = ts::RemoveStaleTemporaries(outDir); stale > 0)
+        std::printf("removed %d temporary file%s of an earlier build that was stopped\n", stale,
+                    stale == 1 ? "" : "s");
     int written = 0;
     bool failed = false;
     for (int s = 1; s <= ts::StateCount; ++s) {

@@ -1,10 +1,12 @@
 // tws-find: the program's searches from the command line, one line per match.
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "platform/output_channel.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
+#include "search/state_file_format.h"
 #include "search/state_search.h"
 #include "tools/finder_formats.h"
 #include "tools/gnis_reader.h"
@@ -66,12 +69,51 @@ struct Options {
     std::exit(2);
 }
 
+// Digits only: no blanks, no sign, nothing the C library would skip.
 bool WholeNumber(const std::string& s, long long& out) {
-    if (s.empty())
+    if (!ts::AllDigits(s))
         return false;
-    char* end = nullptr;
-    out = std::strtoll(s.c_str(), &end, 10);
-    return *end == '\0';
+    errno = 0;
+    out = std::strtoll(s.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+// Output cut short is a failure, never a quiet success. Other threads may
+// still be searching: the program ends at once.
+[[noreturn]] void CannotWrite(int error) {
+    std::fprintf(stderr, "tws-find: cannot write to standard output: %s\n",
+                 std::strerror(error != 0 ? error : EIO));
+    std::_Exit(2);
+}
+
+void WriteOut(std::string_view bytes) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        CannotWrite(errno);
+}
+
+// The last buffered bytes and the close itself can fail too (a full disk
+// often shows only there).
+int FinishOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        CannotWrite(errno);
+    if (std::fclose(stdout) != 0)
+        CannotWrite(errno);
+    return status;
+}
+
+// The states without a usable file, in one line rather than one a state.
+void ReportMissingStates(const bool missing[ts::StateCount + 1]) {
+    std::string names;
+    int count = 0;
+    for (int i = 1; i <= ts::StateCount; ++i)
+        if (missing[i]) {
+            names += std::string(" ") + ts::StateAbbreviations[i];
+            ++count;
+        }
+    if (count > 0)
+        std::fprintf(stderr, "tws-find: no state file for %d state%s:%s\n", count,
+                     count == 1 ? "" : "s", names.c_str());
 }
 
 // One line as it goes out. Raw code page 437 only to a file or a pipe: a
@@ -95,6 +137,8 @@ struct FinderSink : ts::MatchSink {
     long long found = 0;
     bool numbered = false;
     std::vector<std::string> candidates;
+    int state = 0;                          // the state being searched
+    bool missing[ts::StateCount + 1] = {};  // states whose file was not there
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
     bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
@@ -103,7 +147,7 @@ struct FinderSink : ts::MatchSink {
     static constexpr size_t OutputBlock = 256 * 1024;
     std::string out;
     void Flush() {
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        WriteOut(out);
         out.clear();
     }
     // Lines kept for a format other than text or for sorting: written at the end.
@@ -133,7 +177,7 @@ struct FinderSink : ts::MatchSink {
             Emit(line);
     }
     void StateNotFound(std::string_view line) override {
-        std::fprintf(stderr, "tws-find: %s\n", ts::Utf8FromCp437(line).c_str());
+        missing[state] = true;
         if (opt.report && !numbered)
             ts::StoreLine(stored, line);
     }
@@ -202,9 +246,9 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
                       FinderSink& sink, int jobs) {
     constexpr size_t Held = 64 * 1024;
     struct StateOutput {
-        std::string text, warnings;
+        std::string text;
         long long lines = 0;
-        bool done = false;
+        bool done = false, missing = false;
     };
     std::vector<int> states;
     for (int i = 1; i <= ts::StateCount; ++i)
@@ -242,9 +286,7 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
             if (chunk.size() >= Held / 4)
                 Hand(false);
         }
-        void StateNotFound(std::string_view line) override {
-            output.warnings += "tws-find: " + ts::Utf8FromCp437(line) + "\n";
-        }
+        void StateNotFound(std::string_view) override { output.missing = true; }
         std::string_view FirstLine() const override { return first; }
     };
 
@@ -270,19 +312,19 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
     for (int w = 0; w < jobs; ++w) workers.emplace_back(work);
     long long printed = 0;
     for (; head < states.size();) {
-        std::string text, warnings;
+        std::string text;
         bool done = false;
         {
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [&] { return !outputs[head].text.empty() || outputs[head].done; });
             text.swap(outputs[head].text);
-            warnings.swap(outputs[head].warnings);
             done = outputs[head].done;
-            if (done)
+            if (done) {
                 sink.found += outputs[head].lines;
+                sink.missing[states[head]] |= outputs[head].missing;
+            }
             changed.notify_all();
         }
-        std::fputs(warnings.c_str(), stderr);
         // The limit counts lines in the order they are written.
         if (opt.limit >= 0) {
             size_t keep = 0;
@@ -292,7 +334,7 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
             }
             text.resize(keep);
         }
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        WriteOut(text);
         if (done) {
             std::lock_guard<std::mutex> lock(mutex);
             ++head;
@@ -350,7 +392,38 @@ void WriteCollected(const Options& opt, int searchType, const std::string& centr
               : opt.format == "json" ? ts::JsonOf(records, !countyLines, near)
                                      : ts::GeoJsonOf(records, near);
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    WriteOut(out);
+}
+
+// A centre whose search area meets the limits of no state file there is
+// (a wrong sign of a decimal longitude is the usual cause).
+bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
+    bool anyFile = false;
+    for (int i = 1; i <= ts::StateCount; ++i) {
+        const std::string path = dir + "/TWS." + ts::StateAbbreviations[i];
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        unsigned char h[ts::HeaderSize];
+        const bool whole = read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
+        close(fd);
+        auto word = [&](int at) { return static_cast<int16_t>(h[at] | (h[at + 1] << 8)); };
+        if (!whole || word(0) <= 0)
+            continue;
+        anyFile = true;
+        if (ts::BoxOverlaps(box, {word(2), word(4), word(6), word(8)}))
+            return false;
+    }
+    return anyFile;
+}
+
+void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
+                              const std::string& typed) {
+    if (OutsideEveryState(box, dir))
+        std::fprintf(stderr,
+                     "tws-find: %s lies outside every state's limits (west longitudes are "
+                     "negative in decimal degrees, positive in the ddmmss form)\n",
+                     typed.c_str());
 }
 
 }  // namespace
@@ -366,10 +439,10 @@ int main(int argc, char** argv) {
         };
         if (a == "-h" || a == "--help") {
             std::fputs(Usage, stdout);
-            return 0;
+            return FinishOutput(0);
         } else if (a == "--version") {
             std::printf("tws-find %s\n", TOWNSCOPE_VERSION);
-            return 0;
+            return FinishOutput(0);
         } else if (a == "-d" || a == "--data") {
             opt.dir = value();
         } else if (a == "-s") {
@@ -451,9 +524,11 @@ int main(int argc, char** argv) {
             return;
         }
         for (int i = 1; i <= ts::StateCount; ++i)
-            if (chosen[i])
+            if (chosen[i]) {
+                sink.state = i;
                 ts::SearchStateFile(q, {ts::StateAbbreviations[i], ts::StateNames[i]}, opt.dir,
                                     engine, sink);
+            }
     };
     bool allStates[ts::StateCount + 1];
     for (int i = 0; i <= ts::StateCount; ++i) allStates[i] = true;
@@ -491,6 +566,8 @@ int main(int argc, char** argv) {
         report.ProximityCaption =
             "Cities within " + ts::Digits(radius) + " miles of " + coordinates;
         searchStates(allStates);
+        if (sink.found == 0)
+            SayWhenOutsideEveryState(q.Box, opt.dir, latText + " " + lonText);
     } else if (kind == "near-place") {
         if (opt.words.size() != 3)
             Fail("near-place needs NAME RADIUS");
@@ -506,12 +583,14 @@ int main(int argc, char** argv) {
         sink.numbered = false;
         const auto& c = sink.candidates;
         if (c.empty()) {
+            ReportMissingStates(sink.missing);
             std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n",
                          ts::Utf8FromCp437(name).c_str());
             return 1;
         }
         long long pick = opt.pick;
         if (pick == 0 && c.size() > 1) {
+            ReportMissingStates(sink.missing);
             std::fprintf(stderr, "tws-find: %zu places are named %s; choose one with --pick N:\n",
                          c.size(), ts::Utf8FromCp437(name).c_str());
             for (size_t i = 0; i < c.size(); ++i)
@@ -563,12 +642,11 @@ int main(int argc, char** argv) {
         ts::OutputChannel out;
         ts::AttachStream(out, STDOUT_FILENO);
         if (ts::WriteReport(report, sink.stored, out) != 0)
-            Fail("cannot write the report to standard output");
+            CannotWrite(out.systemError);
     }
     if (sink.Collecting())
         WriteCollected(opt, q.SearchType, centre, sink.collected);
     sink.Flush();
-    if (std::fflush(stdout) != 0)
-        Fail("cannot write to standard output");
-    return sink.found > 0 ? 0 : 1;
+    ReportMissingStates(sink.missing);
+    return FinishOutput(sink.found > 0 ? 0 : 1);
 }

@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "common/text.h"
@@ -264,6 +267,209 @@ TEST(TwsBuild, SafeInASharedDirectory) {
               std::string::npos)
         << second.err;
     close(held);
+}
+
+// Decimal degrees are an optional sign, digits and at most one point: the
+// C library's hexadecimal floats, exponents, inf and nan are not positions.
+TEST(TwsBuild, DecimalDegreesArePlainNumbers) {
+    const struct {
+        const char* text;
+        bool accepted;
+    } latitudes[] =
+        {
+            {"39.5", true},   {"+39", true},   {" 35.31 ", true}, {".5", true},   {"40.", true},
+            {"0x1p4", false}, {"0X10", false}, {"inf", false},    {"nan", false}, {"1e1", false},
+            {"4.5E1", false}, {"", false},     {".", false},      {"+", false},   {"1.2.3", false},
+            {"+-1", false},   {"1,5", false},  {"\t39.5", false},
+        },
+      longitudes[] = {
+          {"-104.98", true}, {"-.5", true},  {"-0x1p4", false}, {"-inf", false},   {"-nan", false},
+          {"-1e1", false},   {"--1", false}, {"-", false},      {"-1.2.3", false},
+      };
+    for (const auto& c : latitudes) {
+        uint8_t out[3];
+        EXPECT_EQ(ParseDecimalLatitude(c.text, out), c.accepted) << "'" << c.text << "'";
+    }
+    for (const auto& c : longitudes) {
+        uint8_t out[3];
+        EXPECT_EQ(ParseDecimalLongitude(c.text, out), c.accepted) << "'" << c.text << "'";
+    }
+    uint8_t out[3];
+    ASSERT_TRUE(ParseDecimalLongitude("-104.9842", out));
+    EXPECT_EQ(out[0] * 3600 + out[1] * 60 + out[2], 377943) << "104.9842 W in seconds";
+}
+
+namespace {
+
+// One state of many places: its file is large enough that the build is
+// still writing it when a test stops the build.
+std::string ManyPlaces(int count) {
+    std::string text = ShortHeader;
+    char row[96];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(row, sizeof row, "Place%06d|Populated Place|AK|Kenai|600000N|1510000W\n", i);
+        text += row;
+    }
+    return text;
+}
+
+// The temporary-file names of a directory (hidden .TWS. names).
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const std::string& n : test::FileNames(dir))
+        if (n.rfind(".TWS.", 0) == 0)
+            names.push_back(n);
+    return names;
+}
+
+// The builder started into out, stopped (SIGSTOP) the moment its first
+// temporary file appears there. False when it finished first.
+struct StoppedBuild {
+    pid_t pid = -1;
+    std::string temporary;  // its name, present while the build is stopped
+};
+
+bool StopAtTemporaryFile(const std::string& input, const std::string& out, StoppedBuild& b) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, out.c_str(), IN_CREATE);
+    b.pid = fork();
+    if (b.pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(TWS_BUILD, TWS_BUILD, "-o", out.c_str(), input.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    b.temporary.clear();
+    alignas(inotify_event) char buf[4096];
+    pollfd p{watch, POLLIN, 0};
+    while (b.temporary.empty() && poll(&p, 1, 60000) == 1) {
+        const ssize_t n = read(watch, buf, sizeof buf);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            if (e->len > 0 && std::string(e->name).rfind(".TWS.", 0) == 0 && b.temporary.empty()) {
+                kill(b.pid, SIGSTOP);
+                b.temporary = e->name;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    close(watch);
+    int status = 0;
+    waitpid(b.pid, &status, WUNTRACED);
+    if (WIFSTOPPED(status) && access((out + "/" + b.temporary).c_str(), F_OK) == 0)
+        return true;
+    kill(b.pid, SIGCONT);
+    waitpid(b.pid, &status, 0);
+    return false;
+}
+
+// Retried until the build is caught with a temporary file (it usually is at once).
+bool CaughtWriting(const std::string& input, const std::string& out, StoppedBuild& b) {
+    for (int attempt = 0; attempt < 20; ++attempt)
+        if (StopAtTemporaryFile(input, out, b))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// A build stopped by Ctrl+C, SIGTERM or SIGHUP while writing removes its
+// temporary file and ends by that signal; the old state files are untouched.
+TEST(TwsBuild, StoppedBuildRemovesItsTemporaryFiles) {
+    TempDir dir;
+    dir.Write("big.txt", ManyPlaces(100000));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir out;
+        out.Write("TWS.AK", "the old state file");
+        out.Write("TWS.AK.idx", "the old index");
+        StoppedBuild b;
+        ASSERT_TRUE(CaughtWriting(dir.path + "/big.txt", out.path, b)) << strsignal(sig);
+        kill(b.pid, sig);
+        kill(b.pid, SIGCONT);
+        int status = 0;
+        waitpid(b.pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
+        EXPECT_EQ(Temporaries(out.path), std::vector<std::string>{})
+            << strsignal(sig) << " while " << b.temporary << " was written";
+        EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << strsignal(sig);
+        if (b.temporary.find(".idx.") == std::string::npos) {
+            EXPECT_EQ(out.Read("TWS.AK.idx"), "the old index") << strsignal(sig);
+        }
+    }
+}
+
+// A build killed outright leaves its temporary file; the next build into the
+// directory removes it and every other file of that naming, and nothing else.
+TEST(TwsBuild, NextBuildRemovesWhatAKilledBuildLeft) {
+    TempDir dir, out;
+    dir.Write("big.txt", ManyPlaces(100000));
+    dir.Write("ok.txt",
+              std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    out.Write("TWS.AK", "the old state file");
+    StoppedBuild b;
+    ASSERT_TRUE(CaughtWriting(dir.path + "/big.txt", out.path, b));
+    kill(b.pid, SIGKILL);
+    waitpid(b.pid, nullptr, 0);
+    ASSERT_EQ(Temporaries(out.path), std::vector<std::string>{b.temporary});
+    const struct {
+        const char* name;
+        bool removed;
+    } planted[] = {
+        {".TWS.CO.Ab12Cd", true},      {".TWS.WY.idx.Zz9999", true}, {".TWS.XX.abc123", false},
+        {".TWS.ak.abc123", false},     {".TWS.CO.abc12", false},     {".TWS.CO.abc12!", false},
+        {".TWS.CO.part", false},       {".TWS.CO.idx", false},       {"TWS.CO.abc123", false},
+        {".TWS.CO.tmp.abc123", false},
+    };
+    for (const auto& p : planted) out.Write(p.name, "planted");
+    ASSERT_EQ(mkdir((out.path + "/.TWS.NM.abcdef").c_str(), 0755), 0);
+    const BuildRun r = Builder("-o " + out.path + " " + dir.path + "/ok.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("removed 3 temporary files of an earlier build that was stopped"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(out.Exists(b.temporary));
+    for (const auto& p : planted) EXPECT_EQ(out.Exists(p.name), !p.removed) << p.name;
+    EXPECT_TRUE(out.Exists(".TWS.NM.abcdef")) << "a directory is not a temporary file";
+    EXPECT_EQ(out.Read("TWS.AK"), "the old state file");
+    EXPECT_EQ(SearchAll(out.path, "AR", "Arkansas", 1, "SEARCY").size(), 1u);
+}
+
+// A file-size limit ends a build by SIGXFSZ without leaving its temporary
+// file; with the signal ignored the write fails, is reported, and the
+// temporary file goes too. The old state files stay in both.
+TEST(TwsBuild, FileSizeLimitLeavesNoTemporaryFile) {
+    TempDir dir;
+    dir.Write("big.txt", ManyPlaces(2000));
+    for (bool ignored : {false, true}) {
+        TempDir out;
+        out.Write("TWS.AK", "the old state file");
+        TempDir logs;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+            const int null = open("/dev/null", O_WRONLY);
+            const int err = open((logs.path + "/err").c_str(), O_WRONLY | O_CREAT, 0644);
+            dup2(null, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            execl(TWS_BUILD, TWS_BUILD, "-o", out.path.c_str(), (dir.path + "/big.txt").c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_NE(logs.Read("err").find("File too large"), std::string::npos)
+                << logs.Read("err");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        }
+        EXPECT_EQ(Temporaries(out.path), std::vector<std::string>{}) << "ignored " << ignored;
+        EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << "ignored " << ignored;
+    }
 }
 
 }  // namespace ts

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace ts {
 
@@ -49,6 +50,10 @@ TEST(FinderFormats, CentreCoordinates) {
         {"-39.5", true, nullptr},        {"39.5S", true, nullptr},
         {"91.0", true, nullptr},         {"-181.5", false, nullptr},
         {"39.7x", true, nullptr},        {"104.9W", true, nullptr},
+        {"3.97403e1", true, nullptr},    {"-1.049842E2", false, nullptr},
+        {"-0x68", false, nullptr},       {"0x1p4N", true, nullptr},
+        {"-inf", false, nullptr},        {"+nan", true, nullptr},
+        {" 39.7403", true, "394425"},    {"+39.7403", true, "394425"},
     };
     for (const auto& c : cases) {
         std::string ddmmss, why;
@@ -61,6 +66,91 @@ TEST(FinderFormats, CentreCoordinates) {
     }
     EXPECT_NEAR(DecimalOfDdmmss("1932129", false), 166.64194, 1e-5) << "east of 180";
     EXPECT_NEAR(DecimalOfDdmmss("1045903", false), -104.98417, 1e-5);
+}
+
+// The compass point comes from the exact bearing: 326.47 lies in NNW though
+// it rounds to 326, which lies in NW; the edges between points go to the next.
+TEST(FinderFormats, CompassPointOfTheExactBearing) {
+    FoundRecord r;
+    r.latitude = 1;
+    r.longitude = -0.6628;
+    MeasureFrom(r, 0, 0);
+    EXPECT_EQ(r.bearingDegrees, 326);
+    EXPECT_EQ(r.compass, "NNW");
+    const struct {
+        double degrees;
+        const char* compass;
+    } cases[] = {
+        {326.46, "NNW"}, {326.0, "NW"},   {326.25, "NNW"}, {326.24, "NW"}, {348.74, "NNW"},
+        {348.75, "N"},   {359.9, "N"},    {11.24, "N"},    {11.25, "NNE"}, {191.2, "S"},
+        {191.3, "SSW"},  {-33.54, "NNW"}, {360.0, "N"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(CompassPoint(c.degrees), c.compass) << c.degrees;
+}
+
+namespace {
+
+FoundRecord PlaceAt(const std::string& name, const std::string& county, const char* lat,
+                    const char* lon) {
+    FoundRecord r;
+    r.state = "HI";
+    r.name = name;
+    r.county = county;
+    r.latDms = lat;
+    r.lonDms = lon;
+    r.latitude = DecimalOfDdmmss(lat, true);
+    r.longitude = DecimalOfDdmmss(lon, false);
+    return r;
+}
+
+}  // namespace
+
+// A CSV text field a spreadsheet would run as a formula (=, +, -, @, a tab or
+// a carriage return first) gets a single quote before it, quoted as RFC 4180
+// wants where it must be; numbers and JSON stay as they are.
+TEST(FinderFormats, CsvTextIsNeverAFormula) {
+    const struct {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"+1", "'+1"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab", "'\tTab"},
+        {"\rReturn", "\"'\rReturn\""},
+        {"Plain = 1", "Plain = 1"},
+        {"O'Brien", "O'Brien"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<FoundRecord> one{PlaceAt(c.text, c.text, "205322", "0010000")};
+        EXPECT_EQ(CsvOf(one, true, false),
+                  std::string("state,name,county,lat_dms,lon_dms,latitude,longitude\r\nHI,") +
+                      c.field + "," + c.field + ",205322,0010000,20.88944,-1.00000\r\n")
+            << c.text;
+        EXPECT_EQ(CsvOf(one, false, false), std::string("state,county\r\nHI,") + c.field + "\r\n")
+            << c.text;
+        EXPECT_EQ(nlohmann::json::parse(JsonOf(one, true, false))[0]["name"], c.text);
+        EXPECT_EQ(
+            nlohmann::json::parse(GeoJsonOf(one, false))["features"][0]["properties"]["county"],
+            c.text);
+    }
+}
+
+// Longitude 0 (and latitude 0) print without a minus sign in every format.
+TEST(FinderFormats, ZeroHasNoSign) {
+    const std::vector<FoundRecord> greenwich{PlaceAt("Null Island", "Sea", "000000", "0000000")};
+    EXPECT_EQ(CsvOf(greenwich, true, false),
+              "state,name,county,lat_dms,lon_dms,latitude,longitude\r\n"
+              "HI,Null Island,Sea,000000,0000000,0.00000,0.00000\r\n");
+    const std::string json = JsonOf(greenwich, true, false);
+    EXPECT_NE(json.find("\"longitude\": 0.0\n"), std::string::npos) << json;
+    EXPECT_EQ(json.find("-0"), std::string::npos) << json;
+    const std::string geo = GeoJsonOf(greenwich, false);
+    EXPECT_EQ(geo.find("-0"), std::string::npos) << geo;
+    EXPECT_NE(geo.find("\"coordinates\": [\n          0.0,\n          0.0\n"), std::string::npos)
+        << geo;
 }
 
 }  // namespace ts

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -5,10 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "common/cp437.h"
+#include "common/states.h"
 #include "common/text.h"
 #include "output/report.h"
 #include "platform/clock.h"
@@ -161,6 +165,17 @@ TEST(TwsFind, ErrorsAndStatus) {
         {"near 4000 1050000 100", 2, "radius must be"},
         {"city", 2, "needs one NAME"},
         {"-q city x", 2, "unknown option"},
+        {"-j ' 4' city x", 2, "-j needs a number"},
+        {"-j +4 city x", 2, "-j needs a number"},
+        {"-j 4x city x", 2, "-j needs a number"},
+        {"-j 99999999999999999999 city x", 2, "-j needs a number"},
+        {"--limit ' 5' city x", 2, "--limit needs"},
+        {"--limit +5 city x", 2, "--limit needs"},
+        {"--pick ' 1' -s mn near-place 'saint paul' 10", 2, "--pick needs"},
+        {"near 4000 1050000 ' 5'", 2, "radius must be"},
+        {"near 4000 1050000 0x5", 2, "radius must be"},
+        {"near 39.7 -0x68 5", 2, "bad longitude '-0x68'"},
+        {"near 3.97e1 -104.9 5", 2, "bad latitude '3.97e1'"},
     };
     for (const auto& c : cases) {
         const Result r = Find("-d " + SampleDir() + " " + c.args);
@@ -177,7 +192,7 @@ TEST(TwsFind, ErrorsAndStatus) {
     TempDir empty;
     const Result noFiles = Find("-d " + empty.path + " -s al city birmingham");
     EXPECT_EQ(noFiles.out, "");
-    EXPECT_EQ(noFiles.err, "tws-find: TWS.AL not found!  Alabama not searched!\n");
+    EXPECT_EQ(noFiles.err, "tws-find: no state file for 1 state: AL\n");
     EXPECT_EQ(noFiles.status, 1);
     EXPECT_EQ(Find("--help").status, 0);
 }
@@ -208,7 +223,12 @@ std::string OnATerminal(const std::string& command) {
 // echo a name speak UTF-8.
 TEST(TwsFind, NoControlBytesToATerminal) {
     TempDir dir;
-    dir.Write("TWS.CO", test::StateFile({"Boulder"}, {{"Evil\x1b]0;owned\x07\x1b[2J", 1, {}}}));
+    dir.Write("TWS.CO", test::StateFile({"Boulder"}, {{"Evil\x1b]0;owned\x07\x1b[2J", 1, {}},
+                                                      {"Evil8\x9b"
+                                                       "31m\x90"
+                                                       "x\x85",
+                                                       1,
+                                                       {}}}));
     for (const std::string& option : {std::string("--cp437"), std::string("--report")}) {
         const std::string cmd = std::string(TWS_FIND) + " -d " + dir.path + " -s co " + option +
                                 " city-partial evil 2>/dev/null";
@@ -217,8 +237,21 @@ TEST(TwsFind, NoControlBytesToATerminal) {
         EXPECT_EQ(shown.find('\x07'), std::string::npos) << option;
         EXPECT_NE(shown.find("Evil\xE2\x86\x90]0;owned\xE2\x80\xA2"), std::string::npos)
             << option << ": " << shown;
+        // 0x9B is the 8-bit CSI of terminals that take 8-bit controls.
+        EXPECT_NE(shown.find("Evil8\xC2\xA2"
+                             "31m\xC3\x89"
+                             "x\xC3\xA0"),
+                  std::string::npos)
+            << option << ": " << shown;
+        EXPECT_EQ(shown.find("Evil8\x9b"), std::string::npos) << option;
         EXPECT_NE(Find("-d " + dir.path + " -s co " + option + " city-partial evil")
                       .out.find("Evil\x1b]0;owned\x07"),
+                  std::string::npos)
+            << "raw to a pipe with " << option;
+        EXPECT_NE(Find("-d " + dir.path + " -s co " + option + " city-partial evil8")
+                      .out.find("Evil8\x9b"
+                                "31m\x90"
+                                "x\x85"),
                   std::string::npos)
             << "raw to a pipe with " << option;
     }
@@ -264,7 +297,7 @@ TEST(TwsFind, Formats) {
         const Result r = Find(args + c.options);
         EXPECT_EQ(r.status, 0) << c.options;
         EXPECT_EQ(r.out, c.expected) << c.options;
-        EXPECT_EQ(r.err, "tws-find: TWS.AK not found!  Alaska not searched!\n") << c.options;
+        EXPECT_EQ(r.err, "tws-find: no state file for 1 state: AK\n") << c.options;
     }
 }
 
@@ -326,9 +359,125 @@ TEST(TwsFind, ParallelSearchWritesTheSameOutput) {
         }
     }
     const Result missing = Find("-d " + empty.path + " -j 4 -s al,ak city x");
-    EXPECT_EQ(missing.err,
-              "tws-find: TWS.AL not found!  Alabama not searched!\n"
-              "tws-find: TWS.AK not found!  Alaska not searched!\n");
+    EXPECT_EQ(missing.err, "tws-find: no state file for 2 states: AL AK\n");
+}
+
+namespace {
+
+// The finder with its standard output on fd, SIGPIPE ignored as script
+// runners often leave it; its standard error and status.
+Result FindInto(int fd, const std::string& args) {
+    TempDir tmp;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        dup2(fd, STDOUT_FILENO);
+        const std::string cmd = std::string(TWS_FIND) + " " + args + " 2>" + tmp.path + "/err";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {"", tmp.Read("err"), WEXITSTATUS(status)};
+}
+
+}  // namespace
+
+// Output cut short by a full disk or a closed pipe is a failure with its
+// reason, whatever the format: never status 0 and silence.
+TEST(TwsFind, OutputCutShortFails) {
+    const std::string d = "-d " + SampleDir() + " ";
+    const std::string searches[] = {
+        d + "--format csv city-partial ville",
+        d + "--format json city-partial ville",
+        d + "--format geojson city-partial ville",
+        d + "--sort name city-partial ville",
+        d + "city-partial a",
+        d + "-j 4 city-partial e",
+        d + "city springfield",
+        d + "--report city springfield",
+        d + "--format csv near 394425 1045903 20",
+        "--help",
+    };
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    int closed[2];
+    ASSERT_EQ(pipe(closed), 0);
+    close(closed[0]);
+    for (const std::string& args : searches) {
+        const struct {
+            int fd;
+            int error;
+        } targets[] = {{full, ENOSPC}, {closed[1], EPIPE}};
+        for (const auto& t : targets) {
+            const Result r = FindInto(t.fd, args);
+            EXPECT_EQ(r.status, 2) << args << " to " << std::strerror(t.error);
+            EXPECT_EQ(r.err, std::string("tws-find: cannot write to standard output: ") +
+                                 std::strerror(t.error) + "\n")
+                << args;
+        }
+    }
+    close(full);
+    close(closed[1]);
+}
+
+// With only some state files there, one line names the states without one,
+// in table order, however many threads search; the report keeps its own
+// not-found lines; a search around a place says it once, not per pass.
+TEST(TwsFind, MissingStatesInOneLine) {
+    TempDir dir;
+    dir.Write("TWS.CO", test::StateFile({"Boulder"},
+                                        {{"Boulder", 1, {40, 1, 0, 105, 17, 0}},
+                                         {"Niwot", 1, {40, 6, 0, 105, 10, 0}}},
+                                        40 * 60 + 6, 40 * 60 + 1, 105 * 60 + 10, 105 * 60 + 17));
+    std::string all;
+    for (int i = 1; i <= StateCount; ++i)
+        if (std::string(StateAbbreviations[i]) != "CO")
+            all += std::string(" ") + StateAbbreviations[i];
+    const std::string expected = "tws-find: no state file for 49 states:" + all + "\n";
+    EXPECT_EQ(expected.substr(0, 45), "tws-find: no state file for 49 states: AL AK ");
+    const std::string d = "-d " + dir.path + " ";
+    for (const std::string& args :
+         {std::string("city boulder"), std::string("-j 4 city-partial o"),
+          std::string("-j 1 city-partial o"), std::string("--format csv city niwot"),
+          std::string("near-place niwot 10"), std::string("near 400100 1051700 10"),
+          std::string("city nowhere"), std::string("--report city boulder")}) {
+        const Result r = Find(d + args);
+        EXPECT_EQ(r.err, expected) << args;
+    }
+    EXPECT_EQ(Find(d + "-s co,wy,al city boulder").err,
+              "tws-find: no state file for 2 states: AL WY\n");
+    EXPECT_EQ(Find(d + "-s co city boulder").err, "");
+    const Result report = Find(d + "--report city boulder");
+    EXPECT_NE(report.out.find("TWS.AL not found!  Alabama not searched!"), std::string::npos)
+        << report.out;
+    EXPECT_NE(report.out.find("TWS.WY not found!  Wyoming not searched!"), std::string::npos);
+}
+
+// A centre whose area meets no state's limits (a decimal west longitude
+// without its minus, a ddmmss centre in Africa) says so with the hint;
+// a centre among the states does not.
+TEST(TwsFind, CentreOutsideEveryState) {
+    const std::string hint =
+        "lies outside every state's limits (west longitudes are negative in decimal degrees, "
+        "positive in the ddmmss form)";
+    const struct {
+        const char* centre;
+        bool outside;
+    } cases[] = {
+        {"39.7403 104.9842 10", true},   {"100000 0100000 10", true},
+        {"39.7403N 104.9842E 99", true}, {"39.7403 -104.9842 10", false},
+        {"394425 1045903 10", false},
+    };
+    for (const auto& c : cases) {
+        const Result r = Find("-d " + SampleDir() + " near " + c.centre);
+        EXPECT_EQ(r.err.find(hint) != std::string::npos, c.outside) << c.centre << ": " << r.err;
+        EXPECT_EQ(r.status, c.outside ? 1 : 0) << c.centre;
+        if (c.outside) {
+            EXPECT_EQ(r.err.rfind("tws-find: ", 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
 }
 
 }  // namespace ts
