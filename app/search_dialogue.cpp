@@ -266,7 +266,6 @@ Step LongitudeEntryStep(Program& p) {
     d.SearchText = d.LongitudeText;
     Print(con, std::string(42, ' '), 12, 30, WorkArea);
     p.menu.GroupMask = std::string(StateCount, '1');
-    d.CoordinateText = d.LatitudeText + "N " + d.LongitudeText + "W";
     return Step::RadiusEntry;
 }
 
@@ -300,18 +299,17 @@ Step RadiusEntryStep(Program& p) {
         return d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
     }
     d.SearchRadius = n;
-    d.Query.RadiusSquared = n * n;
     ClearEntryArea(con);
     MaskToTicks(tab, p.menu);
     TicksToFlags(tab);
-    d.ProximityCaption = "Cities within " + Digits(n) + " miles of " +
-                         (d.SearchBasis == 2 ? d.CoordinateText : d.SearchText + ", ");
     if (d.SearchBasis == 2) {
-        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Query.Center, d.Query.Box);
+        AimAtCoordinates(d.Query, d.LatitudeText, d.LongitudeText, n);
+        d.CoordinateText = d.Query.CoordinateText;
+        d.ProximityCaption = d.Query.ProximityCaption;
         return Step::Run;
-    } else {
-        return Step::StateList;
     }
+    d.ProximityCaption = CaptionBeforeCentre(d.SearchText, n);
+    return Step::StateList;
 }
 
 // The State List: Enter (or Space around a place) with a state ticked starts the run.

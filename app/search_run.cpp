@@ -17,12 +17,6 @@ namespace {
 const std::string BusyLine = "  Search in Progress!" + std::string(59, ' ');
 const std::string CentreQuestion = "  Select the desired city by number:  " + std::string(42, ' ');
 
-// A line of a place, as opposed to a not-found line or the overflow line:
-// only a place has coordinates to search around.
-bool IsPlaceLine(const std::string& line) {
-    return line.size() == ScreenCols && line != OverflowLine;
-}
-
 // Row 2 from column 19 holds the caption up to the frame's right border.
 void ShowCaption(Console& con, const std::string& caption) {
     Print(con, caption.substr(0, ScreenCols - 19), 2, 19, HeaderText);
@@ -38,9 +32,9 @@ void ChooseCentre(Program& p) {
         std::string field = TwoBlanks;
         con.LastKey = FieldEditor(con, field, 25, 39, con.Colour(WarningLine));
         n = LenientNumber(field);
-    } while (n < 1 || n > std::min<int64_t>(m.MatchCount, MatchCapacity) ||
-             !IsPlaceLine(m.Lines[n]));
+    } while (!IsStoredPlace(m, n));
     m.Lines[1] = m.Lines[n];
+    m.Records[1] = m.Records[n];
     m.MatchCount = 1;
     m.MatchRow = 6;
     ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 6, 24);
@@ -48,20 +42,35 @@ void ChooseCentre(Program& p) {
 
 }  // namespace
 
-void PostLine(Console& con, MatchList& m, std::string_view line) {
+namespace {
+
+void ShowLine(Console& con, MatchList& m, std::string_view line) {
     if (m.MatchRow < 24)
         ++m.MatchRow;
     else
         ClearRegion(con.screen, 1, 1, con.Colour(WorkArea), 1, 80, 6, 24);
     PrintAt(con.screen, line, m.MatchRow, 1, con.Colour(WorkArea));
-    StoreLine(m, line);
     if (m.NumberMatches)
         PrintAt(con.screen, Digits(m.MatchCount) + " ", m.MatchRow, 1, con.Colour(MatchNumber));
     con.terminal->PresentSoon(con.screen);
 }
 
-void ScreenSink::PostLine(std::string_view line) {
-    ts::PostLine(con_, m_, line);
+}  // namespace
+
+void PostLine(Console& con, MatchList& m, const MatchRecord& r) {
+    const int slot = StoreMatch(m, r);
+    ShowLine(con, m, slot > 0 ? std::string_view(m.Lines[slot]) : std::string_view(MatchLine(r)));
+}
+
+bool ScreenSink::Matched(const MatchRecord& r) {
+    const int slot = StoreMatch(m_, r);
+    if (slot > 0) {
+        ShowLine(con_, m_, m_.Lines[slot]);
+    } else {
+        MatchLineInto(line_, r);
+        ShowLine(con_, m_, line_);
+    }
+    return true;
 }
 
 ReportContent CurrentReport(const Program& p) {
@@ -113,40 +122,31 @@ bool SearchRun(Program& p) {
         m.NumberMatches = false;
         bool anyPlace = false;
         for (int64_t i = 1; i <= std::min<int64_t>(m.MatchCount, MatchCapacity); ++i)
-            anyPlace = anyPlace || IsPlaceLine(m.Lines[i]);
+            anyPlace = anyPlace || IsStoredPlace(m, i);
         if (!anyPlace) {
             // No such place: there is no centre to search around. The caption
             // names what was asked for, and the not-found lines stay.
-            const std::string tail = ", ";
-            if (d.ProximityCaption.size() >= tail.size() &&
-                d.ProximityCaption.compare(d.ProximityCaption.size() - tail.size(), tail.size(),
-                                           tail) == 0)
-                d.ProximityCaption.resize(d.ProximityCaption.size() - tail.size());
+            d.ProximityCaption = CaptionWithoutCentre(d.SearchText, d.SearchRadius);
             ShowCaption(con, d.ProximityCaption);
             break;
         }
         // The first phase found the candidates; the user picks the centre.
         if (m.MatchCount > 1)
             ChooseCentre(p);
-        d.ProximityCaption += m.Lines[1].substr(0, 2);
         PrintAtPlain(con.screen, m.Lines[1], 6, 1);
         Print(con, BusyLine, 25, 1, BusyNotice);
-        const std::string& first = m.Lines[1];
-        d.CoordinateText = first.size() >= 16 ? first.substr(first.size() - 16) : first;
-        SetSearchCenter(d.CoordinateText, d.SearchRadius, d.Query.Center, d.Query.Box);
-        q.Center = d.Query.Center;
-        q.Box = d.Query.Box;
+        AimAtPlace(q, m.Records[1], d.SearchText, d.SearchRadius);
+        d.ProximityCaption = q.ProximityCaption;
+        d.CoordinateText = q.CoordinateText;
+        d.Query.Center = q.Center;
+        d.Query.Box = q.Box;
         for (int i = 1; i <= StateCount; ++i) p.tab.SearchFlags[i] = -1;
-        q.SearchType = CitiesNear;
     }
 
     Print(con, "Finished!", 3, 51, HeaderKey);
     if (m.MatchCount > MatchCapacity)
         m.MatchCount = MatchCapacity;
-    int64_t items = m.MatchCount;
-    for (int64_t i = 1; i <= m.MatchCount; ++i)
-        if (m.Lines[i].size() >= 4 && m.Lines[i][3] == '.')
-            --items;
+    const int64_t items = ItemsFound(m);
     Print(con, Digits(items) + " items found", 3, 62, HeaderKey);
     Print(con, "Press " + EnterSymbol + " for another search", 3, 3, HeaderText);
     Print(con, EnterSymbol, 3, 9, HeaderKey);

@@ -1,6 +1,6 @@
 #pragma once
 // The search run: the chosen states searched on the results screen, and the
-// sink that shows each posted line at once and stores it.
+// sink that shows each match's line at once and stores the match.
 #include <string_view>
 
 #include "app/program.h"
@@ -10,19 +10,20 @@
 
 namespace ts {
 
-// Shows the line on the next row of rows 6 to 24 (scrolling at 24) and stores it.
-void PostLine(Console& con, MatchList& m, std::string_view line);
+// Stores the match and shows its line on the next row of rows 6 to 24
+// (scrolling at 24).
+void PostLine(Console& con, MatchList& m, const MatchRecord& r);
 
-// The sink of the interactive run.
+// The sink of the interactive run: it takes every match, as the count needs.
 class ScreenSink : public MatchSink {
 public:
     ScreenSink(Console& con, MatchList& m) : con_(con), m_(m) {}
-    void PostLine(std::string_view line) override;
-    std::string_view FirstLine() const override { return m_.Lines[1]; }
+    bool Matched(const MatchRecord& r) override;
 
 private:
     Console& con_;
     MatchList& m_;
+    std::string line_;
 };
 
 }  // namespace ts

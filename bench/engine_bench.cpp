@@ -12,8 +12,10 @@ namespace {
 
 struct CountSink : ts::MatchSink {
     long long lines = 0;
-    void PostLine(std::string_view) override { ++lines; }
-    std::string_view FirstLine() const override { return {}; }
+    bool Matched(const ts::MatchRecord&) override {
+        ++lines;
+        return true;
+    }
 };
 
 const char* Directory(int which) {

@@ -1,6 +1,7 @@
 #pragma once
 // The fixed data of the 50 states: the StateTable order (Alabama to Wyoming),
 // names and two-letter abbreviations, and the masks of the state groups.
+#include <string>
 #include <string_view>
 
 namespace ts {
@@ -17,5 +18,16 @@ extern const char* const StateGroupMask[8];
 
 // The StateTable index of a two-letter abbreviation (any case), or 0.
 int StateIndexOf(std::string_view abbreviation);
+
+// The " AL AK ..." text of the chosen states in table order, as the State
+// List's row 25 and the report say it; chosen(i) tells whether state i is.
+template <typename Chosen>
+std::string SelectedStatesText(Chosen chosen) {
+    std::string s;
+    for (int i = 1; i <= StateCount; ++i)
+        if (chosen(i))
+            s.append(" ").append(StateAbbreviations[i]);
+    return s;
+}
 
 }  // namespace ts

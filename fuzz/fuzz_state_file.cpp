@@ -13,14 +13,13 @@
 namespace {
 
 struct CountSink : ts::MatchSink {
-    std::string first = "AL " + std::string(77, ' ');
-    size_t lines = 0;
-    void PostLine(std::string_view line) override {
-        lines += line.size() == 80 || line.size() > 17 ? 1 : 0;
-        if (line.empty())
+    size_t matches = 0;
+    bool Matched(const ts::MatchRecord& r) override {
+        ++matches;
+        if (ts::MatchLine(r).empty())
             std::abort();
+        return true;
     }
-    std::string_view FirstLine() const override { return first; }
 };
 
 const std::string& Directory() {
@@ -66,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ts::SetSearchCenter("403000N 1050000W", 99, q.Center, q.Box);
             q.Box = {-32000, 32000, -32000, 32000};
             q.RadiusSquared = 9801;
+            // A centre place of an empty name, as a chosen centre is passed over.
+            q.HasCentrePlace = true;
+            q.CentrePlace.State = {"AL", "Alabama"};
         }
         ts::EngineState engine;
         CountSink sink;

@@ -229,6 +229,8 @@ void SeekReader(RecordReader& r, int64_t offset) {
 }
 
 bool ReadRecord(RecordReader& r, Record& out) {
+    if (r.stopped)
+        return false;
     if (!r.loaded) {
         r.loaded = true;
         r.bytesLeft = r.file->length - HeaderSize;

@@ -63,6 +63,8 @@ struct RecordReader {
     int64_t bytesLeft = 0;
     bool loaded = false;
     bool fresh = false;
+    // Set when the sink wants no more: every later read finds the end.
+    bool stopped = false;
     // Bit i set when window byte i is a separator: found once per window, so
     // that cutting out a record is a bit search.
     uint64_t separators[WindowSize / 64] = {};

@@ -16,8 +16,6 @@
 
 namespace ts {
 
-const char* const OverflowLine = "More than 300 matches found!  Last stored line of matches!";
-
 namespace {
 
 inline unsigned char Up(unsigned char c) {
@@ -128,12 +126,6 @@ int FindKeyUpper(const uint8_t* text, int from, int length, std::string_view key
     return length;
 }
 
-void AppendPadded(std::string& out, const uint8_t* text, int length, int width) {
-    const int n = length < width ? length : width;
-    out.append(reinterpret_cast<const char*>(text), n);
-    out.append(width - n, ' ');
-}
-
 struct Searcher {
     const SearchQuery& q;
     const StateRef& state;
@@ -148,20 +140,37 @@ struct Searcher {
         return engine.CountyTable[number];
     }
 
-    // Built in place for every match: no allocation per line.
-    std::string line;
+    // False once the sink has stopped the search.
+    bool goOn = true;
+
+    void Post(const MatchRecord& m) {
+        if (!sink.Matched(m)) {
+            goOn = false;
+            reader.stopped = true;
+        }
+    }
 
     void RecordPlace(const Record& r) {
         const uint8_t* data = r.DataBytes();
-        PlaceLineInto(line, state,
-                      std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength()),
-                      CountyName(data[0]), data + 1);
-        if (q.SearchType == CitiesNear && line == sink.FirstLine())
+        MatchRecord m;
+        m.Kind = MatchKind::Place;
+        m.State = &state;
+        m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
+        m.County = CountyName(data[0]);
+        m.Position = data + 1;
+        // The chosen centre is already the first line of the run.
+        if (q.SearchType == CitiesNear && q.HasCentrePlace && SamePlace(m, View(q.CentrePlace)))
             return;
-        sink.PostLine(line);
+        Post(m);
     }
 
-    void RecordCounty(int index) { sink.PostLine(CountyLine(state, engine.CountyTable[index])); }
+    void RecordCounty(int index) {
+        MatchRecord m;
+        m.Kind = MatchKind::County;
+        m.State = &state;
+        m.County = engine.CountyTable[index];
+        Post(m);
+    }
 
     // Types 1 and 2: skip names below the key's initial, stop after its group.
     template <typename Matches>
@@ -213,7 +222,7 @@ struct Searcher {
             return n.empty() ? -1 : static_cast<unsigned char>(n[0]);
         };
         while (i <= count && first(i) < q.KeyInitial) ++i;
-        for (; i <= count && first(i) == q.KeyInitial; ++i)
+        for (; goOn && i <= count && first(i) == q.KeyInitial; ++i)
             if (matches(engine.CountyTable[i]))
                 RecordCounty(i);
     }
@@ -257,7 +266,7 @@ struct Searcher {
                 CountyGroup([&](const std::string& c) { return Soundex(c) == q.KeySoundex; });
                 break;
             case CountyPartial:
-                for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
+                for (size_t i = 1; goOn && i < engine.CountyTable.size(); ++i) {
                     const std::string& c = engine.CountyTable[i];
                     if (ContainsKeyUpper(reinterpret_cast<const uint8_t*>(c.data()),
                                          static_cast<int>(c.size()), key))
@@ -311,74 +320,57 @@ void PrepareQuery(SearchQuery& q) {
     q.KeySoundex = q.SearchKey.empty() ? "0000" : Soundex(q.SearchKey);
 }
 
-std::string StateFileName(const StateRef& state) {
-    return "TWS." + state.abbreviation;
+namespace {
+
+std::string CaptionHead(int radius) {
+    return "Cities within " + Digits(radius) + " miles of ";
 }
 
-std::string NotFoundLine(const StateRef& state) {
-    return StateFileName(state) + " not found!  " + state.name + " not searched!";
+void AimAt(SearchQuery& q, std::string coordinateText, int radius) {
+    q.SearchType = CitiesNear;
+    q.CoordinateText = std::move(coordinateText);
+    q.SearchRadius = radius;
+    q.RadiusSquared = radius * radius;
+    SetSearchCenter(q.CoordinateText, radius, q.Center, q.Box);
 }
 
-void FormatCoordinatesInto(const uint8_t* b, char out[16]) {
-    auto two = [](int v, char* p) {
-        v %= 100;
-        p[0] = static_cast<char>('0' + v / 10);
-        p[1] = static_cast<char>('0' + v % 10);
-    };
-    two(b[0], out);
-    two(b[1], out + 2);
-    two(b[2], out + 4);
-    out[6] = 'N';
-    out[7] = ' ';
-    const int d = b[3] % 1000;
-    out[8] = static_cast<char>('0' + d / 100);
-    two(d % 100, out + 9);
-    two(b[4], out + 11);
-    two(b[5], out + 13);
-    out[15] = 'W';
+}  // namespace
+
+void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_view longitude,
+                      int radius) {
+    AimAt(q, std::string(latitude) + "N " + std::string(longitude) + "W", radius);
+    q.ProximityCaption = CaptionHead(radius) + q.CoordinateText;
+    q.HasCentrePlace = false;
 }
 
-std::string FormatCoordinates(const uint8_t* b) {
-    char out[16];
-    FormatCoordinatesInto(b, out);
-    return std::string(out, 16);
+void AimAtPlace(SearchQuery& q, const StoredMatch& place, std::string_view searchText, int radius) {
+    AimAt(q, FormatCoordinates(place.Position), radius);
+    q.ProximityCaption = CaptionBeforeCentre(searchText, radius) + place.State.abbreviation;
+    q.HasCentrePlace = true;
+    q.CentrePlace = place;
 }
 
-void PlaceLineInto(std::string& line, const StateRef& state, std::string_view name,
-                   std::string_view county, const uint8_t* dataBytes) {
-    line.clear();
-    line += state.abbreviation;
-    line += ' ';
-    AppendPadded(line, reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()),
-                 PlaceNameWidth);
-    AppendPadded(line, reinterpret_cast<const uint8_t*>(county.data()),
-                 static_cast<int>(county.size()), CountyNameWidth);
-    char coordinates[16];
-    FormatCoordinatesInto(dataBytes, coordinates);
-    line.append(coordinates, 16);
+std::string CaptionBeforeCentre(std::string_view searchText, int radius) {
+    return CaptionWithoutCentre(searchText, radius) + ", ";
 }
 
-std::string PlaceLine(const StateRef& state, std::string_view name, std::string_view county,
-                      const uint8_t* dataBytes) {
-    std::string line;
-    PlaceLineInto(line, state, name, county, dataBytes);
-    return line;
+std::string CaptionWithoutCentre(std::string_view searchText, int radius) {
+    return CaptionHead(radius) + std::string(searchText);
 }
 
-std::string CountyLine(const StateRef& state, std::string_view county) {
-    return PadTo(state.name, 17) + std::string(county.substr(0, CountyNameWidth));
-}
-
-void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
+bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink) {
     FileSource& f = engine.file;
     const std::string path =
         (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&] { sink.StateNotFound(NotFoundLine(state)); };
-    if (!OpenSource(f, path)) {
-        notFound();
-        return;
-    }
+    auto notFound = [&] {
+        MatchRecord m;
+        m.Kind = MatchKind::StateNotFound;
+        m.State = &state;
+        return sink.Matched(m);
+    };
+    if (!OpenSource(f, path))
+        return notFound();
     OpenForScope open{f};
     struct Measured {
         EngineState& e;
@@ -391,24 +383,20 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     uint8_t header[HeaderSize] = {};
     const int got = ReadBytes(f, header, HeaderSize);
     const int16_t countyCount = got >= 2 ? Word(header) : 0;
-    if (got < 2 || countyCount == 0) {
-        notFound();
-        return;
-    }
+    if (got < 2 || countyCount == 0)
+        return notFound();
     StateLimits limits{Word(header + 2), Word(header + 4), Word(header + 6), Word(header + 8)};
     if (q.SearchType == CitiesNear && !BoxOverlaps(q.Box, limits))
-        return;
+        return true;
     // A negative count, or fewer names than the count, is a damaged file.
-    if (countyCount < 0) {
-        notFound();
-        return;
-    }
+    if (countyCount < 0)
+        return notFound();
     // Searches that read the whole file take it in large blocks; the others
     // stop early and read window by window.
     const bool wholeFile =
         q.SearchType == CityPartial || q.SearchType == CountyCities || q.SearchType == CitiesNear;
     f.blockSize = wholeFile ? 256 * 1024 : WindowSize;
-    Searcher s{q, state, engine, sink, {}, {}};
+    Searcher s{q, state, engine, sink, {}};
     StartReader(s.reader, f);
     s.reader.mode = ReaderMode::CountyName;
     engine.CountyTable.assign(1, std::string());
@@ -416,8 +404,7 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         Record r;
         if (!ReadRecord(s.reader, r)) {
             engine.CountyTable.assign(1, std::string());
-            notFound();
-            return;
+            return notFound();
         }
         engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
     }
@@ -425,6 +412,7 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     if (q.SearchType == CityExact || q.SearchType == CitySounds)
         JumpToInitialGroup(q, path, s.reader);
     s.Match();
+    return s.goOn;
 }
 
 }  // namespace ts

@@ -1,7 +1,8 @@
 #pragma once
-// One state's file searched for one query; every match becomes a MatchLine
-// handed to a sink. The interactive run's sink shows and stores the lines;
-// the finder's prints them.
+// One state's file searched for one query; every match is a record handed
+// to a sink, which says whether the search goes on. The interactive run's
+// sink shows and stores the records' lines; the finder's prints or collects
+// them.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "common/search_types.h"
 #include "search/coordinates.h"
+#include "search/match_record.h"
 #include "search/record_reader.h"
 
 namespace ts {
@@ -19,30 +21,41 @@ struct SearchQuery {
     std::string SearchKey;  // trimmed and upper-cased, never empty
     int KeyInitial = 0;
     std::string KeySoundex;
-    // SearchType 5
+    // SearchType 5: the centre, its box, the radius and what the captions
+    // and the report say of them; made by AimAtCoordinates or AimAtPlace.
     SearchCenter Center;
     SearchBox Box;
+    int SearchRadius = 0;
     int RadiusSquared = 0;
+    std::string CoordinateText;  // ddmmssN dddmmssW
+    std::string ProximityCaption;
+    // Around a named place: the chosen place, shown first, which the
+    // distance search does not post a second time.
+    bool HasCentrePlace = false;
+    StoredMatch CentrePlace;
 };
 
 // Fills KeyInitial and KeySoundex from the SearchKey.
 void PrepareQuery(SearchQuery& q);
 
-// Where the lines of a search go.
+// The search around a centre, for the program and the finder alike. Around
+// typed coordinates (normalised: 6 digits latitude, 7 longitude):
+void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_view longitude,
+                      int radius);
+// Around a place the user chose among those named searchText:
+void AimAtPlace(SearchQuery& q, const StoredMatch& place, std::string_view searchText, int radius);
+// The caption while the places named searchText are looked for, and when
+// none is found.
+std::string CaptionBeforeCentre(std::string_view searchText, int radius);
+std::string CaptionWithoutCentre(std::string_view searchText, int radius);
+
+// Where the records of a search go.
 class MatchSink {
 public:
     virtual ~MatchSink() = default;
-    virtual void PostLine(std::string_view line) = 0;
-    // A state whose file is missing, empty or damaged: its not-found line.
-    virtual void StateNotFound(std::string_view line) { PostLine(line); }
-    // The first stored line: a proximity search does not post a line equal to it.
-    virtual std::string_view FirstLine() const = 0;
-};
-
-// The state being searched: its file name part and its full name.
-struct StateRef {
-    std::string abbreviation;
-    std::string name;
+    // A place, a county, or a state whose file is missing, empty or damaged;
+    // false stops the search.
+    virtual bool Matched(const MatchRecord& r) = 0;
 };
 
 // Kept from state to state: the county table of the state being searched and
@@ -54,24 +67,8 @@ struct EngineState {
     int64_t bytesRead = 0;
 };
 
-// The not-found line of a state whose file is missing, empty or damaged.
-std::string NotFoundLine(const StateRef& state);
-// "TWS." + the abbreviation.
-std::string StateFileName(const StateRef& state);
-
-void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
+// Searches one state's file; false when the sink stopped the search.
+bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink);
-
-// Line layouts.
-std::string FormatCoordinates(const uint8_t* dataBytes);
-std::string PlaceLine(const StateRef& state, std::string_view name, std::string_view county,
-                      const uint8_t* dataBytes);
-// The same line built into a buffer the caller keeps.
-void PlaceLineInto(std::string& line, const StateRef& state, std::string_view name,
-                   std::string_view county, const uint8_t* dataBytes);
-void FormatCoordinatesInto(const uint8_t* dataBytes, char out[16]);
-std::string CountyLine(const StateRef& state, std::string_view county);
-
-extern const char* const OverflowLine;
 
 }  // namespace ts

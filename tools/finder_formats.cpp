@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "common/cp437.h"
-#include "common/states.h"
 #include "common/text.h"
 #include "search/state_file_format.h"
 #include "tools/gnis_reader.h"
@@ -96,35 +95,21 @@ double DecimalOfDdmmss(std::string_view t, bool latitude) {
     return degrees <= 180.0 ? -degrees : 360.0 - degrees;
 }
 
-bool RecordFromLine(std::string_view line, bool countyLine, FoundRecord& out) {
-    out = FoundRecord{};
-    if (countyLine) {
-        if (line.size() < 17)
-            return false;
-        const std::string stateName = TrimBlanks(line.substr(0, 17));
-        for (int i = 1; i <= StateCount; ++i)
-            if (stateName == StateNames[i]) {
-                out.place = false;
-                out.state = StateAbbreviations[i];
-                out.county = Trimmed(line.substr(17));
-                return true;
-            }
-        return false;
+FoundRecord FoundFrom(const MatchRecord& r) {
+    FoundRecord out;
+    out.state = r.State ? r.State->abbreviation : std::string();
+    out.county = Trimmed(r.County.substr(0, CountyNameWidth));
+    if (r.Kind != MatchKind::Place || !r.Position) {
+        out.place = false;
+        return out;
     }
-    constexpr size_t nameAt = 3, countyAt = nameAt + PlaceNameWidth,
-                     latAt = countyAt + CountyNameWidth, lonAt = latAt + 8;
-    if (line.size() != lonAt + 8 || line[2] != ' ' || line[latAt + 6] != 'N' || line.back() != 'W')
-        return false;
-    out.latDms = std::string(line.substr(latAt, 7));
-    out.lonDms = std::string(line.substr(lonAt, 8));
-    if (!AllDigits(out.latDms.substr(0, 6)) || !AllDigits(out.lonDms.substr(0, 7)))
-        return false;
-    out.state = std::string(line.substr(0, 2));
-    out.name = Trimmed(line.substr(nameAt, PlaceNameWidth));
-    out.county = Trimmed(line.substr(countyAt, CountyNameWidth));
+    out.name = Trimmed(r.Name.substr(0, PlaceNameWidth));
+    const std::string dms = FormatCoordinates(r.Position);
+    out.latDms = dms.substr(0, 7);
+    out.lonDms = dms.substr(8, 8);
     out.latitude = DecimalOfDdmmss(out.latDms, true);
     out.longitude = DecimalOfDdmmss(out.lonDms, false);
-    return true;
+    return out;
 }
 
 double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2) {

@@ -1,10 +1,12 @@
 #pragma once
-// The finder's records for spreadsheets and maps: a match line read back into
-// its fields, distance and bearing from a centre, and the CSV, JSON and
-// GeoJSON forms of a list of records.
+// The finder's records for spreadsheets and maps: a match's fields in UTF-8
+// and decimal degrees, distance and bearing from a centre, and the CSV, JSON
+// and GeoJSON forms of a list of records.
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "search/match_record.h"
 
 namespace ts {
 
@@ -12,7 +14,7 @@ struct FoundRecord {
     bool place = true;                   // false for a county line: state and county only
     std::string state;                   // abbreviation
     std::string name, county;            // UTF-8
-    std::string latDms, lonDms;          // as in the line: 394425N, 1045903W
+    std::string latDms, lonDms;          // as the match line has them: 394425N, 1045903W
     double latitude = 0, longitude = 0;  // decimal degrees, north and east positive
     bool near = false;                   // a search around a centre: the three fields below
     double distanceMiles = 0;
@@ -20,9 +22,9 @@ struct FoundRecord {
     std::string compass;
 };
 
-// Reads a place line or a county line (code page 437) into a record; false
-// for anything else (a not-found line, the overflow line).
-bool RecordFromLine(std::string_view line, bool countyLine, FoundRecord& out);
+// The fields of a place or county match, the names as the match line shows
+// them (cut to their columns, blanks trimmed) in UTF-8.
+FoundRecord FoundFrom(const MatchRecord& r);
 
 // Great-circle distance on a sphere of 3958.8 miles, and the initial bearing
 // from the first point to the second: exact (0 to under 360) and in whole

@@ -128,60 +128,65 @@ void AppendLine(const Options& opt, std::string& out, std::string_view line) {
     out += '\n';
 }
 
-// Prints lines as they come; keeps them as the browser would for a report.
+// Prints the matches' lines as they come, or keeps the matches for a report
+// or for the formats written at the end.
 struct FinderSink : ts::MatchSink {
     const Options& opt;
     ts::MatchList stored;
-    std::string first;
     long long printed = 0;
     long long found = 0;
     bool numbered = false;
-    std::vector<std::string> candidates;
-    int state = 0;                          // the state being searched
+    std::vector<ts::StoredMatch> candidates;
     bool missing[ts::StateCount + 1] = {};  // states whose file was not there
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
     bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
+    // Sorting needs every match; otherwise the search ends at the limit.
+    bool LimitReached() const {
+        return opt.limit >= 0 && opt.sort.empty() && printed >= opt.limit;
+    }
 
     // The lines go out in large blocks.
     static constexpr size_t OutputBlock = 256 * 1024;
     std::string out;
+    std::string line;
     void Flush() {
         WriteOut(out);
         out.clear();
     }
-    // Lines kept for a format other than text or for sorting: written at the end.
-    std::vector<std::string> collected;
+    // Matches kept for a format other than text or for sorting: written at the end.
+    std::vector<ts::StoredMatch> collected;
 
-    void Emit(std::string_view line) {
-        if (Collecting()) {
-            collected.emplace_back(line);
-            return;
-        }
-        if (opt.limit >= 0 && printed >= opt.limit)
-            return;
+    bool Emit(const ts::MatchRecord& r) {
+        if (LimitReached())
+            return false;
         ++printed;
-        if (opt.report) {
-            ts::StoreLine(stored, line);
-            return;
+        if (Collecting())
+            collected.push_back(ts::Keep(r));
+        else if (opt.report)
+            ts::StoreMatch(stored, r);
+        else {
+            ts::MatchLineInto(line, r);
+            AppendLine(opt, out, line);
+            if (out.size() >= OutputBlock)
+                Flush();
         }
-        AppendLine(opt, out, line);
-        if (out.size() >= OutputBlock)
-            Flush();
+        return !LimitReached();
     }
-    void PostLine(std::string_view line) override {
+    bool Matched(const ts::MatchRecord& r) override {
+        if (r.Kind == ts::MatchKind::StateNotFound) {
+            missing[ts::StateIndexOf(r.State->abbreviation)] = true;
+            if (opt.report && !numbered)
+                ts::StoreMatch(stored, r);
+            return true;
+        }
         ++found;
-        if (numbered)
-            candidates.emplace_back(line);
-        else
-            Emit(line);
+        if (numbered) {
+            candidates.push_back(ts::Keep(r));
+            return true;
+        }
+        return Emit(r);
     }
-    void StateNotFound(std::string_view line) override {
-        missing[state] = true;
-        if (opt.report && !numbered)
-            ts::StoreLine(stored, line);
-    }
-    std::string_view FirstLine() const override { return first; }
 };
 
 void ChooseStates(const std::string& choice, bool flags[ts::StateCount + 1]) {
@@ -262,16 +267,15 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
 
     struct WorkerSink : ts::MatchSink {
         const Options& opt;
-        const std::string& first;
         StateOutput& output;
         size_t index;
         std::mutex& mutex;
         std::condition_variable& changed;
         const size_t& head;
-        std::string chunk;
-        WorkerSink(const Options& o, const std::string& f, StateOutput& out, size_t i,
-                   std::mutex& m, std::condition_variable& c, const size_t& h)
-            : opt(o), first(f), output(out), index(i), mutex(m), changed(c), head(h) {}
+        std::string chunk, line;
+        WorkerSink(const Options& o, StateOutput& out, size_t i, std::mutex& m,
+                   std::condition_variable& c, const size_t& h)
+            : opt(o), output(out), index(i), mutex(m), changed(c), head(h) {}
         void Hand(bool last) {
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [&] { return index == head || output.text.size() < Held; });
@@ -280,14 +284,18 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
             output.done = last;
             changed.notify_all();
         }
-        void PostLine(std::string_view line) override {
+        bool Matched(const ts::MatchRecord& r) override {
+            if (r.Kind == ts::MatchKind::StateNotFound) {
+                output.missing = true;
+                return true;
+            }
+            ts::MatchLineInto(line, r);
             AppendLine(opt, chunk, line);
             ++output.lines;
             if (chunk.size() >= Held / 4)
                 Hand(false);
+            return true;
         }
-        void StateNotFound(std::string_view) override { output.missing = true; }
-        std::string_view FirstLine() const override { return first; }
     };
 
     auto work = [&] {
@@ -300,7 +308,7 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
                 changed.wait(lock, [&] { return t < head + static_cast<size_t>(jobs); });
             }
             const int st = states[t];
-            WorkerSink ws(opt, sink.first, outputs[t], t, mutex, changed, head);
+            WorkerSink ws(opt, outputs[t], t, mutex, changed, head);
             ts::SearchStateFile(q, {ts::StateAbbreviations[st], ts::StateNames[st]}, opt.dir,
                                 engine, ws);
             ws.Hand(true);
@@ -310,7 +318,6 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
     mallopt(M_ARENA_MAX, 1);
     std::vector<std::thread> workers;
     for (int w = 0; w < jobs; ++w) workers.emplace_back(work);
-    long long printed = 0;
     for (; head < states.size();) {
         std::string text;
         bool done = false;
@@ -325,15 +332,6 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
             }
             changed.notify_all();
         }
-        // The limit counts lines in the order they are written.
-        if (opt.limit >= 0) {
-            size_t keep = 0;
-            while (keep < text.size() && printed < opt.limit) {
-                keep = text.find('\n', keep) + 1;
-                ++printed;
-            }
-            text.resize(keep);
-        }
         WriteOut(text);
         if (done) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -344,23 +342,18 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
     for (std::thread& t : workers) t.join();
 }
 
-// The collected lines as records or sorted lines: sorted, cut to the limit,
-// in the chosen format. Lines that are not records go to standard error.
+// The collected matches sorted, cut to the limit, in the chosen format.
 void WriteCollected(const Options& opt, int searchType, const std::string& centre,
-                    const std::vector<std::string>& lines) {
+                    const std::vector<ts::StoredMatch>& matches) {
     const bool countyLines = searchType >= ts::CountyExact;
     const bool near = searchType == ts::CitiesNear;
     struct Item {
-        std::string line;
+        const ts::StoredMatch* match;
         ts::FoundRecord record;
     };
     std::vector<Item> items;
-    for (const std::string& line : lines) {
-        Item it{line, {}};
-        if (!ts::RecordFromLine(line, countyLines, it.record)) {
-            std::fprintf(stderr, "tws-find: %s\n", ts::Utf8FromCp437(line).c_str());
-            continue;
-        }
+    for (const ts::StoredMatch& m : matches) {
+        Item it{&m, ts::FoundFrom(ts::View(m))};
         if (near)
             ts::MeasureFrom(it.record, ts::DecimalOfDdmmss(centre.substr(0, 6), true),
                             ts::DecimalOfDdmmss(centre.substr(8, 7), false));
@@ -384,7 +377,7 @@ void WriteCollected(const Options& opt, int searchType, const std::string& centr
         items.resize(static_cast<size_t>(opt.limit));
     std::string out;
     if (opt.format == "text") {
-        for (const Item& it : items) AppendLine(opt, out, it.line);
+        for (const Item& it : items) AppendLine(opt, out, ts::MatchLine(ts::View(*it.match)));
     } else {
         std::vector<ts::FoundRecord> records;
         for (const Item& it : items) records.push_back(it.record);
@@ -518,24 +511,22 @@ int main(int argc, char** argv) {
         // read a window or two per state.
         // (around a centre most states end after their header).
         const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
-        if (jobs > 1 && wholeFiles && !sink.numbered && !opt.report && !sink.Collecting()) {
+        // A limit ends the search at its last line: one state after another.
+        if (jobs > 1 && wholeFiles && !sink.numbered && !opt.report && !sink.Collecting() &&
+            opt.limit < 0) {
             sink.Flush();
             SearchInParallel(q, chosen, opt, sink, jobs);
             return;
         }
         for (int i = 1; i <= ts::StateCount; ++i)
-            if (chosen[i]) {
-                sink.state = i;
-                ts::SearchStateFile(q, {ts::StateAbbreviations[i], ts::StateNames[i]}, opt.dir,
-                                    engine, sink);
-            }
+            if (chosen[i] &&
+                !ts::SearchStateFile(q, {ts::StateAbbreviations[i], ts::StateNames[i]}, opt.dir,
+                                     engine, sink))
+                return;
     };
     bool allStates[ts::StateCount + 1];
     for (int i = 0; i <= ts::StateCount; ++i) allStates[i] = true;
-    std::string selected;
-    for (int i = 1; i <= ts::StateCount; ++i)
-        if (flags[i])
-            selected += std::string(" ") + ts::StateAbbreviations[i];
+    const std::string selected = ts::SelectedStatesText([&](int i) { return flags[i]; });
 
     if (kind == "near") {
         if (opt.words.size() != 4)
@@ -554,17 +545,13 @@ int main(int argc, char** argv) {
         if (lon == lonText && !ts::CoordinateAccepted(lon, 7))
             Fail("bad longitude '" + lon + "' (dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180)");
         const int radius = Radius(opt.words[3]);
-        const std::string coordinates =
-            ts::NormaliseCoordinate(lat, 6) + "N " + ts::NormaliseCoordinate(lon, 7) + "W";
-        centre = coordinates;
-        q.SearchType = 5;
         q.SearchKey = ts::NormaliseCoordinate(lon, 7);
         ts::PrepareQuery(q);
-        ts::SetSearchCenter(coordinates, radius, q.Center, q.Box);
-        q.RadiusSquared = radius * radius;
+        ts::AimAtCoordinates(q, ts::NormaliseCoordinate(lat, 6), ts::NormaliseCoordinate(lon, 7),
+                             radius);
+        centre = q.CoordinateText;
         report.SearchText = q.SearchKey;
-        report.ProximityCaption =
-            "Cities within " + ts::Digits(radius) + " miles of " + coordinates;
+        report.ProximityCaption = q.ProximityCaption;
         searchStates(allStates);
         if (sink.found == 0)
             SayWhenOutsideEveryState(q.Box, opt.dir, latText + " " + lonText);
@@ -594,7 +581,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tws-find: %zu places are named %s; choose one with --pick N:\n",
                          c.size(), ts::Utf8FromCp437(name).c_str());
             for (size_t i = 0; i < c.size(); ++i)
-                std::fprintf(stderr, "%zu %s\n", i + 1, ts::Utf8FromCp437(c[i]).c_str());
+                std::fprintf(stderr, "%zu %s\n", i + 1,
+                             ts::Utf8FromCp437(ts::MatchLine(ts::View(c[i]))).c_str());
             return 2;
         }
         if (pick == 0)
@@ -602,18 +590,13 @@ int main(int argc, char** argv) {
         if (pick > static_cast<long long>(c.size()))
             Fail("--pick " + ts::Digits(pick) + " is past the last of " + ts::Digits(c.size()) +
                  " places");
-        sink.first = c[pick - 1];
-        sink.found = 0;
-        sink.PostLine(sink.first);
-        const std::string coordinates = sink.first.substr(sink.first.size() - 16);
-        centre = coordinates;
-        q.SearchType = 5;
-        ts::SetSearchCenter(coordinates, radius, q.Center, q.Box);
-        q.RadiusSquared = radius * radius;
+        ts::AimAtPlace(q, c[pick - 1], name, radius);
+        centre = q.CoordinateText;
         report.SearchText = name;
-        report.ProximityCaption = "Cities within " + ts::Digits(radius) + " miles of " + name +
-                                  ", " + sink.first.substr(0, 2);
-        searchStates(allStates);
+        report.ProximityCaption = q.ProximityCaption;
+        sink.found = 0;
+        if (sink.Matched(ts::View(q.CentrePlace)))
+            searchStates(allStates);
     } else {
         const int type = TypeNumber(kind);
         if (type == 0)

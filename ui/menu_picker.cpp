@@ -38,10 +38,7 @@ void ArrowHint(Console& con) {
 
 void SelectedLine(Console& con, const Tables& tab, MenuState& menu) {
     Print(con, "Selected:" + std::string(71, ' '), 25, 1, StatusLine);
-    std::string s;
-    for (int i = 1; i <= StateCount; ++i)
-        if (tab.TickFlags[i])
-            s += " " + tab.StateAbbreviation[i];
+    std::string s = SelectedStatesText([&](int i) { return tab.TickFlags[i] != 0; });
     menu.SelectedStatesText = s;
     if (s.size() > 69)
         s = s.substr(0, 69) + ".";

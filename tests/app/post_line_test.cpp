@@ -11,8 +11,11 @@ using test::TestProgram;
 namespace {
 
 void PostNumbered(TestProgram& t, int from, int to) {
-    for (int i = from; i <= to; ++i)
-        PostLine(t.p.con, t.p.run.Matches, "line " + std::to_string(i));
+    test::PostLabelled(t, from, to);
+}
+
+std::string Shown(int n) {
+    return test::LabelledLine(n);
 }
 
 }  // namespace
@@ -22,11 +25,11 @@ TEST(PostLine, ScrollsAtRow24) {
     TestProgram t;
     ResetMatchList(t.p.run.Matches);
     PostNumbered(t, 1, 19);
-    EXPECT_EQ(t.RowTrim(6), "line 1");
-    EXPECT_EQ(t.RowTrim(24), "line 19");
+    EXPECT_EQ(t.RowTrim(6), Shown(1));
+    EXPECT_EQ(t.RowTrim(24), Shown(19));
     PostNumbered(t, 20, 20);
-    EXPECT_EQ(t.RowTrim(6), "line 2");
-    EXPECT_EQ(t.RowTrim(24), "line 20");
+    EXPECT_EQ(t.RowTrim(6), Shown(2));
+    EXPECT_EQ(t.RowTrim(24), Shown(20));
     EXPECT_EQ(t.Attr(24, 80), t.Entry(WorkArea));
     EXPECT_EQ(t.p.run.Matches.MatchRow, 24);
 }
@@ -37,15 +40,15 @@ TEST(PostLine, StoresThreeHundredAndCountsOn) {
     MatchList& m = t.p.run.Matches;
     ResetMatchList(m);
     PostNumbered(t, 1, 300);
-    EXPECT_EQ(m.Lines[300], "line 300") << "exactly 300 lines lose none";
+    EXPECT_EQ(m.Lines[300], Shown(300)) << "exactly 300 lines lose none";
     PostNumbered(t, 301, 301);
-    EXPECT_EQ(t.RowTrim(24), "line 301") << "the 301st is shown";
+    EXPECT_EQ(t.RowTrim(24), Shown(301)) << "the 301st is shown";
     EXPECT_EQ(m.Lines[300], "More than 300 matches found!  Last stored line of matches!");
-    EXPECT_EQ(m.Lines[299], "line 299");
+    EXPECT_EQ(m.Lines[299], Shown(299));
     PostNumbered(t, 302, 40000);
     EXPECT_EQ(m.MatchCount, 40000) << "a wide count: no wrap past 32767";
     EXPECT_TRUE(m.Lines[301].empty());
-    EXPECT_EQ(t.RowTrim(24), "line 40000");
+    EXPECT_EQ(t.RowTrim(24), Shown(40000));
 }
 
 // Numbered lines show their number over the first columns; the stored line has none.
@@ -55,11 +58,11 @@ TEST(PostLine, NumbersForTheChoiceOfCentre) {
     ResetMatchList(m);
     m.NumberMatches = true;
     PostNumbered(t, 1, 12);
-    EXPECT_EQ(t.RowTrim(12), "7 ne 7");
+    EXPECT_EQ(t.RowTrim(12), "7 " + Shown(7).substr(2));
     EXPECT_EQ(t.Attr(12, 1), t.Entry(MatchNumber));
     EXPECT_EQ(t.Attr(12, 3), t.Entry(WorkArea));
-    EXPECT_EQ(t.RowTrim(17), "12 e 12");
-    EXPECT_EQ(m.Lines[12], "line 12");
+    EXPECT_EQ(t.RowTrim(17), "12 " + Shown(12).substr(3));
+    EXPECT_EQ(m.Lines[12], Shown(12));
 }
 
 }  // namespace ts

@@ -16,8 +16,7 @@ namespace {
 // Posts the lines as a run does, so the window shows the last ones.
 void FillList(TestProgram& t, int count) {
     ResetMatchList(t.p.run.Matches);
-    for (int i = 1; i <= count; ++i)
-        PostLine(t.p.con, t.p.run.Matches, "line " + std::to_string(i));
+    test::PostLabelled(t, 1, count);
 }
 
 // Runs the browser over the keys; returns the line shown on row 6 afterwards
@@ -57,7 +56,7 @@ TEST(ResultsBrowser, NineteenAndTwentyLines) {
     TestProgram u;
     FillList(u, 20);
     EXPECT_EQ(BrowseTopLine(u, {KeyUp}), 1);
-    EXPECT_EQ(u.RowTrim(24), "line 19");
+    EXPECT_EQ(u.RowTrim(24), test::LabelledLine(19));
     EXPECT_EQ(
         u.Row(25),
         "  Active Keys:  PgUp, PgDn, Home, End, A-Z, \x18\x19  Alt + (P)rint   Alt + (S)ave    ");
@@ -65,7 +64,7 @@ TEST(ResultsBrowser, NineteenAndTwentyLines) {
         TestProgram v;
         FillList(v, 20);
         EXPECT_EQ(BrowseTopLine(v, {KeyUp, key}), 2) << key;
-        EXPECT_EQ(v.RowTrim(24), "line 20");
+        EXPECT_EQ(v.RowTrim(24), test::LabelledLine(20));
         EXPECT_EQ(v.term.Chirps(), 0);
     }
     TestProgram w;
@@ -102,12 +101,12 @@ TEST(ResultsBrowser, LineMovesAndEnd) {
     TestProgram t;
     FillList(t, 100);
     EXPECT_EQ(BrowseTopLine(t, {KeyEnd, KeyUp, KeyEnd}), 82);
-    EXPECT_EQ(t.RowTrim(24), "line 100");
+    EXPECT_EQ(t.RowTrim(24), test::LabelledLine(100));
     TestProgram u;
     FillList(u, 100);
     EXPECT_EQ(BrowseTopLine(u, {KeyHome, KeyDown, KeyDown}), 3);
-    EXPECT_EQ(u.RowTrim(24), "line 21");
-    EXPECT_EQ(u.RowTrim(23), "line 20");
+    EXPECT_EQ(u.RowTrim(24), test::LabelledLine(21));
+    EXPECT_EQ(u.RowTrim(23), test::LabelledLine(20));
 }
 
 // A letter brings up the first line beginning with it, or the last page near the end.
@@ -157,7 +156,7 @@ TEST(ResultsBrowser, SavedNoticeUntilTheNextKey) {
     const std::string notice = rows[rows.size() - 2];
     EXPECT_EQ(notice.substr(0, 21 + dir.path.size()), "  Saved 100 lines to " + dir.path) << notice;
     EXPECT_EQ(rows.back().substr(0, 14), "  Active Keys:");
-    EXPECT_EQ(t.RowTrim(6), "line 1") << "Home acted after the notice";
+    EXPECT_EQ(t.RowTrim(6), test::LabelledLine(1)) << "Home acted after the notice";
 }
 
 // A notch of the wheel moves the window three lines, as three Up or Down

@@ -132,8 +132,12 @@ TEST(Coordinates, ProximitySearchOverFiles) {
     EngineState engine;
     CollectSink sink;
     const StateRef co{"CO", "Colorado"};
-    sink.first =
-        PlaceLine(co, "Centre", "Boulder", std::vector<uint8_t>{40, 30, 0, 105, 0, 0}.data());
+    q.HasCentrePlace = true;
+    q.CentrePlace.State = co;
+    q.CentrePlace.Name = "Centre";
+    q.CentrePlace.County = "Boulder";
+    const uint8_t centre[PositionBytes] = {40, 30, 0, 105, 0, 0};
+    std::copy(centre, centre + PositionBytes, q.CentrePlace.Position);
     SearchStateFile(q, co, dir.path, engine, sink);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0].substr(0, 7), "CO Near");

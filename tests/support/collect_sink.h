@@ -7,12 +7,17 @@
 
 namespace ts::test {
 
-// Collects the lines a search posts.
+// Collects what a search hands over: each record kept, and its line.
 struct CollectSink : MatchSink {
     std::vector<std::string> lines;
-    std::string first;
-    void PostLine(std::string_view line) override { lines.emplace_back(line); }
-    std::string_view FirstLine() const override { return first; }
+    std::vector<StoredMatch> records;
+    // Stops the search after this many records; negative: never.
+    int stopAfter = -1;
+    bool Matched(const MatchRecord& r) override {
+        lines.push_back(MatchLine(r));
+        records.push_back(Keep(r));
+        return stopAfter < 0 || static_cast<int>(records.size()) < stopAfter;
+    }
 };
 
 // The lines a search of one state's file in dir posts, and the bytes it read.

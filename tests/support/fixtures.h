@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/search_run.h"
 #include "output/print_save.h"
 #include "output/results_browser.h"
 #include "tests/support/script_terminal.h"
@@ -77,5 +78,22 @@ inline bool SaveReport(TestProgram& t) {
 std::vector<std::string> FileNames(const std::string& dir);
 // The bytes of the program's report, dated as its output state says.
 std::string ReportBytes(const Program& p);
+
+// The lines of the list and browser tests: county matches of Alabama named
+// "line N", so that each row says which match it shows.
+inline std::string LabelledLine(int n) {
+    return "Alabama          line " + std::to_string(n);
+}
+inline void PostLabelled(TestProgram& t, int from, int to) {
+    static const StateRef alabama{"AL", "Alabama"};
+    for (int i = from; i <= to; ++i) {
+        const std::string county = "line " + std::to_string(i);
+        MatchRecord r;
+        r.Kind = MatchKind::County;
+        r.State = &alabama;
+        r.County = county;
+        PostLine(t.p.con, t.p.run.Matches, r);
+    }
+}
 
 }  // namespace ts::test

@@ -69,6 +69,20 @@ std::vector<std::string> EngineLines(int type, const std::string& key, const cha
     return lines;
 }
 
+// The records of the same search, as a run stores them.
+std::vector<StoredMatch> EngineRecords(int type, const std::string& key, const char* mask) {
+    SearchQuery q;
+    q.SearchType = type;
+    q.SearchKey = key;
+    PrepareQuery(q);
+    EngineState engine;
+    test::CollectSink sink;
+    for (int i = 1; i <= StateCount; ++i)
+        if (mask[i - 1] == '1')
+            SearchStateFile(q, {StateAbbreviations[i], StateNames[i]}, SampleDir(), engine, sink);
+    return sink.records;
+}
+
 std::string AsOutput(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += Utf8FromCp437(l) + "\n";
@@ -116,7 +130,6 @@ TEST(TwsFind, EveryTypeGivesTheEngineLines) {
 
 // --report writes the report the browser's save writes for the same search.
 TEST(TwsFind, ReportEqualsTheSavedReport) {
-    const auto lines = EngineLines(1, "SPRINGFIELD", StateGroupMask[2]);
     TestProgram t;
     t.p.out.FixedDate.clear();
     t.p.dlg.Query.SearchType = 1;
@@ -124,7 +137,8 @@ TEST(TwsFind, ReportEqualsTheSavedReport) {
     for (int i = 1; i <= StateCount; ++i)
         t.p.menu.SelectedStatesText += " " + t.p.tab.StateAbbreviation[i];
     ResetMatchList(t.p.run.Matches);
-    for (const auto& l : lines) StoreLine(t.p.run.Matches, l);
+    for (const StoredMatch& r : EngineRecords(1, "SPRINGFIELD", StateGroupMask[2]))
+        StoreMatch(t.p.run.Matches, View(r));
     t.p.out.FixedDate = TodayMmDdYyyy();
     const Result r = Find("-d " + SampleDir() + " --report city springfield");
     EXPECT_EQ(r.out, test::ReportBytes(t.p));
