@@ -3,7 +3,7 @@ cmake_policy(SET CMP0057 NEW)
 # for it. Run at every build; a wrong include stops the build.
 set(allowed_common "common")
 set(allowed_ui "common;ui")
-set(allowed_search "common;platform;search")
+set(allowed_search "common;search")
 set(allowed_platform "common;ui;platform")
 set(allowed_output "common;ui;search;platform;output")
 set(allowed_app "common;ui;search;platform;output;app")

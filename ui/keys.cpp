@@ -13,4 +13,24 @@ int AltKeyFor(int letter) {
     return -Scan[letter - 'A'];
 }
 
+ListKey ListKeyFor(int key, int wheelSteps) {
+    switch (key) {
+        case KeyUp:
+        case '8': return {ListMove::Up, 1, false};
+        case KeyDown:
+        case '2': return {ListMove::Down, 1, false};
+        case KeyPgUp:
+        case '9': return {ListMove::PageUp, 1, false};
+        case KeyPgDn:
+        case '3': return {ListMove::PageDown, 1, false};
+        case KeyHome:
+        case '7': return {ListMove::Home, 1, false};
+        case KeyEnd:
+        case '1': return {ListMove::End, 1, false};
+        case KeyWheelUp: return {ListMove::Up, wheelSteps, true};
+        case KeyWheelDown: return {ListMove::Down, wheelSteps, true};
+        default: return {};
+    }
+}
+
 }  // namespace ts

@@ -56,4 +56,15 @@ inline bool IsClick(int key, int& row, int& col) {
 // The scan code of a letter key, for Alt combinations (Alt+S is -31).
 int AltKeyFor(int letter);
 
+// What a key asks of a list, a menu or the results alike: the arrows and the
+// paging keys, their keypad digits (the keypad without Num Lock), the wheel.
+enum class ListMove { None, Up, Down, PageUp, PageDown, Home, End };
+struct ListKey {
+    ListMove move = ListMove::None;
+    int steps = 1;        // a notch of the wheel is several
+    bool wheel = false;
+};
+// wheelSteps: how many Up or Down a notch of the wheel stands for.
+ListKey ListKeyFor(int key, int wheelSteps);
+
 }  // namespace ts

@@ -69,161 +69,181 @@ MenuKind MenuKindFor(int count) {
     }
 }
 
+namespace {
+
+// A menu while it is up: its items, where the bar is, what it does.
+struct MenuView {
+    Console& con;
+    Tables& tab;
+    MenuState& menu;
+    const MenuLayout& layout;
+    std::string* items;
+    int& sel;
+    MenuKind kind;
+    int barRow;
+
+    int TopItem() const { return sel - (barRow - 6); }
+    int BottomItem() const { return sel + (layout.lastRow - barRow); }
+    void Draw(int item, int row, bool bar) const {
+        DrawItem(con, items[item], row, layout.left, layout.width, bar);
+    }
+};
+
+// Row 25 and the ticks follow the item under the bar.
+void Describe(MenuView& v) {
+    if (v.kind == MenuKind::Described) {
+        HelpLine(v.con, v.tab, v.sel);
+    } else if (v.kind == MenuKind::StateGroups) {
+        v.menu.GroupMask = StateGroupMask[v.sel];
+        MaskToTicks(v.tab, v.menu);
+        SelectedLine(v.con, v.tab, v.menu);
+    }
+}
+
+// The list drawn again from the selected item, which goes to the top row.
+void Repaint(MenuView& v) {
+    ListPainter(v.con, v.items, v.layout.left, v.layout.width, 18, v.sel, 1, v.layout.count);
+    v.barRow = 6;
+}
+
+void MoveBar(MenuView& v, int step) {
+    v.sel += step;
+    v.barRow += step;
+    v.Draw(v.sel, v.barRow, true);
+    v.Draw(v.sel - step, v.barRow - step, false);
+}
+
+void BarDown(MenuView& v) {
+    const MenuLayout& l = v.layout;
+    if (v.sel >= l.count) {
+        Chirp(v.con);
+    } else if (v.barRow < l.lastRow) {
+        MoveBar(v, +1);
+    } else {
+        // At the bottom row the list scrolls up under the bar.
+        ClearRegion(v.con.screen, 1, 1, v.con.Colour(MenuBox), l.left, l.left + l.width - 1, 6,
+                    l.lastRow - 1);
+        v.Draw(v.sel, l.lastRow - 1, false);
+        ++v.sel;
+        v.barRow = l.lastRow;
+        v.Draw(v.sel, l.lastRow, true);
+    }
+}
+
+void BarUp(MenuView& v) {
+    const MenuLayout& l = v.layout;
+    if (v.sel <= 1) {
+        Chirp(v.con);
+    } else if (v.barRow > 6) {
+        MoveBar(v, -1);
+    } else {
+        // At the top row the list scrolls down under the bar.
+        ClearRegion(v.con.screen, 2, 1, v.con.Colour(MenuBox), l.left, l.left + l.width - 1, 7,
+                    l.lastRow);
+        v.Draw(v.sel, 7, false);
+        v.barRow = 6;
+        --v.sel;
+        v.Draw(v.sel, 6, true);
+    }
+}
+
+// Page, Home and End move the selection and draw the list from it, or warn
+// when the list is already there.
+void Jump(MenuView& v, bool allowed, int to) {
+    if (!allowed) {
+        Chirp(v.con);
+        return;
+    }
+    v.sel = to;
+    Repaint(v);
+}
+
+void MoveInList(MenuView& v, ListMove move) {
+    const int count = v.layout.count;
+    switch (move) {
+        case ListMove::Down: BarDown(v); break;
+        case ListMove::Up: BarUp(v); break;
+        case ListMove::PageDown: Jump(v, v.BottomItem() < count, v.BottomItem()); break;
+        case ListMove::PageUp: Jump(v, v.TopItem() > 1, std::max(1, v.TopItem() - 18)); break;
+        case ListMove::Home: Jump(v, v.TopItem() > 1, 1); break;
+        case ListMove::End: Jump(v, v.BottomItem() < count, count - 9); break;
+        case ListMove::None: break;
+    }
+}
+
+// A click moves the bar to the item clicked; a click on the item under the
+// bar chooses it (true).
+bool Click(MenuView& v, int row, int col) {
+    const MenuLayout& l = v.layout;
+    const int item = v.TopItem() + (row - 6);
+    if (row < 6 || row > l.lastRow || col < l.left || col >= l.left + l.width || item > l.count)
+        return false;
+    if (item == v.sel)
+        return true;
+    v.Draw(v.sel, v.barRow, false);
+    v.sel = item;
+    v.barRow = row;
+    v.Draw(v.sel, v.barRow, true);
+    Describe(v);
+    return false;
+}
+
+// The Space bar ticks the state under the bar; true when that ends the menu.
+bool TickState(MenuView& v) {
+    if (v.kind != MenuKind::StateList)
+        return false;
+    int16_t& tick = v.tab.TickFlags[v.sel];
+    tick = tick ? 0 : -1;
+    v.items[v.sel][0] = tick ? CheckMark : ' ';
+    Print(v.con, v.items[v.sel].substr(0, 1), v.barRow, 49, HeaderText);
+    SelectedLine(v.con, v.tab, v.menu);
+    if (!v.layout.spaceEnds)
+        return false;
+    TicksToFlags(v.tab);
+    return true;
+}
+
+// A capital letter brings up the first item whose name begins with it.
+void LetterJump(MenuView& v, int key) {
+    int found = 0;
+    for (int i = 1; i <= v.layout.count && found == 0; ++i)
+        if (v.items[i].size() > 2 && static_cast<unsigned char>(v.items[i][2]) == key)
+            found = i;
+    Jump(v, found != 0, found);
+}
+
+}  // namespace
+
 void MenuPicker(Console& con, Tables& tab, MenuState& menu, const MenuLayout& layout,
                 std::string* items, int& sel) {
-    const int count = layout.count, lastRow = layout.lastRow, left = layout.left,
-              width = layout.width;
-    const MenuKind kind = MenuKindFor(count);
-    int barRow = layout.barStart + 5;
-    auto describe = [&] {
-        if (kind == MenuKind::Described) {
-            HelpLine(con, tab, sel);
-        } else if (kind == MenuKind::StateGroups) {
-            menu.GroupMask = StateGroupMask[sel];
-            MaskToTicks(tab, menu);
-            SelectedLine(con, tab, menu);
-        }
-    };
-    auto repaint = [&] {
-        ListPainter(con, items, left, width, 18, sel, 1, count);
-        barRow = 6;
-    };
-    auto moveBar = [&](int step) {
-        sel += step;
-        barRow += step;
-        DrawItem(con, items[sel], barRow, left, width, true);
-        DrawItem(con, items[sel - step], barRow - step, left, width, false);
-    };
-    describe();
+    MenuView v{con, tab, menu, layout, items, sel, MenuKindFor(layout.count), layout.barStart + 5};
+    Describe(v);
     for (;;) {
-        con.screen.focusRow = barRow;
-        con.screen.focusCol = left;
+        con.screen.focusRow = v.barRow;
+        con.screen.focusCol = layout.left;
         int key = WaitKey(con);
-        const int topItem = sel - (barRow - 6);
-        const int bottomItem = sel + (lastRow - barRow);
-        // The wheel moves the bar; a click moves it to the item clicked, and a
-        // click on the item under the bar chooses it.
-        if (key == KeyWheelUp)
-            key = KeyUp;
-        if (key == KeyWheelDown)
-            key = KeyDown;
         int clickRow = 0, clickCol = 0;
         if (IsClick(key, clickRow, clickCol)) {
-            const int item = topItem + (clickRow - 6);
-            if (clickRow < 6 || clickRow > lastRow || clickCol < left || clickCol >= left + width ||
-                item > count)
+            if (!Click(v, clickRow, clickCol))
                 continue;
-            if (item == sel) {
-                key = con.LastKey = KeyEnter;
-            } else {
-                DrawItem(con, items[sel], barRow, left, width, false);
-                sel = item;
-                barRow = clickRow;
-                DrawItem(con, items[sel], barRow, left, width, true);
-                describe();
-                continue;
-            }
+            key = con.LastKey = KeyEnter;
         }
-        switch (key) {
-            case KeyDown:
-            case '2':
-                if (sel >= count) {
-                    Chirp(con);
-                } else if (barRow < lastRow) {
-                    moveBar(+1);
-                } else {
-                    ClearRegion(con.screen, 1, 1, con.Colour(MenuBox), left, left + width - 1, 6,
-                                lastRow - 1);
-                    DrawItem(con, items[sel], lastRow - 1, left, width, false);
-                    ++sel;
-                    barRow = lastRow;
-                    DrawItem(con, items[sel], lastRow, left, width, true);
-                }
-                break;
-            case KeyUp:
-            case '8':
-                if (sel <= 1) {
-                    Chirp(con);
-                } else if (barRow > 6) {
-                    moveBar(-1);
-                } else {
-                    ClearRegion(con.screen, 2, 1, con.Colour(MenuBox), left, left + width - 1, 7,
-                                lastRow);
-                    DrawItem(con, items[sel], 7, left, width, false);
-                    barRow = 6;
-                    --sel;
-                    DrawItem(con, items[sel], 6, left, width, true);
-                }
-                break;
-            case KeyPgDn:
-            case '3':
-                if (bottomItem < count) {
-                    sel = bottomItem;
-                    repaint();
-                } else {
-                    Chirp(con);
-                }
-                break;
-            case KeyPgUp:
-            case '9':
-                if (topItem > 1) {
-                    sel = std::max(1, topItem - 18);
-                    repaint();
-                } else {
-                    Chirp(con);
-                }
-                break;
-            case KeyHome:
-            case '7':
-                if (topItem > 1) {
-                    sel = 1;
-                    repaint();
-                } else {
-                    Chirp(con);
-                }
-                break;
-            case KeyEnd:
-            case '1':
-                if (bottomItem < count) {
-                    sel = count - 9;
-                    repaint();
-                } else {
-                    Chirp(con);
-                }
-                break;
-            case KeySpace:
-                if (kind == MenuKind::StateList) {
-                    tab.TickFlags[sel] = tab.TickFlags[sel] ? 0 : -1;
-                    items[sel][0] = tab.TickFlags[sel] ? CheckMark : ' ';
-                    Print(con, items[sel].substr(0, 1), barRow, 49, HeaderText);
-                    SelectedLine(con, tab, menu);
-                    if (layout.spaceEnds) {
-                        TicksToFlags(tab);
-                        return;
-                    }
-                }
-                break;
-            case KeyEnter:
-                if (kind == MenuKind::StateGroups || kind == MenuKind::StateList)
-                    TicksToFlags(tab);
+        const ListKey list = ListKeyFor(key, 1);
+        if (list.move != ListMove::None) {
+            MoveInList(v, list.move);
+        } else if (key == KeySpace) {
+            if (TickState(v))
                 return;
-            case KeyEsc: return;
-            default:
-                if (key >= 'A' && key <= 'Z') {
-                    int found = 0;
-                    for (int i = 1; i <= count && found == 0; ++i)
-                        if (items[i].size() > 2 && static_cast<unsigned char>(items[i][2]) == key)
-                            found = i;
-                    if (found) {
-                        sel = found;
-                        repaint();
-                    } else {
-                        Chirp(con);
-                    }
-                }
-                break;
+        } else if (key == KeyEnter) {
+            if (v.kind == MenuKind::StateGroups || v.kind == MenuKind::StateList)
+                TicksToFlags(tab);
+            return;
+        } else if (key == KeyEsc) {
+            return;
+        } else if (key >= 'A' && key <= 'Z') {
+            LetterJump(v, key);
         }
-        describe();
+        Describe(v);
     }
 }
 

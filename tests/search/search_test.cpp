@@ -229,3 +229,75 @@ TEST(SearchStateFile, PartialSearchAgreesWithNameByName) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// The engine hands its sink records, not lines: a place's fields as read
+// (name, county, position bytes), a county, or a state it could not search.
+TEST(SearchStateFile, HandsRecordsToItsSink) {
+    TempDir dir;
+    dir.Write("TWS.AL", AlabamaFile());
+    SearchQuery q;
+    q.SearchType = CityExact;
+    q.SearchKey = "BESSEMER";
+    PrepareQuery(q);
+    EngineState engine;
+    CollectSink sink;
+    EXPECT_TRUE(SearchStateFile(q, Alabama, dir.path, engine, sink));
+    ASSERT_EQ(sink.records.size(), 1u);
+    const StoredMatch& place = sink.records[0];
+    EXPECT_EQ(place.Kind, MatchKind::Place);
+    EXPECT_EQ(place.State.abbreviation, "AL");
+    EXPECT_EQ(place.Name, "Bessemer");
+    EXPECT_EQ(place.County, "Jefferson");
+    EXPECT_EQ(std::vector<int>(place.Position, place.Position + PositionBytes),
+              (std::vector<int>{33, 24, 5, 86, 57, 16}));
+    EXPECT_EQ(sink.lines[0], MatchLine(View(place))) << "the line is made from the record";
+
+    q.SearchType = CountyPartial;
+    q.SearchKey = "MADI";
+    PrepareQuery(q);
+    sink = CollectSink{};
+    SearchStateFile(q, Alabama, dir.path, engine, sink);
+    ASSERT_EQ(sink.records.size(), 1u);
+    EXPECT_EQ(sink.records[0].Kind, MatchKind::County);
+    EXPECT_EQ(sink.records[0].County, "madison");
+
+    sink = CollectSink{};
+    SearchStateFile(q, Alaska, dir.path, engine, sink);
+    ASSERT_EQ(sink.records.size(), 1u);
+    EXPECT_EQ(sink.records[0].Kind, MatchKind::StateNotFound);
+    EXPECT_EQ(sink.records[0].State.abbreviation, "AK");
+}
+
+// A sink that answers false ends the search at once, in every kind of search,
+// and the engine says so to its caller.
+TEST(SearchStateFile, ASinkStopsTheSearch) {
+    TempDir dir;
+    dir.Write("TWS.AL", AlabamaFile());
+    const struct {
+        int type;
+        const char* key;
+    } cases[] = {{CitySounds, "SMITH"},
+                 {CityPartial, "I"},
+                 {CountyCities, "JEFFERSON"},
+                 {CountySounds, "JEFFERSON"},
+                 {CountyPartial, "E"}};
+    for (const auto& c : cases) {
+        SearchQuery q;
+        q.SearchType = c.type;
+        q.SearchKey = c.key;
+        PrepareQuery(q);
+        EngineState engine;
+        CollectSink all;
+        ASSERT_TRUE(SearchStateFile(q, Alabama, dir.path, engine, all));
+        ASSERT_GE(all.records.size(), 2u) << c.key << ": the case needs several matches";
+        CollectSink one;
+        one.stopAfter = 1;
+        EXPECT_FALSE(SearchStateFile(q, Alabama, dir.path, engine, one)) << c.key;
+        ASSERT_EQ(one.lines.size(), 1u) << c.key;
+        EXPECT_EQ(one.lines[0], all.lines[0]) << c.key;
+    }
+}
+
+}  // namespace ts
