@@ -22,6 +22,12 @@ void ShowCaption(Console& con, const std::string& caption) {
     Print(con, caption.substr(0, ScreenCols - 19), 2, 19, HeaderText);
 }
 
+// A search around a centre names it on row 2.
+void ShowCaptionFor(Program& p, const SearchQuery& q) {
+    if (q.SearchType == CitiesNear)
+        ShowCaption(p.con, p.dlg.ProximityCaption);
+}
+
 void ChooseCentre(Program& p) {
     Console& con = p.con;
     MatchList& m = p.run.Matches;
@@ -82,12 +88,11 @@ ReportContent CurrentReport(const Program& p) {
     return r;
 }
 
-bool SearchRun(Program& p) {
-    Console& con = p.con;
-    DialogueState& d = p.dlg;
-    RunState& run = p.run;
-    MatchList& m = run.Matches;
+namespace {
 
+void LayOutResultsScreen(Program& p) {
+    Console& con = p.con;
+    const DialogueState& d = p.dlg;
     ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 5, 25);
     ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 3, 78, 2, 3);
     Print(con, "Searching for:  " + d.SearchText + SubjectLabelFor(d.Query.SearchType), 2, 3,
@@ -95,63 +100,91 @@ bool SearchRun(Program& p) {
     Print(con, "In:", 3, 14, HeaderText);
     Print(con, ColumnHeadingFor(d.Query.SearchType), 5, 1, StatusLine);
     Print(con, BusyLine, 25, 1, BusyNotice);
+}
 
-    ResetMatchList(m);
-    // The run's own copy: a search around a named place begins as an exact search.
-    SearchQuery q = d.Query;
-    PrepareQuery(q);
-    if (d.Query.SearchType == CitiesNear && d.SearchBasis == 1) {
-        m.NumberMatches = true;
-        q.SearchType = CityExact;
+// Every state whose SearchFlag is set, in table order, its name on row 3.
+void SearchChosenStates(Program& p, const SearchQuery& q, MatchSink& sink) {
+    Console& con = p.con;
+    RunState& run = p.run;
+    for (int i = 1; i <= StateCount; ++i) {
+        if (!p.tab.SearchFlags[i])
+            continue;
+        run.CurrentState = i;
+        const StateRef state{p.tab.StateAbbreviation[i], StateName(p.tab, i)};
+        Print(con, state.name + std::string(10, ' '), 3, 19, HeaderText);
+        con.terminal->PresentSoon(con.screen);
+        SearchStateFile(q, state, run.DataDirectory, run.Engine, sink);
     }
-    ScreenSink sink(con, m);
-    for (;;) {
-        if (q.SearchType == CitiesNear)
-            ShowCaption(con, d.ProximityCaption);
-        for (int i = 1; i <= StateCount; ++i) {
-            if (!p.tab.SearchFlags[i])
-                continue;
-            run.CurrentState = i;
-            const StateRef state{p.tab.StateAbbreviation[i], StateName(p.tab, i)};
-            Print(con, state.name + std::string(10, ' '), 3, 19, HeaderText);
-            con.terminal->PresentSoon(con.screen);
-            SearchStateFile(q, state, run.DataDirectory, run.Engine, sink);
-        }
-        if (!m.NumberMatches)
-            break;
-        m.NumberMatches = false;
-        bool anyPlace = false;
-        for (int64_t i = 1; i <= std::min<int64_t>(m.MatchCount, MatchCapacity); ++i)
-            anyPlace = anyPlace || IsStoredPlace(m, i);
-        if (!anyPlace) {
-            // No such place: there is no centre to search around. The caption
-            // names what was asked for, and the not-found lines stay.
-            d.ProximityCaption = CaptionWithoutCentre(d.SearchText, d.SearchRadius);
-            ShowCaption(con, d.ProximityCaption);
-            break;
-        }
-        // The first phase found the candidates; the user picks the centre.
-        if (m.MatchCount > 1)
-            ChooseCentre(p);
-        PrintAtPlain(con.screen, m.Lines[1], 6, 1);
-        Print(con, BusyLine, 25, 1, BusyNotice);
-        AimAtPlace(q, m.Records[1], d.SearchText, d.SearchRadius);
-        d.ProximityCaption = q.ProximityCaption;
-        d.CoordinateText = q.CoordinateText;
-        d.Query.Center = q.Center;
-        d.Query.Box = q.Box;
-        for (int i = 1; i <= StateCount; ++i) p.tab.SearchFlags[i] = -1;
-    }
+}
 
+// After the places named as the centre were found: the user picks one and
+// the query turns into the search around it over all 50 states. False when
+// no place was found, and the caption then names what was asked for.
+bool AimAtChosenPlace(Program& p, SearchQuery& q) {
+    Console& con = p.con;
+    DialogueState& d = p.dlg;
+    MatchList& m = p.run.Matches;
+    m.NumberMatches = false;
+    bool anyPlace = false;
+    for (int64_t i = 1; i <= std::min<int64_t>(m.MatchCount, MatchCapacity); ++i)
+        anyPlace = anyPlace || IsStoredPlace(m, i);
+    if (!anyPlace) {
+        // The not-found lines stay.
+        d.ProximityCaption = CaptionWithoutCentre(d.SearchText, d.SearchRadius);
+        ShowCaption(con, d.ProximityCaption);
+        return false;
+    }
+    if (m.MatchCount > 1)
+        ChooseCentre(p);
+    PrintAtPlain(con.screen, m.Lines[1], 6, 1);
+    Print(con, BusyLine, 25, 1, BusyNotice);
+    AimAtPlace(q, m.Records[1], d.SearchText, d.SearchRadius);
+    d.ProximityCaption = q.ProximityCaption;
+    d.CoordinateText = q.CoordinateText;
+    d.Query.Center = q.Center;
+    d.Query.Box = q.Box;
+    for (int i = 1; i <= StateCount; ++i) p.tab.SearchFlags[i] = -1;
+    return true;
+}
+
+void ShowFinished(Program& p) {
+    Console& con = p.con;
+    MatchList& m = p.run.Matches;
     Print(con, "Finished!", 3, 51, HeaderKey);
     if (m.MatchCount > MatchCapacity)
         m.MatchCount = MatchCapacity;
-    const int64_t items = ItemsFound(m);
-    Print(con, Digits(items) + " items found", 3, 62, HeaderKey);
+    Print(con, Digits(ItemsFound(m)) + " items found", 3, 62, HeaderKey);
     Print(con, "Press " + EnterSymbol + " for another search", 3, 3, HeaderText);
     Print(con, EnterSymbol, 3, 9, HeaderKey);
-    p.out.DataDirectory = run.DataDirectory;
-    return ResultsBrowser(con, p.out, m, CurrentReport(p), p.StartCursor);
+}
+
+}  // namespace
+
+bool SearchRun(Program& p) {
+    const DialogueState& d = p.dlg;
+    MatchList& m = p.run.Matches;
+    LayOutResultsScreen(p);
+    ResetMatchList(m);
+    // The run's own copy: a search around a named place begins as an exact
+    // search, whose numbered lines offer the centre.
+    SearchQuery q = d.Query;
+    PrepareQuery(q);
+    const bool centreFirst = d.Query.SearchType == CitiesNear && d.SearchBasis == 1;
+    if (centreFirst) {
+        m.NumberMatches = true;
+        q.SearchType = CityExact;
+    }
+    ScreenSink sink(p.con, m);
+    if (!centreFirst)
+        ShowCaptionFor(p, q);
+    SearchChosenStates(p, q, sink);
+    if (centreFirst && AimAtChosenPlace(p, q)) {
+        ShowCaptionFor(p, q);
+        SearchChosenStates(p, q, sink);
+    }
+    ShowFinished(p);
+    p.out.DataDirectory = p.run.DataDirectory;
+    return ResultsBrowser(p.con, p.out, m, CurrentReport(p), p.StartCursor);
 }
 
 }  // namespace ts

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/search_types.h"
 #include "search/match_list.h"
 
 namespace ts {
@@ -14,7 +15,7 @@ struct OutputChannel;
 
 // What the report says besides the lines: the search as the run made it.
 struct ReportContent {
-    int SearchType = 1;
+    int SearchType = CityExact;
     std::string SearchText;
     std::string ProximityCaption;
     std::string SelectedStatesText;

@@ -17,7 +17,7 @@ namespace ts {
 
 // What a run searches for, fixed for the whole run.
 struct SearchQuery {
-    int SearchType = 1;
+    int SearchType = CityExact;
     std::string SearchKey;  // trimmed and upper-cased, never empty
     int KeyInitial = 0;
     std::string KeySoundex;

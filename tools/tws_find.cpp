@@ -562,7 +562,7 @@ int main(int argc, char** argv) {
         if (name.empty())
             Fail("the place name is empty");
         const int radius = Radius(opt.words[2]);
-        q.SearchType = 1;
+        q.SearchType = ts::CityExact;
         q.SearchKey = ts::UpperAz(name);
         ts::PrepareQuery(q);
         sink.numbered = true;

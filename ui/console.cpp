@@ -17,7 +17,7 @@ int WaitKey(Console& con) {
     int key = 0;
     while (key == 0) key = con.terminal->WaitForKey(con.screen);
     con.LastKey = key;
-    if (key == 27)
+    if (key == KeyEsc)
         con.EscPressed = true;
     if (con.LastKey > 96)
         con.LastKey -= 32;

@@ -17,6 +17,86 @@ void OverwriteShape(Screen& s, int& start, int& end) {
     }
 }
 
+// A field while it is edited: its text, the cursor's index, the mode.
+struct FieldEdit {
+    std::string& field;
+    int last;
+    int index = 0;
+    bool insertMode = false;
+};
+
+void TypeCharacter(FieldEdit& e, int key) {
+    if (e.insertMode)
+        for (int i = e.last; i > e.index; --i) e.field[i] = e.field[i - 1];
+    e.field[e.index] = static_cast<char>(key);
+    if (e.index != e.last)
+        ++e.index;
+}
+
+// End goes past the last character that is not a blank.
+void ToEnd(FieldEdit& e) {
+    std::string& f = e.field;
+    e.index = e.last;
+    while (f[e.index] == ' ' && e.index > 0) --e.index;
+    if (e.index < e.last && (e.index > 0 || f[0] != ' '))
+        ++e.index;
+}
+
+// The text from the cursor on moves one place left, a blank filling the end.
+void DeleteAt(FieldEdit& e, int at) {
+    e.field.erase(at, 1);
+    e.field.push_back(' ');
+}
+
+// The word before the cursor and the blanks after it.
+void DeleteWordBefore(FieldEdit& e) {
+    std::string& f = e.field;
+    int from = e.index;
+    while (from > 0 && f[from - 1] == ' ') --from;
+    while (from > 0 && f[from - 1] != ' ') --from;
+    f.erase(from, e.index - from);
+    f.append(e.index - from, ' ');
+    e.index = from;
+}
+
+// One key's edit; false when it changed nothing to show.
+bool EditField(FieldEdit& e, int key) {
+    std::string& f = e.field;
+    if (key >= 32 && key <= 255) {
+        TypeCharacter(e, key);
+        return true;
+    }
+    switch (key) {
+        case KeyBackspace:
+            if (e.index == 0)
+                return false;
+            DeleteAt(e, --e.index);
+            return true;
+        case KeyLeft:
+            if (e.index == 0)
+                return false;
+            --e.index;
+            return true;
+        case KeyRight:
+            if (e.index < e.last)
+                ++e.index;
+            return true;
+        case KeyCtrlA:
+        case KeyHome: e.index = 0; return true;
+        case KeyCtrlE:
+        case KeyEnd: ToEnd(e); return true;
+        case KeyIns: e.insertMode = !e.insertMode; return true;
+        case KeyDel: DeleteAt(e, e.index); return true;
+        case KeyCtrlU:
+            f.assign(f.size(), ' ');
+            e.index = 0;
+            return true;
+        case KeyCtrlK: f.replace(e.index, f.size() - e.index, f.size() - e.index, ' '); return true;
+        case KeyCtrlW: DeleteWordBefore(e); return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
@@ -26,19 +106,17 @@ int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
         RestoreCursor(s, saved);
         return KeyEnter;
     }
-    const int last = static_cast<int>(field.size()) - 1;
-    int index = 0;
-    bool insertMode = false;
+    FieldEdit e{field, static_cast<int>(field.size()) - 1};
     int start = 0, end = 0;
     OverwriteShape(s, start, end);
     for (;;) {
         s.cursor.row = row;
-        s.cursor.col = col + index;
+        s.cursor.col = col + e.index;
         PrintAt(s, field, row, col, attr);
-        s.cursor.start = start;
+        // Insert mode shows a full block, six scan lines taller.
+        s.cursor.start = e.insertMode ? start - 6 : start;
         s.cursor.end = end;
-        bool redraw = false;
-        while (!redraw) {
+        for (;;) {
             int key = 0;
             while (key == 0) key = con.terminal->WaitForKey(s);
             if (key == KeyEnter || key == KeyEsc) {
@@ -47,67 +125,8 @@ int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
             }
             if (key == KeyMetaS)
                 key = 0xA2;  // the letter o acute, which is also how some terminals send Alt+S
-            if (key == KeyCtrlA)
-                key = KeyHome;
-            if (key == KeyCtrlE)
-                key = KeyEnd;
-            if (key >= 32 && key <= 255) {
-                if (insertMode)
-                    for (int i = last; i > index; --i) field[i] = field[i - 1];
-                field[index] = static_cast<char>(key);
-                if (index != last)
-                    ++index;
-                redraw = true;
-            } else if (key == KeyBackspace) {
-                if (index > 0) {
-                    --index;
-                    field.erase(index, 1);
-                    field.push_back(' ');
-                    redraw = true;
-                }
-            } else if (key == KeyLeft) {
-                if (index > 0) {
-                    --index;
-                    redraw = true;
-                }
-            } else if (key == KeyRight) {
-                if (index < last)
-                    ++index;
-                redraw = true;
-            } else if (key == KeyHome) {
-                index = 0;
-                redraw = true;
-            } else if (key == KeyEnd) {
-                index = last;
-                while (field[index] == ' ' && index > 0) --index;
-                if (index < last && (index > 0 || field[0] != ' '))
-                    ++index;
-                redraw = true;
-            } else if (key == KeyIns) {
-                insertMode = !insertMode;
-                start += insertMode ? -6 : 6;
-                redraw = true;
-            } else if (key == KeyDel) {
-                field.erase(index, 1);
-                field.push_back(' ');
-                redraw = true;
-            } else if (key == KeyCtrlU) {
-                field.assign(field.size(), ' ');
-                index = 0;
-                redraw = true;
-            } else if (key == KeyCtrlK) {
-                field.replace(index, field.size() - index, field.size() - index, ' ');
-                redraw = true;
-            } else if (key == KeyCtrlW) {
-                // The word before the cursor and the blanks after it.
-                int from = index;
-                while (from > 0 && field[from - 1] == ' ') --from;
-                while (from > 0 && field[from - 1] != ' ') --from;
-                field.erase(from, index - from);
-                field.append(index - from, ' ');
-                index = from;
-                redraw = true;
-            }
+            if (EditField(e, key))
+                break;
         }
     }
 }
