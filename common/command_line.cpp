@@ -1,0 +1,113 @@
+#include "common/command_line.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+
+namespace ts {
+
+namespace {
+
+// A mark no option begins with, put before a negative number so that
+// getopt_long passes it as a word, and taken off again.
+constexpr char WordMark = '\x01';
+
+bool LooksNegative(const char* a) {
+    return a[0] == '-' && (std::isdigit(static_cast<unsigned char>(a[1])) ||
+                           (a[1] == '.' && std::isdigit(static_cast<unsigned char>(a[2]))));
+}
+
+std::string Unmarked(const char* a) {
+    return a[0] == WordMark ? std::string(a + 1) : std::string(a);
+}
+
+// What is wrong with the option getopt_long stopped at: given is the word it
+// was in, shortCode the short option's letter when it was one.
+std::string OptionError(bool missingValue, const std::string& given, int shortCode,
+                        const std::vector<OptionSpec>& specs) {
+    if (given.rfind("--", 0) == 0) {
+        const std::string name = given.substr(0, given.find('='));
+        bool known = false;
+        for (const OptionSpec& s : specs) known = known || name == std::string("--") + s.longName;
+        if (missingValue)
+            return "option " + name + " needs a value";
+        return known ? "option " + name + " takes no value" : "unknown option " + name;
+    }
+    const std::string name = shortCode > 0 && shortCode < 0x100
+                                 ? std::string("-") + static_cast<char>(shortCode)
+                                 : given;
+    return missingValue ? "option " + name + " needs a value" : "unknown option " + name;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs) {
+    CommandLine line;
+    // getopt_long reorders its argv: it works on a copy, the negative numbers marked.
+    std::vector<std::string> texts;
+    for (int i = 0; i < argc; ++i) {
+        const bool mark = i > 0 && LooksNegative(argv[i]);
+        texts.push_back(mark ? std::string(1, WordMark) + argv[i] : std::string(argv[i]));
+    }
+    std::vector<char*> args;
+    for (std::string& t : texts) args.push_back(t.data());
+    args.push_back(nullptr);
+
+    // A leading '-': words come back in place as option 1; ':' reports a
+    // missing value apart from an unknown option.
+    std::string shorts = "-:";
+    std::vector<option> longs;
+    for (const OptionSpec& s : specs) {
+        if (s.shortName) {
+            shorts += s.shortName;
+            if (s.takesValue)
+                shorts += ':';
+        }
+        longs.push_back({s.longName, s.takesValue ? required_argument : no_argument, nullptr,
+                         s.shortName ? s.shortName : 0x100 + s.id});
+    }
+    longs.push_back({nullptr, 0, nullptr, 0});
+
+    opterr = 0;
+    optind = 0;  // 0 starts the scan afresh, as a second call from a test needs
+    int index = -1;
+    for (int c; (c = getopt_long(argc, args.data(), shorts.c_str(), longs.data(), &index)) != -1;
+         index = -1) {
+        if (c == 1) {
+            line.words.push_back(Unmarked(optarg));
+            continue;
+        }
+        if (c == '?' || c == ':') {
+            line.error = OptionError(c == ':', Unmarked(args[optind - 1]), optopt, specs);
+            return line;
+        }
+        const OptionSpec* found = nullptr;
+        for (const OptionSpec& s : specs)
+            if ((index >= 0 && std::strcmp(s.longName, longs[index].name) == 0) ||
+                (index < 0 && s.shortName == c))
+                found = &s;
+        if (!found) {
+            line.error = "unknown option " + Unmarked(args[optind - 1]);
+            return line;
+        }
+        line.options.push_back({found->id, optarg ? Unmarked(optarg) : std::string()});
+    }
+    // What follows "--" is words, as given.
+    for (int i = optind; i < argc; ++i) line.words.push_back(Unmarked(args[i]));
+    return line;
+}
+
+bool OptionNumber(const std::string& text, long long& out) {
+    if (text.empty() || text.size() > 18)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    out = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
+}  // namespace ts

@@ -1,0 +1,36 @@
+#pragma once
+// The command lines of the three programs, read the GNU way (getopt_long):
+// --name value and --name=value, -x value and -xvalue, options before and
+// after the words, and -- ending the options. A word that looks like a
+// negative number (-104.98) is a word: west longitudes are typed so.
+#include <string>
+#include <vector>
+
+namespace ts {
+
+struct OptionSpec {
+    const char* longName;  // without the dashes
+    char shortName;        // 0: none
+    bool takesValue;
+    int id;  // what the program calls the option
+};
+
+struct GivenOption {
+    int id = 0;
+    std::string value;
+};
+
+struct CommandLine {
+    std::vector<GivenOption> options;  // in the order given
+    std::vector<std::string> words;    // in the order given
+    std::string error;                 // empty when the line is well formed
+};
+
+// Reads argv against the table. An unknown option, a missing value or a
+// value given to an option without one is an error, named in the text.
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs);
+
+// Digits only, no sign, no blanks: the numbers of options (-j 4, --limit 10).
+bool OptionNumber(const std::string& text, long long& out);
+
+}  // namespace ts
