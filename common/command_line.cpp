@@ -16,11 +16,13 @@ namespace {
 constexpr char WordMark = '\x01';
 
 bool LooksNegative(const char* a) {
-    return a[0] == '-' && (std::isdigit(static_cast<unsigned char>(a[1])) ||
+    return a && a[0] == '-' && (std::isdigit(static_cast<unsigned char>(a[1])) ||
                            (a[1] == '.' && std::isdigit(static_cast<unsigned char>(a[2]))));
 }
 
 std::string Unmarked(const char* a) {
+    if (!a)
+        return std::string();
     return a[0] == WordMark ? std::string(a + 1) : std::string(a);
 }
 
