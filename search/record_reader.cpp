@@ -1,3 +1,40 @@
+// How the record reader works, and why.
+//
+// A state file is a 10-byte header, the county names each ended by a 0xFF
+// separator, then the place records: the name, 0xFF, the county number and
+// six position bytes. A position byte may itself be 0xFF, so a separator is
+// only a 0xFF that ends a name, and a place record is told by the 7 data
+// bytes that must follow its separator.
+//
+// Windows. The reading rules work on 4096-byte windows, as the file format
+// was made for: the reader takes a window at the current record, cuts out
+// the records that lie whole in it, and when the next record runs past the
+// window's end, gives the rest of the window back (the file position moves
+// back to that record's first byte) and loads the next window from there.
+// A freshly loaded window that holds no whole record ends the reading: a
+// stretch longer than a window without a separator is damage, and the
+// records before it are what the file gives. The bytes themselves come from
+// the system in larger blocks (FileSource), so a window costs no system call
+// of its own; searches that stop early ask for a window at a time, those that
+// read everything for 256 KB.
+//
+// The separator table. Each window is scanned once for its 0xFF bytes into a
+// bit table (64 bytes a word, 16 at a time with SSE2), so that finding the end
+// of a record is a count of trailing zeros, not a byte loop. A second table
+// marks the separators that have another 0xFF up to 7 bytes before them: only
+// there can a data byte be mistaken for a separator.
+//
+// Passing over records. A partial search looks for its key in the window as
+// a whole, by the key's first two bytes sixteen places at a time, and passes
+// over the records that end before the next occurrence without looking at
+// their names (PassPlacesEndingBy). Where no separator of the stretch is
+// crowded, every 0xFF in it is a record's end and the stretch goes at once;
+// otherwise it goes record by record, with the same outcome.
+//
+// Jumps. An exact or Soundex search may start at its initial's group with
+// the group index beside the file (SeekReader); the index is trusted only
+// where it lands where this reader, reading from the first record, would
+// itself land, so a jump never changes an answer.
 #include "search/record_reader.h"
 
 #include <fcntl.h>
