@@ -3,6 +3,7 @@
 #include "app/search_run.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/program.h"
 #include "common/text.h"
@@ -50,33 +51,59 @@ void ChooseCentre(Program& p) {
 
 namespace {
 
-void ShowLine(Console& con, MatchList& m, std::string_view line) {
+// The line on the next row of rows 6 to 24, the area scrolling at 24; the
+// number over its first columns while the centre is chosen.
+void ShowLine(Console& con, MatchList& m, std::string_view line, int64_t number) {
     if (m.MatchRow < 24)
         ++m.MatchRow;
     else
         ClearRegion(con.screen, 1, 1, con.Colour(WorkArea), 1, 80, 6, 24);
     PrintAt(con.screen, line, m.MatchRow, 1, con.Colour(WorkArea));
     if (m.NumberMatches)
-        PrintAt(con.screen, Digits(m.MatchCount) + " ", m.MatchRow, 1, con.Colour(MatchNumber));
-    con.terminal->PresentSoon(con.screen);
+        PrintAt(con.screen, Digits(number) + " ", m.MatchRow, 1, con.Colour(MatchNumber));
 }
+
+constexpr int AreaRows = 19;  // rows 6 to 24
 
 }  // namespace
 
 void PostLine(Console& con, MatchList& m, const MatchRecord& r) {
     const int slot = StoreMatch(m, r);
-    ShowLine(con, m, slot > 0 ? std::string_view(m.Lines[slot]) : std::string_view(MatchLine(r)));
+    ShowLine(con, m, slot > 0 ? std::string_view(m.Lines[slot]) : std::string_view(MatchLine(r)),
+             m.MatchCount);
+    con.terminal->PresentSoon(con.screen);
 }
 
+ScreenSink::ScreenSink(Console& con, MatchList& m)
+    : con_(con), m_(m), pending_(AreaRows), lastDraw_(std::chrono::steady_clock::now()) {}
+
 bool ScreenSink::Matched(const MatchRecord& r) {
-    const int slot = StoreMatch(m_, r);
-    if (slot > 0) {
-        ShowLine(con_, m_, m_.Lines[slot]);
-    } else {
-        MatchLineInto(line_, r);
-        ShowLine(con_, m_, line_);
-    }
+    StoreMatch(m_, r);
+    Pending& p = pending_[static_cast<size_t>(waiting_ % AreaRows)];
+    MatchLineInto(p.line, r);
+    p.number = m_.MatchCount;
+    ++waiting_;
+    // The grid follows at the terminal's own rate: thousands of matches a
+    // second scroll it once a frame, not once a match.
+    if ((waiting_ & 63) == 0 &&
+        std::chrono::steady_clock::now() - lastDraw_ >= std::chrono::milliseconds(40))
+        Draw();
     return true;
+}
+
+void ScreenSink::Draw() {
+    // Only the last rows' worth can still be on the screen: when more came,
+    // the area is all theirs, as scrolling them through it one by one leaves it.
+    const int64_t shown = std::min<int64_t>(waiting_, AreaRows);
+    if (waiting_ > AreaRows)
+        m_.MatchRow = 24 - AreaRows;
+    for (int64_t i = waiting_ - shown; i < waiting_; ++i) {
+        const Pending& p = pending_[static_cast<size_t>(i % AreaRows)];
+        ShowLine(con_, m_, p.line, p.number);
+    }
+    waiting_ = 0;
+    lastDraw_ = std::chrono::steady_clock::now();
+    con_.terminal->PresentSoon(con_.screen);
 }
 
 ReportContent CurrentReport(const Program& p) {
@@ -103,7 +130,7 @@ void LayOutResultsScreen(Program& p) {
 }
 
 // Every state whose SearchFlag is set, in table order, its name on row 3.
-void SearchChosenStates(Program& p, const SearchQuery& q, MatchSink& sink) {
+void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
     Console& con = p.con;
     RunState& run = p.run;
     for (int i = 1; i <= StateCount; ++i) {
@@ -114,6 +141,7 @@ void SearchChosenStates(Program& p, const SearchQuery& q, MatchSink& sink) {
         Print(con, state.name + std::string(10, ' '), 3, 19, HeaderText);
         con.terminal->PresentSoon(con.screen);
         SearchStateFile(q, state, run.DataDirectory, run.Engine, sink);
+        sink.Draw();
     }
 }
 

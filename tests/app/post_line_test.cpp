@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "app/search_run.h"
 #include "search/match_list.h"
 #include "tests/support/fixtures.h"
@@ -63,6 +65,45 @@ TEST(PostLine, NumbersForTheChoiceOfCentre) {
     EXPECT_EQ(t.Attr(12, 3), t.Entry(WorkArea));
     EXPECT_EQ(t.RowTrim(17), "12 " + Shown(12).substr(3));
     EXPECT_EQ(m.Lines[12], Shown(12));
+}
+
+}  // namespace ts
+
+namespace ts {
+
+// The run's sink draws at a bounded rate; whenever it draws, the area and the
+// row of the next line are what posting the lines one by one gives, numbered
+// or not, whatever the number of lines between two draws.
+TEST(ScreenSink, DrawingLateEqualsDrawingEachLine) {
+    static const StateRef alabama{"AL", "Alabama"};
+    std::mt19937 random(20261224);
+    for (int round = 0; round < 60; ++round) {
+        test::TestProgram one, late;
+        ResetMatchList(one.p.run.Matches);
+        ResetMatchList(late.p.run.Matches);
+        const bool numbered = round % 3 == 0;
+        one.p.run.Matches.NumberMatches = late.p.run.Matches.NumberMatches = numbered;
+        ScreenSink sink(late.p.con, late.p.run.Matches);
+        const int count = static_cast<int>(random() % 400);
+        for (int i = 1; i <= count; ++i) {
+            const std::string county = "line " + std::to_string(i);
+            MatchRecord r;
+            r.Kind = MatchKind::County;
+            r.State = &alabama;
+            r.County = county;
+            PostLine(one.p.con, one.p.run.Matches, r);
+            sink.Matched(r);
+            if (random() % 23 == 0)
+                sink.Draw();
+        }
+        sink.Draw();
+        for (int row = 6; row <= 24; ++row) {
+            ASSERT_EQ(late.Row(row), one.Row(row)) << "round " << round << " row " << row;
+            for (int col = 1; col <= 80; col += 79)
+                ASSERT_EQ(late.Attr(row, col), one.Attr(row, col)) << "round " << round;
+        }
+        ASSERT_EQ(late.p.run.Matches.MatchRow, one.p.run.Matches.MatchRow) << "round " << round;
+    }
 }
 
 }  // namespace ts
