@@ -27,6 +27,34 @@ const char* const BadCoordinateMessage =
 
 constexpr int NameWidth = 45;
 
+// Where the dialogue draws: the hints of rows 2 and 3, the entry lines, and
+// the menus in their boxes. Rows and columns counted from 1.
+struct Place {
+    int row, col;
+};
+constexpr Place EscKeyAt{2, 3}, ExitHintAt{2, 7}, SearchTypeHintAt{2, 9}, SearchListHintAt{2, 13};
+constexpr Place PromptAt{10, 30}, FieldAt{11, 30}, FormatLineAt{12, 30}, RadiusPromptAt{13, 30},
+    RadiusFieldAt{14, 30};
+constexpr Place SpaceBarKeyAt{3, 38}, ToggleHintAt{3, 50}, StateEnterKeyAt{2, 41},
+    StateEnterHintAt{2, 50};
+
+// A menu: its box (left column, inner width, item rows), the caption on the
+// box's top row, and the list (left column, width, the lowest row of the bar).
+struct MenuPlace {
+    int boxLeft, boxWidth, boxRows;
+    Place caption;
+    int listLeft, listWidth, lastRow;
+};
+constexpr MenuPlace TypeMenuAt{2, 23, 7, {5, 7}, 3, 22, 15};
+constexpr MenuPlace GroupMenuAt{27, 19, 6, {5, 30}, 28, 18, 13};
+constexpr MenuPlace BasisMenuAt{27, 18, 1, {5, 30}, 28, 17, 9};
+constexpr MenuPlace StateMenuAt{48, 17, 17, {5, 51}, 49, 16, 23};
+
+void Show(Console& con, const std::string& text, Place at, ColourRole role) {
+    Print(con, text, at.row, at.col, role);
+}
+
+
 enum class Step {
     TypeMenu,
     TypeMenuNoRedraw,
@@ -70,9 +98,9 @@ void EntryPrompt(Program& p) {
     const std::string prompt = d.CoordinatePromptMode
                                    ? "Enter Coordinate (" + d.EntryQualifier + ": "
                                    : "Enter " + d.EntryNoun + " name (" + d.EntryQualifier + ":";
-    Print(con, prompt, 10, 30, WorkArea);
+    Show(con, prompt, PromptAt, WorkArea);
     std::string field = PadTo(d.SearchText, NameWidth);
-    con.LastKey = FieldEditor(con, field, 11, 30, con.Colour(InputField));
+    con.LastKey = FieldEditor(con, field, FieldAt.row, FieldAt.col, con.Colour(InputField));
     if (con.LastKey == KeyEsc) {
         con.EscPressed = true;
         return;
@@ -99,7 +127,7 @@ void AskEntry(Program& p, int helpIndex) {
 // until the entry is valid or left with Esc. A rejected text is offered again.
 void AskCoordinate(Program& p, const char* formatLine, int fullLength) {
     for (;;) {
-        Print(p.con, formatLine, 12, 30, WorkArea);
+        Show(p.con, formatLine, FormatLineAt, WorkArea);
         AskEntry(p, p.dlg.SearchBasis);
         if (p.con.EscPressed)
             return;
@@ -131,9 +159,10 @@ Step TypeMenuStep(Program& p) {
     Tables& tab = p.tab;
     DialogueState& d = p.dlg;
     LoadTypeDescriptions(tab);
-    DrawBox(con, 2, 23, 7);
-    Print(con, " Search Type ", 5, 7, MenuBox);
-    ListPainter(con, tab.SearchTypeName, 3, 22, 8, 1, d.Query.SearchType, 8);
+    const MenuPlace& at = TypeMenuAt;
+    DrawBox(con, at.boxLeft, at.boxWidth, at.boxRows);
+    Show(con, " Search Type ", at.caption, MenuBox);
+    ListPainter(con, tab.SearchTypeName, at.listLeft, at.listWidth, 8, 1, d.Query.SearchType, 8);
     return Step::TypeMenuNoRedraw;
 }
 
@@ -142,17 +171,19 @@ Step TypeMenuNoRedrawStep(Program& p) {
     Console& con = p.con;
     Tables& tab = p.tab;
     DialogueState& d = p.dlg;
-    MenuPicker(con, tab, p.menu, {8, d.Query.SearchType, 15, 3, 22}, tab.SearchTypeName,
+    const MenuPlace& at = TypeMenuAt;
+    MenuPicker(con, tab, p.menu,
+               {8, d.Query.SearchType, at.lastRow, at.listLeft, at.listWidth}, tab.SearchTypeName,
                d.Query.SearchType);
     if (con.LastKey == KeyEsc) {
         if (QuitPrompt(con, p.StartCursor))
             return Step::Quit;
-        Print(con, ExitHint, 2, 7, HeaderText);
+        Show(con, ExitHint, ExitHintAt, HeaderText);
         return Step::TypeMenuNoRedraw;
     }
     d.CoordinatePromptMode = false;
     SetNounAndQualifier(d);
-    Print(con, SearchTypeHint, 2, 9, HeaderText);
+    Show(con, SearchTypeHint, SearchTypeHintAt, HeaderText);
     if (d.Query.SearchType == CitiesNear) {
         d.SearchBasis = 1;
         d.GroupIndex = 1;
@@ -170,7 +201,7 @@ Step NameEntryStep(Program& p) {
     AskEntry(p, d.Query.SearchType);
     ClearMenuArea(con);
     if (con.EscPressed) {
-        Print(con, ExitHint, 2, 7, HeaderText);
+        Show(con, ExitHint, ExitHintAt, HeaderText);
         return Step::TypeMenu;
     }
     d.SavedName = d.SearchText;
@@ -184,13 +215,15 @@ Step GroupMenuStep(Program& p) {
     Console& con = p.con;
     Tables& tab = p.tab;
     DialogueState& d = p.dlg;
-    DrawBox(con, 27, 19, 6);
-    Print(con, " Search List ", 5, 30, MenuBox);
-    ListPainter(con, tab.StateGroupName, 28, 18, 7, 1, d.GroupIndex, 7);
-    MenuPicker(con, tab, p.menu, {7, d.GroupIndex, 13, 28, 18}, tab.StateGroupName, d.GroupIndex);
+    const MenuPlace& at = GroupMenuAt;
+    DrawBox(con, at.boxLeft, at.boxWidth, at.boxRows);
+    Show(con, " Search List ", at.caption, MenuBox);
+    ListPainter(con, tab.StateGroupName, at.listLeft, at.listWidth, 7, 1, d.GroupIndex, 7);
+    MenuPicker(con, tab, p.menu, {7, d.GroupIndex, at.lastRow, at.listLeft, at.listWidth},
+               tab.StateGroupName, d.GroupIndex);
     if (con.LastKey == KeyEsc) {
         ClearMenuArea(con);
-        Print(con, ExitHint, 2, 7, HeaderText);
+        Show(con, ExitHint, ExitHintAt, HeaderText);
         return Step::TypeMenu;
     }
     SelectedLine(con, tab, p.menu);
@@ -204,13 +237,15 @@ Step BasisMenuStep(Program& p) {
     DialogueState& d = p.dlg;
     tab.TypeDescriptions[1] = std::string(CentreOpening) + "City";
     tab.TypeDescriptions[2] = std::string(CentreOpening) + "set of Cooordinates";
-    DrawBox(con, 27, 18, 1);
-    Print(con, " Search List ", 5, 30, MenuBox);
-    ListPainter(con, tab.SearchBasisName, 28, 17, 2, 1, d.SearchBasis, 2);
-    MenuPicker(con, tab, p.menu, {2, d.SearchBasis, 9, 28, 17}, tab.SearchBasisName, d.SearchBasis);
+    const MenuPlace& at = BasisMenuAt;
+    DrawBox(con, at.boxLeft, at.boxWidth, at.boxRows);
+    Show(con, " Search List ", at.caption, MenuBox);
+    ListPainter(con, tab.SearchBasisName, at.listLeft, at.listWidth, 2, 1, d.SearchBasis, 2);
+    MenuPicker(con, tab, p.menu, {2, d.SearchBasis, at.lastRow, at.listLeft, at.listWidth},
+               tab.SearchBasisName, d.SearchBasis);
     if (con.LastKey == KeyEsc) {
         ClearMenuArea(con);
-        Print(con, ExitHint, 2, 7, HeaderText);
+        Show(con, ExitHint, ExitHintAt, HeaderText);
         return Step::TypeMenu;
     }
     return d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
@@ -222,10 +257,10 @@ Step CityEntryStep(Program& p) {
     DialogueState& d = p.dlg;
     d.EntryQualifier = "exact)";
     d.SearchText = d.SavedName;
-    Print(con, SearchListHint, 2, 13, HeaderText);
+    Show(con, SearchListHint, SearchListHintAt, HeaderText);
     AskEntry(p, d.SearchBasis);
     if (con.EscPressed) {
-        Print(con, SearchTypeHint, 2, 9, HeaderText);
+        Show(con, SearchTypeHint, SearchTypeHintAt, HeaderText);
         ClearEntryArea(con);
         return Step::BasisMenu;
     }
@@ -264,7 +299,7 @@ Step LongitudeEntryStep(Program& p) {
     }
     d.LongitudeText = NormaliseCoordinate(d.SearchText, 7);
     d.SearchText = d.LongitudeText;
-    Print(con, std::string(42, ' '), 12, 30, WorkArea);
+    Show(con, std::string(42, ' '), FormatLineAt, WorkArea);
     p.menu.GroupMask = std::string(StateCount, '1');
     return Step::RadiusEntry;
 }
@@ -275,13 +310,14 @@ Step RadiusEntryStep(Program& p) {
     Tables& tab = p.tab;
     DialogueState& d = p.dlg;
     if (d.SearchBasis == 1)
-        Print(con, CityInputHint, 2, 13, HeaderText);
-    Print(con, RadiusPrompt, 13, 30, WorkArea);
+        Show(con, CityInputHint, SearchListHintAt, HeaderText);
+    Show(con, RadiusPrompt, RadiusPromptAt, WorkArea);
     int n = 0;
     bool escaped = false;
     for (;;) {
         std::string field = TwoBlanks;
-        con.LastKey = FieldEditor(con, field, 14, 30, con.Colour(InputField));
+        con.LastKey =
+            FieldEditor(con, field, RadiusFieldAt.row, RadiusFieldAt.col, con.Colour(InputField));
         if (con.LastKey == KeyEsc) {
             escaped = true;
             break;
@@ -294,7 +330,7 @@ Step RadiusEntryStep(Program& p) {
     }
     if (escaped) {
         ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 30, 75, 13, 15);
-        Print(con, SearchTypeHint, 2, 9, HeaderText);
+        Show(con, SearchTypeHint, SearchTypeHintAt, HeaderText);
         con.EscPressed = false;
         return d.SearchBasis == 1 ? Step::CityEntry : Step::LatitudeEntry;
     }
@@ -317,18 +353,21 @@ Step StateListStep(Program& p) {
     Console& con = p.con;
     Tables& tab = p.tab;
     DialogueState& d = p.dlg;
-    Print(con, SearchListHint, 2, 13, HeaderText);
-    Print(con, "   SpaceBar ", 3, 38, HeaderKey);
-    Print(con, "- to Toggle State ON/OFF", 3, 50, HeaderText);
-    Print(con, EnterSymbol, 2, 41, HeaderKey);
-    Print(con, "- search checkmarked state(s)", 2, 50, HeaderText);
-    DrawBox(con, 48, 17, 17);
-    Print(con, " State List ", 5, 51, MenuBox);
+    Show(con, SearchListHint, SearchListHintAt, HeaderText);
+    Show(con, "   SpaceBar ", SpaceBarKeyAt, HeaderKey);
+    Show(con, "- to Toggle State ON/OFF", ToggleHintAt, HeaderText);
+    Show(con, EnterSymbol, StateEnterKeyAt, HeaderKey);
+    Show(con, "- search checkmarked state(s)", StateEnterHintAt, HeaderText);
+    const MenuPlace& at = StateMenuAt;
+    DrawBox(con, at.boxLeft, at.boxWidth, at.boxRows);
+    Show(con, " State List ", at.caption, MenuBox);
     for (;;) {
         int sel = 1;
-        ListPainter(con, tab.StateDisplayName, 49, 16, 18, 1, 1, StateCount);
+        ListPainter(con, tab.StateDisplayName, at.listLeft, at.listWidth, 18, 1, 1, StateCount);
         SelectedLine(con, tab, p.menu);
-        MenuPicker(con, tab, p.menu, {StateCount, 1, 23, 49, 16, d.Query.SearchType == CitiesNear},
+        MenuPicker(con, tab, p.menu,
+                   {StateCount, 1, at.lastRow, at.listLeft, at.listWidth,
+                    d.Query.SearchType == CitiesNear},
                    tab.StateDisplayName, sel);
         if (con.LastKey == KeyEsc)
             break;
@@ -341,7 +380,7 @@ Step StateListStep(Program& p) {
     if (con.LastKey == KeyEsc) {
         ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 48, 75, 5, 24);
         ClearRegion(con.screen, 0, 0, con.Colour(HeaderText), 40, 78, 2, 3);
-        Print(con, SearchTypeHint, 2, 9, HeaderText);
+        Show(con, SearchTypeHint, SearchTypeHintAt, HeaderText);
         ArrowHint(con);
         return d.Query.SearchType == CitiesNear ? Step::BasisMenu : Step::GroupMenu;
     }
@@ -367,8 +406,8 @@ void SearchDialogue(Program& p) {
     for (;;) {
         ClearScreen(con.screen);
         MainFrame(con);
-        Print(con, "Esc ", 2, 3, HeaderKey);
-        Print(con, ExitHint, 2, 7, HeaderText);
+        Show(con, "Esc ", EscKeyAt, HeaderKey);
+        Show(con, ExitHint, ExitHintAt, HeaderText);
         ArrowHint(con);
         d.Query.SearchType = CityExact;
         Step step = Step::TypeMenu;
