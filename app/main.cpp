@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
+#include "common/command_line.h"
+#include "common/text.h"
 #include "platform/curses_terminal.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
@@ -11,42 +14,51 @@
 namespace {
 
 const char* const Usage =
-    "usage: townscope [--data DIR] [M]\n"
+    "usage: townscope [-d DIR] [M]\n"
     "       townscope --help | --version\n"
     "Townscope Explorer: a full-screen gazetteer of the places of the 50 states.\n"
     "  M            the monochrome colour list (so does NO_COLOR)\n"
-    "  --data DIR   read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA,\n"
+    "  -d, --data DIR  read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA,\n"
     "               the current directory when it holds one, $XDG_DATA_HOME/townscope,\n"
     "               then the townscope folder of each of $XDG_DATA_DIRS\n"
     "               (/usr/local/share:/usr/share)\n"
     "  TOWNSCOPE_PRINTER  where Alt+P prints: a device or file, |command, or empty for lp\n";
 
+enum OptionId { OptData = 1, OptHelp, OptVersion };
+const std::vector<ts::OptionSpec> OptionTable = {
+    {"data", 'd', true, OptData}, {"help", 'h', false, OptHelp}, {"version", 'V', false, OptVersion}};
+
+[[noreturn]] void UsageError(const std::string& what) {
+    std::fprintf(stderr, "townscope: %s (see townscope --help)\n", what.c_str());
+    std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string tail, data;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+    const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
+    if (!line.error.empty())
+        UsageError(line.error);
+    std::string data;
+    for (const ts::GivenOption& o : line.options) {
+        if (o.id == OptHelp) {
             std::fputs(Usage, stdout);
             return 0;
         }
-        if (a == "--version") {
+        if (o.id == OptVersion) {
             std::printf("townscope %s\n", TOWNSCOPE_VERSION);
             return 0;
         }
-        if (a == "--data" || a.rfind("--data=", 0) == 0) {
-            if (a == "--data" && i + 1 >= argc) {
-                std::fprintf(stderr, "townscope: --data needs a directory\n");
-                return 2;
-            }
-            data = a == "--data" ? argv[++i] : a.substr(7);
-            continue;
-        }
-        // The rest is the command tail of the PC program: M picks the monochrome list.
-        if (!tail.empty())
-            tail += ' ';
-        tail += a;
+        if (o.id == OptData)
+            data = o.value;
+    }
+    // The one word the program takes is the command tail M, the monochrome
+    // colour list; anything else was meant as something the program does not do.
+    std::string tail;
+    for (const std::string& word : line.words) {
+        if (!tail.empty() || ts::UpperAz(ts::TrimBlanks(word)) != "M")
+            UsageError("unexpected word '" + word + "'");
+        tail = word;
     }
     // NO_COLOR (set and not empty, as no-color.org has it) asks for what M asks for.
     if (const char* noColor = std::getenv("NO_COLOR"); noColor && *noColor)

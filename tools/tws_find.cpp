@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/cp437.h"
 #include "common/states.h"
 #include "common/text.h"
@@ -419,62 +420,71 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
                      typed.c_str());
 }
 
-}  // namespace
+// The options by name, read the GNU way.
+enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
+                OptCp437, OptHelp, OptVersion };
+const std::vector<ts::OptionSpec> OptionTable = {
+    {"data", 'd', true, OptData},       {"states", 's', true, OptStates},
+    {"limit", 0, true, OptLimit},       {"pick", 0, true, OptPick},
+    {"format", 0, true, OptFormat},     {"sort", 0, true, OptSort},
+    {"jobs", 'j', true, OptJobs},       {"report", 0, false, OptReport},
+    {"cp437", 0, false, OptCp437},      {"help", 'h', false, OptHelp},
+    {"version", 'V', false, OptVersion}};
 
-int main(int argc, char** argv) {
-    Options opt;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                Fail("option " + a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "-h" || a == "--help") {
-            std::fputs(Usage, stdout);
-            return FinishOutput(0);
-        } else if (a == "--version") {
-            std::printf("tws-find %s\n", TOWNSCOPE_VERSION);
-            return FinishOutput(0);
-        } else if (a == "-d" || a == "--data") {
-            opt.dir = value();
-        } else if (a == "-s") {
-            opt.states = value();
-        } else if (a == "--limit") {
-            if (!WholeNumber(value(), opt.limit) || opt.limit < 1)
+// One option into the options; --help and --version end the program here.
+void TakeOption(Options& opt, const ts::GivenOption& o) {
+    const std::string& v = o.value;
+    switch (o.id) {
+        case OptHelp: WriteOut(Usage); std::exit(FinishOutput(0));
+        case OptVersion:
+            WriteOut(std::string("tws-find ") + TOWNSCOPE_VERSION + "\n");
+            std::exit(FinishOutput(0));
+        case OptData: opt.dir = v; break;
+        case OptStates: opt.states = v; break;
+        case OptLimit:
+            if (!WholeNumber(v, opt.limit) || opt.limit < 1)
                 Fail("--limit needs a number of lines from 1");
-        } else if (a == "--pick") {
-            if (!WholeNumber(value(), opt.pick) || opt.pick < 1)
+            break;
+        case OptPick:
+            if (!WholeNumber(v, opt.pick) || opt.pick < 1)
                 Fail("--pick needs a line number from 1");
-        } else if (a == "--format") {
-            opt.format = value();
-            if (opt.format != "text" && opt.format != "csv" && opt.format != "json" &&
-                opt.format != "geojson")
+            break;
+        case OptFormat:
+            opt.format = v;
+            if (v != "text" && v != "csv" && v != "json" && v != "geojson")
                 Fail("--format is text, csv, json or geojson");
-        } else if (a == "--sort") {
-            opt.sort = value();
-            if (opt.sort != "distance" && opt.sort != "name" && opt.sort != "state")
+            break;
+        case OptSort:
+            opt.sort = v;
+            if (v != "distance" && v != "name" && v != "state")
                 Fail("--sort is distance, name or state");
-        } else if (a == "-j") {
+            break;
+        case OptJobs: {
             long long j = 0;
-            if (!WholeNumber(value(), j) || j < 1 || j > 64)
+            if (!WholeNumber(v, j) || j < 1 || j > 64)
                 Fail("-j needs a number of threads from 1 to 64");
             opt.jobs = static_cast<int>(j);
-        } else if (a == "--report") {
-            opt.report = true;
-        } else if (a == "--cp437") {
-            opt.cp437 = true;
-        } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
-            Fail("unknown option " + a + " (see --help)");
-        } else {
-            opt.words.push_back(a);
+            break;
         }
+        case OptReport: opt.report = true; break;
+        case OptCp437: opt.cp437 = true; break;
+        default: break;
     }
+}
+
+Options ReadOptions(int argc, char** argv) {
+    const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
+    if (!line.error.empty())
+        Fail(line.error + " (see --help)");
+    Options opt;
+    for (const ts::GivenOption& o : line.options) TakeOption(opt, o);
+    opt.words = line.words;
     opt.toTerminal = isatty(STDOUT_FILENO);
-    if (opt.words.empty()) {
-        std::fputs(Usage, stderr);
-        return 2;
-    }
+    return opt;
+}
+
+// The data directory found, and the options that do not go together refused.
+void CheckOptions(Options& opt) {
     const ts::DataDirectoryChoice data = ts::FindDataDirectory(opt.dir);
     if (data.directory.empty())
         Fail(ts::NoStateFilesMessage(data));
@@ -482,154 +492,193 @@ int main(int argc, char** argv) {
     struct stat st {};
     if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         Fail("no such directory: " + opt.dir);
-
-    const bool aroundCentre = opt.words[0] == "near" || opt.words[0] == "near-place";
+    const std::string& kind = opt.words[0];
+    const bool aroundCentre = kind == "near" || kind == "near-place";
     if (opt.sort == "distance" && !aroundCentre)
         Fail("--sort distance is for near and near-place");
     if (opt.report && (opt.format != "text" || !opt.sort.empty()))
         Fail("--report writes the report as it is: no --format or --sort with it");
-    if (opt.format == "geojson" && opt.words[0].rfind("county", 0) == 0 &&
-        opt.words[0] != "county-cities")
+    if (opt.format == "geojson" && kind.rfind("county", 0) == 0 && kind != "county-cities")
         Fail("county searches have no positions for GeoJSON; use csv or json");
+}
 
-    bool flags[ts::StateCount + 1];
-    ChooseStates(opt.states, flags);
-
-    const std::string& kind = opt.words[0];
+// One run of the finder: the query it builds, the sink, what the report says.
+struct FinderRun {
+    const Options& opt;
     ts::SearchQuery q;
     ts::ReportContent report;
-    std::string centre;  // ddmmssN dddmmssW of a search around a centre
-    FinderSink sink(opt);
+    FinderSink sink;
     ts::EngineState engine;
-    const int jobs = opt.jobs > 0
-                         ? opt.jobs
-                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    auto searchStates = [&](const bool* chosen) {
-        // Lines printed as they come can be searched for in parallel; the
-        // candidates of a centre, a report and collected records keep one thread.
-        // Only the searches that read whole files gain from it; the others
-        // read a window or two per state.
-        // (around a centre most states end after their header).
-        const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
-        // A limit ends the search at its last line: one state after another.
-        if (jobs > 1 && wholeFiles && !sink.numbered && !opt.report && !sink.Collecting() &&
-            opt.limit < 0) {
-            sink.Flush();
-            SearchInParallel(q, chosen, opt, sink, jobs);
+    int jobs = 1;
+    bool flags[ts::StateCount + 1] = {};
+    bool allStates[ts::StateCount + 1] = {};
+
+    explicit FinderRun(const Options& o) : opt(o), sink(o) {
+        jobs = opt.jobs > 0 ? opt.jobs
+                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        ChooseStates(opt.states, flags);
+        for (bool& b : allStates) b = true;
+    }
+};
+
+// The chosen states searched in table order. Lines printed as they come can
+// be searched for several states at a time (only the searches that read whole
+// files gain from it); the candidates of a centre, a report, collected
+// records and a limit keep one thread, the limit ending the search.
+void SearchStates(FinderRun& run, const bool* chosen) {
+    const ts::SearchQuery& q = run.q;
+    const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
+    if (run.jobs > 1 && wholeFiles && !run.sink.numbered && !run.opt.report &&
+        !run.sink.Collecting() && run.opt.limit < 0) {
+        run.sink.Flush();
+        SearchInParallel(q, chosen, run.opt, run.sink, run.jobs);
+        return;
+    }
+    for (int i = 1; i <= ts::StateCount; ++i)
+        if (chosen[i] && !ts::SearchStateFile(q, {ts::StateAbbreviations[i], ts::StateNames[i]},
+                                              run.opt.dir, run.engine, run.sink))
             return;
-        }
-        for (int i = 1; i <= ts::StateCount; ++i)
-            if (chosen[i] &&
-                !ts::SearchStateFile(q, {ts::StateAbbreviations[i], ts::StateNames[i]}, opt.dir,
-                                     engine, sink))
-                return;
-    };
-    bool allStates[ts::StateCount + 1];
-    for (int i = 0; i <= ts::StateCount; ++i) allStates[i] = true;
-    const std::string selected = ts::SelectedStatesText([&](int i) { return flags[i]; });
+}
 
-    if (kind == "near") {
-        if (opt.words.size() != 4)
-            Fail("near needs LATITUDE LONGITUDE RADIUS");
-        // Decimal degrees become the ddmmss text the program's own forms give.
-        std::string lat, lon, why;
-        double ignored = 0;
-        const std::string latText = ts::TrimBlanks(opt.words[1]),
-                          lonText = ts::TrimBlanks(opt.words[2]);
-        if (!ts::ParseCentreCoordinate(latText, true, lat, ignored, why))
-            Fail("bad latitude '" + latText + "' (" + why + ")");
-        if (!ts::ParseCentreCoordinate(lonText, false, lon, ignored, why))
-            Fail("bad longitude '" + lonText + "' (" + why + ")");
-        if (lat == latText && !ts::CoordinateAccepted(lat, 6))
-            Fail("bad latitude '" + lat + "' (ddmmss or ddmm, degrees 0 to 90)");
-        if (lon == lonText && !ts::CoordinateAccepted(lon, 7))
-            Fail("bad longitude '" + lon + "' (dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180)");
-        const int radius = Radius(opt.words[3]);
-        q.SearchKey = ts::NormaliseCoordinate(lon, 7);
-        ts::PrepareQuery(q);
-        ts::AimAtCoordinates(q, ts::NormaliseCoordinate(lat, 6), ts::NormaliseCoordinate(lon, 7),
-                             radius);
-        centre = q.CoordinateText;
-        report.SearchText = q.SearchKey;
-        report.ProximityCaption = q.ProximityCaption;
-        searchStates(allStates);
-        if (sink.found == 0)
-            SayWhenOutsideEveryState(q.Box, opt.dir, latText + " " + lonText);
-    } else if (kind == "near-place") {
-        if (opt.words.size() != 3)
-            Fail("near-place needs NAME RADIUS");
-        const std::string name = NameArgument(opt, opt.words[1]);
-        if (name.empty())
-            Fail("the place name is empty");
-        const int radius = Radius(opt.words[2]);
-        q.SearchType = ts::CityExact;
-        q.SearchKey = ts::UpperAz(name);
-        ts::PrepareQuery(q);
-        sink.numbered = true;
-        searchStates(flags);
-        sink.numbered = false;
-        const auto& c = sink.candidates;
-        if (c.empty()) {
-            ReportMissingStates(sink.missing);
-            std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n",
-                         ts::Utf8FromCp437(name).c_str());
-            return 1;
-        }
-        long long pick = opt.pick;
-        if (pick == 0 && c.size() > 1) {
-            ReportMissingStates(sink.missing);
-            std::fprintf(stderr, "tws-find: %zu places are named %s; choose one with --pick N:\n",
-                         c.size(), ts::Utf8FromCp437(name).c_str());
-            for (size_t i = 0; i < c.size(); ++i)
-                std::fprintf(stderr, "%zu %s\n", i + 1,
-                             ts::Utf8FromCp437(ts::MatchLine(ts::View(c[i]))).c_str());
-            return 2;
-        }
-        if (pick == 0)
-            pick = 1;
-        if (pick > static_cast<long long>(c.size()))
-            Fail("--pick " + ts::Digits(pick) + " is past the last of " + ts::Digits(c.size()) +
-                 " places");
-        ts::AimAtPlace(q, c[pick - 1], name, radius);
-        centre = q.CoordinateText;
-        report.SearchText = name;
-        report.ProximityCaption = q.ProximityCaption;
-        sink.found = 0;
-        if (sink.Matched(ts::View(q.CentrePlace)))
-            searchStates(allStates);
-    } else {
-        const int type = TypeNumber(kind);
-        if (type == 0)
-            Fail("unknown search type '" + kind + "' (see --help)");
-        if (opt.words.size() != 2)
-            Fail(kind + " needs one NAME (quote a name with blanks)");
-        const std::string name = NameArgument(opt, opt.words[1]);
-        if (name.empty())
-            Fail("the name is empty");
-        q.SearchType = type;
-        q.SearchKey = ts::UpperAz(name);
-        ts::PrepareQuery(q);
-        report.SearchText = name;
-        searchStates(flags);
-    }
+// A typed centre coordinate in either form, as the ddmmss text the program's
+// own forms give.
+std::string CentreText(const std::string& typed, bool latitude) {
+    std::string ddmmss, why;
+    double ignored = 0;
+    const std::string text = ts::TrimBlanks(typed);
+    const char* what = latitude ? "latitude" : "longitude";
+    if (!ts::ParseCentreCoordinate(text, latitude, ddmmss, ignored, why))
+        Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
+    if (ddmmss == text && !ts::CoordinateAccepted(ddmmss, latitude ? 6 : 7))
+        Fail(std::string("bad ") + what + " '" + ddmmss +
+             (latitude ? "' (ddmmss or ddmm, degrees 0 to 90)"
+                       : "' (dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180)"));
+    return ts::NormaliseCoordinate(ddmmss, latitude ? 6 : 7);
+}
 
-    if (opt.report) {
-        report.SearchType = q.SearchType;
-        report.SelectedStatesText = selected;
-        report.Date = ts::TodayMmDdYyyy();
-        if (opt.toTerminal) {
-            for (auto& line : sink.stored.Lines) line = ts::ShowControlBytes(line);
-            report.SearchText = ts::ShowControlBytes(report.SearchText);
-            report.ProximityCaption = ts::ShowControlBytes(report.ProximityCaption);
-        }
-        ts::OutputChannel out;
-        ts::AttachStream(out, STDOUT_FILENO);
-        if (ts::WriteReport(report, sink.stored, out) != 0)
-            CannotWrite(out.systemError);
+void RunNear(FinderRun& run) {
+    const auto& words = run.opt.words;
+    if (words.size() != 4)
+        Fail("near needs LATITUDE LONGITUDE RADIUS");
+    const std::string lat = CentreText(words[1], true), lon = CentreText(words[2], false);
+    const int radius = Radius(words[3]);
+    run.q.SearchKey = lon;
+    ts::PrepareQuery(run.q);
+    ts::AimAtCoordinates(run.q, lat, lon, radius);
+    run.report.SearchText = run.q.SearchKey;
+    run.report.ProximityCaption = run.q.ProximityCaption;
+    SearchStates(run, run.allStates);
+    if (run.sink.found == 0)
+        SayWhenOutsideEveryState(run.q.Box, run.opt.dir,
+                                 ts::TrimBlanks(words[1]) + " " + ts::TrimBlanks(words[2]));
+}
+
+// The candidates of a centre: none is status 1, several without --pick 2.
+// Otherwise the chosen one, numbered from 1.
+const ts::StoredMatch& PickCentre(FinderRun& run, const std::string& name) {
+    const auto& c = run.sink.candidates;
+    if (c.empty()) {
+        ReportMissingStates(run.sink.missing);
+        std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n",
+                     ts::Utf8FromCp437(name).c_str());
+        std::exit(FinishOutput(1));
     }
-    if (sink.Collecting())
-        WriteCollected(opt, q.SearchType, centre, sink.collected);
-    sink.Flush();
-    ReportMissingStates(sink.missing);
-    return FinishOutput(sink.found > 0 ? 0 : 1);
+    long long pick = run.opt.pick;
+    if (pick == 0 && c.size() > 1) {
+        ReportMissingStates(run.sink.missing);
+        std::fprintf(stderr, "tws-find: %zu places are named %s; choose one with --pick N:\n",
+                     c.size(), ts::Utf8FromCp437(name).c_str());
+        for (size_t i = 0; i < c.size(); ++i)
+            std::fprintf(stderr, "%zu %s\n", i + 1,
+                         ts::Utf8FromCp437(ts::MatchLine(ts::View(c[i]))).c_str());
+        std::exit(FinishOutput(2));
+    }
+    if (pick == 0)
+        pick = 1;
+    if (pick > static_cast<long long>(c.size()))
+        Fail("--pick " + ts::Digits(pick) + " is past the last of " + ts::Digits(c.size()) +
+             " places");
+    return c[pick - 1];
+}
+
+void RunNearPlace(FinderRun& run) {
+    const auto& words = run.opt.words;
+    if (words.size() != 3)
+        Fail("near-place needs NAME RADIUS");
+    const std::string name = NameArgument(run.opt, words[1]);
+    if (name.empty())
+        Fail("the place name is empty");
+    const int radius = Radius(words[2]);
+    run.q.SearchType = ts::CityExact;
+    run.q.SearchKey = ts::UpperAz(name);
+    ts::PrepareQuery(run.q);
+    run.sink.numbered = true;
+    SearchStates(run, run.flags);
+    run.sink.numbered = false;
+    ts::AimAtPlace(run.q, PickCentre(run, name), name, radius);
+    run.report.SearchText = name;
+    run.report.ProximityCaption = run.q.ProximityCaption;
+    run.sink.found = 0;
+    if (run.sink.Matched(ts::View(run.q.CentrePlace)))
+        SearchStates(run, run.allStates);
+}
+
+void RunNamed(FinderRun& run) {
+    const std::string& kind = run.opt.words[0];
+    const int type = TypeNumber(kind);
+    if (type == 0)
+        Fail("unknown search type '" + kind + "' (see --help)");
+    if (run.opt.words.size() != 2)
+        Fail(kind + " needs one NAME (quote a name with blanks)");
+    const std::string name = NameArgument(run.opt, run.opt.words[1]);
+    if (name.empty())
+        Fail("the name is empty");
+    run.q.SearchType = type;
+    run.q.SearchKey = ts::UpperAz(name);
+    ts::PrepareQuery(run.q);
+    run.report.SearchText = name;
+    SearchStates(run, run.flags);
+}
+
+// The report the program's save writes, to standard output.
+void WriteReportOut(FinderRun& run) {
+    ts::ReportContent& report = run.report;
+    report.SearchType = run.q.SearchType;
+    report.SelectedStatesText = ts::SelectedStatesText([&](int i) { return run.flags[i]; });
+    report.Date = ts::TodayMmDdYyyy();
+    if (run.opt.toTerminal) {
+        for (auto& line : run.sink.stored.Lines) line = ts::ShowControlBytes(line);
+        report.SearchText = ts::ShowControlBytes(report.SearchText);
+        report.ProximityCaption = ts::ShowControlBytes(report.ProximityCaption);
+    }
+    ts::OutputChannel out;
+    ts::AttachStream(out, STDOUT_FILENO);
+    if (ts::WriteReport(report, run.sink.stored, out) != 0)
+        CannotWrite(out.systemError);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt = ReadOptions(argc, argv);
+    if (opt.words.empty()) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    CheckOptions(opt);
+    FinderRun run(opt);
+    const std::string& kind = opt.words[0];
+    if (kind == "near")
+        RunNear(run);
+    else if (kind == "near-place")
+        RunNearPlace(run);
+    else
+        RunNamed(run);
+    if (opt.report)
+        WriteReportOut(run);
+    if (run.sink.Collecting())
+        WriteCollected(opt, run.q.SearchType, run.q.CoordinateText, run.sink.collected);
+    run.sink.Flush();
+    ReportMissingStates(run.sink.missing);
+    return FinishOutput(run.sink.found > 0 ? 0 : 1);
 }
