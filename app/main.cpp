@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/colour_lists.h"
 #include "app/program.h"
 #include "platform/curses_terminal.h"
 #include "platform/data_directory.h"
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
             tail += ' ';
         tail += a;
     }
-    // NO_COLOR (set and not empty, as no-color.org has it) asks for what M asks for.
-    if (const char* noColor = std::getenv("NO_COLOR"); noColor && *noColor)
+    // NO_COLOR asks for what M asks for, on a terminal driven without colour:
+    // bold and reverse only, the look of a monochrome terminal.
+    const bool noColour = ts::NoColourAsked(std::getenv("NO_COLOR"));
+    if (noColour)
         tail = "M";
     const ts::DataDirectoryChoice choice = ts::FindDataDirectory(data);
     if (choice.directory.empty() || !ts::HoldsStateFiles(choice.directory)) {
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
 
     ts::CursesTerminal terminal;
     std::string why;
-    if (!terminal.Start(why)) {
+    if (!terminal.Start(why, !noColour)) {
         std::fprintf(stderr, "townscope: %s\n", why.c_str());
         return 1;
     }
