@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "--version") {
-            std::printf("townscope %s\n", TOWNSCOPE_VERSION);
+            std::printf("townscope %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
             return 0;
         }
         if (a == "--data" || a.rfind("--data=", 0) == 0) {

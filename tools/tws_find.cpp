@@ -368,7 +368,7 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         } else if (a == "--version") {
-            std::printf("tws-find %s\n", TOWNSCOPE_VERSION);
+            std::printf("tws-find %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
             return 0;
         } else if (a == "-d" || a == "--data") {
             opt.dir = value();
