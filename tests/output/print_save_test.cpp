@@ -125,7 +125,7 @@ TEST(SaveResults, AFailedSaveKeepsTheOldFile) {
 TEST(SaveResults, NeverReplacesAStateFile) {
     TempDir data, work;
     data.Write("TWS.AL", "alabama");
-    symlink((data.path + "/TWS.AL").c_str(), (work.path + "/link").c_str());
+    ASSERT_EQ(symlink((data.path + "/TWS.AL").c_str(), (work.path + "/link").c_str()), 0);
     test::ScopedChdir here(work.path);
     for (const std::string& name :
          {data.path + "/TWS.AL", "../" + data.path.substr(data.path.rfind('/') + 1) + "/TWS.AL",
