@@ -4,6 +4,8 @@ SAN_BUILD  ?= build-sanitize
 DATA_DIR   := $(BUILD)/share/townscope
 SAMPLE     := data/us-places.txt
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# The builds below are make run by CMake: no "Entering directory" line for each.
+MAKEFLAGS  += --no-print-directory
 
 PREFIX     ?= /usr/local
 DESTDIR    ?=
@@ -17,9 +19,10 @@ check-deps:
 	command -v g++ >/dev/null 2>&1 || missing="$$missing g++"; \
 	command -v cmake >/dev/null 2>&1 || missing="$$missing cmake"; \
 	[ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/curses.h ] || missing="$$missing libncurses-dev"; \
+	[ -f /usr/include/nlohmann/json.hpp ] || missing="$$missing nlohmann-json3-dev"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Missing:$$missing"; \
-	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev"; \
+	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev nlohmann-json3-dev"; \
 	  exit 1; \
 	fi
 
@@ -31,14 +34,16 @@ check-test-deps: check-deps
 	  exit 1; \
 	fi
 
-$(BUILD)/CMakeCache.txt: | check-deps
+# Configured once; build/Makefile is written only when a configure succeeds,
+# so a failed one (a library missing) is run again by the next make.
+$(BUILD)/Makefile: | check-deps
 	cmake -S . -B $(BUILD)
 
-$(BUILD)/townscope: check-deps $(BUILD)/CMakeCache.txt FORCE
+$(BUILD)/townscope: check-deps $(BUILD)/Makefile FORCE
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only what make run runs: the program and the builder of its data.
-programs: check-deps $(BUILD)/CMakeCache.txt
+programs: check-deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target townscope tws-build sample_data
 
 FORCE:
@@ -52,6 +57,7 @@ run: programs
 
 test: check-test-deps $(BUILD)/townscope
 	@command -v tmux >/dev/null 2>&1 || echo "note: tmux is not installed; the terminal tests will be skipped (sudo apt-get install -y tmux)"
+	@[ -f /usr/share/bash-completion/bash_completion ] || echo "note: bash-completion is not installed; the completion test will be skipped (sudo apt-get install -y bash-completion)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: check-test-deps
@@ -68,8 +74,10 @@ package: $(BUILD)/townscope
 	cd $(BUILD) && cpack -G DEB
 
 # The package built, checked by lintian, unpacked and run; make install too.
+# Then two packages built from two fresh clones must be the same bytes.
 test-package: package
 	tests/package/check_package.sh $(BUILD)
+	tests/package/check_reproducible.sh
 
 NATIONAL := $(BUILD)/national
 

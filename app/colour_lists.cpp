@@ -14,6 +14,10 @@ bool WantsMonochrome(std::string_view tail) {
     return UpperAz(tail.substr(i)) == "M";
 }
 
+bool NoColourAsked(const char* noColorValue) {
+    return noColorValue && *noColorValue;
+}
+
 void FillColourTable(int16_t table[11], const char* list) {
     SplitList(list, 10, [&](int k, std::string_view token) {
         table[k] = static_cast<int16_t>(LenientNumber(token));

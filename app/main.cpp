@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/colour_lists.h"
 #include "app/program.h"
 #include "common/command_line.h"
 #include "common/text.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (o.id == OptVersion) {
-            std::printf("townscope %s\n", TOWNSCOPE_VERSION);
+            std::printf("townscope %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
             return 0;
         }
         if (o.id == OptData)
@@ -60,8 +61,10 @@ int main(int argc, char** argv) {
             UsageError("unexpected word '" + word + "'");
         tail = word;
     }
-    // NO_COLOR (set and not empty, as no-color.org has it) asks for what M asks for.
-    if (const char* noColor = std::getenv("NO_COLOR"); noColor && *noColor)
+    // NO_COLOR asks for what M asks for, on a terminal driven without colour:
+    // bold and reverse only, the look of a monochrome terminal.
+    const bool noColour = ts::NoColourAsked(std::getenv("NO_COLOR"));
+    if (noColour)
         tail = "M";
     const ts::DataDirectoryChoice choice = ts::FindDataDirectory(data);
     if (choice.directory.empty() || !ts::HoldsStateFiles(choice.directory)) {
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
 
     ts::CursesTerminal terminal;
     std::string why;
-    if (!terminal.Start(why)) {
+    if (!terminal.Start(why, !noColour)) {
         std::fprintf(stderr, "townscope: %s\n", why.c_str());
         return 1;
     }

@@ -124,6 +124,19 @@ chtype NarrowGlyph(uint8_t b) {
 
 }  // namespace
 
+void DefineVt220HomeEnd() {
+    // tmux and screen send these for Home and End even when TERM inside names
+    // a terminal (xterm-256color) whose entry has other strings; without them
+    // ESC [ 1 ~ reaches the program as Esc and typed characters.
+    static const struct {
+        const char* sequence;
+        int key;
+    } forms[] = {{"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[8~", KEY_END}};
+    for (const auto& f : forms)
+        if (key_defined(f.sequence) != f.key)
+            define_key(f.sequence, f.key);
+}
+
 bool StandardStreamsAreTerminals() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
@@ -169,7 +182,7 @@ int TranslateTypedChar(char32_t c) {
     return b > 0 ? b : 0;
 }
 
-bool CursesTerminal::Start(std::string& why) {
+bool CursesTerminal::Start(std::string& why, bool colours) {
     if (!StandardStreamsAreTerminals()) {
         why = "Townscope Explorer needs a terminal: standard input and output must both be one.";
         return false;
@@ -204,6 +217,7 @@ bool CursesTerminal::Start(std::string& why) {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    DefineVt220HomeEnd();
     nodelay(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     idlok(stdscr, FALSE);
@@ -213,7 +227,7 @@ bool CursesTerminal::Start(std::string& why) {
     // wait for a double click. Shift+drag stays the terminal's own selection.
     mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     mouseinterval(0);
-    colours_ = has_colors();
+    colours_ = colours && has_colors();
     if (colours_) {
         start_color();
         bright_ = COLORS >= 16;

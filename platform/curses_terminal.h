@@ -15,8 +15,10 @@ public:
     CursesTerminal& operator=(const CursesTerminal&) = delete;
     // Gives the terminal back, on every way out of its scope.
     ~CursesTerminal() override { Stop(); }
-    // Takes over the terminal. On failure returns false with a one-line reason.
-    bool Start(std::string& why);
+    // Takes over the terminal; without colours it is driven as a monochrome
+    // one (attributes only), whatever it can show. On failure returns false
+    // with a one-line reason.
+    bool Start(std::string& why, bool colours = true);
     // Gives the terminal back as it was found; safe to call more than once.
     void Stop();
     bool HasColours() const { return colours_; }
@@ -54,6 +56,9 @@ private:
 // function key of the library, or a typed character. 0 means no meaning.
 int TranslateFunctionKey(int libraryKey);
 int TranslateTypedChar(char32_t c);
+// Makes the VT220 Home and End strings (ESC [1~ [7~ and [4~ [8~) those keys
+// on the current terminal, whatever its terminfo entry says.
+void DefineVt220HomeEnd();
 
 // The program's fixed answer when the terminal cannot be used.
 bool StandardStreamsAreTerminals();

@@ -14,6 +14,10 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
+bool IsAbsolute(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
+
 }  // namespace
 
 bool HoldsStateFiles(const std::string& directory) {
@@ -39,22 +43,26 @@ DataDirectoryChoice FindDataDirectory(const std::string& commandLine) {
         return c;
     }
     std::vector<std::string> candidates{"."};
+    // The XDG rules: a relative path in these variables is invalid and
+    // ignored, as if it were not there.
     std::string dataHome = Env("XDG_DATA_HOME");
-    if (dataHome.empty() && !Env("HOME").empty())
+    if (!IsAbsolute(dataHome) && !Env("HOME").empty())
         dataHome = Env("HOME") + "/.local/share";
-    if (!dataHome.empty())
+    if (IsAbsolute(dataHome))
         candidates.push_back(dataHome + "/townscope");
-    std::string dirs = Env("XDG_DATA_DIRS");
-    if (dirs.empty())
-        dirs = "/usr/local/share:/usr/share";
+    std::vector<std::string> dataDirs;
+    const std::string dirs = Env("XDG_DATA_DIRS");
     for (size_t start = 0; start <= dirs.size();) {
         size_t colon = dirs.find(':', start);
         if (colon == std::string::npos)
             colon = dirs.size();
-        if (colon > start)
-            candidates.push_back(dirs.substr(start, colon - start) + "/townscope");
+        if (IsAbsolute(dirs.substr(start, colon - start)))
+            dataDirs.push_back(dirs.substr(start, colon - start));
         start = colon + 1;
     }
+    if (dataDirs.empty())
+        dataDirs = {"/usr/local/share", "/usr/share"};
+    for (const std::string& dir : dataDirs) candidates.push_back(dir + "/townscope");
     for (const std::string& dir : candidates) {
         c.searched.push_back(dir);
         if (HoldsStateFiles(dir)) {
@@ -69,7 +77,7 @@ std::string NoStateFilesMessage(const DataDirectoryChoice& choice) {
     std::string where;
     for (const std::string& dir : choice.searched) where += (where.empty() ? "" : ", ") + dir;
     return "no state files (TWS.*) in " + where +
-           "; build them from GNIS text with tws-build (see the README), or name their "
+           "; build them from GNIS text with tws-build (see tws-build(1)), or name their "
            "directory with --data DIR or TOWNSCOPE_DATA";
 }
 

@@ -3,7 +3,8 @@
 // finder: the directory named on the command line, else TOWNSCOPE_DATA, else
 // the current directory when it holds a state file, else
 // $XDG_DATA_HOME/townscope, else the townscope folder of each directory of
-// $XDG_DATA_DIRS (by default /usr/local/share and /usr/share).
+// $XDG_DATA_DIRS (by default /usr/local/share and /usr/share). Relative paths
+// in the XDG variables are ignored.
 #include <string>
 #include <vector>
 

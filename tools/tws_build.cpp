@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         } else if (a == "--version") {
-            std::printf("tws-build %s\n", TOWNSCOPE_VERSION);
+            std::printf("tws-build %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
             return 0;
         } else if (a == "-o") {
             if (i + 1 >= argc) {
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
         std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(), ts::StateNames[s],
                     summary.places, summary.counties);
     }
-    std::printf("%d state files written to %s\n", written, outDir.c_str());
+    std::printf("%d state file%s written to %s\n", written, written == 1 ? "" : "s", outDir.c_str());
     std::printf(
         "rows read %lld, kept %lld; skipped: other class %lld, not one of the 50 states %lld, "
         "no usable position %lld, malformed %lld\n",

@@ -36,9 +36,10 @@ namespace {
 const char* const Usage =
     "usage: tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [--limit N] [--report] [--cp437] "
     "TYPE NAME\n"
-    "       tws-find [-d DIR] [--limit N] [--report] [--cp437] near LATITUDE LONGITUDE RADIUS\n"
-    "       tws-find [-d DIR] [-s STATES] [--pick N] [--limit N] [--report] [--cp437] near-place "
-    "NAME RADIUS\n"
+    "       tws-find [-d DIR] [--format F] [--sort K] [-j N] [--limit N] [--report] [--cp437]\n"
+    "                near LATITUDE LONGITUDE RADIUS\n"
+    "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
+    "                [--report] [--cp437] near-place NAME RADIUS\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
@@ -50,6 +51,14 @@ const char* const Usage =
     "directory when it holds one, $XDG_DATA_HOME/townscope, each townscope folder of\n"
     "$XDG_DATA_DIRS (/usr/local/share:/usr/share).\n"
     "Exit status: 0 something found, 1 nothing found, 2 usage or input error.\n";
+
+const char* const Examples =
+    "Examples:\n"
+    "  tws-find city-sounds smith -s colonies\n"
+    "  tws-find near 400215 1051809 10\n"
+    "  tws-find --format csv --sort distance near 39.7403 -104.9842 15\n"
+    "  tws-find --format geojson -s co city-partial ville > ville.geojson\n"
+    "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n";
 
 struct Options {
     std::string dir;  // empty: the data-directory order
@@ -435,9 +444,12 @@ const std::vector<ts::OptionSpec> OptionTable = {
 void TakeOption(Options& opt, const ts::GivenOption& o) {
     const std::string& v = o.value;
     switch (o.id) {
-        case OptHelp: WriteOut(Usage); std::exit(FinishOutput(0));
+        case OptHelp:
+            WriteOut(Usage);
+            WriteOut(Examples);
+            std::exit(FinishOutput(0));
         case OptVersion:
-            WriteOut(std::string("tws-find ") + TOWNSCOPE_VERSION + "\n");
+            WriteOut(std::string("tws-find ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n");
             std::exit(FinishOutput(0));
         case OptData: opt.dir = v; break;
         case OptStates: opt.states = v; break;

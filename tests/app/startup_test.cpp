@@ -27,6 +27,16 @@ TEST(StartUp, CommandLineChoosesTheColourList) {
     }
 }
 
+// NO_COLOR set to anything but the empty string asks for no colour.
+TEST(StartUp, NoColorSetAndNotEmpty) {
+    const struct {
+        const char* value;
+        bool noColour;
+    } cases[] = {{nullptr, false}, {"", false}, {"1", true}, {"0", true}, {"false", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NoColourAsked(c.value), c.noColour) << (c.value ? c.value : "(unset)");
+}
+
 // The tables split from their lists: first and last entries, the state pairs.
 TEST(StartUp, TablesFromTheirLists) {
     Tables t;

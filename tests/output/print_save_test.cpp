@@ -165,9 +165,9 @@ TEST(SaveResults, AFailedSaveKeepsTheOldFile) {
 TEST(SaveResults, NeverReplacesAStateFile) {
     TempDir data, work;
     data.Write("TWS.AL", "alabama");
-    symlink((data.path + "/TWS.AL").c_str(), (work.path + "/link").c_str());
+    ASSERT_EQ(symlink((data.path + "/TWS.AL").c_str(), (work.path + "/link").c_str()), 0);
     // A link to the state file that is not there yet.
-    symlink((data.path + "/TWS.AK").c_str(), (work.path + "/dangling-AK").c_str());
+    ASSERT_EQ(symlink((data.path + "/TWS.AK").c_str(), (work.path + "/dangling-AK").c_str()), 0);
     test::ScopedChdir here(work.path);
     for (const std::string& name :
          {data.path + "/TWS.AL", "../" + data.path.substr(data.path.rfind('/') + 1) + "/TWS.AL",

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package: lintian finds no error, it unpacks into a scratch
-# directory, and the programs installed from it print one version and search
-# the installed data from any directory. make install into a DESTDIR too.
+# The Debian package: lintian finds no error, and even pedantic lintian no
+# missing hardening nor unneeded section (Maryland's TWS.MD is overridden);
+# it unpacks into a scratch directory, and the programs installed from it
+# print one version and the licence and search the installed data from any
+# directory. make install into a DESTDIR too.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,9 +17,14 @@ fail() { echo "check_package: $*" >&2; exit 1; }
 [ -f "$deb" ] || fail "no package $deb"
 echo "== lintian $deb"
 if command -v lintian >/dev/null 2>&1; then
-  lintian --tag-display-limit 0 "$deb" > "$scratch/lintian.txt" 2>&1 || true
+  lintian --pedantic -I --tag-display-limit 0 "$deb" > "$scratch/lintian.txt" 2>&1 || true
   cat "$scratch/lintian.txt"
   ! grep -q '^E:' "$scratch/lintian.txt" || fail "lintian reports errors"
+  for tag in hardening-no-bindnow hardening-no-fortify-functions hardening-no-relro \
+             hardening-no-pie binary-has-unneeded-section \
+             package-contains-documentation-outside-usr-share-doc; do
+    ! grep -q ": $tag" "$scratch/lintian.txt" || fail "lintian reports $tag"
+  done
 else
   fail "lintian is not installed (sudo apt-get install -y lintian)"
 fi
@@ -29,13 +36,21 @@ for page in townscope tws-find tws-build; do
   [ -f "$scratch/root/usr/share/man/man1/$page.1.gz" ] || fail "no man page $page.1.gz"
 done
 [ -f "$scratch/root/usr/share/doc/townscope/copyright" ] || fail "no copyright file"
+grep -q '^License: MIT$' "$scratch/root/usr/share/doc/townscope/copyright" || fail "the copyright file names no MIT licence"
+grep -q '^License: CC-BY-4.0$' "$scratch/root/usr/share/doc/townscope/copyright" || fail "the copyright file lost the data's CC BY 4.0"
+for program in townscope tws-find tws-build; do
+  [ -f "$scratch/root/usr/share/bash-completion/completions/$program" ] || fail "no bash completion for $program"
+  ! readelf -S "$scratch/root/usr/bin/$program" | grep -q '\.comment' || fail "$program keeps its .comment section"
+  readelf -d "$scratch/root/usr/bin/$program" | grep -q 'FLAGS_1.*NOW' || fail "$program is not bound at start (-z now)"
+done
 [ -f "$scratch/root/usr/share/doc/townscope/changelog.gz" ] || fail "no changelog.gz"
 
 check_installed() {  # root prefix
   local root=$1 prefix=$2 out
   for program in townscope tws-find tws-build; do
     out=$("$root$prefix/bin/$program" --version)
-    [ "$out" = "$program $version" ] || fail "$program --version says '$out', not '$program $version'"
+    [ "$(echo "$out" | head -1)" = "$program $version" ] || fail "$program --version says '$out', not '$program $version'"
+    echo "$out" | grep -q 'MIT licence' || fail "$program --version names no licence: $out"
   done
   out=$(cd / && XDG_DATA_DIRS="$root$prefix/share" TOWNSCOPE_DATA= HOME="$scratch" \
         "$root$prefix/bin/tws-find" city springfield -s il)
@@ -46,4 +61,16 @@ check_installed "$scratch/root" /usr
 echo "== make install PREFIX=/usr DESTDIR=..."
 make -C "$source" --no-print-directory install BUILD="$build" PREFIX=/usr DESTDIR="$scratch/installed" >/dev/null
 check_installed "$scratch/installed" /usr
+
+echo "== make run: no Entering directory lines"
+out=$(make -C "$source" --no-print-directory run BUILD="$build" ARGS=--version 2>&1)
+echo "$out" | grep -q "^townscope $version" || fail "make run did not run the program: $out"
+! echo "$out" | grep -q "Entering directory" || fail "make run prints Entering directory lines"
+
+echo "== make after a failed configure configures again"
+cmake -S "$source" -B "$scratch/failed" -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON >/dev/null 2>&1 &&
+  fail "the configure without nlohmann-json succeeded"
+out=$(make -C "$source" --no-print-directory programs BUILD="$scratch/failed" 2>&1 || true)
+echo "$out" | grep -q "Configuring incomplete" ||
+  fail "make did not run the configure again after a failed one: $out"
 echo "package checks passed"

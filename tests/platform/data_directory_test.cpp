@@ -70,4 +70,44 @@ TEST(DataDirectory, TheOrderOfThePlacesLookedAt) {
     EXPECT_EQ(c.searched.back(), "/usr/share/townscope") << "the default XDG_DATA_DIRS";
 }
 
+// A relative XDG_DATA_HOME or XDG_DATA_DIRS entry is ignored: the data home
+// falls back to ~/.local/share, the data dirs to their default when none is left.
+TEST(DataDirectory, RelativeXdgPathsAreIgnored) {
+    test::TempDir root;
+    test::ScopedChdir here(root.path);
+    ScopedEnv env;
+    env.Set("TOWNSCOPE_DATA", "");
+    env.Set("HOME", root.path);
+    const struct {
+        const char* dataHome;
+        std::string dataDirs;
+        std::vector<std::string> searched;
+    } cases[] = {
+        {"share", "rel:/abs::other/x",
+         {".", root.path + "/.local/share/townscope", "/abs/townscope"}},
+        {"./share", "rel", {".", root.path + "/.local/share/townscope",
+                            "/usr/local/share/townscope", "/usr/share/townscope"}},
+        {"/data", "/abs", {".", "/data/townscope", "/abs/townscope"}},
+    };
+    for (const auto& c : cases) {
+        env.Set("XDG_DATA_HOME", c.dataHome);
+        env.Set("XDG_DATA_DIRS", c.dataDirs);
+        EXPECT_EQ(FindDataDirectory("").searched, c.searched) << c.dataHome << " " << c.dataDirs;
+    }
+    mkdir((root.path + "/share").c_str(), 0755);
+    mkdir((root.path + "/share/townscope").c_str(), 0755);
+    root.Write("share/townscope/TWS.CO", "x");
+    env.Set("XDG_DATA_HOME", "share");
+    EXPECT_TRUE(FindDataDirectory("").directory.empty()) << "not the relative share/townscope";
+}
+
+// The no-data message names every place looked at and points at tws-build(1).
+TEST(DataDirectory, NoStateFilesMessage) {
+    DataDirectoryChoice c;
+    c.searched = {".", "/a/townscope"};
+    EXPECT_EQ(NoStateFilesMessage(c),
+              "no state files (TWS.*) in ., /a/townscope; build them from GNIS text with tws-build "
+              "(see tws-build(1)), or name their directory with --data DIR or TOWNSCOPE_DATA");
+}
+
 }  // namespace ts

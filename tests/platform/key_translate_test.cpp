@@ -1,5 +1,10 @@
 #include <curses.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/curses_terminal.h"
 #include "ui/keys.h"
@@ -38,6 +43,40 @@ TEST(KeyTranslation, TypedCharacters) {
     EXPECT_EQ(TranslateTypedChar(U'\u00F0'), KeyMetaP);
     EXPECT_EQ(AltKeyFor('s'), KeyAltS);
     EXPECT_EQ(AltKeyFor('P'), KeyAltP);
+}
+
+// Under TERM=xterm-256color (whose entry has ESC O H and ESC O F) the VT220
+// strings tmux and screen send still come as Home and End, one key each.
+TEST(KeyTranslation, Vt220HomeAndEndWhateverTheEntrySays) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FILE* in = fdopen(fds[0], "r");
+    FILE* out = std::fopen("/dev/null", "w");
+    ASSERT_TRUE(in && out);
+    SCREEN* screen = newterm("xterm-256color", out, in);
+    ASSERT_NE(screen, nullptr) << "no terminfo entry for xterm-256color";
+    keypad(stdscr, TRUE);
+    DefineVt220HomeEnd();
+    nodelay(stdscr, TRUE);
+    const struct {
+        const char* sent;
+        int key;
+    } cases[] = {{"\033[1~", KeyHome}, {"\033[7~", KeyHome}, {"\033[4~", KeyEnd},
+                 {"\033[8~", KeyEnd},  {"\033OH", KeyHome},  {"\033OF", KeyEnd}};
+    for (const auto& c : cases) {
+        const std::string sent = std::string(c.sent) + "z";
+        ASSERT_EQ(write(fds[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+        std::vector<int> got;
+        for (int k; (k = getch()) != ERR;) got.push_back(k);
+        ASSERT_EQ(got.size(), 2u) << "one key, then the z: " << (c.sent + 1);
+        EXPECT_EQ(TranslateFunctionKey(got[0]), c.key) << (c.sent + 1);
+        EXPECT_EQ(got[1], 'z');
+    }
+    endwin();
+    delscreen(screen);
+    std::fclose(in);
+    std::fclose(out);
+    close(fds[1]);
 }
 
 }  // namespace ts

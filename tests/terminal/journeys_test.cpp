@@ -483,6 +483,33 @@ TEST_F(Journey, MouseClicksAndWheel) {
     Quit();
 }
 
+// With TERM=xterm-256color inside tmux, Home and End come as ESC [1~ and
+// ESC [4~: they still move to the start of a field and to the top and the
+// end of the results, and the typed text is kept.
+TEST_F(Journey, HomeAndEndUnderAnotherTerm) {
+    Start("", 80, 25, "TERM=xterm-256color");
+    tmux->Keys("Enter");
+    See("Enter City name (exact):");
+    tmux->Text("Xpringfield");
+    tmux->Keys("Home");
+    tmux->Text("S");
+    tmux->Keys("End");
+    tmux->Text("!");
+    See("Springfield!");
+    tmux->Keys("BSpace Enter Down Enter Enter");
+    See("Finished!", 10000ms);
+    See("Active Keys:");
+    WaitUntilReadingKeys();
+    const std::string lastPage = Row(6).substr(0, 40);
+    tmux->Keys("Home");
+    ASSERT_TRUE(WaitForRow(6, "AR Springfield")) << "Home: the first result\n" << tmux->Screen();
+    WaitUntilReadingKeys();
+    tmux->Keys("End");
+    ASSERT_TRUE(WaitForRow(6, lastPage)) << "End: the last page\n" << tmux->Screen();
+    EXPECT_EQ(Row(24).substr(0, 14), "WI Springfield");
+    Quit();
+}
+
 // Waiting at a menu costs no processor time to speak of.
 TEST_F(Journey, IdleAtAMenu) {
     Start();
@@ -588,6 +615,51 @@ TEST(PseudoTerminal, NoUtf8AndDumbTerminals) {
     const PtyRun dumb = OnPseudoTerminal("TERM=dumb", data, {});
     EXPECT_EQ(dumb.status, 1);
     EXPECT_NE(dumb.output.find("cannot place the cursor"), std::string::npos) << dumb.output;
+}
+
+// The colour codes among what the program wrote: each SGR parameter that sets
+// or resets a foreground or background colour (30-49, 90-107).
+std::vector<std::string> ColourCodes(const std::string& out) {
+    std::vector<std::string> found;
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) ||
+                                    out[end] == ';' || out[end] == ':'))
+            ++end;
+        if (end >= out.size() || out[end] != 'm')
+            continue;
+        std::stringstream params(out.substr(at + 2, end - at - 2));
+        for (std::string p; std::getline(params, p, ';');) {
+            const int n = p.empty() ? 0 : std::atoi(p.c_str());
+            if ((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) {
+                found.push_back(out.substr(at + 1, end - at));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// With NO_COLOR the program sends no colour code at all, not even white on
+// black, on a terminal that has 256 colours; bold and reverse still mark the
+// bar and the headers. Without it the same terminal gets colours.
+TEST(PseudoTerminal, NoColorSendsNoColourCodes) {
+    const std::string data = "--data " + SampleDir();
+    const std::vector<std::pair<std::string, std::string>> journey = {
+        {"T O W N S C O P E", "x"},  {"Search Type", "\r"}, {"Enter City name", "Boulder\r"},
+        {"Search List", "\x1bOB\r"}, {"State List", "\r"},  {"items found", "\x1b"},
+        {"Quit", "y"}};
+    const PtyRun plain = OnPseudoTerminal("NO_COLOR=1 TERM=xterm-256color", data, journey);
+    EXPECT_EQ(plain.status, 0) << plain.output;
+    EXPECT_NE(plain.output.find("items found"), std::string::npos) << "the search ran";
+    const std::vector<std::string> codes = ColourCodes(plain.output);
+    EXPECT_TRUE(codes.empty()) << codes.size() << " colour codes, the first "
+                               << (codes.empty() ? "" : codes[0]);
+    EXPECT_NE(plain.output.find("\x1b[0;7m"), std::string::npos) << "reverse marks the bar";
+
+    const PtyRun coloured = OnPseudoTerminal("NO_COLOR= TERM=xterm-256color", data, journey);
+    EXPECT_EQ(coloured.status, 0) << coloured.output;
+    EXPECT_FALSE(ColourCodes(coloured.output).empty()) << "an empty NO_COLOR keeps the colours";
 }
 
 TEST(NotATerminal, SaysSoAndExits) {

@@ -220,6 +220,24 @@ TEST(TwsBuild, AHugeRowCostsLittle) {
     EXPECT_LT(r.maxRssKb, 60 * 1024) << "peak memory in KB";
 }
 
+// The summary counts the state files written: one file in the singular.
+TEST(TwsBuild, SummaryCountsTheFilesWritten) {
+    TempDir dir;
+    const std::string searcy = "Searcy|Populated Place|AR|White|351502N|0914410W\n";
+    const std::string boulder = "Boulder|Populated Place|CO|Boulder|400150N|1051614W\n";
+    const struct {
+        std::string rows;
+        const char* summary;
+    } cases[] = {{searcy, "\n1 state file written to "},
+                 {searcy + boulder, "\n2 state files written to "}};
+    for (const auto& c : cases) {
+        dir.Write("in.txt", std::string(ShortHeader) + c.rows);
+        const BuildRun r = Builder("-o " + dir.path + " " + dir.path + "/in.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+    }
+}
+
 // GNIS state files in UTF-16, either byte order, with a byte order mark.
 TEST(TwsBuild, Utf16Files) {
     for (bool little : {true, false}) {
