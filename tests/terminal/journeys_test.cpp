@@ -698,3 +698,34 @@ TEST(StartUpMessages, HelpVersionAndNoData) {
 }
 
 }  // namespace ts::test
+
+namespace ts::test {
+
+// The command line the GNU way: an unknown option or a word other than M is
+// a usage error with status 2, before any screen; --data=DIR and -d DIR
+// name the data directory.
+TEST(StartUpMessages, CommandLineErrors) {
+    const struct {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--bogus", 2, "unknown option --bogus"},
+        {"extra words", 2, "unexpected word 'extra'"},
+        {"M M", 2, "unexpected word 'M'"},
+        {"--data", 2, "option --data needs a value"},
+        {"--help=yes", 2, "option --help takes no value"},
+        {"--data=/nonexistent-townscope m", 1, "no state files (TWS.*) in /nonexistent-townscope"},
+        {"-d /nonexistent-townscope", 1, "no state files (TWS.*) in /nonexistent-townscope"},
+    };
+    for (const auto& c : cases) {
+        int status = 0;
+        const std::string out =
+            Shell(std::string(TOWNSCOPE_BIN) + " " + c.args + " 2>&1 </dev/null", &status);
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args << ": " << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.args << ": " << out;
+    }
+}
+
+}  // namespace ts::test

@@ -495,3 +495,26 @@ TEST(TwsFind, CentreOutsideEveryState) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// The finder's command line the GNU way: --opt=value as --opt value, options
+// after the words, "--" before a name that begins with a minus, negative
+// decimal degrees as words.
+TEST(TwsFind, GnuCommandLine) {
+    const std::string d = "-d " + SampleDir() + " ";
+    EXPECT_EQ(Find(d + "--format=csv -s co city-partial ville").out,
+              Find(d + "--format csv -s co city-partial ville").out);
+    EXPECT_EQ(Find("--data=" + SampleDir() + " city-partial ville --states=co").out,
+              Find(d + "-s co city-partial ville").out);
+    const Result dash = Find(d + "city-partial -- -ville");
+    EXPECT_EQ(dash.status, 1) << dash.err;
+    const Result option = Find(d + "city-partial -ville");
+    EXPECT_EQ(option.status, 2);
+    EXPECT_NE(option.err.find("unknown option -v"), std::string::npos) << option.err;
+    const Result west = Find(d + "--format=csv near 39.7403 -104.9842 5");
+    EXPECT_EQ(west.status, 0) << west.err;
+    EXPECT_NE(west.out.find("CO,Denver,Denver"), std::string::npos);
+}
+
+}  // namespace ts
