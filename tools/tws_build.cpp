@@ -8,11 +8,14 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/states.h"
 #include "common/text.h"
+#include "common/unique_fd.h"
 #include "search/state_file_format.h"
 #include "tools/gnis_reader.h"
 #include "tools/line_reader.h"
@@ -47,136 +50,154 @@ bool MakeDirectories(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    setlocale(LC_ALL, "C.UTF-8");
+// What the command line asks for.
+struct BuildOptions {
     std::string outDir = ".";
     ts::RowFilter filter;
-    bool classGiven = false;
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "-h" || a == "--help") {
-            std::fputs(Usage, stdout);
-            return 0;
-        } else if (a == "--version") {
-            std::printf("tws-build %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
-            return 0;
-        } else if (a == "-o") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tws-build: -o needs a directory\n%s", Usage);
-                return 2;
-            }
-            outDir = argv[++i];
-        } else if (a == "--class") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tws-build: --class needs a feature class name\n%s", Usage);
-                return 2;
-            }
-            if (!classGiven)
-                filter.classes.clear();
-            classGiven = true;
-            filter.classes.push_back(ts::LowerAz(argv[++i]));
-        } else if (a == "--all-classes") {
-            filter.allClasses = true;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            std::fprintf(stderr, "tws-build: unknown option %s\n%s", a.c_str(), Usage);
-            return 2;
-        } else {
-            files.push_back(a);
+};
+
+[[noreturn]] void UsageError(const std::string& what) {
+    std::fprintf(stderr, "tws-build: %s\n%s", what.c_str(), Usage);
+    std::exit(2);
+}
+
+enum OptionId { OptOut = 1, OptClass, OptAllClasses, OptHelp, OptVersion };
+const std::vector<ts::OptionSpec> OptionTable = {{"output", 'o', true, OptOut},
+                                                 {"class", 0, true, OptClass},
+                                                 {"all-classes", 0, false, OptAllClasses},
+                                                 {"help", 'h', false, OptHelp},
+                                                 {"version", 'V', false, OptVersion}};
+
+BuildOptions ReadOptions(int argc, char** argv) {
+    const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
+    if (line.error == "option --class needs a value")
+        UsageError("--class needs a feature class name");
+    if (line.error == "option -o needs a value" || line.error == "option --output needs a value")
+        UsageError("-o needs a directory");
+    if (!line.error.empty())
+        UsageError(line.error);
+    BuildOptions opt;
+    bool classGiven = false;
+    for (const ts::GivenOption& o : line.options) {
+        switch (o.id) {
+            case OptHelp: std::fputs(Usage, stdout); std::exit(0);
+            case OptVersion:
+                std::printf("tws-build %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
+                std::exit(0);
+            case OptOut: opt.outDir = o.value; break;
+            case OptClass:
+                if (!classGiven)
+                    opt.filter.classes.clear();
+                classGiven = true;
+                opt.filter.classes.push_back(ts::LowerAz(o.value));
+                break;
+            case OptAllClasses: opt.filter.allClasses = true; break;
+            default: break;
         }
     }
-    if (files.empty()) {
+    opt.files = line.words;
+    if (opt.files.empty()) {
         std::fputs(Usage, stderr);
-        return 2;
+        std::exit(2);
     }
-    ts::RemoveTemporariesOnSignals();
+    return opt;
+}
 
-    std::vector<std::vector<ts::PlaceRow>> byState(ts::StateCount + 1);
+// The places read so far, by state, and what was passed over.
+struct BuildInput {
+    std::vector<std::vector<ts::PlaceRow>> byState =
+        std::vector<std::vector<ts::PlaceRow>>(ts::StateCount + 1);
     Counts counts;
     ts::NameCuts cuts;
     int namedBadRows = 0;
-    const bool progress = isatty(STDERR_FILENO);
-
     std::vector<std::string> encodings;
-    for (const std::string& file : files) {
-        const int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || fstat(fd, &st) != 0) {
-            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), std::strerror(errno));
-            return 1;
-        }
-        struct Closer {
-            int fd;
-            ~Closer() {
-                if (fd > STDIN_FILENO)
-                    close(fd);
-            }
-        } closer{fd};
-        if (S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "tws-build: %s: is a directory, not a GNIS text file\n",
-                         file == "-" ? "standard input" : file.c_str());
-            return 1;
-        }
-        ts::LineReader in;
-        ts::StartLines(in, fd);
-        std::string line;
-        bool tooLong = false;
-        const bool any = ts::NextLine(in, line, tooLong);
-        ts::GnisColumns cols;
-        std::string why;
-        if (!any || tooLong || !ts::ParseGnisHeader(line, cols, why)) {
-            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
-                         !any      ? (in.readError ? std::strerror(EIO) : "empty file")
-                         : tooLong ? "not a GNIS header: the first line is too long"
-                                   : why.c_str());
-            return 1;
-        }
-        encodings.push_back(file + " read as " + in.encoding);
-        long long lineNo = 1;
-        while (ts::NextLine(in, line, tooLong)) {
-            ++lineNo;
-            if (!tooLong && line.find_first_not_of("\r\n") == std::string::npos)
-                continue;
-            ++counts.rows;
-            ts::PlaceRow row;
-            const ts::RowOutcome outcome = tooLong
-                                               ? ts::RowOutcome::Malformed
-                                               : ts::ParseGnisRow(line, cols, filter, row, cuts);
-            switch (outcome) {
-                case ts::RowOutcome::Kept:
-                    ++counts.kept;
-                    byState[row.state].push_back(std::move(row));
-                    break;
-                case ts::RowOutcome::OtherClass: ++counts.otherClass; break;
-                case ts::RowOutcome::NotAState: ++counts.notState; break;
-                case ts::RowOutcome::NoPosition: ++counts.noPosition; break;
-                case ts::RowOutcome::Malformed:
-                    ++counts.malformed;
-                    if (namedBadRows++ < 5)
-                        std::fprintf(stderr, "tws-build: %s:%lld: malformed row skipped%s\n",
-                                     file.c_str(), lineNo, tooLong ? " (too long)" : "");
-                    break;
-            }
-            if (progress && counts.rows % 200000 == 0)
-                std::fprintf(stderr, "\rtws-build: %lld rows read", counts.rows);
-        }
-        if (progress && counts.rows >= 200000)
-            std::fputc('\n', stderr);
-        if (in.readError) {
-            std::fprintf(stderr, "tws-build: %s: read error\n", file.c_str());
-            return 1;
-        }
-    }
+    bool progress = false;
+};
 
+// One row counted and, when it is a place of the chosen classes, kept.
+void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const std::string& line,
+             bool tooLong, const ts::GnisColumns& cols, const ts::RowFilter& filter) {
+    Counts& counts = in.counts;
+    ++counts.rows;
+    ts::PlaceRow row;
+    const ts::RowOutcome outcome = tooLong ? ts::RowOutcome::Malformed
+                                           : ts::ParseGnisRow(line, cols, filter, row, in.cuts);
+    switch (outcome) {
+        case ts::RowOutcome::Kept:
+            ++counts.kept;
+            in.byState[row.state].push_back(std::move(row));
+            break;
+        case ts::RowOutcome::OtherClass: ++counts.otherClass; break;
+        case ts::RowOutcome::NotAState: ++counts.notState; break;
+        case ts::RowOutcome::NoPosition: ++counts.noPosition; break;
+        case ts::RowOutcome::Malformed:
+            ++counts.malformed;
+            if (in.namedBadRows++ < 5)
+                std::fprintf(stderr, "tws-build: %s:%lld: malformed row skipped%s\n", file.c_str(),
+                             lineNo, tooLong ? " (too long)" : "");
+            break;
+    }
+    if (in.progress && counts.rows % 200000 == 0)
+        std::fprintf(stderr, "\rtws-build: %lld rows read", counts.rows);
+}
+
+// The rows of one GNIS file (or standard input); false, said, when it cannot be read.
+bool ReadGnisFile(BuildInput& in, const std::string& file, const ts::RowFilter& filter) {
+    const int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), std::strerror(errno));
+        return false;
+    }
+    ts::UniqueFd owned(fd > STDIN_FILENO ? fd : -1);
+    if (S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "tws-build: %s: is a directory, not a GNIS text file\n",
+                     file == "-" ? "standard input" : file.c_str());
+        return false;
+    }
+    ts::LineReader reader;
+    ts::StartLines(reader, fd);
+    std::string line;
+    bool tooLong = false;
+    const bool any = ts::NextLine(reader, line, tooLong);
+    ts::GnisColumns cols;
+    std::string why;
+    if (!any || tooLong || !ts::ParseGnisHeader(line, cols, why)) {
+        std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
+                     !any      ? (reader.readError ? std::strerror(EIO) : "empty file")
+                     : tooLong ? "not a GNIS header: the first line is too long"
+                               : why.c_str());
+        return false;
+    }
+    in.encodings.push_back(file + " read as " + reader.encoding);
+    long long lineNo = 1;
+    while (ts::NextLine(reader, line, tooLong)) {
+        ++lineNo;
+        if (!tooLong && line.find_first_not_of("\r\n") == std::string::npos)
+            continue;
+        TakeRow(in, file, lineNo, line, tooLong, cols, filter);
+    }
+    if (in.progress && in.counts.rows >= 200000)
+        std::fputc('\n', stderr);
+    if (reader.readError) {
+        std::fprintf(stderr, "tws-build: %s: read error\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The output directory made and locked: one build at a time in a directory,
+// so that the set of files is one build's; a second one fails at once
+// rather than mixing its files in. What a build killed outright left is
+// removed, as no other build is writing there now.
+bool PrepareOutputDirectory(const std::string& outDir) {
     if (!MakeDirectories(outDir)) {
         std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n", outDir.c_str(),
                      std::strerror(errno));
-        return 1;
+        return false;
     }
-    // One build at a time in a directory, so that the set of files is one
-    // build's; a second one fails at once rather than mixing its files in.
+    // Held until the program ends.
     const int lock = open(outDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
         std::fprintf(stderr, "tws-build: %s: %s\n", outDir.c_str(),
@@ -184,19 +205,22 @@ int main(int argc, char** argv) {
                          ? "another tws-build is writing into this directory; try again when it "
                            "has finished"
                          : std::strerror(errno));
-        return 1;
+        return false;
     }
-    // What a build killed outright left; no other build is writing here now.
     if (const int stale = ts::RemoveStaleTemporaries(outDir); stale > 0)
         std::printf("removed %d temporary file%s of an earlier build that was stopped\n", stale,
                     stale == 1 ? "" : "s");
+    return true;
+}
+
+// Each state with places written; the count of files, and whether any failed.
+int WriteStates(BuildInput& in, const std::string& outDir, bool& failed) {
     int written = 0;
-    bool failed = false;
     for (int s = 1; s <= ts::StateCount; ++s) {
-        if (byState[s].empty())
+        if (in.byState[s].empty())
             continue;
         ts::StateFileSummary summary;
-        const std::string bytes = ts::StateFileBytes(std::move(byState[s]), summary);
+        const std::string bytes = ts::StateFileBytes(std::move(in.byState[s]), summary);
         const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
         if (summary.counties > ts::MaxCounties) {
             std::fprintf(
@@ -216,15 +240,39 @@ int main(int argc, char** argv) {
         std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(), ts::StateNames[s],
                     summary.places, summary.counties);
     }
-    std::printf("%d state file%s written to %s\n", written, written == 1 ? "" : "s", outDir.c_str());
+    return written;
+}
+
+void PrintSummary(const BuildInput& in, int written, const std::string& outDir) {
+    const Counts& counts = in.counts;
+    std::printf("%d state file%s written to %s\n", written, written == 1 ? "" : "s",
+                outDir.c_str());
     std::printf(
         "rows read %lld, kept %lld; skipped: other class %lld, not one of the 50 states %lld, "
         "no usable position %lld, malformed %lld\n",
         counts.rows, counts.kept, counts.otherClass, counts.notState, counts.noPosition,
         counts.malformed);
     std::printf("names cut to their columns: %lld place, %lld county\n",
-                static_cast<long long>(cuts.places), static_cast<long long>(cuts.counties));
-    for (const std::string& e : encodings) std::printf("%s\n", e.c_str());
+                static_cast<long long>(in.cuts.places), static_cast<long long>(in.cuts.counties));
+    for (const std::string& e : in.encodings) std::printf("%s\n", e.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setlocale(LC_ALL, "C.UTF-8");
+    const BuildOptions opt = ReadOptions(argc, argv);
+    ts::RemoveTemporariesOnSignals();
+    BuildInput in;
+    in.progress = isatty(STDERR_FILENO);
+    for (const std::string& file : opt.files)
+        if (!ReadGnisFile(in, file, opt.filter))
+            return 1;
+    if (!PrepareOutputDirectory(opt.outDir))
+        return 1;
+    bool failed = false;
+    const int written = WriteStates(in, opt.outDir, failed);
+    PrintSummary(in, written, opt.outDir);
     // A summary that could not be written is a failed run, not a quiet one.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::ferror(stderr)) {
         std::fprintf(stderr, "tws-build: cannot write the summary: %s\n", std::strerror(errno));
