@@ -10,7 +10,7 @@ MAKEFLAGS  += --no-print-directory
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all run test test-sanitize test-package install package bench fuzz data check-deps check-test-deps clean programs
+.PHONY: all run test test-sanitize test-tsan test-scalar test-clang tidy test-package install package bench fuzz data check-deps check-test-deps clean programs
 
 all: $(BUILD)/townscope
 
@@ -65,6 +65,38 @@ test-sanitize: check-test-deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The parallel finder's tests under ThreadSanitizer.
+TSAN_BUILD ?= build-tsan
+test-tsan: check-test-deps
+	cmake -S . -B $(TSAN_BUILD) -DTOWNSCOPE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target townscope_tests tws-find tws-build
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R 'TwsFind|TwsBuild'
+
+# The suite with the searches' scalar paths only (no SSE2), so they cannot rot.
+SCALAR_BUILD ?= build-scalar
+test-scalar: check-test-deps
+	cmake -S . -B $(SCALAR_BUILD) -DTOWNSCOPE_SCALAR=ON
+	cmake --build $(SCALAR_BUILD) -j $(JOBS)
+	cd $(SCALAR_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# clang++ with warnings as errors, then the suite; g++ with warnings as errors too.
+CLANG_BUILD ?= build-clang
+WERROR_BUILD ?= build-werror
+test-clang: check-test-deps
+	@command -v clang++ >/dev/null 2>&1 || { echo "make test-clang needs clang: sudo apt-get install -y clang"; exit 1; }
+	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DTOWNSCOPE_WERROR=ON
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(WERROR_BUILD) -DTOWNSCOPE_WERROR=ON
+	cmake --build $(WERROR_BUILD) -j $(JOBS)
+
+# clang-tidy with the project's checks over the code (not the tests).
+tidy: $(BUILD)/CMakeCache.txt
+	@command -v run-clang-tidy >/dev/null 2>&1 || { echo "make tidy needs clang-tidy: sudo apt-get install -y clang-tidy"; exit 1; }
+	cmake -S . -B $(BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	run-clang-tidy -p $(BUILD) -quiet '$(CURDIR)/(app|ui|search|output|platform|common|tools)/' > $(BUILD)/tidy.log 2>&1 || { grep -E 'error:|warning:' $(BUILD)/tidy.log | sort -u; exit 1; }
+	@echo "clang-tidy: no finding"
+
 # Installs under PREFIX (default /usr/local), below DESTDIR when it is set.
 install: $(BUILD)/townscope
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -115,4 +147,4 @@ fuzz: check-deps
 	done
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(SCALAR_BUILD) $(CLANG_BUILD) $(WERROR_BUILD)

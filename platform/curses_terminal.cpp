@@ -44,11 +44,9 @@ const short PcToTerminal[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_C
 
 constexpr int EscDelayMs = 25;
 
-// The glyph of a code page 437 byte without UTF-8: the terminal's own line
-// drawing for the box characters, the closest ASCII for the rest.
-chtype NarrowGlyph(uint8_t b) {
-    if (b >= 32 && b < 127)
-        return b;
+// The terminal's own line drawing for a box, shade or block character of
+// code page 437; 0 for any other byte.
+chtype LineDrawing(uint8_t b) {
     switch (b) {
         case 0xB3:
         case 0xBA: return ACS_VLINE;
@@ -98,6 +96,18 @@ chtype NarrowGlyph(uint8_t b) {
         case 0xDD:
         case 0xDE:
         case 0xDF: return ACS_BLOCK;
+        default: return 0;
+    }
+}
+
+// The glyph of a code page 437 byte without UTF-8: the terminal's own line
+// drawing for the box characters, the closest ASCII for the rest.
+chtype NarrowGlyph(uint8_t b) {
+    if (b >= 32 && b < 127)
+        return b;
+    if (const chtype line = LineDrawing(b))
+        return line;
+    switch (b) {
         case 0x18:
         case 0x1E: return '^';
         case 0x19:
@@ -120,6 +130,51 @@ chtype NarrowGlyph(uint8_t b) {
     if (b >= 0xE0 && b <= 0xFE)
         return static_cast<unsigned char>(Greek[b - 0xE0]);
     return '*';
+}
+
+// A mouse event as a key: a notch of the wheel, or a click of the left
+// button on a cell of the grid (the window's row less rowShift, its column
+// less colShift); 0 for anything else.
+int MouseKey(int rowShift, int colShift) {
+    MEVENT ev{};
+    if (getmouse(&ev) != OK)
+        return 0;
+    if (ev.bstate & BUTTON4_PRESSED)
+        return KeyWheelUp;
+    if (ev.bstate & BUTTON5_PRESSED)
+        return KeyWheelDown;
+    const int row = ev.y - rowShift + 1, col = ev.x - colShift + 1;
+    if ((ev.bstate & BUTTON1_PRESSED) && row >= 1 && row <= ScreenRows && col >= 1 &&
+        col <= ScreenCols)
+        return ClickKey(row, col);
+    return 0;
+}
+
+// Esc read: Alt+letter comes as Esc and the letter at once; anything else
+// that came with it is the next key.
+int EscOrAlt() {
+    wint_t next = 0;
+    const int status = get_wch(&next);
+    if (status == OK && next < 128 && std::isalpha(static_cast<int>(next)))
+        return AltKeyFor(static_cast<int>(next));
+    if (status == OK)
+        unget_wch(static_cast<wchar_t>(next));
+    else if (status == KEY_CODE_YES)
+        ungetch(static_cast<int>(next));
+    return KeyEsc;
+}
+
+// Sleeps until the terminal or a signal wakes the program; false when the
+// terminal has gone: hung up, or readable again and again with nothing to
+// decode, which means the input has ended.
+bool SleepForInput(int& emptyWakeups) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
+    const int n = poll(fds, StopSignalFd() >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno == EINTR)
+        return true;
+    if (n < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return false;
+    return !((fds[0].revents & POLLIN) && ++emptyWakeups > 100);
 }
 
 }  // namespace
@@ -400,17 +455,8 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
             if (tooSmall_)
                 continue;
             if (wc == KEY_MOUSE) {
-                MEVENT ev{};
-                if (getmouse(&ev) != OK)
-                    continue;
-                if (ev.bstate & BUTTON4_PRESSED)
-                    return KeyWheelUp;
-                if (ev.bstate & BUTTON5_PRESSED)
-                    return KeyWheelDown;
-                const int row = ev.y - rowOffset_ + firstRow_ + 1, col = ev.x - colOffset_ + 1;
-                if ((ev.bstate & BUTTON1_PRESSED) && row >= 1 && row <= ScreenRows && col >= 1 &&
-                    col <= ScreenCols)
-                    return ClickKey(row, col);
+                if (const int k = MouseKey(rowOffset_ - firstRow_, colOffset_))
+                    return k;
                 continue;
             }
             const int k = TranslateFunctionKey(static_cast<int>(wc));
@@ -421,19 +467,8 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
         if (status == OK) {
             if (tooSmall_)
                 continue;
-            if (wc == 27) {
-                // Alt+letter comes as Esc and the letter at once.
-                wint_t next = 0;
-                const int s2 = get_wch(&next);
-                if (s2 == OK && next < 128 && std::isalpha(static_cast<int>(next)))
-                    return AltKeyFor(static_cast<int>(next));
-                // Anything else that came with it is the next key.
-                if (s2 == OK)
-                    unget_wch(static_cast<wchar_t>(next));
-                else if (s2 == KEY_CODE_YES)
-                    ungetch(static_cast<int>(next));
-                return KeyEsc;
-            }
+            if (wc == KeyEsc)
+                return EscOrAlt();
             const int k = TranslateTypedChar(static_cast<char32_t>(wc));
             if (k != 0)
                 return k;
@@ -441,19 +476,8 @@ int CursesTerminal::NextKey(bool wait, const Screen* screen) {
         }
         if (!wait)
             return 0;
-        // Nothing waiting: sleep until the terminal or a signal wakes us.
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
-        const int n = poll(fds, StopSignalFd() >= 0 ? 2 : 1, -1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        if (!SleepForInput(emptyWakeups)) {
             // The terminal has gone: nothing more can be asked of the user.
-            Stop();
-            std::_Exit(129);
-        }
-        // Readable again and again with nothing to decode means the input
-        // has ended.
-        if ((fds[0].revents & POLLIN) && ++emptyWakeups > 100) {
             Stop();
             std::_Exit(129);
         }
