@@ -1,17 +1,14 @@
 // tws-find: the program's searches from the command line, one line per match.
-#include <fcntl.h>
 #include <malloc.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +23,7 @@
 #include "platform/output_channel.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
+#include "search/parallel_search.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
 #include "tools/finder_formats.h"
@@ -253,105 +251,6 @@ int Radius(const std::string& text) {
     return static_cast<int>(r);
 }
 
-// The states searched several at a time, their lines written in exactly the
-// order of a search of one state after another. A state's lines are held
-// until its turn, at most a bounded amount of them: a worker that has that
-// much waiting stops until the writer has taken it.
-void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Options& opt,
-                      FinderSink& sink, int jobs) {
-    constexpr size_t Held = 64 * 1024;
-    struct StateOutput {
-        std::string text;
-        long long lines = 0;
-        bool done = false, missing = false;
-    };
-    std::vector<int> states;
-    for (int i = 1; i <= ts::StateCount; ++i)
-        if (chosen[i])
-            states.push_back(i);
-    std::vector<StateOutput> outputs(states.size());
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t head = 0;  // the state being written
-    std::atomic<size_t> nextTask{0};
-
-    struct WorkerSink : ts::MatchSink {
-        const Options& opt;
-        StateOutput& output;
-        size_t index;
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        const size_t& head;
-        std::string chunk, line;
-        WorkerSink(const Options& o, StateOutput& out, size_t i, std::mutex& m,
-                   std::condition_variable& c, const size_t& h)
-            : opt(o), output(out), index(i), mutex(m), changed(c), head(h) {}
-        void Hand(bool last) {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return index == head || output.text.size() < Held; });
-            output.text += chunk;
-            chunk.clear();
-            output.done = last;
-            changed.notify_all();
-        }
-        bool Matched(const ts::MatchRecord& r) override {
-            if (r.Kind == ts::MatchKind::StateNotFound) {
-                output.missing = true;
-                return true;
-            }
-            ts::MatchLineInto(line, r);
-            AppendLine(opt, chunk, line);
-            ++output.lines;
-            if (chunk.size() >= Held / 4)
-                Hand(false);
-            return true;
-        }
-    };
-
-    auto work = [&] {
-        ts::EngineState engine;
-        for (size_t t; (t = nextTask++) < states.size();) {
-            // No further ahead of the writer than there are workers: the lines
-            // of finished states wait in memory only that far.
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return t < head + static_cast<size_t>(jobs); });
-            }
-            const int st = states[t];
-            WorkerSink ws(opt, outputs[t], t, mutex, changed, head);
-            ts::SearchStateFile(q, {ts::StateAbbreviations[st], ts::StateNames[st]}, opt.dir,
-                                engine, ws);
-            ws.Hand(true);
-        }
-    };
-    // The workers share the allocator's arenas: memory stays flat, however many.
-    mallopt(M_ARENA_MAX, 1);
-    std::vector<std::thread> workers;
-    for (int w = 0; w < jobs; ++w) workers.emplace_back(work);
-    for (; head < states.size();) {
-        std::string text;
-        bool done = false;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return !outputs[head].text.empty() || outputs[head].done; });
-            text.swap(outputs[head].text);
-            done = outputs[head].done;
-            if (done) {
-                sink.found += outputs[head].lines;
-                sink.missing[states[head]] |= outputs[head].missing;
-            }
-            changed.notify_all();
-        }
-        WriteOut(text);
-        if (done) {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++head;
-            changed.notify_all();
-        }
-    }
-    for (std::thread& t : workers) t.join();
-}
-
 // The collected matches sorted, cut to the limit, in the chosen format.
 void WriteCollected(const Options& opt, int searchType, const std::string& centre,
                     const std::vector<ts::StoredMatch>& matches) {
@@ -520,7 +419,6 @@ struct FinderRun {
     ts::SearchQuery q;
     ts::ReportContent report;
     FinderSink sink;
-    ts::EngineState engine;
     int jobs = 1;
     bool flags[ts::StateCount + 1] = {};
     bool allStates[ts::StateCount + 1] = {};
@@ -533,23 +431,17 @@ struct FinderRun {
     }
 };
 
-// The chosen states searched in table order. Lines printed as they come can
-// be searched for several states at a time (only the searches that read whole
-// files gain from it); the candidates of a centre, a report, collected
-// records and a limit keep one thread, the limit ending the search.
+// The chosen states searched in table order; the searches that read whole
+// files several states at a time, the sink seeing the records in the same
+// order. The others read a window or two a state: threads would not pay.
 void SearchStates(FinderRun& run, const bool* chosen) {
     const ts::SearchQuery& q = run.q;
     const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
-    if (run.jobs > 1 && wholeFiles && !run.sink.numbered && !run.opt.report &&
-        !run.sink.Collecting() && run.opt.limit < 0) {
-        run.sink.Flush();
-        SearchInParallel(q, chosen, run.opt, run.sink, run.jobs);
-        return;
-    }
+    std::vector<ts::StateRef> states;
     for (int i = 1; i <= ts::StateCount; ++i)
-        if (chosen[i] && !ts::SearchStateFile(q, {ts::StateAbbreviations[i], ts::StateNames[i]},
-                                              run.opt.dir, run.engine, run.sink))
-            return;
+        if (chosen[i])
+            states.push_back({ts::StateAbbreviations[i], ts::StateNames[i]});
+    ts::SearchStatesInParallel(q, states, run.opt.dir, wholeFiles ? run.jobs : 1, run.sink);
 }
 
 // A typed centre coordinate in either form, as the ddmmss text the program's
@@ -672,6 +564,8 @@ void WriteReportOut(FinderRun& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Worker threads share the allocator's arenas: memory stays flat, however many.
+    mallopt(M_ARENA_MAX, 1);
     Options opt = ReadOptions(argc, argv);
     if (opt.words.empty()) {
         std::fputs(Usage, stderr);

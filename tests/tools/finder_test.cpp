@@ -19,6 +19,7 @@
 #include "platform/output_channel.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sample_data.h"
 
 namespace ts {
 
@@ -28,18 +29,7 @@ using test::TestProgram;
 
 namespace {
 
-const std::string& SampleDir() {
-    static TempDir dir;
-    static bool built = false;
-    if (!built) {
-        EXPECT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE +
-                               " >/dev/null")
-                                  .c_str()),
-                  0);
-        built = true;
-    }
-    return dir.path;
-}
+using test::SampleDir;
 
 struct Result {
     std::string out, err;

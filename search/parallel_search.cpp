@@ -1,0 +1,211 @@
+#include "search/parallel_search.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace ts {
+
+namespace {
+
+// A worker hands its records over a chunk at a time; a state that is not
+// being written holds at most HeldBytes, so memory stays bounded however
+// many matches the later states have.
+constexpr size_t ChunkBytes = 16 * 1024;
+constexpr size_t HeldBytes = 64 * 1024;
+
+void PutText(std::string& b, std::string_view t) {
+    const size_t n = t.size() < 0xFFFF ? t.size() : 0xFFFF;
+    b += static_cast<char>(n & 0xFF);
+    b += static_cast<char>(n >> 8);
+    b.append(t.data(), n);
+}
+
+std::string_view GetText(const std::string& b, size_t& at) {
+    const size_t n = static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
+    at += 2;
+    const std::string_view t(b.data() + at, n);
+    at += n;
+    return t;
+}
+
+// One state's finished chunks, and whether its search has ended.
+struct StateQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> chunks;
+    size_t held = 0;
+    bool done = false;
+};
+
+struct Shared {
+    std::vector<StateQueue> queues;
+    std::atomic<size_t> head{0};  // the state being written
+    std::atomic<bool> stop{false};
+    std::mutex aheadMutex;
+    std::condition_variable headMoved;
+    explicit Shared(size_t n) : queues(n) {}
+};
+
+struct WorkerSink : MatchSink {
+    Shared& shared;
+    size_t index;
+    std::string chunk;
+    WorkerSink(Shared& s, size_t i) : shared(s), index(i) { chunk.reserve(ChunkBytes); }
+
+    // The chunk into the state's queue; a state whose turn it is not waits
+    // while it holds its share.
+    void Hand(bool last) {
+        StateQueue& q = shared.queues[index];
+        {
+            std::unique_lock<std::mutex> lock(q.mutex);
+            if (!last)
+                q.changed.wait(lock, [&] {
+                    return shared.stop || shared.head == index || q.held < HeldBytes;
+                });
+            if (!chunk.empty()) {
+                q.held += chunk.size();
+                q.chunks.push_back(std::move(chunk));
+            }
+            q.done = last;
+        }
+        q.changed.notify_all();
+        chunk = std::string();
+        chunk.reserve(ChunkBytes);
+    }
+    bool Matched(const MatchRecord& r) override {
+        PackRecord(chunk, r);
+        if (chunk.size() >= ChunkBytes)
+            Hand(false);
+        return !shared.stop;
+    }
+};
+
+void Work(Shared& shared, const SearchQuery& q, const std::vector<StateRef>& states,
+          const std::string& directory, size_t jobs, std::atomic<size_t>& next) {
+    EngineState engine;
+    for (size_t t; !shared.stop && (t = next++) < states.size();) {
+        // No further ahead of the writer than there are workers.
+        {
+            std::unique_lock<std::mutex> lock(shared.aheadMutex);
+            shared.headMoved.wait(lock, [&] { return shared.stop || t < shared.head + jobs; });
+        }
+        WorkerSink sink(shared, t);
+        if (!shared.stop)
+            SearchStateFile(q, states[t], directory, engine, sink);
+        sink.Hand(true);
+    }
+}
+
+// The records of state index to the sink as they come; false when it stopped.
+bool Deliver(Shared& shared, size_t index, const StateRef& state, MatchSink& sink) {
+    StateQueue& q = shared.queues[index];
+    for (;;) {
+        std::string chunk;
+        {
+            std::unique_lock<std::mutex> lock(q.mutex);
+            q.changed.wait(lock, [&] { return !q.chunks.empty() || q.done; });
+            if (q.chunks.empty())
+                return true;
+            chunk = std::move(q.chunks.front());
+            q.chunks.pop_front();
+            q.held -= chunk.size();
+        }
+        q.changed.notify_all();
+        MatchRecord r;
+        for (size_t at = 0; at < chunk.size();) {
+            at = UnpackRecord(chunk, at, &state, r);
+            if (!sink.Matched(r))
+                return false;
+        }
+    }
+}
+
+void MoveHead(Shared& shared, size_t to) {
+    {
+        std::lock_guard<std::mutex> lock(shared.aheadMutex);
+        shared.head = to;
+    }
+    shared.headMoved.notify_all();
+    if (to < shared.queues.size()) {
+        // Its worker may be waiting for its turn.
+        StateQueue& q = shared.queues[to];
+        { std::lock_guard<std::mutex> lock(q.mutex); }
+        q.changed.notify_all();
+    }
+}
+
+}  // namespace
+
+void PackRecord(std::string& b, const MatchRecord& r) {
+    b += static_cast<char>(r.Kind);
+    b += static_cast<char>(r.Position ? 1 : 0);
+    if (r.Position)
+        b.append(reinterpret_cast<const char*>(r.Position), PositionBytes);
+    PutText(b, r.Name);
+    PutText(b, r.County);
+    PutText(b, r.MatchedName);
+    PutText(b, r.FeatureId);
+    PutText(b, r.FeatureClass);
+}
+
+size_t UnpackRecord(const std::string& b, size_t at, const StateRef* state, MatchRecord& r) {
+    r = MatchRecord{};
+    r.Kind = static_cast<MatchKind>(b[at++]);
+    r.State = state;
+    if (b[at++]) {
+        r.Position = reinterpret_cast<const uint8_t*>(b.data() + at);
+        at += PositionBytes;
+    }
+    r.Name = GetText(b, at);
+    r.County = GetText(b, at);
+    r.MatchedName = GetText(b, at);
+    r.FeatureId = GetText(b, at);
+    r.FeatureClass = GetText(b, at);
+    return at;
+}
+
+bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& states,
+                            const std::string& directory, int jobs, MatchSink& sink,
+                            const StateBegins& begins) {
+    if (jobs < 2 || states.size() < 2) {
+        EngineState engine;
+        for (const StateRef& s : states) {
+            if (begins)
+                begins(s);
+            if (!SearchStateFile(q, s, directory, engine, sink))
+                return false;
+        }
+        return true;
+    }
+    Shared shared(states.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    const size_t n = std::min<size_t>(static_cast<size_t>(jobs), states.size());
+    for (size_t w = 0; w < n; ++w)
+        workers.emplace_back(Work, std::ref(shared), std::cref(q), std::cref(states),
+                             std::cref(directory), n, std::ref(next));
+    bool goOn = true;
+    for (size_t i = 0; i < states.size() && goOn; ++i) {
+        if (begins)
+            begins(states[i]);
+        goOn = Deliver(shared, i, states[i], sink);
+        if (goOn)
+            MoveHead(shared, i + 1);
+    }
+    if (!goOn) {
+        shared.stop = true;
+        MoveHead(shared, states.size());
+        for (StateQueue& sq : shared.queues) {
+            { std::lock_guard<std::mutex> lock(sq.mutex); }
+            sq.changed.notify_all();
+        }
+    }
+    for (std::thread& t : workers) t.join();
+    return goOn;
+}
+
+}  // namespace ts

@@ -1,0 +1,96 @@
+#include "search/parallel_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "common/states.h"
+#include "tests/support/collect_sink.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/sample_data.h"
+
+namespace ts {
+
+namespace {
+
+std::vector<StateRef> AllStates() {
+    std::vector<StateRef> states;
+    for (int i = 1; i <= StateCount; ++i) states.push_back({StateAbbreviations[i], StateNames[i]});
+    return states;
+}
+
+using test::SampleDir;
+
+}  // namespace
+
+// Several states at a time give the sink exactly the records, in exactly the
+// order, of one state after another, however many threads, and a sink that
+// stops ends it at the same record; the states are announced in order.
+TEST(ParallelSearch, SameRecordsInTheSameOrder) {
+    const std::vector<StateRef> states = AllStates();
+    const struct {
+        int type;
+        const char* key;
+    } cases[] = {{CityPartial, "VILLE"}, {CityPartial, "A"}, {CountyCities, "JEFFERSON"},
+                 {CityExact, "SPRINGFIELD"}, {CountyPartial, "ER"}};
+    std::mt19937 random(7);
+    for (const auto& c : cases) {
+        SearchQuery q;
+        q.SearchType = c.type;
+        q.SearchKey = c.key;
+        PrepareQuery(q);
+        test::CollectSink one;
+        ASSERT_TRUE(SearchStatesInParallel(q, states, SampleDir(), 1, one));
+        ASSERT_GT(one.lines.size(), 10u) << c.key;
+        for (int jobs : {2, 3, 8, 16}) {
+            test::CollectSink many;
+            std::vector<std::string> announced;
+            ASSERT_TRUE(SearchStatesInParallel(q, states, SampleDir(), jobs, many,
+                                               [&](const StateRef& s) {
+                                                   announced.push_back(s.abbreviation);
+                                               }));
+            ASSERT_EQ(many.lines, one.lines) << c.key << " with " << jobs << " threads";
+            ASSERT_EQ(announced.size(), states.size());
+            EXPECT_EQ(announced.back(), "WY");
+            test::CollectSink stopped;
+            stopped.stopAfter = 1 + static_cast<int>(random() % one.lines.size());
+            EXPECT_FALSE(SearchStatesInParallel(q, states, SampleDir(), jobs, stopped));
+            ASSERT_EQ(stopped.lines.size(), static_cast<size_t>(stopped.stopAfter)) << c.key;
+            EXPECT_TRUE(std::equal(stopped.lines.begin(), stopped.lines.end(), one.lines.begin()));
+        }
+    }
+}
+
+// A record packed into bytes reads back with every field it had.
+TEST(ParallelSearch, PackedRecordsReadBack) {
+    const StateRef co{"CO", "Colorado"};
+    const uint8_t position[PositionBytes] = {39, 44, 25, 104, 59, 3};
+    MatchRecord r;
+    r.Kind = MatchKind::Place;
+    r.State = &co;
+    r.Name = "Ca\xA4on City";
+    r.County = "Fremont";
+    r.Position = position;
+    r.MatchedName = "Canyon";
+    r.FeatureId = "204710";
+    r.FeatureClass = "Populated Place";
+    std::string bytes;
+    PackRecord(bytes, r);
+    MatchRecord county;
+    county.Kind = MatchKind::County;
+    county.State = &co;
+    county.County = "Denver";
+    PackRecord(bytes, county);
+    MatchRecord back;
+    size_t at = UnpackRecord(bytes, 0, &co, back);
+    EXPECT_EQ(MatchLine(back), MatchLine(r));
+    EXPECT_EQ(back.FeatureId, "204710");
+    EXPECT_EQ(back.FeatureClass, "Populated Place");
+    at = UnpackRecord(bytes, at, &co, back);
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(back.Kind, MatchKind::County);
+    EXPECT_EQ(back.County, "Denver");
+    EXPECT_EQ(back.Position, nullptr);
+}
+
+}  // namespace ts
