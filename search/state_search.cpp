@@ -155,37 +155,59 @@ std::vector<int> CandidateInitials(const SearchQuery& q) {
 }
 
 // Which bytes of a window at or after from are name bytes: not a separator
-// and not one of the 7 data bytes after it. Separators before from belong to
-// records already read (or to county names, which carry no data bytes).
-// A window with a 0xFF among data bytes is marked all name: its records are
-// then looked at more often, never less.
+// and not one of the 7 data bytes after it. from is where a record begins;
+// what lies before it (records read, county names) is no name byte.
 void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) {
-    const int words = (r.windowLength + 63) / 64;
-    bool crowded = false;
-    for (int w = 0; w < words; ++w) crowded = crowded || r.crowded[w] != 0;
-    uint64_t carry = 0;
-    for (int w = 0; w < WindowSize / 64; ++w) {
-        if (crowded || w >= words) {
-            mask[w] = ~0ULL;  // every word all ones: FoldAlarm takes every byte as a word start
-            continue;
-        }
-        uint64_t sep = r.separators[w];
+    const int n = r.windowLength;
+    const int words = (n + 63) / 64;
+    auto atOrAfterFrom = [&](int w) {
         if (w * 64 + 63 < from)
-            sep = 0;
-        else if (w * 64 < from)
-            sep &= ~0ULL << (from - w * 64);
-        uint64_t notName = sep;
+            return 0ULL;
+        return w * 64 < from ? ~0ULL << (from - w * 64) : ~0ULL;
+    };
+    // When no two 0xFF bytes from `from` on stand within 7 bytes of each
+    // other, each is a separator and the data bytes follow from the bits.
+    bool crowded = false;
+    uint64_t previous = 0;
+    for (int w = 0; w < words && !crowded; ++w) {
+        const uint64_t sep = r.separators[w] & atOrAfterFrom(w);
+        uint64_t near = 0;
+        for (int d = 1; d <= 7; ++d) near |= (sep << d) | (previous >> (64 - d));
+        crowded = (sep & near) != 0;
+        previous = sep;
+    }
+    for (int w = 0; w < WindowSize / 64; ++w) mask[w] = 0;
+    if (crowded) {
+        // A 0xFF among the data bytes: record by record.
+        for (int i = from; i < n;) {
+            if (r.window[i] == RecordSeparator) {
+                i += 8;
+                continue;
+            }
+            mask[i >> 6] |= 1ULL << (i & 63);
+            ++i;
+        }
+        return;
+    }
+    uint64_t carry = 0;
+    for (int w = 0; w < words; ++w) {
+        const uint64_t sep = r.separators[w] & atOrAfterFrom(w);
+        uint64_t notName = sep | carry;
         for (int j = 1; j <= 7; ++j) notName |= sep << j;
-        notName |= carry;
         carry = 0;
         for (int j = 1; j <= 7; ++j) carry |= sep >> (64 - j);
-        uint64_t name = ~notName;
-        if (w * 64 + 63 < from)
-            name = 0;
-        else if (w * 64 < from)
-            name &= ~0ULL << (from - w * 64);
-        mask[w] = name;
+        uint64_t inWindow = w * 64 + 64 <= n ? ~0ULL : (1ULL << (n - w * 64)) - 1;
+        mask[w] = ~notName & atOrAfterFrom(w) & inWindow;
     }
+}
+
+// The 16 bits of the mask from byte i on.
+inline unsigned NameBits16(const uint64_t* mask, int i) {
+    const int w = i >> 6, b = i & 63;
+    uint64_t bits = mask[w] >> b;
+    if (b > 48 && w + 1 < WindowSize / 64)
+        bits |= mask[w + 1] << (64 - b);
+    return static_cast<unsigned>(bits & 0xFFFF);
 }
 
 inline bool IsNameByte(const uint64_t* mask, int i) {
@@ -206,8 +228,7 @@ inline bool FoldAlarm(const uint8_t* text, int i, int length, const uint64_t* ma
     if ((l != 's' && l != 'm' && l != 'f' && l != 'p') || i + 1 >= length ||
         (text[i + 1] | 0x20) != 't')
         return false;
-    const bool wordStart = i == 0 || text[i - 1] == ' ' || !IsNameByte(mask, i - 1) ||
-                           mask[(i - 1) >> 6] == ~0ULL;
+    const bool wordStart = i == 0 || text[i - 1] == ' ' || !IsNameByte(mask, i - 1);
     if (!wordStart)
         return false;
     if (i + 2 >= length)
@@ -257,8 +278,10 @@ int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_
             _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('f')), _mm_cmpeq_epi8(al, _mm_set1_epi8('p'))));
         alarm = _mm_or_si128(
             alarm, _mm_and_si128(smfp, _mm_cmpeq_epi8(_mm_or_si128(b, lower), _mm_set1_epi8('t'))));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hits, alarm))) |
-                        static_cast<unsigned>(_mm_movemask_epi8(a));
+        const unsigned alarms =
+            (static_cast<unsigned>(_mm_movemask_epi8(alarm)) |
+             static_cast<unsigned>(_mm_movemask_epi8(a))) & NameBits16(mask, from);
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)) | alarms;
         while (bits) {
             const int i = from + __builtin_ctz(bits);
             if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
