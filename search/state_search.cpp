@@ -166,19 +166,32 @@ void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) 
         return w * 64 < from ? ~0ULL << (from - w * 64) : ~0ULL;
     };
     // When no two 0xFF bytes from `from` on stand within 7 bytes of each
-    // other, each is a separator and the data bytes follow from the bits.
+    // other, each is a separator and the data bytes follow from the bits:
+    // within a word by shifts, into the next word as a run of low bits.
+    auto within = [](uint64_t sep) {  // sep's bits shifted by 1 to 7
+        uint64_t x = (sep << 1) | (sep << 2);
+        x |= x << 2;
+        return x | (x << 3);
+    };
+    auto spill = [](uint64_t sep) {  // the bits shifted past the word's end
+        const uint64_t top = sep >> 57;
+        return top ? (2ULL << (63 - __builtin_clzll(top))) - 1 : 0;
+    };
+    uint64_t carry = 0;
     bool crowded = false;
-    uint64_t previous = 0;
-    for (int w = 0; w < words && !crowded; ++w) {
+    for (int w = 0; w < words; ++w) {
         const uint64_t sep = r.separators[w] & atOrAfterFrom(w);
-        uint64_t near = 0;
-        for (int d = 1; d <= 7; ++d) near |= (sep << d) | (previous >> (64 - d));
-        crowded = (sep & near) != 0;
-        previous = sep;
+        const uint64_t data = within(sep) | carry;
+        crowded |= (data & sep) != 0;
+        carry = spill(sep);
+        const uint64_t inWindow = w * 64 + 64 <= n ? ~0ULL : (1ULL << (n - w * 64)) - 1;
+        mask[w] = ~(sep | data) & atOrAfterFrom(w) & inWindow;
     }
-    for (int w = 0; w < WindowSize / 64; ++w) mask[w] = 0;
+    if (words < WindowSize / 64)
+        mask[words] = 0;
     if (crowded) {
         // A 0xFF among the data bytes: record by record.
+        for (int w = 0; w < words; ++w) mask[w] = 0;
         for (int i = from; i < n;) {
             if (r.window[i] == RecordSeparator) {
                 i += 8;
@@ -187,17 +200,6 @@ void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) 
             mask[i >> 6] |= 1ULL << (i & 63);
             ++i;
         }
-        return;
-    }
-    uint64_t carry = 0;
-    for (int w = 0; w < words; ++w) {
-        const uint64_t sep = r.separators[w] & atOrAfterFrom(w);
-        uint64_t notName = sep | carry;
-        for (int j = 1; j <= 7; ++j) notName |= sep << j;
-        carry = 0;
-        for (int j = 1; j <= 7; ++j) carry |= sep >> (64 - j);
-        uint64_t inWindow = w * 64 + 64 <= n ? ~0ULL : (1ULL << (n - w * 64)) - 1;
-        mask[w] = ~notName & atOrAfterFrom(w) & inWindow;
     }
 }
 
@@ -218,14 +220,15 @@ inline bool IsNameByte(const uint64_t* mask, int i) {
 // or the beginning of a short form (S, M, F or P, then T, at the name's start
 // or after a blank, followed by the name's end, a full stop, a blank or E).
 // The check is loose on purpose: a false alarm costs one folded comparison.
-inline bool FoldAlarm(const uint8_t* text, int i, int length, const uint64_t* mask) {
+inline bool FoldAlarm(const uint8_t* text, int i, int length, bool shortForms,
+                      const uint64_t* mask) {
     if (!IsNameByte(mask, i))
         return false;
     const uint8_t c = text[i];
     if (c >= 0x80 || c == '\'' || c == '`')
         return true;
     const uint8_t l = c | 0x20;
-    if ((l != 's' && l != 'm' && l != 'f' && l != 'p') || i + 1 >= length ||
+    if (!shortForms || (l != 's' && l != 'm' && l != 'f' && l != 'p') || i + 1 >= length ||
         (text[i + 1] | 0x20) != 't')
         return false;
     const bool wordStart = i == 0 || text[i - 1] == ' ' || !IsNameByte(mask, i - 1);
@@ -235,6 +238,28 @@ inline bool FoldAlarm(const uint8_t* text, int i, int length, const uint64_t* ma
         return true;
     const uint8_t after = text[i + 2];
     return after == RecordSeparator || after == '.' || after == ' ' || (after | 0x20) == 'e';
+}
+
+// Whether a folded key can meet a short form written out: it shares letters
+// with SAINT, SAINTE, MOUNT, FORT or POINT at some alignment, beyond ending
+// in the long form's first letter (which the short form begins with too).
+// When it cannot, a short form changes nothing the key can find.
+bool KeyMeetsLongForms(std::string_view key) {
+    const int k = static_cast<int>(key.size());
+    for (std::string_view form : {"SAINT", "SAINTE", "MOUNT", "FORT", "POINT"}) {
+        const int n = static_cast<int>(form.size());
+        // The form starts at offset d of the key (d may be negative).
+        for (int d = -(n - 1); d <= k - 1; ++d) {
+            const int lo = std::max(0, d), hi = std::min(k, d + n);
+            if (hi <= lo || (hi - lo == 1 && lo == k - 1 && lo == d))
+                continue;
+            bool agree = true;
+            for (int i = lo; i < hi && agree; ++i) agree = key[i] == form[i - d];
+            if (agree)
+                return true;
+        }
+    }
+    return false;
 }
 
 inline bool KeyAt(const uint8_t* text, int i, int length, std::string_view key) {
@@ -251,41 +276,51 @@ inline bool KeyAt(const uint8_t* text, int i, int length, std::string_view key) 
 // search: the key, the folded key (when it differs) or a fold alarm; length
 // when there is none. Both keys are at least 2 bytes long.
 int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_view key,
-                         std::string_view folded, const uint64_t* mask) {
+                         std::string_view folded, bool shortForms, const uint64_t* mask) {
     const bool second = !folded.empty() && folded != key;
 #if defined(__SSE2__)
-    auto either = [](__m128i v, unsigned char c) {
-        __m128i eq = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
-        if (c >= 'A' && c <= 'Z')
-            eq = _mm_or_si128(eq, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c + 32))));
-        return eq;
+    // A key byte in either case, as two vectors made once.
+    struct Either {
+        __m128i upper, lower;
+        explicit Either(unsigned char c)
+            : upper(_mm_set1_epi8(static_cast<char>(c))),
+              lower(_mm_set1_epi8(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c))) {}
+        __m128i In(__m128i v) const {
+            return _mm_or_si128(_mm_cmpeq_epi8(v, upper), _mm_cmpeq_epi8(v, lower));
+        }
     };
-    const auto k0 = static_cast<unsigned char>(key[0]), k1 = static_cast<unsigned char>(key[1]);
-    const auto f0 = second ? static_cast<unsigned char>(folded[0]) : 0;
-    const auto f1 = second ? static_cast<unsigned char>(folded[1]) : 0;
-    const __m128i lower = _mm_set1_epi8(0x20);
+    const Either k0(key[0]), k1(key[1]);
+    const Either f0(second ? folded[0] : 0), f1(second ? folded[1] : 0);
+    const __m128i lower = _mm_set1_epi8(0x20), apostrophe = _mm_set1_epi8('\''),
+                  backtick = _mm_set1_epi8('`');
     for (; from + 17 <= length; from += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1));
-        __m128i hits = _mm_and_si128(either(a, k0), either(b, k1));
+        __m128i hits = _mm_and_si128(k0.In(a), k1.In(b));
         if (second)
-            hits = _mm_or_si128(hits, _mm_and_si128(either(a, f0), either(b, f1)));
-        const __m128i al = _mm_or_si128(a, lower);
-        __m128i alarm = _mm_or_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8('\'')),
-                                     _mm_cmpeq_epi8(a, _mm_set1_epi8('`')));
-        const __m128i smfp = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('s')), _mm_cmpeq_epi8(al, _mm_set1_epi8('m'))),
-            _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('f')), _mm_cmpeq_epi8(al, _mm_set1_epi8('p'))));
-        alarm = _mm_or_si128(
-            alarm, _mm_and_si128(smfp, _mm_cmpeq_epi8(_mm_or_si128(b, lower), _mm_set1_epi8('t'))));
-        const unsigned alarms =
-            (static_cast<unsigned>(_mm_movemask_epi8(alarm)) |
-             static_cast<unsigned>(_mm_movemask_epi8(a))) & NameBits16(mask, from);
+            hits = _mm_or_si128(hits, _mm_and_si128(f0.In(a), f1.In(b)));
+        // Apostrophes and backticks compare to all ones: with the bytes
+        // from 0x80 up, one mask of the high bits gives them all.
+        __m128i alarm =
+            _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, backtick)));
+        if (shortForms) {
+            const __m128i al = _mm_or_si128(a, lower);
+            const __m128i smfp = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('s')),
+                             _mm_cmpeq_epi8(al, _mm_set1_epi8('m'))),
+                _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('f')),
+                             _mm_cmpeq_epi8(al, _mm_set1_epi8('p'))));
+            alarm = _mm_or_si128(alarm, _mm_and_si128(smfp, _mm_cmpeq_epi8(_mm_or_si128(b, lower),
+                                                                           _mm_set1_epi8('t'))));
+        }
+        unsigned alarms = static_cast<unsigned>(_mm_movemask_epi8(alarm));
+        if (alarms)
+            alarms &= NameBits16(mask, from);
         unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)) | alarms;
         while (bits) {
             const int i = from + __builtin_ctz(bits);
             if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
-                FoldAlarm(text, i, length, mask))
+                FoldAlarm(text, i, length, shortForms, mask))
                 return i;
             bits &= bits - 1;
         }
@@ -293,7 +328,7 @@ int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_
 #endif
     for (int i = from; i < length; ++i)
         if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
-            FoldAlarm(text, i, length, mask))
+            FoldAlarm(text, i, length, shortForms, mask))
             return i;
     return length;
 }
@@ -398,6 +433,7 @@ struct Searcher {
             EveryPlace([&](const Record& r) { return PlaceMatches(r); });
             return;
         }
+        const bool shortForms = KeyMeetsLongForms(fk.empty() ? key : fk) || KeyMeetsLongForms(key);
         uint64_t mask[WindowSize / 64];
         const uint8_t* maskWindow = nullptr;
         int64_t maskBytesLeft = -1;
@@ -409,8 +445,9 @@ struct Searcher {
                     maskWindow = reader.window;
                     maskBytesLeft = reader.bytesLeft;
                 }
-                PassPlacesEndingBy(reader, FindPartialCandidate(reader.window, reader.scan,
-                                                                reader.windowLength, key, fk, mask));
+                PassPlacesEndingBy(reader,
+                                   FindPartialCandidate(reader.window, reader.scan,
+                                                        reader.windowLength, key, fk, shortForms, mask));
             }
             if (!ReadRecord(reader, r))
                 return;
