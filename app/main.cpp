@@ -11,11 +11,12 @@
 #include "platform/curses_terminal.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
+#include "search/phonetic.h"
 
 namespace {
 
 const char* const Usage =
-    "usage: townscope [-d DIR] [M]\n"
+    "usage: townscope [-d DIR] [--soundex classic|nara|dm] [M]\n"
     "       townscope --help | --version\n"
     "Townscope Explorer: a full-screen gazetteer of the places of the 50 states.\n"
     "  M            the monochrome colour list (so does NO_COLOR)\n"
@@ -23,11 +24,15 @@ const char* const Usage =
     "               the current directory when it holds one, $XDG_DATA_HOME/townscope,\n"
     "               then the townscope folder of each of $XDG_DATA_DIRS\n"
     "               (/usr/local/share:/usr/share)\n"
+    "  --soundex S  the sound code of the sounds-like searches: classic (the\n"
+    "               program's own, the default), nara (the National Archives'\n"
+    "               census Soundex) or dm (Daitch-Mokotoff); so does TOWNSCOPE_SOUNDEX\n"
     "  TOWNSCOPE_PRINTER  where Alt+P prints: a device or file, |command, or empty for lp\n";
 
-enum OptionId { OptData = 1, OptHelp, OptVersion };
+enum OptionId { OptData = 1, OptHelp, OptVersion, OptSoundex };
 const std::vector<ts::OptionSpec> OptionTable = {
-    {"data", 'd', true, OptData}, {"help", 'h', false, OptHelp}, {"version", 'V', false, OptVersion}};
+    {"data", 'd', true, OptData}, {"help", 'h', false, OptHelp}, {"version", 'V', false, OptVersion},
+    {"soundex", 0, true, OptSoundex}};
 
 [[noreturn]] void UsageError(const std::string& what) {
     std::fprintf(stderr, "townscope: %s (see townscope --help)\n", what.c_str());
@@ -41,6 +46,9 @@ int main(int argc, char** argv) {
     if (!line.error.empty())
         UsageError(line.error);
     std::string data;
+    // The option wins over the environment.
+    const char* soundexEnv = std::getenv("TOWNSCOPE_SOUNDEX");
+    std::string soundex = soundexEnv ? soundexEnv : "";
     for (const ts::GivenOption& o : line.options) {
         if (o.id == OptHelp) {
             std::fputs(Usage, stdout);
@@ -52,6 +60,8 @@ int main(int argc, char** argv) {
         }
         if (o.id == OptData)
             data = o.value;
+        if (o.id == OptSoundex)
+            soundex = o.value;
     }
     // The one word the program takes is the command tail M, the monochrome
     // colour list; anything else was meant as something the program does not do.
@@ -61,6 +71,9 @@ int main(int argc, char** argv) {
             UsageError("unexpected word '" + word + "'");
         tail = word;
     }
+    ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
+    if (!soundex.empty() && !ts::ParseSoundexScheme(soundex, scheme))
+        UsageError("unknown Soundex scheme '" + soundex + "': classic, nara or dm");
     // NO_COLOR asks for what M asks for, on a terminal driven without colour:
     // bold and reverse only, the look of a monochrome terminal.
     const bool noColour = ts::NoColourAsked(std::getenv("NO_COLOR"));
@@ -82,6 +95,7 @@ int main(int argc, char** argv) {
     program.con.terminal = &terminal;
     program.con.screen.monochromeAdapter = !terminal.HasColours();
     program.run.DataDirectory = choice.directory;
+    program.dlg.Query.Scheme = scheme;
     if (const char* printer = std::getenv("TOWNSCOPE_PRINTER"))
         program.out.PrinterSetting = printer;
     ts::InstallDeviceErrorHandling();

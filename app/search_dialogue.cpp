@@ -153,12 +153,32 @@ int TickedStates(const Tables& tab) {
     return n;
 }
 
+// The help lines of the two sounds-like searches name the sound code when it
+// is not the program's own: "Find NARA Soundex match(es) ...", and for
+// Daitch-Mokotoff, whose codes do not keep the first letter, "... (any
+// first letter)". Each stays within the 78 columns the help line shows.
+void NameTheScheme(Tables& tab, SoundexScheme scheme) {
+    if (scheme == SoundexScheme::Classic)
+        return;
+    const std::string name = scheme == SoundexScheme::Nara ? "NARA " : "Daitch-Mokotoff ";
+    for (int k : {CitySounds, CountySounds}) {
+        std::string& s = tab.TypeDescriptions[k];
+        if (s.rfind("Find ", 0) == 0)
+            s.insert(5, name);
+        const std::string firstLetter = " (first letter must match)";
+        const size_t at = s.find(firstLetter);
+        if (scheme == SoundexScheme::DaitchMokotoff && at != std::string::npos)
+            s.replace(at, firstLetter.size(), " (any first letter)");
+    }
+}
+
 // The Search Type menu drawn afresh.
 Step TypeMenuStep(Program& p) {
     Console& con = p.con;
     Tables& tab = p.tab;
     DialogueState& d = p.dlg;
     LoadTypeDescriptions(tab);
+    NameTheScheme(tab, d.Query.Scheme);
     const MenuPlace& at = TypeMenuAt;
     DrawBox(con, at.boxLeft, at.boxWidth, at.boxRows);
     Show(con, " Search Type ", at.caption, MenuBox);

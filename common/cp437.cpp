@@ -1,5 +1,8 @@
 #include "common/cp437.h"
 
+#include <iconv.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -23,7 +26,60 @@ const ReverseMap& Reverse() {
     return map;
 }
 
+// The closest ASCII of one character, through the C library's transliteration
+// in the C.UTF-8 locale, so that the result does not depend on the caller's.
+std::string Transliterate(char32_t c) {
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    locale_t c_utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    locale_t previous = c_utf8 ? uselocale(c_utf8) : static_cast<locale_t>(0);
+    std::string result = "?";
+    iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-8");
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+        char out[16];
+        char* in = utf8.data();
+        size_t inLeft = utf8.size();
+        char* o = out;
+        size_t outLeft = sizeof out;
+        const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+        iconv_close(cd);
+        if (r != static_cast<size_t>(-1) && o != out)
+            result.assign(out, o - out);
+    }
+    if (c_utf8) {
+        uselocale(previous);
+        freelocale(c_utf8);
+    }
+    return result;
+}
+
 }  // namespace
+
+std::string Cp437Closest(std::string_view utf8) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const char32_t c = DecodeUtf8(utf8, pos);
+        if (c == 0xA0 || c == '\t') {
+            out.push_back(' ');
+            continue;
+        }
+        if (c < 32 || c == 127)
+            continue;
+        // The okina and the curly apostrophes: published names write them,
+        // code page 437 has none, and the transliteration knows only some.
+        if (c == 0x02BB || c == 0x02BC || c == 0x2018 || c == 0x2019) {
+            out.push_back('\'');
+            continue;
+        }
+        const int b = Cp437FromUnicode(c);
+        if (b >= 32 && b != 0xFF && (b < 127 || b >= 128))
+            out.push_back(static_cast<char>(b));
+        else
+            out += Transliterate(c);
+    }
+    return out;
+}
 
 int Cp437FromUnicode(char32_t c) {
     if (c == U' ')

@@ -24,6 +24,13 @@ void AppendUtf8FromCp437(std::string& out, std::string_view bytes);
 // become the UTF-8 of their glyphs: safe to show on a terminal.
 std::string ShowControlBytes(std::string_view bytes);
 
+// UTF-8 text as code page 437, the way the data builder stores names: each
+// character as its code page 437 byte, else its closest ASCII (the okina and
+// the curly apostrophes become '), never byte 0xFF; tab and no-break space
+// become blanks, control characters are left out. The transliteration is that
+// of the C.UTF-8 locale whatever the caller's locale.
+std::string Cp437Closest(std::string_view utf8);
+
 // Decodes one UTF-8 character at text[pos]; advances pos. Malformed bytes
 // decode as U+FFFD, one byte at a time.
 char32_t DecodeUtf8(std::string_view text, size_t& pos);

@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "search/group_index.h"
+#include "search/name_fold.h"
 #include "search/soundex.h"
 
 namespace ts {
@@ -66,72 +67,284 @@ bool ContainsKeyUpper(const uint8_t* text, int length, std::string_view key) {
     return false;
 }
 
-// Where the key (upper case) next occurs in [from, length) of the bytes, in
-// any case; length when it does not.
-int FindKeyUpper(const uint8_t* text, int from, int length, std::string_view key) {
-    const int k = static_cast<int>(key.size());
-    const auto first = static_cast<unsigned char>(key[0]);
-    const bool letter = first >= 'A' && first <= 'Z';
-    const int last = length - k;  // the last place an occurrence can begin
-    // The next place at or after i where the first byte stands, in each case.
-    auto next = [&](int i, int byte) {
-        const void* p = std::memchr(text + i, byte, last + 1 - i);
-        return p ? static_cast<int>(static_cast<const uint8_t*>(p) - text) : length;
+bool IsPartial(int type) {
+    return type == CityPartial || type == CountyPartial;
+}
+bool IsSounds(int type) {
+    return type == CitySounds || type == CountySounds;
+}
+bool IsCountyType(int type) {
+    return type == CountyCities || type == CountyExact || type == CountySounds ||
+           type == CountyPartial;
+}
+
+// The folded form of a stored name as the SearchType compares it.
+void FoldStoredName(int type, const uint8_t* name, int length, std::string& out) {
+    FoldNameInto(name, length, out);
+    if (type == CityExact || type == CitySounds)
+        DropHistorical(out);
+}
+
+bool ShareCode(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (const auto& x : a)
+        for (const auto& y : b)
+            if (x == y)
+                return true;
+    return false;
+}
+
+// The match rule of every name search: the comparison of the bytes as the
+// plain search makes it, or the comparison of the folded names.
+bool NameMatchesInto(const SearchQuery& q, const uint8_t* name, int length, std::string& folded) {
+    const std::string& key = q.SearchKey;
+    const int type = q.SearchType;
+    if (IsPartial(type)) {
+        if (ContainsKeyUpper(name, length, key))
+            return true;
+    } else if (IsSounds(type)) {
+        if (q.Scheme == SoundexScheme::Classic && length > 0 && q.KeySoundex.size() == 4) {
+            char code[4];
+            SoundexInto(name, length, code);
+            if (std::memcmp(code, q.KeySoundex.data(), 4) == 0)
+                return true;
+        }
+    } else if (EqualsKeyUpper(name, length, key)) {
+        return true;
+    }
+    if (q.FoldedKey.empty())
+        return false;
+    FoldStoredName(type, name, length, folded);
+    if (IsPartial(type))
+        return folded.find(q.FoldedKey) != std::string::npos;
+    if (IsSounds(type)) {
+        if (folded.empty())
+            return false;
+        if (q.Scheme == SoundexScheme::Classic) {
+            char code[4];
+            SoundexInto(reinterpret_cast<const unsigned char*>(folded.data()),
+                        static_cast<int>(folded.size()), code);
+            return !q.FoldedCodes.empty() && q.FoldedCodes[0].compare(0, 4, code, 4) == 0;
+        }
+        return ShareCode(SoundCodes(q.Scheme, folded), q.FoldedCodes);
+    }
+    return folded == q.FoldedKey;
+}
+
+// The first bytes of names an exact or sounds-like search has to look at, in
+// increasing order: the key's own initial, and every byte whose folded form
+// begins with the folded key's initial or is empty (an apostrophe first).
+// Lower-case letters stay out: those names are sorted apart, and the plain
+// search never finds them either.
+std::vector<int> CandidateInitials(const SearchQuery& q) {
+    std::vector<int> out;
+    if (q.KeyInitial >= 0)
+        out.push_back(q.KeyInitial);
+    if (!q.FoldedKey.empty()) {
+        const char first = q.FoldedKey[0];
+        for (int b = 0; b < 255; ++b) {
+            if (b >= 'a' && b <= 'z')
+                continue;
+            const std::string_view f = FoldedByte(static_cast<unsigned char>(b));
+            if (f.empty() || f[0] == first)
+                out.push_back(b);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Which bytes of a window at or after from are name bytes: not a separator
+// and not one of the 7 data bytes after it. from is where a record begins;
+// what lies before it (records read, county names) is no name byte.
+void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) {
+    const int n = r.windowLength;
+    const int words = (n + 63) / 64;
+    auto atOrAfterFrom = [&](int w) {
+        if (w * 64 + 63 < from)
+            return 0ULL;
+        return w * 64 < from ? ~0ULL << (from - w * 64) : ~0ULL;
     };
-    int nextUpper = -1, nextLower = letter ? -1 : length;
-#if defined(__SSE2__)
-    // Sixteen places at a time, by the first two bytes of the key in either
-    // case; only where both stand is the rest compared.
-    if (k >= 2) {
-        const auto second = static_cast<unsigned char>(key[1]);
-        const bool secondLetter = second >= 'A' && second <= 'Z';
-        auto either = [](__m128i v, unsigned char c, bool isLetter) {
-            __m128i eq = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
-            if (isLetter)
-                eq = _mm_or_si128(eq, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c + 32))));
-            return eq;
-        };
-        for (; from <= last && from + 17 <= length; from += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1));
-            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(either(a, first, letter), either(b, second, secondLetter))));
-            while (mask) {
-                const int hit = from + __builtin_ctz(mask);
-                if (hit > last)
-                    return length;
-                int j = 2;
-                while (j < k && Up(text[hit + j]) == static_cast<unsigned char>(key[j])) ++j;
-                if (j == k)
-                    return hit;
-                mask &= mask - 1;
+    // When no two 0xFF bytes from `from` on stand within 7 bytes of each
+    // other, each is a separator and the data bytes follow from the bits:
+    // within a word by shifts, into the next word as a run of low bits.
+    auto within = [](uint64_t sep) {  // sep's bits shifted by 1 to 7
+        uint64_t x = (sep << 1) | (sep << 2);
+        x |= x << 2;
+        return x | (x << 3);
+    };
+    auto spill = [](uint64_t sep) {  // the bits shifted past the word's end
+        const uint64_t top = sep >> 57;
+        return top ? (2ULL << (63 - __builtin_clzll(top))) - 1 : 0;
+    };
+    uint64_t carry = 0;
+    bool crowded = false;
+    for (int w = 0; w < words; ++w) {
+        const uint64_t sep = r.separators[w] & atOrAfterFrom(w);
+        const uint64_t data = within(sep) | carry;
+        crowded |= (data & sep) != 0;
+        carry = spill(sep);
+        const uint64_t inWindow = w * 64 + 64 <= n ? ~0ULL : (1ULL << (n - w * 64)) - 1;
+        mask[w] = ~(sep | data) & atOrAfterFrom(w) & inWindow;
+    }
+    if (words < WindowSize / 64)
+        mask[words] = 0;
+    if (crowded) {
+        // A 0xFF among the data bytes: record by record.
+        for (int w = 0; w < words; ++w) mask[w] = 0;
+        for (int i = from; i < n;) {
+            if (r.window[i] == RecordSeparator) {
+                i += 8;
+                continue;
             }
+            mask[i >> 6] |= 1ULL << (i & 63);
+            ++i;
+        }
+    }
+}
+
+// The 16 bits of the mask from byte i on.
+inline unsigned NameBits16(const uint64_t* mask, int i) {
+    const int w = i >> 6, b = i & 63;
+    uint64_t bits = mask[w] >> b;
+    if (b > 48 && w + 1 < WindowSize / 64)
+        bits |= mask[w + 1] << (64 - b);
+    return static_cast<unsigned>(bits & 0xFFFF);
+}
+
+inline bool IsNameByte(const uint64_t* mask, int i) {
+    return (mask[i >> 6] >> (i & 63)) & 1;
+}
+
+// Where a name could match only in folded form: a byte that folding changes,
+// or the beginning of a short form (S, M, F or P, then T, at the name's start
+// or after a blank, followed by the name's end, a full stop, a blank or E).
+// The check is loose on purpose: a false alarm costs one folded comparison.
+inline bool FoldAlarm(const uint8_t* text, int i, int length, bool shortForms,
+                      const uint64_t* mask) {
+    if (!IsNameByte(mask, i))
+        return false;
+    const uint8_t c = text[i];
+    if (c >= 0x80 || c == '\'' || c == '`')
+        return true;
+    const uint8_t l = c | 0x20;
+    if (!shortForms || (l != 's' && l != 'm' && l != 'f' && l != 'p') || i + 1 >= length ||
+        (text[i + 1] | 0x20) != 't')
+        return false;
+    const bool wordStart = i == 0 || text[i - 1] == ' ' || !IsNameByte(mask, i - 1);
+    if (!wordStart)
+        return false;
+    if (i + 2 >= length)
+        return true;
+    const uint8_t after = text[i + 2];
+    return after == RecordSeparator || after == '.' || after == ' ' || (after | 0x20) == 'e';
+}
+
+// Whether a folded key can meet a short form written out: it shares letters
+// with SAINT, SAINTE, MOUNT, FORT or POINT at some alignment, beyond ending
+// in the long form's first letter (which the short form begins with too).
+// When it cannot, a short form changes nothing the key can find.
+bool KeyMeetsLongForms(std::string_view key) {
+    const int k = static_cast<int>(key.size());
+    for (std::string_view form : {"SAINT", "SAINTE", "MOUNT", "FORT", "POINT"}) {
+        const int n = static_cast<int>(form.size());
+        // The form starts at offset d of the key (d may be negative).
+        for (int d = -(n - 1); d <= k - 1; ++d) {
+            const int lo = std::max(0, d), hi = std::min(k, d + n);
+            if (hi <= lo || (hi - lo == 1 && lo == k - 1 && lo == d))
+                continue;
+            bool agree = true;
+            for (int i = lo; i < hi && agree; ++i) agree = key[i] == form[i - d];
+            if (agree)
+                return true;
+        }
+    }
+    return false;
+}
+
+inline bool KeyAt(const uint8_t* text, int i, int length, std::string_view key) {
+    const int k = static_cast<int>(key.size());
+    if (k == 0 || i + k > length)
+        return false;
+    for (int j = 0; j < k; ++j)
+        if (Up(text[i + j]) != static_cast<unsigned char>(key[j]))
+            return false;
+    return true;
+}
+
+// The first place at or after from where a record can match a partial
+// search: the key, the folded key (when it differs) or a fold alarm; length
+// when there is none. Both keys are at least 2 bytes long.
+int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_view key,
+                         std::string_view folded, bool shortForms, const uint64_t* mask) {
+    const bool second = !folded.empty() && folded != key;
+#if defined(__SSE2__)
+    // A key byte in either case, as two vectors made once.
+    struct Either {
+        __m128i upper, lower;
+        explicit Either(unsigned char c)
+            : upper(_mm_set1_epi8(static_cast<char>(c))),
+              lower(_mm_set1_epi8(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c))) {}
+        __m128i In(__m128i v) const {
+            return _mm_or_si128(_mm_cmpeq_epi8(v, upper), _mm_cmpeq_epi8(v, lower));
+        }
+    };
+    const Either k0(key[0]), k1(key[1]);
+    const Either f0(second ? folded[0] : 0), f1(second ? folded[1] : 0);
+    const __m128i lower = _mm_set1_epi8(0x20), apostrophe = _mm_set1_epi8('\''),
+                  backtick = _mm_set1_epi8('`');
+    for (; from + 17 <= length; from += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1));
+        __m128i hits = _mm_and_si128(k0.In(a), k1.In(b));
+        if (second)
+            hits = _mm_or_si128(hits, _mm_and_si128(f0.In(a), f1.In(b)));
+        // Apostrophes and backticks compare to all ones: with the bytes
+        // from 0x80 up, one mask of the high bits gives them all.
+        __m128i alarm =
+            _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, backtick)));
+        if (shortForms) {
+            const __m128i al = _mm_or_si128(a, lower);
+            const __m128i smfp = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('s')),
+                             _mm_cmpeq_epi8(al, _mm_set1_epi8('m'))),
+                _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('f')),
+                             _mm_cmpeq_epi8(al, _mm_set1_epi8('p'))));
+            alarm = _mm_or_si128(alarm, _mm_and_si128(smfp, _mm_cmpeq_epi8(_mm_or_si128(b, lower),
+                                                                           _mm_set1_epi8('t'))));
+        }
+        unsigned alarms = static_cast<unsigned>(_mm_movemask_epi8(alarm));
+        if (alarms)
+            alarms &= NameBits16(mask, from);
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)) | alarms;
+        while (bits) {
+            const int i = from + __builtin_ctz(bits);
+            if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
+                FoldAlarm(text, i, length, shortForms, mask))
+                return i;
+            bits &= bits - 1;
         }
     }
 #endif
-    for (int i = from; i <= last;) {
-        if (nextUpper < i)
-            nextUpper = next(i, first);
-        if (nextLower < i)
-            nextLower = next(i, first + 32);
-        const int hit = std::min(nextUpper, nextLower);
-        if (hit >= length)
-            return length;
-        int j = 1;
-        while (j < k && Up(text[hit + j]) == static_cast<unsigned char>(key[j])) ++j;
-        if (j == k)
-            return hit;
-        i = hit + 1;
-    }
+    for (int i = from; i < length; ++i)
+        if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
+            FoldAlarm(text, i, length, shortForms, mask))
+            return i;
     return length;
 }
+
+void JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader);
 
 struct Searcher {
     const SearchQuery& q;
     const StateRef& state;
     EngineState& engine;
     MatchSink& sink;
+    const std::string& path;
     RecordReader reader;
+    // The folded form of the name being compared: kept so that folding
+    // allocates nothing per record.
+    std::string folded;
 
     const std::string& CountyName(int number) const {
         static const std::string none;
@@ -172,17 +385,27 @@ struct Searcher {
         Post(m);
     }
 
-    // Types 1 and 2: skip names below the key's initial, stop after its group.
+    // Types 1 and 2: the group of each candidate initial in turn, from the
+    // first record with that first byte to the first one past it.
     template <typename Matches>
-    void InitialGroup(Matches matches) {
+    void InitialGroups(const std::vector<int>& initials, Matches matches) {
         Record r;
-        bool more = ReadRecord(reader, r);
-        while (more && FirstByte(r.data, r.NameLength()) < q.KeyInitial)
-            more = ReadRecord(reader, r);
-        while (more && FirstByte(r.data, r.NameLength()) == q.KeyInitial) {
-            if (matches(r))
-                RecordPlace(r);
-            more = ReadRecord(reader, r);
+        bool have = false, more = true;
+        for (int initial : initials) {
+            if (!have || FirstByte(r.data, r.NameLength()) < initial) {
+                JumpToInitialGroup(initial, path, reader);
+                more = ReadRecord(reader, r);
+                have = true;
+            }
+            while (more && FirstByte(r.data, r.NameLength()) < initial)
+                more = ReadRecord(reader, r);
+            while (more && FirstByte(r.data, r.NameLength()) == initial) {
+                if (matches(r))
+                    RecordPlace(r);
+                more = ReadRecord(reader, r);
+            }
+            if (!more)
+                return;
         }
     }
 
@@ -194,60 +417,92 @@ struct Searcher {
                 RecordPlace(r);
     }
 
-    // Every place whose name holds the key. The key is looked for in the
-    // window as a whole, so the records between two occurrences are passed
-    // over without a look at their names; the outcome is that of comparing
-    // every name.
-    void EveryPlaceHoldingKey(const std::string& key) {
-        const int k = static_cast<int>(key.size());
+    bool PlaceMatches(const Record& r) {
+        return NameMatchesInto(q, r.data, r.NameLength(), folded);
+    }
+
+    // Every place whose name holds the key, as is or folded. The key, the
+    // folded key and the bytes where only a folded name can match are looked
+    // for in the window as a whole, so the records between two such places
+    // are passed over without a look at their names; the outcome is that of
+    // comparing every name.
+    void EveryPlaceHoldingKey() {
+        const std::string& key = q.SearchKey;
+        const std::string& fk = q.FoldedKey;
+        if (key.size() < 2 || (!fk.empty() && fk.size() < 2)) {
+            EveryPlace([&](const Record& r) { return PlaceMatches(r); });
+            return;
+        }
+        const bool shortForms = KeyMeetsLongForms(fk.empty() ? key : fk) || KeyMeetsLongForms(key);
+        uint64_t mask[WindowSize / 64];
+        const uint8_t* maskWindow = nullptr;
+        int64_t maskBytesLeft = -1;
         Record r;
         for (;;) {
             if (reader.loaded && reader.window) {
-                const int hit = FindKeyUpper(reader.window, reader.scan, reader.windowLength, key);
-                PassPlacesEndingBy(reader, hit + k - 1);
+                if (reader.window != maskWindow || reader.bytesLeft != maskBytesLeft) {
+                    NameBytes(reader, reader.scan, mask);
+                    maskWindow = reader.window;
+                    maskBytesLeft = reader.bytesLeft;
+                }
+                PassPlacesEndingBy(reader,
+                                   FindPartialCandidate(reader.window, reader.scan,
+                                                        reader.windowLength, key, fk, shortForms, mask));
             }
             if (!ReadRecord(reader, r))
                 return;
-            if (ContainsKeyUpper(r.data, r.NameLength(), key))
+            if (PlaceMatches(r))
                 RecordPlace(r);
         }
     }
 
-    template <typename Matches>
-    void CountyGroup(Matches matches) {
+    bool CountyMatches(const std::string& c) {
+        return NameMatchesInto(q, reinterpret_cast<const uint8_t*>(c.data()),
+                               static_cast<int>(c.size()), folded);
+    }
+
+    // Types 6 and 7: the county table's group of each candidate initial.
+    void CountyGroups(const std::vector<int>& initials) {
         const int count = static_cast<int>(engine.CountyTable.size()) - 1;
         int i = 1;
         auto first = [&](int k) {
             const std::string& n = engine.CountyTable[k];
             return n.empty() ? -1 : static_cast<unsigned char>(n[0]);
         };
-        while (i <= count && first(i) < q.KeyInitial) ++i;
-        for (; goOn && i <= count && first(i) == q.KeyInitial; ++i)
-            if (matches(engine.CountyTable[i]))
-                RecordCounty(i);
+        for (int initial : initials) {
+            while (i <= count && first(i) < initial) ++i;
+            for (; goOn && i <= count && first(i) == initial; ++i)
+                if (CountyMatches(engine.CountyTable[i]))
+                    RecordCounty(i);
+        }
+    }
+
+    void EveryCounty() {
+        for (size_t i = 1; goOn && i < engine.CountyTable.size(); ++i)
+            if (CountyMatches(engine.CountyTable[i]))
+                RecordCounty(static_cast<int>(i));
     }
 
     void Match() {
-        const std::string& key = q.SearchKey;
+        // Daitch-Mokotoff codes do not keep the first letter: no group holds
+        // all the names that sound like the key.
+        const bool everyName = q.Scheme == SoundexScheme::DaitchMokotoff;
         switch (q.SearchType) {
             case CityExact:
-                InitialGroup([&](const Record& r) {
-                    return ContainsKeyUpper(r.data, r.length, key) &&
-                           EqualsKeyUpper(r.data, r.NameLength(), key);
-                });
+                InitialGroups(CandidateInitials(q), [&](const Record& r) { return PlaceMatches(r); });
                 break;
             case CitySounds:
-                InitialGroup([&](const Record& r) {
-                    char code[4];
-                    SoundexInto(r.data, r.NameLength(), code);
-                    return std::memcmp(code, q.KeySoundex.data(), 4) == 0;
-                });
+                if (everyName)
+                    EveryPlace([&](const Record& r) { return PlaceMatches(r); });
+                else
+                    InitialGroups(CandidateInitials(q),
+                                  [&](const Record& r) { return PlaceMatches(r); });
                 break;
-            case CityPartial: EveryPlaceHoldingKey(key); break;
+            case CityPartial: EveryPlaceHoldingKey(); break;
             case CountyCities: {
                 int county = 0;
                 for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
-                    if (UpperAz(engine.CountyTable[i]) == key)
+                    if (CountyMatches(engine.CountyTable[i]))
                         county = static_cast<int>(i);
                 if (county == 0)
                     return;
@@ -259,20 +514,14 @@ struct Searcher {
                     return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
                 });
                 break;
-            case CountyExact:
-                CountyGroup([&](const std::string& c) { return UpperAz(c) == key; });
-                break;
+            case CountyExact: CountyGroups(CandidateInitials(q)); break;
             case CountySounds:
-                CountyGroup([&](const std::string& c) { return Soundex(c) == q.KeySoundex; });
+                if (everyName)
+                    EveryCounty();
+                else
+                    CountyGroups(CandidateInitials(q));
                 break;
-            case CountyPartial:
-                for (size_t i = 1; goOn && i < engine.CountyTable.size(); ++i) {
-                    const std::string& c = engine.CountyTable[i];
-                    if (ContainsKeyUpper(reinterpret_cast<const uint8_t*>(c.data()),
-                                         static_cast<int>(c.size()), key))
-                        RecordCounty(static_cast<int>(i));
-                }
-                break;
+            case CountyPartial: EveryCounty(); break;
             default: break;
         }
     }
@@ -313,11 +562,36 @@ void JumpToInitialGroup(const SearchQuery& q, const std::string& path, RecordRea
     SeekReader(reader, e.start);
 }
 
+void JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader) {
+    SearchQuery q;
+    q.KeyInitial = initial;
+    JumpToInitialGroup(q, path, reader);
+}
+
 }  // namespace
+
+std::string FoldedKeyFor(int searchType, std::string_view key) {
+    std::string folded = FoldName(key);
+    if (searchType == CityExact || searchType == CitySounds)
+        DropHistorical(folded);
+    if (IsCountyType(searchType))
+        DropCountyWord(folded);
+    return folded;
+}
 
 void PrepareQuery(SearchQuery& q) {
     q.KeyInitial = q.SearchKey.empty() ? -1 : static_cast<unsigned char>(q.SearchKey[0]);
     q.KeySoundex = q.SearchKey.empty() ? "0000" : Soundex(q.SearchKey);
+    q.FoldedKey = FoldedKeyFor(q.SearchType, q.SearchKey);
+    q.FoldedCodes.clear();
+    if (!q.FoldedKey.empty())
+        q.FoldedCodes = SoundCodes(q.Scheme, q.FoldedKey);
+}
+
+bool NameMatches(const SearchQuery& q, std::string_view name) {
+    std::string folded;
+    return NameMatchesInto(q, reinterpret_cast<const uint8_t*>(name.data()),
+                           static_cast<int>(name.size()), folded);
 }
 
 namespace {
@@ -396,7 +670,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     const bool wholeFile =
         q.SearchType == CityPartial || q.SearchType == CountyCities || q.SearchType == CitiesNear;
     f.blockSize = wholeFile ? 256 * 1024 : WindowSize;
-    Searcher s{q, state, engine, sink, {}};
+    Searcher s{q, state, engine, sink, path, {}, {}};
     StartReader(s.reader, f);
     s.reader.mode = ReaderMode::CountyName;
     engine.CountyTable.assign(1, std::string());
@@ -409,8 +683,6 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
     }
     s.reader.mode = ReaderMode::Place;
-    if (q.SearchType == CityExact || q.SearchType == CitySounds)
-        JumpToInitialGroup(q, path, s.reader);
     s.Match();
     return s.goOn;
 }

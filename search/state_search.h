@@ -11,6 +11,7 @@
 #include "common/search_types.h"
 #include "search/coordinates.h"
 #include "search/match_record.h"
+#include "search/phonetic.h"
 #include "search/record_reader.h"
 
 namespace ts {
@@ -21,6 +22,14 @@ struct SearchQuery {
     std::string SearchKey;  // trimmed and upper-cased, never empty
     int KeyInitial = 0;
     std::string KeySoundex;
+    // The sound code the sounds-like searches compare by.
+    SoundexScheme Scheme = SoundexScheme::Classic;
+    // The key in folded form: without " (HISTORICAL)" for the exact and
+    // sounds-like searches, without the county word for the county searches;
+    // empty when nothing of the key is left to compare.
+    std::string FoldedKey;
+    // The folded key's codes under the scheme.
+    std::vector<std::string> FoldedCodes;
     // SearchType 5: the centre, its box, the radius and what the captions
     // and the report say of them; made by AimAtCoordinates or AimAtPlace.
     SearchCenter Center;
@@ -35,7 +44,8 @@ struct SearchQuery {
     StoredMatch CentrePlace;
 };
 
-// Fills KeyInitial and KeySoundex from the SearchKey.
+// Fills KeyInitial, KeySoundex, FoldedKey and FoldedCodes from the SearchKey,
+// the SearchType and the Scheme.
 void PrepareQuery(SearchQuery& q);
 
 // The search around a centre, for the program and the finder alike. Around
@@ -66,6 +76,16 @@ struct EngineState {
     // Bytes fetched from the system, for the measurements.
     int64_t bytesRead = 0;
 };
+
+// The folded form of the key for a SearchType, as PrepareQuery sets it.
+std::string FoldedKeyFor(int searchType, std::string_view key);
+
+// Whether a name matches the query by the rules of its SearchType alone,
+// without the sort order of the file: the exact, sounds-like and partial
+// comparisons of place and county names (types 1 to 3 and 6 to 8; a county
+// name for type 4). The searches give the same answer for every name they
+// look at.
+bool NameMatches(const SearchQuery& q, std::string_view name);
 
 // Searches one state's file; false when the sink stopped the search.
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,

@@ -1,7 +1,5 @@
 #include "tools/gnis_reader.h"
 
-#include <iconv.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -46,25 +44,6 @@ int StateFromName(std::string_view name) {
         if (LowerAz(StateNames[i]) == want)
             return i;
     return 0;
-}
-
-// The closest ASCII of one character, through the C library's transliteration.
-std::string Transliterate(char32_t c) {
-    std::string utf8;
-    AppendUtf8(utf8, c);
-    iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return "?";
-    char out[16];
-    char* in = utf8.data();
-    size_t inLeft = utf8.size();
-    char* o = out;
-    size_t outLeft = sizeof out;
-    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1) || o == out)
-        return "?";
-    return std::string(out, o - out);
 }
 
 // Total seconds from d m s digits: the last four digits are minutes and seconds.
@@ -160,22 +139,7 @@ bool ParseGnisHeader(std::string_view line, GnisColumns& cols, std::string& why)
 }
 
 std::string Cp437Name(std::string_view utf8, size_t width, bool& cut) {
-    std::string out;
-    size_t pos = 0;
-    while (pos < utf8.size()) {
-        const char32_t c = DecodeUtf8(utf8, pos);
-        if (c == 0xA0 || c == '\t') {
-            out.push_back(' ');
-            continue;
-        }
-        if (c < 32 || c == 127)
-            continue;
-        const int b = Cp437FromUnicode(c);
-        if (b >= 32 && b != 0xFF && (b < 127 || b >= 128))
-            out.push_back(static_cast<char>(b));
-        else
-            out += Transliterate(c);
-    }
+    std::string out = Cp437Closest(utf8);
     // Blanks at the ends would make names that nobody can type to match.
     while (!out.empty() && out.back() == ' ') out.pop_back();
     size_t lead = 0;

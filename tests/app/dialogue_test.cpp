@@ -220,3 +220,38 @@ TEST(ValidateCoordinate, RejectionMessage) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// The sounds-like help lines on row 25 name the sound code in use when it
+// is not the program's own, within the 80 columns.
+TEST(SoundexSchemeHelp, SoundsLikeHelpLinesNameTheScheme) {
+    test::TempDir dir;
+    test::WriteAlabamaAndColorado(dir);
+    const struct {
+        SoundexScheme scheme;
+        int downs;
+        const char* row25;
+    } cases[] = {
+        {SoundexScheme::Classic, 1, "  Find Soundex match(es) for City name (first letter must match)"},
+        {SoundexScheme::Nara, 1, "  Find NARA Soundex match(es) for City name (first letter must match)"},
+        {SoundexScheme::Nara, 6,
+         "  Find NARA Soundex match(es) for County name (first letter must match)"},
+        {SoundexScheme::DaitchMokotoff, 1,
+         "  Find Daitch-Mokotoff Soundex match(es) for City name (any first letter)"},
+        {SoundexScheme::DaitchMokotoff, 6,
+         "  Find Daitch-Mokotoff Soundex match(es) for County name (any first letter)"},
+        {SoundexScheme::Nara, 0, "  Find exact City spelling match(es)"},
+    };
+    for (const auto& c : cases) {
+        test::TestProgram t(dir.path);
+        t.p.dlg.Query.Scheme = c.scheme;
+        t.term.Press({'x'});
+        for (int i = 0; i < c.downs; ++i) t.term.keys.push_back(KeyDown);
+        StartProgram(t.p, "");
+        EXPECT_FALSE(test::RunDialogue(t));
+        EXPECT_EQ(t.RowTrim(25), c.row25) << static_cast<int>(c.scheme) << " " << c.downs;
+    }
+}
+
+}  // namespace ts

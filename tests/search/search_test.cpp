@@ -7,6 +7,7 @@
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "tools/state_file_writer.h"
 
 namespace ts {
 
@@ -162,7 +163,10 @@ TEST(SearchStateFile, ReadsNoMoreThanItNeeds) {
         for (int i = 0; i < 400; ++i)
             places.push_back({std::string(1, initial) + "place" + std::to_string(i), 1, {}});
     const std::string file = StateFile({"County"}, places, 100, 50, 50, 100);
-    dir.Write("TWS.AL", file);
+    // With its group index, as the builder writes it: the folded names of an
+    // initial also begin with an apostrophe, a backtick or an accented
+    // letter, whose groups lie after the plain letters.
+    ASSERT_EQ(WriteStateFile(dir.path, "TWS.AL", file), "");
     size_t groupEnd = file.find("Cplace0");
     ASSERT_NE(groupEnd, std::string::npos);
     for (int type : {1, 2}) {

@@ -1,0 +1,227 @@
+#include "search/phonetic.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "search/soundex.h"
+
+namespace ts {
+
+namespace {
+
+int Upper(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
+bool IsLetter(unsigned char c) {
+    const int u = Upper(c);
+    return u >= 'A' && u <= 'Z';
+}
+
+// The letters of a text in upper case.
+std::string Letters(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text)
+        if (IsLetter(c))
+            out.push_back(static_cast<char>(Upper(c)));
+    return out;
+}
+
+char NaraDigit(int letter) {
+    static constexpr char Digits[] = "01230120022455012623010202";  // A to Z
+    return Digits[letter - 'A'];
+}
+
+// One line of the Daitch-Mokotoff table: a letter group and its codes at the
+// start of a name, before a vowel, and anywhere else; "a|b" where the rules
+// branch, "" where the group is not coded.
+struct DmRule {
+    const char* group;
+    const char* atStart;
+    const char* beforeVowel;
+    const char* otherwise;
+};
+
+const DmRule DmRules[] = {
+    {"AI", "0", "1", ""},         {"AJ", "0", "1", ""},          {"AY", "0", "1", ""},
+    {"AU", "0", "7", ""},         {"A", "0", "", ""},            {"B", "7", "7", "7"},
+    {"CHS", "5", "54", "54"},     {"CH", "5|4", "5|4", "5|4"},   {"CK", "5|45", "5|45", "5|45"},
+    {"CZS", "4", "4", "4"},       {"CSZ", "4", "4", "4"},        {"CZ", "4", "4", "4"},
+    {"CS", "4", "4", "4"},        {"C", "5|4", "5|4", "5|4"},    {"DRZ", "4", "4", "4"},
+    {"DRS", "4", "4", "4"},       {"DSH", "4", "4", "4"},        {"DSZ", "4", "4", "4"},
+    {"DZH", "4", "4", "4"},       {"DZS", "4", "4", "4"},        {"DS", "4", "4", "4"},
+    {"DZ", "4", "4", "4"},        {"DT", "3", "3", "3"},         {"D", "3", "3", "3"},
+    {"EI", "0", "1", ""},         {"EJ", "0", "1", ""},          {"EY", "0", "1", ""},
+    {"EU", "1", "1", ""},         {"E", "0", "", ""},            {"FB", "7", "7", "7"},
+    {"F", "7", "7", "7"},         {"G", "5", "5", "5"},          {"H", "5", "5", ""},
+    {"IA", "1", "", ""},          {"IE", "1", "", ""},           {"IO", "1", "", ""},
+    {"IU", "1", "", ""},          {"I", "0", "", ""},            {"J", "1|4", "|4", "|4"},
+    {"KS", "5", "54", "54"},      {"KH", "5", "5", "5"},         {"K", "5", "5", "5"},
+    {"L", "8", "8", "8"},         {"MN", "66", "66", "66"},      {"M", "6", "6", "6"},
+    {"NM", "66", "66", "66"},     {"N", "6", "6", "6"},          {"OI", "0", "1", ""},
+    {"OJ", "0", "1", ""},         {"OY", "0", "1", ""},          {"O", "0", "", ""},
+    {"PF", "7", "7", "7"},        {"PH", "7", "7", "7"},         {"P", "7", "7", "7"},
+    {"Q", "5", "5", "5"},         {"RZ", "94|4", "94|4", "94|4"}, {"RS", "94|4", "94|4", "94|4"},
+    {"R", "9", "9", "9"},         {"SCHTSCH", "2", "4", "4"},    {"SCHTSH", "2", "4", "4"},
+    {"SCHTCH", "2", "4", "4"},    {"SHTCH", "2", "4", "4"},      {"STSCH", "2", "4", "4"},
+    {"SCHT", "2", "43", "43"},    {"SCHD", "2", "43", "43"},     {"SHCH", "2", "4", "4"},
+    {"SHTSH", "2", "4", "4"},     {"STCH", "2", "4", "4"},       {"STRZ", "2", "4", "4"},
+    {"STRS", "2", "4", "4"},      {"STSH", "2", "4", "4"},       {"SZCZ", "2", "4", "4"},
+    {"SZCS", "2", "4", "4"},      {"SCH", "4", "4", "4"},        {"SHT", "2", "43", "43"},
+    {"SZT", "2", "43", "43"},     {"SHD", "2", "43", "43"},      {"SZD", "2", "43", "43"},
+    {"SH", "4", "4", "4"},        {"SC", "2", "4", "4"},         {"ST", "2", "43", "43"},
+    {"SZ", "4", "4", "4"},        {"SD", "2", "43", "43"},       {"S", "4", "4", "4"},
+    {"TTSCH", "4", "4", "4"},     {"TTCH", "4", "4", "4"},       {"TTSZ", "4", "4", "4"},
+    {"TSCH", "4", "4", "4"},      {"TCH", "4", "4", "4"},        {"TRZ", "4", "4", "4"},
+    {"TRS", "4", "4", "4"},       {"TSH", "4", "4", "4"},        {"TTS", "4", "4", "4"},
+    {"TTZ", "4", "4", "4"},       {"TZS", "4", "4", "4"},        {"TSZ", "4", "4", "4"},
+    {"TH", "3", "3", "3"},        {"TS", "4", "4", "4"},         {"TC", "4", "4", "4"},
+    {"TZ", "4", "4", "4"},        {"T", "3", "3", "3"},          {"UI", "0", "1", ""},
+    {"UJ", "0", "1", ""},         {"UY", "0", "1", ""},          {"UE", "0", "", ""},
+    {"U", "0", "", ""},           {"V", "7", "7", "7"},          {"W", "7", "7", "7"},
+    {"X", "5", "54", "54"},       {"Y", "1", "", ""},            {"ZHDZH", "2", "4", "4"},
+    {"ZDZH", "2", "4", "4"},      {"ZSCH", "4", "4", "4"},       {"ZDZ", "2", "4", "4"},
+    {"ZHD", "2", "43", "43"},     {"ZSH", "4", "4", "4"},        {"ZD", "2", "43", "43"},
+    {"ZH", "4", "4", "4"},        {"ZS", "4", "4", "4"},         {"Z", "4", "4", "4"},
+};
+
+// The longest group of the table that begins the letters at i.
+const DmRule* LongestRule(const std::string& s, size_t i) {
+    const DmRule* best = nullptr;
+    size_t bestLength = 0;
+    for (const DmRule& r : DmRules) {
+        const size_t n = std::strlen(r.group);
+        if (n > bestLength && s.compare(i, n, r.group) == 0 && i + n <= s.size()) {
+            best = &r;
+            bestLength = n;
+        }
+    }
+    return best;
+}
+
+bool IsDmVowel(char c) {
+    return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U';
+}
+
+// The alternatives of one table cell.
+std::vector<std::string> Alternatives(const char* cell) {
+    std::vector<std::string> out(1);
+    for (const char* p = cell; *p; ++p) {
+        if (*p == '|')
+            out.emplace_back();
+        else
+            out.back().push_back(*p);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool ParseSoundexScheme(std::string_view text, SoundexScheme& scheme) {
+    if (text == "classic")
+        scheme = SoundexScheme::Classic;
+    else if (text == "nara")
+        scheme = SoundexScheme::Nara;
+    else if (text == "dm")
+        scheme = SoundexScheme::DaitchMokotoff;
+    else
+        return false;
+    return true;
+}
+
+const char* SoundexSchemeName(SoundexScheme scheme) {
+    switch (scheme) {
+        case SoundexScheme::Nara: return "nara";
+        case SoundexScheme::DaitchMokotoff: return "dm";
+        default: return "classic";
+    }
+}
+
+std::string NaraSoundex(std::string_view text) {
+    std::string code = "0000";
+    const std::string s = Letters(text);
+    if (s.empty()) {
+        if (!text.empty())
+            code[0] = static_cast<char>(Upper(static_cast<unsigned char>(text[0])));
+        return code;
+    }
+    code[0] = s[0];
+    char previous = NaraDigit(s[0]);
+    size_t next = 1;
+    for (size_t i = 1; i < s.size() && next < 4; ++i) {
+        if (s[i] == 'H' || s[i] == 'W')
+            continue;
+        const char d = NaraDigit(s[i]);
+        if (d != '0' && d != previous)
+            code[next++] = d;
+        previous = d;
+    }
+    return code;
+}
+
+std::vector<std::string> DaitchMokotoff(std::string_view text) {
+    const std::string s = Letters(text);
+    struct Branch {
+        std::string code;
+        std::string last;  // the previous group's code: the same code again is not written
+    };
+    std::vector<Branch> branches{{"", "-"}};
+    for (size_t i = 0; i < s.size();) {
+        const DmRule* rule = LongestRule(s, i);
+        if (!rule) {
+            ++i;
+            continue;
+        }
+        const size_t n = std::strlen(rule->group);
+        const char* cell = i == 0                                     ? rule->atStart
+                           : i + n < s.size() && IsDmVowel(s[i + n]) ? rule->beforeVowel
+                                                                       : rule->otherwise;
+        const std::vector<std::string> alternatives = Alternatives(cell);
+        std::vector<Branch> next;
+        for (const Branch& b : branches)
+            for (const std::string& a : alternatives) {
+                Branch c = b;
+                if (a != c.last)
+                    c.code += a;
+                c.last = a;
+                next.push_back(std::move(c));
+            }
+        branches = std::move(next);
+        i += n;
+    }
+    std::vector<std::string> codes;
+    for (Branch& b : branches) {
+        b.code.resize(6, '0');
+        codes.push_back(b.code);
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+std::vector<std::string> SoundCodes(SoundexScheme scheme, std::string_view text) {
+    switch (scheme) {
+        case SoundexScheme::Nara: return {NaraSoundex(text)};
+        case SoundexScheme::DaitchMokotoff: return DaitchMokotoff(text);
+        default: return {Soundex(text)};
+    }
+}
+
+int EditDistance(std::string_view a, std::string_view b) {
+    const size_t n = a.size(), m = b.size();
+    std::vector<int> d((n + 1) * (m + 1));
+    auto at = [&](size_t i, size_t j) -> int& { return d[i * (m + 1) + j]; };
+    for (size_t i = 0; i <= n; ++i) at(i, 0) = static_cast<int>(i);
+    for (size_t j = 0; j <= m; ++j) at(0, j) = static_cast<int>(j);
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            int v = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                v = std::min(v, at(i - 2, j - 2) + 1);
+            at(i, j) = v;
+        }
+    return at(n, m);
+}
+
+}  // namespace ts
