@@ -134,6 +134,10 @@ void AppendPadded(std::string& out, const uint8_t* text, int length, int width) 
     out.append(width - n, ' ');
 }
 
+// Moves the reader forward to the group of names beginning with the initial
+// byte when the index beside the file shows it; defined below.
+void JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader);
+
 struct Searcher {
     const SearchQuery& q;
     const StateRef& state;
@@ -278,12 +282,12 @@ int16_t Word(const uint8_t* p) {
 // record before the group ends in a separator and begins below the initial,
 // the group's first record begins at the initial or above. Otherwise the
 // file is read from its first record, as without an index.
-void JumpToInitialGroup(const SearchQuery& q, const std::string& path, RecordReader& reader) {
+void JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader) {
     FileSource& f = *reader.file;
     struct stat st {};
     GroupEntry e;
     if (fstat(f.fd, &st) != 0 ||
-        !ReadGroupEntry(GroupIndexPath(path), st.st_size, st.st_mtime, q.KeyInitial, e) ||
+        !ReadGroupEntry(GroupIndexPath(path), st.st_size, st.st_mtime, initial, e) ||
         e.start <= ReaderOffset(reader))
         return;
     const int64_t length = e.start - e.previous;
@@ -297,9 +301,9 @@ void JumpToInitialGroup(const SearchQuery& q, const std::string& path, RecordRea
     const int nameLength = static_cast<int>(length) - ShortestPlaceRecord;
     if (bytes[nameLength] != RecordSeparator ||
         std::memchr(bytes, RecordSeparator, nameLength) != nullptr ||
-        (nameLength > 0 && bytes[0] >= q.KeyInitial))
+        (nameLength > 0 && bytes[0] >= initial))
         return;
-    if (e.start < f.length && (bytes[length] == RecordSeparator || bytes[length] < q.KeyInitial))
+    if (e.start < f.length && (bytes[length] == RecordSeparator || bytes[length] < initial))
         return;
     SeekReader(reader, e.start);
 }
@@ -423,7 +427,7 @@ void SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     }
     s.reader.mode = ReaderMode::Place;
     if (q.SearchType == CityExact || q.SearchType == CitySounds)
-        JumpToInitialGroup(q, path, s.reader);
+        JumpToInitialGroup(q.KeyInitial, path, s.reader);
     s.Match();
 }
 
