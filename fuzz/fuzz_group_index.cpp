@@ -141,8 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             switch (op & 3) {
                 case 0: e.start = at; break;
                 case 1: e.anchor = at; break;
-                case 2: e = {static_cast<int64_t>(state.size()),
-                             static_cast<int64_t>(state.size()) - 8 - (c & 15)};
+                case 2:
+                    e = {static_cast<int64_t>(state.size()),
+                         static_cast<int64_t>(state.size()) - 8 - (c & 15)};
                     break;
                 default:
                     bytesSet.push_back(static_cast<char>(a));
@@ -153,9 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         index = ts::GroupIndexBytes(edited);
         for (size_t i = 0; i + 3 <= bytesSet.size(); i += 3) {
-            const size_t pos = (static_cast<uint8_t>(bytesSet[i]) << 8 |
-                                static_cast<uint8_t>(bytesSet[i + 1])) %
-                               index.size();
+            const size_t pos =
+                (static_cast<uint8_t>(bytesSet[i]) << 8 | static_cast<uint8_t>(bytesSet[i + 1])) %
+                index.size();
             index[pos] = bytesSet[i + 2];
         }
         ownUnchanged = index == ts::GroupIndexBytes(own);

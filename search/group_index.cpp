@@ -161,8 +161,7 @@ bool ReadGroupEntry(const std::string& indexPath, int64_t fileSize, int initial,
         return false;
     unsigned char head[HeadBytes], e[EntryBytes];
     const bool ok = ReadFully(fd, head, sizeof head, 0) &&
-                    std::memcmp(head, Magic, sizeof Magic) == 0 &&
-                    GetInt64(head + 8) == fileSize &&
+                    std::memcmp(head, Magic, sizeof Magic) == 0 && GetInt64(head + 8) == fileSize &&
                     ReadFully(fd, e, sizeof e, HeadBytes + EntryBytes * initial);
     close(fd);
     if (!ok)

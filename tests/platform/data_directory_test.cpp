@@ -77,9 +77,9 @@ TEST(DataDirectory, OnlyStateFileNamesCount) {
         const char* name;
         bool counts;
     } cases[] = {
-        {"TWS.AL", true},      {"TWS.WY", true},   {"TWS.TXT", false}, {"TWS.AL.idx", false},
-        {"TWS.XX", false},     {"TWS.al", false},  {"TWS.", false},    {"TWS.A", false},
-        {"TWS.ALX", false},    {"tws.AL", false},  {"TWS.DC", false},  {".TWS.AL.x1", false},
+        {"TWS.AL", true},   {"TWS.WY", true},  {"TWS.TXT", false}, {"TWS.AL.idx", false},
+        {"TWS.XX", false},  {"TWS.al", false}, {"TWS.", false},    {"TWS.A", false},
+        {"TWS.ALX", false}, {"tws.AL", false}, {"TWS.DC", false},  {".TWS.AL.x1", false},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

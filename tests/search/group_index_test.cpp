@@ -198,7 +198,8 @@ TEST(GroupIndex, MismatchedOrDamagedIndexIsIgnored) {
     // An index for a file of another size is not read at all.
     GroupEntry e;
     dir.Write("TWS.AL.idx", index);
-    EXPECT_TRUE(ReadGroupEntry(dir.path + "/TWS.AL.idx", static_cast<int64_t>(bytes.size()), 'Y', e));
+    EXPECT_TRUE(
+        ReadGroupEntry(dir.path + "/TWS.AL.idx", static_cast<int64_t>(bytes.size()), 'Y', e));
     EXPECT_FALSE(
         ReadGroupEntry(dir.path + "/TWS.AL.idx", static_cast<int64_t>(bytes.size()) + 1, 'Y', e));
 }
@@ -211,8 +212,8 @@ TEST(GroupIndex, JumpToGroupStartChecks) {
     // Places from offset 12: Able 12-24 (its county byte, at 17, is 0xFF),
     // "C!Z" 24-35, CB 35-45, Dale 45-57.
     TestPlace able{"Able", 255};
-    const std::string bytes = test::StateFile(
-        {"C"}, {able, TestPlace{"C!Z"}, TestPlace{"CB"}, TestPlace{"Dale"}});
+    const std::string bytes =
+        test::StateFile({"C"}, {able, TestPlace{"C!Z"}, TestPlace{"CB"}, TestPlace{"Dale"}});
     ASSERT_EQ(bytes.size(), 57u);
     TempDir dir;
     dir.Write("TWS.AL", bytes);
@@ -307,9 +308,9 @@ TEST(GroupIndex, EntriesPointingAnywhere) {
 // not past it, and the searches agree.
 TEST(GroupIndex, StretchLongerThanAWindowBeforeAGroup) {
     const std::string head = test::StateFile({"C"}, {TestPlace{"Able"}});
-    const std::string bytes = head + std::string(5000, 'x') +
-                              test::StateFile({"C"}, {TestPlace{"Baker"}, TestPlace{"Carter"}})
-                                  .substr(12);
+    const std::string bytes =
+        head + std::string(5000, 'x') +
+        test::StateFile({"C"}, {TestPlace{"Baker"}, TestPlace{"Carter"}}).substr(12);
     WithAndWithout files;
     files.Write(bytes, "");
     const GroupIndex index = IndexOf(files.StatePath());
@@ -390,18 +391,24 @@ std::string GeneratedFile(std::mt19937& rng, bool& damaged) {
     if (!damaged || bytes.size() < 40)
         return bytes;
     const size_t places = bytes.size() - rows.size() * 8;  // roughly where the places begin
-    auto somewhere = [&] { return static_cast<size_t>(pick(static_cast<int>(places / 2), static_cast<int>(bytes.size()) - 1)); };
+    auto somewhere = [&] {
+        return static_cast<size_t>(
+            pick(static_cast<int>(places / 2), static_cast<int>(bytes.size()) - 1));
+    };
     switch (pick(0, 3)) {
         case 0: {  // a run of bytes moved elsewhere: names out of order
             const size_t a = somewhere(), b = somewhere();
             const size_t lo = std::min(a, b), hi = std::max(a, b);
             const std::string run = bytes.substr(lo, std::min<size_t>(hi - lo, 200));
             bytes.erase(lo, run.size());
-            bytes.insert(std::min(bytes.size(), static_cast<size_t>(pick(0, static_cast<int>(bytes.size())))), run);
+            bytes.insert(std::min(bytes.size(),
+                                  static_cast<size_t>(pick(0, static_cast<int>(bytes.size())))),
+                         run);
             break;
         }
         case 1:  // a stretch longer than a window without a separator
-            bytes.insert(somewhere(), std::string(pick(4089, 6000), static_cast<char>(pick('A', 'z'))));
+            bytes.insert(somewhere(),
+                         std::string(pick(4089, 6000), static_cast<char>(pick('A', 'z'))));
             break;
         case 2:  // a few bytes changed, separators among them
             for (int i = pick(1, 6); i > 0; --i)
@@ -439,12 +446,15 @@ TEST(GroupIndex, IndexNeverChangesAnAnswer) {
         const GroupIndex own = IndexOf(files.StatePath());
         std::vector<std::string> keys{"A", "ZZ"};
         for (int i = 0; i < 4 && !view.records.empty(); ++i)
-            keys.push_back(KeyOf(NameAt(bytes, view.records[pick(0, static_cast<int>(view.records.size()) - 1)])));
+            keys.push_back(KeyOf(
+                NameAt(bytes, view.records[pick(0, static_cast<int>(view.records.size()) - 1)])));
         // Offsets worth pointing at: the records, the stop, and bytes near them.
         auto offset = [&] {
             if (view.records.empty() || pick(0, 4) == 0)
                 return static_cast<int64_t>(pick(0, static_cast<int>(bytes.size()) + 16));
-            const int64_t base = pick(0, 5) == 0 ? view.stop : view.records[pick(0, static_cast<int>(view.records.size()) - 1)];
+            const int64_t base =
+                pick(0, 5) == 0 ? view.stop
+                                : view.records[pick(0, static_cast<int>(view.records.size()) - 1)];
             return base + (pick(0, 1) ? 0 : pick(-16, 16));
         };
         std::vector<std::pair<const char*, std::string>> indexes;
@@ -458,7 +468,9 @@ TEST(GroupIndex, IndexNeverChangesAnAnswer) {
         }
         indexes.emplace_back("entries moved", GroupIndexBytes(moved));
         std::string flipped = GroupIndexBytes(own);
-        for (int i = pick(1, 10); i > 0; --i) flipped[pick(16, static_cast<int>(flipped.size()) - 1)] ^= static_cast<char>(1 << pick(0, 7));
+        for (int i = pick(1, 10); i > 0; --i)
+            flipped[pick(16, static_cast<int>(flipped.size()) - 1)] ^=
+                static_cast<char>(1 << pick(0, 7));
         indexes.emplace_back("bytes changed", flipped);
         if (!otherIndex.empty()) {
             std::string other = otherIndex;
@@ -483,7 +495,8 @@ TEST(GroupIndex, IndexNeverChangesAnAnswer) {
                 const int read = pick(0, static_cast<int>(view.records.size()));
                 const int initial = pick(0, 255);
                 GroupEntry e;
-                if (!ReadGroupEntry(files.StatePath() + ".idx", static_cast<int64_t>(bytes.size()), initial, e))
+                if (!ReadGroupEntry(files.StatePath() + ".idx", static_cast<int64_t>(bytes.size()),
+                                    initial, e))
                     continue;
                 FileSource f1, f2;
                 RecordReader plain, jumped;
