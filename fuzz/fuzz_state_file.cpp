@@ -1,5 +1,4 @@
 // Any bytes as a state file, searched by every SearchType.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -43,16 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1)
         std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
-    // Half the inputs have a group index beside them, made from the same bytes
-    // and the file's time, so that the jump to a group is fuzzed too.
+    // Half the inputs have a group index beside them, made from the same
+    // file, so that the jump to a group is fuzzed too.
     const std::string indexPath = ts::GroupIndexPath(path);
     unlink(indexPath.c_str());
-    struct stat st {};
-    if (size > 0 && (data[0] & 0x80) && stat(path.c_str(), &st) == 0) {
-        const std::string index = ts::GroupIndexBytes(
-            std::string(reinterpret_cast<const char*>(data) + 1, size - 1), st.st_mtime);
+    ts::GroupIndex index;
+    if (size > 0 && (data[0] & 0x80) && ts::BuildGroupIndex(path, index)) {
+        const std::string bytes = ts::GroupIndexBytes(index);
         if (FILE* idx = std::fopen(indexPath.c_str(), "wb")) {
-            std::fwrite(index.data(), 1, index.size(), idx);
+            std::fwrite(bytes.data(), 1, bytes.size(), idx);
             std::fclose(idx);
         }
     }

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "common/states.h"
 
 namespace ts {
 
@@ -25,8 +28,13 @@ bool HoldsStateFiles(const std::string& directory) {
     if (!d)
         return false;
     bool found = false;
+    // Only a state's own file name counts: TWS. and one of the 50
+    // abbreviations, in capitals (TWS.TXT or TWS.AL.idx alone do not).
+    auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
     while (const dirent* e = readdir(d))
-        if (std::strncmp(e->d_name, "TWS.", 4) == 0 && e->d_name[4] != '\0')
+        if (std::strncmp(e->d_name, "TWS.", 4) == 0 && capital(e->d_name[4]) &&
+            capital(e->d_name[5]) && e->d_name[6] == '\0' &&
+            StateIndexOf(std::string_view(e->d_name + 4, 2)) != 0)
             found = true;
     closedir(d);
     return found;

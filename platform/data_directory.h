@@ -16,7 +16,8 @@ struct DataDirectoryChoice {
     bool named = false;                 // given by the command line or TOWNSCOPE_DATA
 };
 
-// True when the directory holds at least one file named TWS.*.
+// True when the directory holds at least one file named TWS.XX for one of
+// the 50 states' abbreviations XX.
 bool HoldsStateFiles(const std::string& directory);
 
 // The data directory by the order above; commandLine is empty when none was given.

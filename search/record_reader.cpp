@@ -250,7 +250,7 @@ int64_t ReaderOffset(const RecordReader& r) {
 }
 
 void SeekReader(RecordReader& r, int64_t offset) {
-    if (offset <= ReaderOffset(r) || offset > r.file->length)
+    if (r.ended || offset <= ReaderOffset(r) || offset > r.file->length)
         return;
     // Within the window already read: only the scan moves.
     const int64_t windowStart = r.file->position - r.windowLength;
@@ -266,13 +266,15 @@ void SeekReader(RecordReader& r, int64_t offset) {
 }
 
 bool ReadRecord(RecordReader& r, Record& out) {
-    if (r.stopped)
+    if (r.stopped || r.ended)
         return false;
     if (!r.loaded) {
         r.loaded = true;
         r.bytesLeft = r.file->length - HeaderSize;
-        if (r.bytesLeft <= 0)
+        if (r.bytesLeft <= 0) {
+            r.ended = true;
             return false;
+        }
         r.file->position = HeaderSize;
         LoadWindow(r);
     }
@@ -297,15 +299,19 @@ bool ReadRecord(RecordReader& r, Record& out) {
             }
         }
         // No complete record left in this window.
-        if (r.fresh)
+        if (r.fresh) {
+            r.ended = true;
             return false;
-        r.file->position -= avail;
-        r.bytesLeft += avail;
+        }
         // Fewer bytes than the shortest record cannot hold one: a place record
         // (an empty name, its separator and data bytes) takes 8, a county name
         // only its separator.
-        if (r.bytesLeft < (r.mode == ReaderMode::Place ? ShortestPlaceRecord : 1))
+        if (r.bytesLeft + avail < (r.mode == ReaderMode::Place ? ShortestPlaceRecord : 1)) {
+            r.ended = true;
             return false;
+        }
+        r.file->position -= avail;
+        r.bytesLeft += avail;
         LoadWindow(r);
     }
 }

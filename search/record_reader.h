@@ -65,6 +65,9 @@ struct RecordReader {
     bool fresh = false;
     // Set when the sink wants no more: every later read finds the end.
     bool stopped = false;
+    // Once a read has found no record the reader stays at its end: asking
+    // again, or seeking, never takes it past where it stopped.
+    bool ended = false;
     // Bit i set when window byte i is a separator: found once per window, so
     // that cutting out a record is a bit search.
     uint64_t separators[WindowSize / 64] = {};
@@ -73,12 +76,13 @@ struct RecordReader {
 };
 
 void StartReader(RecordReader& r, FileSource& f);
-// The next record in the reader's mode; false at end of file.
+// The next record in the reader's mode; false at end of file, or where a
+// record is longer than a window, and every time after.
 bool ReadRecord(RecordReader& r, Record& out);
-// The file offset of the next record.
+// The file offset of the next record; once the reader ended, where it stopped.
 int64_t ReaderOffset(const RecordReader& r);
 // Goes on reading at a record that begins at offset, past the next record;
-// an offset at or before it changes nothing.
+// an offset at or before it, or a reader that ended, changes nothing.
 void SeekReader(RecordReader& r, int64_t offset);
 // Place mode: passes over the complete records of the loaded window that end
 // at or before window index limit, as reading and dropping them would.

@@ -333,6 +333,8 @@ int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_
     return length;
 }
 
+// Moves the reader forward to the group of names beginning with the initial
+// byte when the index beside the file shows it; defined below.
 void JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader);
 
 struct Searcher {
@@ -531,41 +533,19 @@ int16_t Word(const uint8_t* p) {
     return static_cast<int16_t>(p[0] | (p[1] << 8));
 }
 
-// An exact or Soundex search starts at its initial's group when the index
-// beside the file matches it and the bytes there are what the index says: the
-// record before the group ends in a separator and begins below the initial,
-// the group's first record begins at the initial or above. Otherwise the
-// file is read from its first record, as without an index.
-void JumpToInitialGroup(const SearchQuery& q, const std::string& path, RecordReader& reader) {
-    FileSource& f = *reader.file;
-    struct stat st {};
+// An exact or Soundex search goes on at its initial's group when the index
+// beside the file was made for a file of its size and the file's bytes show
+// the jump is the reader's own record boundary with a smaller initial before
+// it; otherwise the reader reads on from where it stands, as without an index.
+// The reader only ever moves forward, so a later call for a higher initial is
+// safe too.
+void JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader) {
     GroupEntry e;
-    if (fstat(f.fd, &st) != 0 ||
-        !ReadGroupEntry(GroupIndexPath(path), st.st_size, st.st_mtime, q.KeyInitial, e) ||
+    if (!reader.loaded || reader.ended || reader.mode != ReaderMode::Place ||
+        !ReadGroupEntry(GroupIndexPath(path), reader.file->length, initial, e) ||
         e.start <= ReaderOffset(reader))
         return;
-    const int64_t length = e.start - e.previous;
-    if (length < ShortestPlaceRecord || length > ShortestPlaceRecord + PlaceNameWidth ||
-        e.previous < ReaderOffset(reader))
-        return;
-    uint8_t bytes[ShortestPlaceRecord + PlaceNameWidth + 1];
-    const int want = static_cast<int>(length) + (e.start < f.length ? 1 : 0);
-    if (pread(f.fd, bytes, want, e.previous) != want)
-        return;
-    const int nameLength = static_cast<int>(length) - ShortestPlaceRecord;
-    if (bytes[nameLength] != RecordSeparator ||
-        std::memchr(bytes, RecordSeparator, nameLength) != nullptr ||
-        (nameLength > 0 && bytes[0] >= q.KeyInitial))
-        return;
-    if (e.start < f.length && (bytes[length] == RecordSeparator || bytes[length] < q.KeyInitial))
-        return;
-    SeekReader(reader, e.start);
-}
-
-void JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader) {
-    SearchQuery q;
-    q.KeyInitial = initial;
-    JumpToInitialGroup(q, path, reader);
+    JumpToGroupStart(reader, initial, e);
 }
 
 }  // namespace

@@ -238,12 +238,13 @@ std::string WriteStateFile(const std::string& dir, const std::string& name,
     const std::string why = WriteFileAtomically(dir, name, bytes);
     if (!why.empty())
         return why;
-    // The index names the file it belongs to by its size and time, so an
-    // index left beside a file written anew is never used for it.
-    struct stat st {};
-    if (stat((dir + "/" + name).c_str(), &st) != 0)
+    // The index is made by reading the written file as a search reads it, and
+    // names it by its size only: a copy keeps its index, two builds of one
+    // input give the same bytes, and the search checks each jump in the file.
+    GroupIndex index;
+    if (!BuildGroupIndex(dir + "/" + name, index))
         return dir + "/" + name + ": " + std::strerror(errno);
-    return WriteFileAtomically(dir, name + ".idx", GroupIndexBytes(bytes, st.st_mtime));
+    return WriteFileAtomically(dir, name + ".idx", GroupIndexBytes(index));
 }
 
 }  // namespace ts

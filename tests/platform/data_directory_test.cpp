@@ -110,4 +110,34 @@ TEST(DataDirectory, NoStateFilesMessage) {
               "(see tws-build(1)), or name their directory with --data DIR or TOWNSCOPE_DATA");
 }
 
+// Only a file named TWS. and one of the 50 abbreviations, in capitals, makes
+// a directory hold state files: other TWS.* names do not.
+TEST(DataDirectory, OnlyStateFileNamesCount) {
+    const struct {
+        const char* name;
+        bool counts;
+    } cases[] = {
+        {"TWS.AL", true},   {"TWS.WY", true},  {"TWS.TXT", false}, {"TWS.AL.idx", false},
+        {"TWS.XX", false},  {"TWS.al", false}, {"TWS.", false},    {"TWS.A", false},
+        {"TWS.ALX", false}, {"tws.AL", false}, {"TWS.DC", false},  {".TWS.AL.x1", false},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        dir.Write(c.name, "x");
+        EXPECT_EQ(HoldsStateFiles(dir.path), c.counts) << c.name;
+    }
+    // The current directory with only a TWS.TXT is passed over for the next.
+    test::TempDir root;
+    mkdir((root.path + "/cwd").c_str(), 0755);
+    mkdir((root.path + "/home").c_str(), 0755);
+    mkdir((root.path + "/home/townscope").c_str(), 0755);
+    root.Write("cwd/TWS.TXT", "x");
+    root.Write("home/townscope/TWS.CO", "x");
+    test::ScopedChdir here(root.path + "/cwd");
+    ScopedEnv env;
+    env.Set("TOWNSCOPE_DATA", "");
+    env.Set("XDG_DATA_HOME", root.path + "/home");
+    EXPECT_EQ(FindDataDirectory("").directory, root.path + "/home/townscope");
+}
+
 }  // namespace ts

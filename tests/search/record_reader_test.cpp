@@ -116,6 +116,37 @@ TEST(RecordReader, DamagedEnds) {
         EXPECT_TRUE(ReadAll(dir, tiny, 1).counties.empty());
 }
 
+// A reader that has stopped stays stopped: asking again, or seeking to a
+// record beyond the stop, gives no record (the bytes before a short tail, or
+// past a stretch longer than a window, are never read as records).
+TEST(RecordReader, StaysAtItsEnd) {
+    TempDir dir;
+    TestPlace last = NamedPlace("Alpha");
+    last.position[3] = 0xFF;  // a 0xFF among the last data bytes
+    const std::string a = PlaceRecordBytes(last);
+    const std::string b = PlaceRecordBytes(NamedPlace("Beta"));
+    const std::string shortTail = Header(1) + "C\xFF" + a + "abcde";
+    const std::string stretch = Header(1) + "C\xFF" + a + std::string(5000, 'x') + b;
+    for (const std::string& file : {shortTail, stretch}) {
+        dir.Write("f", file);
+        FileSource f;
+        ASSERT_TRUE(OpenSource(f, dir.path + "/f"));
+        RecordReader r;
+        StartReader(r, f);
+        Record rec;
+        ASSERT_TRUE(ReadRecord(r, rec));
+        r.mode = ReaderMode::Place;
+        ASSERT_TRUE(ReadRecord(r, rec));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data), rec.length), a);
+        const int64_t stop = ReaderOffset(r);
+        EXPECT_FALSE(ReadRecord(r, rec));
+        EXPECT_EQ(ReaderOffset(r), stop) << "the offset of the stop";
+        for (int again = 0; again < 3; ++again) EXPECT_FALSE(ReadRecord(r, rec)) << again;
+        SeekReader(r, static_cast<int64_t>(file.size() - b.size()));
+        EXPECT_FALSE(ReadRecord(r, rec)) << "a seek past the stop";
+    }
+}
+
 // A county table longer than one window is read whole, and the places follow.
 TEST(RecordReader, LongCountyTable) {
     TempDir dir;
