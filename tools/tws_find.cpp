@@ -23,6 +23,8 @@
 #include "platform/output_channel.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
+#include "search/name_fold.h"
+#include "search/phonetic.h"
 #include "search/parallel_search.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
@@ -69,6 +71,7 @@ struct Options {
     std::string format = "text";
     std::string sort;  // empty: the order of the run
     int jobs = 0;      // states searched at a time; 0: the number of processors
+    ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     std::vector<std::string> words;
 };
 
@@ -330,14 +333,14 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
 
 // The options by name, read the GNU way.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
-                OptCp437, OptHelp, OptVersion };
+                OptCp437, OptHelp, OptVersion, OptSoundex };
 const std::vector<ts::OptionSpec> OptionTable = {
     {"data", 'd', true, OptData},       {"states", 's', true, OptStates},
     {"limit", 0, true, OptLimit},       {"pick", 0, true, OptPick},
     {"format", 0, true, OptFormat},     {"sort", 0, true, OptSort},
     {"jobs", 'j', true, OptJobs},       {"report", 0, false, OptReport},
     {"cp437", 0, false, OptCp437},      {"help", 'h', false, OptHelp},
-    {"version", 'V', false, OptVersion}};
+    {"version", 'V', false, OptVersion}, {"soundex", 0, true, OptSoundex}};
 
 // One option into the options; --help and --version end the program here.
 void TakeOption(Options& opt, const ts::GivenOption& o) {
@@ -377,6 +380,10 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             opt.jobs = static_cast<int>(j);
             break;
         }
+        case OptSoundex:
+            if (!ts::ParseSoundexScheme(v, opt.scheme))
+                Fail("--soundex is classic, nara or dm");
+            break;
         case OptReport: opt.report = true; break;
         case OptCp437: opt.cp437 = true; break;
         default: break;
@@ -424,6 +431,7 @@ struct FinderRun {
     bool allStates[ts::StateCount + 1] = {};
 
     explicit FinderRun(const Options& o) : opt(o), sink(o) {
+        q.Scheme = opt.scheme;
         jobs = opt.jobs > 0 ? opt.jobs
                             : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
         ChooseStates(opt.states, flags);
@@ -544,6 +552,22 @@ void RunNamed(FinderRun& run) {
     SearchStates(run, run.flags);
 }
 
+// Each name's code under the chosen scheme, of the name folded as the
+// searches fold it: NAME, a tab, the code (Daitch-Mokotoff's codes joined by |).
+void PrintCodes(const Options& opt) {
+    if (opt.words.size() < 2)
+        Fail("code needs one NAME or more");
+    std::string out;
+    for (size_t i = 1; i < opt.words.size(); ++i) {
+        const std::vector<std::string> codes =
+            ts::SoundCodes(opt.scheme, ts::FoldName(NameArgument(opt, opt.words[i])));
+        std::string joined;
+        for (const std::string& c : codes) joined += (joined.empty() ? "" : "|") + c;
+        out += opt.words[i] + "\t" + joined + "\n";
+    }
+    WriteOut(out);
+}
+
 // The report the program's save writes, to standard output.
 void WriteReportOut(FinderRun& run) {
     ts::ReportContent& report = run.report;
@@ -570,6 +594,10 @@ int main(int argc, char** argv) {
     if (opt.words.empty()) {
         std::fputs(Usage, stderr);
         return 2;
+    }
+    if (opt.words[0] == "code") {
+        PrintCodes(opt);
+        return FinishOutput(0);
     }
     CheckOptions(opt);
     FinderRun run(opt);

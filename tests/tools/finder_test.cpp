@@ -508,3 +508,27 @@ TEST(TwsFind, GnuCommandLine) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// tws-find code prints each name's code under the chosen scheme, and
+// --soundex chooses the scheme of a sounds-like search: by the National
+// Archives' rules Pokepsie finds Poughkeepsie, by the program's own it does not.
+TEST(TwsFind, CodesAndSchemes) {
+    const Result nara = Find("--soundex nara code Ashcraft Tymczak Pfister Lloyd 'Cañon City'");
+    EXPECT_EQ(nara.status, 0) << nara.err;
+    EXPECT_EQ(nara.out, "Ashcraft\tA261\nTymczak\tT522\nPfister\tP236\nLloyd\tL300\n"
+                        "Cañon City\tC552\n");
+    const Result dm = Find("--soundex=dm code Moskowitz Moskovitz");
+    EXPECT_EQ(dm.out, "Moskowitz\t645740\nMoskovitz\t645740\n");
+    const Result classic = Find("code Ashcraft");
+    EXPECT_EQ(classic.out, "Ashcraft\tA226\n") << "the program's own Soundex by default";
+    const std::string d = "-d " + SampleDir() + " -s ny ";
+    EXPECT_NE(Find(d + "--soundex nara city-sounds pokepsie").out.find("NY Poughkeepsie"),
+              std::string::npos);
+    EXPECT_EQ(Find(d + "city-sounds pokepsie").out.find("Poughkeepsie"), std::string::npos);
+    EXPECT_EQ(Find("--soundex soundex code x").status, 2);
+    EXPECT_EQ(Find("code").status, 2);
+}
+
+}  // namespace ts
