@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "app/program.h"
 #include "common/text.h"
 #include "output/report.h"
+#include "search/parallel_search.h"
 #include "output/results_browser.h"
 #include "ui/quit_prompt.h"
 
@@ -129,20 +132,30 @@ void LayOutResultsScreen(Program& p) {
     Print(con, BusyLine, 25, 1, BusyNotice);
 }
 
-// Every state whose SearchFlag is set, in table order, its name on row 3.
+// Every state whose SearchFlag is set, in table order, its name on row 3
+// as its matches begin to show. The searches that read whole files go
+// several states at a time; the lines reach the screen in the same order.
 void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
     Console& con = p.con;
     RunState& run = p.run;
-    for (int i = 1; i <= StateCount; ++i) {
-        if (!p.tab.SearchFlags[i])
-            continue;
-        run.CurrentState = i;
-        const StateRef state{p.tab.StateAbbreviation[i], StateName(p.tab, i)};
+    std::vector<StateRef> states;
+    std::vector<int> indexes;
+    for (int i = 1; i <= StateCount; ++i)
+        if (p.tab.SearchFlags[i]) {
+            states.push_back({p.tab.StateAbbreviation[i], StateName(p.tab, i)});
+            indexes.push_back(i);
+        }
+    const bool wholeFiles = q.SearchType == CityPartial || q.SearchType == CountyCities;
+    const int jobs = wholeFiles ? std::max(1, static_cast<int>(std::thread::hardware_concurrency()))
+                                : 1;
+    size_t next = 0;
+    SearchStatesInParallel(q, states, run.DataDirectory, jobs, sink, [&](const StateRef& state) {
+        sink.Draw();
+        run.CurrentState = indexes[next++];
         Print(con, state.name + std::string(10, ' '), 3, 19, HeaderText);
         con.terminal->PresentSoon(con.screen);
-        SearchStateFile(q, state, run.DataDirectory, run.Engine, sink);
-        sink.Draw();
-    }
+    });
+    sink.Draw();
 }
 
 // After the places named as the centre were found: the user picks one and
