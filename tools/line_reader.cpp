@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/unique_fd.h"
+
 namespace ts {
 
 namespace {
@@ -42,12 +44,9 @@ bool Fill(LineReader& r) {
     if (r.atEnd)
         return false;
     char buf[ChunkBytes];
-    ssize_t got;
-    do {
-        got = read(r.fd, buf, sizeof buf);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadRetrying(r.fd, buf, sizeof buf);
     if (got < 0)
-        r.readError = true;
+        r.readErrno = errno;
     if (got <= 0) {
         r.atEnd = true;
         if (r.converter != NoConverter && !r.pending.empty())

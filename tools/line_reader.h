@@ -15,7 +15,7 @@ struct LineReader {
     int fd = -1;
     bool atEnd = false;
     bool started = false;
-    bool readError = false;
+    int readErrno = 0;  // the system's error of a failed read; 0: none
     std::string encoding = "UTF-8";
     iconv_t converter = reinterpret_cast<iconv_t>(-1);
     std::string pending;  // raw bytes not yet converted

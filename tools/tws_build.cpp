@@ -165,7 +165,7 @@ bool ReadGnisFile(BuildInput& in, const std::string& file, const ts::RowFilter& 
     std::string why;
     if (!any || tooLong || !ts::ParseGnisHeader(line, cols, why)) {
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
-                     !any      ? (reader.readError ? std::strerror(EIO) : "empty file")
+                     !any      ? (reader.readErrno ? std::strerror(reader.readErrno) : "empty file")
                      : tooLong ? "not a GNIS header: the first line is too long"
                                : why.c_str());
         return false;
@@ -180,8 +180,8 @@ bool ReadGnisFile(BuildInput& in, const std::string& file, const ts::RowFilter& 
     }
     if (in.progress && in.counts.rows >= 200000)
         std::fputc('\n', stderr);
-    if (reader.readError) {
-        std::fprintf(stderr, "tws-build: %s: read error\n", file.c_str());
+    if (reader.readErrno) {
+        std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), std::strerror(reader.readErrno));
         return false;
     }
     return true;

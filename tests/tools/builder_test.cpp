@@ -200,6 +200,9 @@ TEST(TwsBuild, SmallFailuresSaySo) {
         {"-o " + dir.path + " - </tmp", "standard input: is a directory"},
         {"--class", "--class needs a feature class name"},
         {"-o", "-o needs a directory"},
+        {"--bogus x", "unknown option --bogus"},
+        // A read that fails gives the system's words, not a bare "read error".
+        {"-o " + dir.path + " /proc/self/mem", "/proc/self/mem: Input/output error"},
     };
     for (const auto& c : cases) {
         const BuildRun r = Builder(c.args);
