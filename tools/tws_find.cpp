@@ -30,6 +30,8 @@
 #include "search/state_search.h"
 #include "tools/finder_formats.h"
 #include "tools/gnis_reader.h"
+#include "tools/nearest.h"
+#include "tools/resolve.h"
 
 namespace {
 
@@ -40,6 +42,8 @@ const char* const Usage =
     "                near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
+    "       tws-find [-d DIR] [--format csv|json] [--gedcom-out OUT] resolve FILE\n"
+    "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
@@ -70,6 +74,7 @@ struct Options {
     bool toTerminal = false;  // standard output is a terminal
     std::string format = "text";
     std::string sort;  // empty: the order of the run
+    std::string gedcomOut;  // resolve: the GEDCOM copy with positions
     int jobs = 0;      // states searched at a time; 0: the number of processors
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     std::vector<std::string> words;
@@ -333,14 +338,15 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
 
 // The options by name, read the GNU way.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
-                OptCp437, OptHelp, OptVersion, OptSoundex };
+                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut };
 const std::vector<ts::OptionSpec> OptionTable = {
     {"data", 'd', true, OptData},       {"states", 's', true, OptStates},
     {"limit", 0, true, OptLimit},       {"pick", 0, true, OptPick},
     {"format", 0, true, OptFormat},     {"sort", 0, true, OptSort},
     {"jobs", 'j', true, OptJobs},       {"report", 0, false, OptReport},
     {"cp437", 0, false, OptCp437},      {"help", 'h', false, OptHelp},
-    {"version", 'V', false, OptVersion}, {"soundex", 0, true, OptSoundex}};
+    {"version", 'V', false, OptVersion}, {"soundex", 0, true, OptSoundex},
+    {"gedcom-out", 0, true, OptGedcomOut}};
 
 // One option into the options; --help and --version end the program here.
 void TakeOption(Options& opt, const ts::GivenOption& o) {
@@ -384,6 +390,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             if (!ts::ParseSoundexScheme(v, opt.scheme))
                 Fail("--soundex is classic, nara or dm");
             break;
+        case OptGedcomOut: opt.gedcomOut = v; break;
         case OptReport: opt.report = true; break;
         case OptCp437: opt.cp437 = true; break;
         default: break;
@@ -600,6 +607,14 @@ int main(int argc, char** argv) {
         return FinishOutput(0);
     }
     CheckOptions(opt);
+    if (opt.words[0] == "resolve") {
+        if (opt.words.size() != 2)
+            Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
+        return ts::RunResolve(opt.words[1], opt.dir, opt.format == "text" ? "csv" : opt.format,
+                              opt.gedcomOut);
+    }
+    if (opt.words[0] == "nearest")
+        return ts::RunNearest(opt.words, opt.dir, opt.format);
     FinderRun run(opt);
     const std::string& kind = opt.words[0];
     if (kind == "near")

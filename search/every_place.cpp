@@ -1,0 +1,73 @@
+#include "search/every_place.h"
+
+namespace ts {
+
+namespace {
+
+int16_t Word(const uint8_t* p) {
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
+
+}  // namespace
+
+bool ForEachPlace(const StateRef& state, const std::string& directory, EngineState& engine,
+                  MatchSink& sink) {
+    FileSource& f = engine.file;
+    const std::string path =
+        (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
+    auto notFound = [&] {
+        MatchRecord m;
+        m.Kind = MatchKind::StateNotFound;
+        m.State = &state;
+        return sink.Matched(m);
+    };
+    engine.CountyTable.assign(1, std::string());
+    if (!OpenSource(f, path))
+        return notFound();
+    OpenForScope open{f};
+    struct Measured {
+        EngineState& e;
+        ~Measured() {
+            e.bytesRead += e.file.bytesFetched;
+            e.file.bytesFetched = 0;
+        }
+    } measured{engine};
+
+    uint8_t header[HeaderSize] = {};
+    const int got = ReadBytes(f, header, HeaderSize);
+    const int16_t countyCount = got >= 2 ? Word(header) : 0;
+    // No counties, a negative count or fewer names than the count: damaged.
+    if (got < 2 || countyCount <= 0)
+        return notFound();
+    f.blockSize = 256 * 1024;  // the whole file is read
+    RecordReader reader;
+    StartReader(reader, f);
+    reader.mode = ReaderMode::CountyName;
+    for (int i = 1; i <= countyCount; ++i) {
+        Record r;
+        if (!ReadRecord(reader, r)) {
+            engine.CountyTable.assign(1, std::string());
+            return notFound();
+        }
+        engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
+    }
+    reader.mode = ReaderMode::Place;
+    static const std::string noCounty;
+    const int counties = static_cast<int>(engine.CountyTable.size());
+    MatchRecord m;
+    m.Kind = MatchKind::Place;
+    m.State = &state;
+    Record r;
+    while (ReadRecord(reader, r)) {
+        const uint8_t* data = r.DataBytes();
+        m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
+        m.County = data[0] >= 1 && data[0] < counties ? std::string_view(engine.CountyTable[data[0]])
+                                                      : std::string_view(noCounty);
+        m.Position = data + 1;
+        if (!sink.Matched(m))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace ts

@@ -1,0 +1,166 @@
+#include "tools/nearest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/cp437.h"
+#include "common/states.h"
+#include "common/text.h"
+#include "search/coordinates.h"
+#include "search/every_place.h"
+#include "tools/finder_formats.h"
+
+namespace ts {
+
+namespace {
+
+constexpr double MilesPerRadian = 3958.8;  // the sphere GreatCircleMiles uses
+constexpr double Pi = 3.14159265358979323846;
+
+// Nearer first; equal distances in state order, then file order.
+bool Nearer(const NearPlace& a, const NearPlace& b) {
+    if (a.miles != b.miles)
+        return a.miles < b.miles;
+    if (a.state != b.state)
+        return a.state < b.state;
+    return a.ordinal < b.ordinal;
+}
+
+struct NearestSink : MatchSink {
+    double latitude, longitude;
+    size_t count;
+    int state = 0;
+    int64_t ordinal = 0;
+    bool missing = false;
+    std::vector<NearPlace> heap;  // the farthest of those kept on top
+
+    bool Matched(const MatchRecord& r) override {
+        if (r.Kind != MatchKind::Place) {
+            missing = true;
+            return true;
+        }
+        ++ordinal;
+        double lat = 0, lon = 0;
+        DecimalDegrees(r.Position, lat, lon);
+        const bool full = heap.size() >= count;
+        // No place is nearer than its difference of latitude: most records
+        // end at this test once the heap is full.
+        if (full && std::fabs(lat - latitude) * Pi / 180 * MilesPerRadian - 1e-6 > heap.front().miles)
+            return true;
+        const double miles = GreatCircleMiles(latitude, longitude, lat, lon);
+        // Records come in state and file order: a later one enters only
+        // when strictly nearer than the farthest kept.
+        if (full && !(miles < heap.front().miles))
+            return true;
+        if (full) {
+            std::pop_heap(heap.begin(), heap.end(), Nearer);
+            heap.pop_back();
+        }
+        heap.push_back({Keep(r), miles, state, ordinal});
+        std::push_heap(heap.begin(), heap.end(), Nearer);
+        return true;
+    }
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "tws-find: %s\n", message.c_str());
+    std::exit(2);
+}
+
+double Coordinate(const std::string& word, bool latitude) {
+    const std::string text = TrimBlanks(word);
+    const char* what = latitude ? "latitude" : "longitude";
+    std::string ddmmss, why;
+    double decimal = 0;
+    if (!ParseCentreCoordinate(text, latitude, ddmmss, decimal, why))
+        Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
+    if (ddmmss != text)
+        return decimal;
+    const int length = latitude ? 6 : 7;
+    if (!CoordinateAccepted(ddmmss, length))
+        Fail(std::string("bad ") + what + " '" + text + "' (" +
+             (latitude ? "ddmmss or ddmm, degrees 0 to 90"
+                       : "dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180") +
+             ")");
+    return DecimalOfDdmmss(NormaliseCoordinate(ddmmss, length), latitude);
+}
+
+}  // namespace
+
+void DecimalDegrees(const uint8_t* p, double& latitude, double& longitude) {
+    latitude = p[0] + p[1] / 60.0 + p[2] / 3600.0;
+    const double west = p[3] + p[4] / 60.0 + p[5] / 3600.0;
+    // Stored west; a place beyond 180 west lies east of 180.
+    longitude = west <= 180.0 ? -west : 360.0 - west;
+}
+
+std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,
+                                     const std::string& directory,
+                                     std::vector<std::string>* missing) {
+    NearestSink sink;
+    sink.latitude = latitude;
+    sink.longitude = longitude;
+    sink.count = static_cast<size_t>(std::max(count, 0));
+    if (sink.count == 0)
+        return {};
+    EngineState engine;
+    for (int s = 1; s <= StateCount; ++s) {
+        const StateRef ref{StateAbbreviations[s], StateNames[s]};
+        sink.state = s;
+        sink.ordinal = 0;
+        sink.missing = false;
+        ForEachPlace(ref, directory, engine, sink);
+        if (sink.missing && missing) {
+            MatchRecord m;
+            m.Kind = MatchKind::StateNotFound;
+            m.State = &ref;
+            missing->push_back(MatchLine(m));
+        }
+    }
+    std::sort_heap(sink.heap.begin(), sink.heap.end(), Nearer);
+    return std::move(sink.heap);
+}
+
+int RunNearest(const std::vector<std::string>& words, const std::string& directory,
+               const std::string& format) {
+    if (words.size() != 3 && words.size() != 4)
+        Fail("nearest needs LATITUDE LONGITUDE and at most a COUNT");
+    const double latitude = Coordinate(words[1], true);
+    const double longitude = Coordinate(words[2], false);
+    long long count = 10;
+    if (words.size() == 4) {
+        char* end = nullptr;
+        count = std::strtoll(words[3].c_str(), &end, 10);
+        if (words[3].empty() || *end != '\0' || count < 1 || count > 100000)
+            Fail("the count of places must be a whole number from 1 to 100000");
+    }
+    std::vector<std::string> missing;
+    const std::vector<NearPlace> places =
+        NearestPlaces(latitude, longitude, static_cast<int>(count), directory, &missing);
+    for (const std::string& line : missing)
+        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
+    std::string out;
+    if (format == "text") {
+        for (const NearPlace& p : places) {
+            AppendUtf8FromCp437(out, MatchLine(View(p.match)));
+            out += '\n';
+        }
+    } else {
+        std::vector<FoundRecord> records;
+        for (const NearPlace& p : places) {
+            FoundRecord r = FoundFrom(View(p.match));
+            MeasureFrom(r, latitude, longitude);
+            records.push_back(std::move(r));
+        }
+        out = format == "csv"    ? CsvOf(records, true, true)
+              : format == "json" ? JsonOf(records, true, true)
+                                 : GeoJsonOf(records, true);
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        Fail("cannot write to standard output");
+    return places.empty() ? 1 : 0;
+}
+
+}  // namespace ts
