@@ -226,12 +226,16 @@ std::string CountyCore(std::string_view text, bool* marked) {
                                         "Co.",              "Co",          "Cnty",
                                         "Cnty.",            "Par.",        "(CA)"};
     bool found = false;
-    for (const char* w : words)
-        if (EndsWithWord(t, w)) {
-            t = TrimBlanks(std::string_view(t).substr(0, t.size() - std::string_view(w).size()));
-            found = true;
-            break;
-        }
+    // "Caddo Parish County" and "Bethel Census Area" alike come to their core.
+    for (bool again = true; again;) {
+        again = false;
+        for (const char* w : words)
+            if (EndsWithWord(t, w)) {
+                t = TrimBlanks(std::string_view(t).substr(0, t.size() - std::string_view(w).size()));
+                found = again = true;
+                break;
+            }
+    }
     if (marked)
         *marked = found;
     return t;

@@ -1,15 +1,19 @@
 #include "tools/resolve.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,9 +51,71 @@ struct Wanted {
     uint32_t soundex = 0;
     int limit = 1;          // near misses: the edit distance allowed
     uint64_t letters = 0;   // which letters the key holds
-    bool fuzzyWanted = true;  // no step before the near misses has found any
-    std::vector<Candidate> found[StepCount];
-    bool stateMissing = false;
+    uint64_t hash = 0;      // of the key
+};
+
+// What one state's pass found for one place.
+struct Found {
+    std::vector<Candidate> step[StepCount];
+    bool Before(int s) const {
+        for (int k = ExactStep; k < s; ++k)
+            if (!step[k].empty())
+                return true;
+        return false;
+    }
+};
+
+// Eight bytes at a time: the per-record hash of a pass.
+uint64_t KeyHash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0x94D049BB133111EBULL;
+    return h ^ (h >> 29);
+}
+
+// Values under 64-bit keys, open addressing: a key's values chained.
+struct FlatTable {
+    struct Slot {
+        uint64_t key = 0;
+        int head = -1;  // -1: empty
+    };
+    std::vector<Slot> slots;
+    std::vector<int> next, value;
+    uint64_t mask = 0;
+
+    explicit FlatTable(size_t count) {
+        size_t n = 16;
+        while (n < count * 2) n *= 2;
+        slots.resize(n);
+        mask = n - 1;
+    }
+    // Keys such as a sound code differ in their high bytes: mixed first.
+    size_t Home(uint64_t key) const { return ((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask; }
+    void Add(uint64_t key, int v) {
+        size_t i = Home(key);
+        while (slots[i].head >= 0 && slots[i].key != key) i = (i + 1) & mask;
+        slots[i].key = key;
+        value.push_back(v);
+        next.push_back(slots[i].head);
+        slots[i].head = static_cast<int>(value.size()) - 1;
+    }
+    // The first entry of the key's chain, or -1.
+    int Find(uint64_t key) const {
+        for (size_t i = Home(key);; i = (i + 1) & mask) {
+            if (slots[i].head < 0)
+                return -1;
+            if (slots[i].key == key)
+                return slots[i].head;
+        }
+    }
 };
 
 uint64_t LetterMask(std::string_view s) {
@@ -72,43 +138,57 @@ std::string CountyKey(std::string_view cp437County) {
 }
 
 // One state file's pass: every record looked at once for all the places
-// that may lie in the state.
+// that may lie in the state. Exact names and sounds are looked up as the
+// records come; the records are kept (their names, counties and positions)
+// so that the near misses, wanted only for places that nothing else found,
+// are looked for after the pass without reading the file again.
 struct PassSink : MatchSink {
     int state = 0;
-    std::vector<Wanted>& wanted;
-    std::unordered_map<std::string, std::vector<int>> exact;
-    std::unordered_map<uint32_t, std::vector<int>> sounds;
-    std::vector<int> byLength[PlaceNameWidth + 3];
+    const std::vector<Wanted>& wanted;
+    const std::vector<int>& here;  // the places looked for: found[i] is here[i]'s
+    std::vector<Found> found;
+    FlatTable exact, sounds;
+    bool soundsInitial[256] = {};  // the first bytes of the sound codes looked for
+    uint64_t exactShapes[256] = {};   // bit n of byte b: a key of length n begins with b
     std::string folded;
     int64_t ordinal = 0;
     bool missing = false;
 
-    PassSink(int s, std::vector<Wanted>& w, const std::vector<int>& here) : state(s), wanted(w) {
-        for (int i : here) {
-            const Wanted& p = wanted[i];
-            exact[p.key].push_back(i);
-            if (p.found[ExactStep].empty())
-                sounds[p.soundex].push_back(i);
-            if (p.fuzzyWanted)
-                byLength[std::min<size_t>(p.key.size(), PlaceNameWidth + 2)].push_back(i);
+    struct Kept {
+        uint32_t name = 0;  // offset into names
+        uint8_t length = 0, countyLength = 0;
+        uint8_t position[PositionBytes] = {};
+        const char* county = nullptr;
+    };
+    std::string names;
+    std::vector<Kept> kept;
+
+    PassSink(int s, const std::vector<Wanted>& w, const std::vector<int>& h, int64_t fileBytes)
+        : state(s), wanted(w), here(h), found(h.size()), exact(h.size()), sounds(h.size()) {
+        for (size_t i = 0; i < here.size(); ++i) {
+            exact.Add(wanted[here[i]].hash, static_cast<int>(i));
+            sounds.Add(wanted[here[i]].soundex, static_cast<int>(i));
+            soundsInitial[wanted[here[i]].soundex & 0xFF] = true;
+            const std::string& key = wanted[here[i]].key;
+            exactShapes[static_cast<unsigned char>(key[0])] |= uint64_t{1} << std::min<size_t>(key.size(), 63);
         }
+        names.reserve(static_cast<size_t>(fileBytes));
+        kept.reserve(static_cast<size_t>(fileBytes / 12));
     }
 
-    void Offer(int w, Step step, const MatchRecord& r, int distance) {
-        Wanted& p = wanted[w];
+    void Offer(size_t i, Step step, const MatchRecord& r, int distance, int64_t at) {
+        const Wanted& p = wanted[here[i]];
+        Found& f = found[i];
         // With a county given only the towns of that county count.
         if (!p.countyKey.empty() && CountyKey(r.County) != p.countyKey)
             return;
-        for (int s = ExactStep; s < step; ++s)
-            if (!p.found[s].empty())
-                return;
-        for (int s = step + 1; s < StepCount; ++s) p.found[s].clear();
-        if (step < FuzzyStep)
-            p.fuzzyWanted = false;
-        for (const Candidate& c : p.found[step])
+        if (f.Before(step))
+            return;
+        for (int s = step + 1; s < StepCount; ++s) f.step[s].clear();
+        for (const Candidate& c : f.step[step])
             if (SamePlace(View(c.match), r))
                 return;
-        p.found[step].push_back({Keep(r), distance, state, ordinal});
+        f.step[step].push_back({Keep(r), distance, state, at});
     }
 
     bool Matched(const MatchRecord& r) override {
@@ -117,36 +197,79 @@ struct PassSink : MatchSink {
             return true;
         }
         ++ordinal;
+        Kept k;
+        k.name = static_cast<uint32_t>(names.size());
+        k.length = static_cast<uint8_t>(std::min<size_t>(r.Name.size(), 255));
+        k.countyLength = static_cast<uint8_t>(std::min<size_t>(r.County.size(), 255));
+        k.county = r.County.data();
+        names.append(r.Name.data(), k.length);
+        std::memcpy(k.position, r.Position, PositionBytes);
+        kept.push_back(k);
         ComparisonFormInto(folded, r.Name);
-        if (auto it = exact.find(folded); it != exact.end())
-            for (int w : it->second) Offer(w, ExactStep, r, 0);
+        const unsigned char first = folded.empty() ? 0 : static_cast<unsigned char>(folded[0]);
+        if (exactShapes[first] >> std::min<size_t>(folded.size(), 63) & 1)
+            for (int e = exact.Find(KeyHash(folded)); e >= 0; e = exact.next[e]) {
+                const int i = exact.value[e];
+                if (wanted[here[i]].key == folded)
+                    Offer(i, ExactStep, r, 0, ordinal);
+            }
         // Variant names: when a state's side files give a place's other names,
         // each is looked up in exact here and offered as VariantStep.
-        if (!sounds.empty())
-            if (auto it = sounds.find(SoundexKey(folded)); it != sounds.end())
-                for (int w : it->second)
-                    if (wanted[w].found[ExactStep].empty() && wanted[w].found[VariantStep].empty())
-                        Offer(w, SoundexStep, r, EditDistance(folded, wanted[w].key, 64));
-        const int n = static_cast<int>(folded.size());
-        uint64_t mask = 0;
-        bool masked = false;
-        for (int len = std::max(0, n - 2); len <= std::min(n + 2, PlaceNameWidth + 2); ++len)
-            for (int w : byLength[len]) {
-                Wanted& p = wanted[w];
-                if (!p.fuzzyWanted || std::abs(len - n) > p.limit)
-                    continue;
-                if (!masked) {
-                    mask = LetterMask(folded);
-                    masked = true;
-                }
-                // Each edit changes at most two letters of the set.
-                if (std::popcount(mask ^ p.letters) > 2 * p.limit)
-                    continue;
-                const int d = EditDistance(folded, p.key, p.limit);
-                if (d <= p.limit)
-                    Offer(w, FuzzyStep, r, d);
-            }
+        const int initial = folded.empty() ? '0' : UpperAz(first);
+        if (!soundsInitial[initial])
+            return true;
+        for (int e = sounds.Find(SoundexKey(folded)); e >= 0; e = sounds.next[e]) {
+            const int i = sounds.value[e];
+            if (!found[i].Before(SoundexStep))
+                Offer(i, SoundexStep, r, EditDistance(folded, wanted[here[i]].key, 64), ordinal);
+        }
         return true;
+    }
+
+    // The near misses of the places nothing else has found in the state,
+    // over its kept records.
+    void NearMisses(const StateRef& ref) {
+        std::vector<int> byLength[PlaceNameWidth + 3];
+        bool any = false;
+        for (size_t i = 0; i < here.size(); ++i)
+            if (!found[i].Before(FuzzyStep)) {
+                byLength[std::min<size_t>(wanted[here[i]].key.size(), PlaceNameWidth + 2)]
+                    .push_back(static_cast<int>(i));
+                any = true;
+            }
+        if (!any)
+            return;
+        MatchRecord r;
+        r.Kind = MatchKind::Place;
+        r.State = &ref;
+        for (size_t n = 0; n < kept.size(); ++n) {
+            const Kept& k = kept[n];
+            r.Name = std::string_view(names).substr(k.name, k.length);
+            ComparisonFormInto(folded, r.Name);
+            const int length = static_cast<int>(folded.size());
+            uint64_t mask = 0;
+            bool masked = false;
+            for (int len = std::max(0, length - 2); len <= std::min(length + 2, PlaceNameWidth + 2);
+                 ++len)
+                for (int i : byLength[len]) {
+                    const Wanted& p = wanted[here[i]];
+                    if (std::abs(len - length) > p.limit || found[i].Before(FuzzyStep))
+                        continue;
+                    if (!masked) {
+                        mask = LetterMask(folded);
+                        masked = true;
+                    }
+                    // Each edit changes at most two letters of the set.
+                    if (std::popcount(mask ^ p.letters) > 2 * p.limit)
+                        continue;
+                    const int d = EditDistance(folded, p.key, p.limit);
+                    if (d > p.limit)
+                        continue;
+                    r.County = std::string_view(k.county, k.countyLength);
+                    r.Position = k.position;
+                    Offer(static_cast<size_t>(i), FuzzyStep, r, d, static_cast<int64_t>(n) + 1);
+                }
+        }
     }
 };
 
@@ -163,10 +286,11 @@ Wanted Prepare(const PlaceInput& in) {
     w.soundex = SoundexKey(w.key);
     w.limit = NearMissLimit(w.key);
     w.letters = LetterMask(w.key);
+    w.hash = KeyHash(w.key);
     return w;
 }
 
-ResolvedPlace Answer(const PlaceInput& in, Wanted& w) {
+ResolvedPlace Answer(const PlaceInput& in, const Wanted& w, Found& found) {
     ResolvedPlace a;
     a.place = in.text;
     a.form = in.form;
@@ -177,7 +301,7 @@ ResolvedPlace Answer(const PlaceInput& in, Wanted& w) {
     static const ResolveHow hows[StepCount] = {ResolveHow::Exact, ResolveHow::Variant,
                                                ResolveHow::Soundex, ResolveHow::Fuzzy};
     for (int s = ExactStep; s < StepCount; ++s) {
-        std::vector<Candidate>& c = w.found[s];
+        std::vector<Candidate>& c = found.step[s];
         if (c.empty())
             continue;
         std::stable_sort(c.begin(), c.end(), [](const Candidate& x, const Candidate& y) {
@@ -305,7 +429,18 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
     if (std::abs(n - m) > limit)
         return limit + 1;
     // Three rows of the table: two back for the swaps.
-    std::vector<int> back2(m + 1), back1(m + 1), row(m + 1);
+    constexpr int Short = 64;
+    int fixedRows[3][Short + 1];
+    std::vector<int> heapRows;
+    int* back2 = fixedRows[0];
+    int* back1 = fixedRows[1];
+    int* row = fixedRows[2];
+    if (m > Short) {
+        heapRows.resize(3 * static_cast<size_t>(m + 1));
+        back2 = heapRows.data();
+        back1 = back2 + m + 1;
+        row = back1 + m + 1;
+    }
     for (int j = 0; j <= m; ++j) back1[j] = j;
     for (int i = 1; i <= n; ++i) {
         row[0] = i;
@@ -344,7 +479,7 @@ std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all) {
 
 std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
                                          const std::string& directory, ResolveStats* stats,
-                                         const std::function<void(int, int)>& progress) {
+                                         const std::function<void(int, int)>& progress, int jobs) {
     std::vector<Wanted> wanted;
     wanted.reserve(places.size());
     for (const PlaceInput& p : places) wanted.push_back(Prepare(p));
@@ -353,40 +488,88 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
     for (int i = 0; i < static_cast<int>(wanted.size()); ++i)
         if (wanted[i].searched)
             byState[wanted[i].text.state].push_back(i);
-    int total = 0;
-    for (int s = 1; s <= StateCount; ++s)
-        if (!byState[s].empty() || !byState[0].empty())
-            ++total;
-    EngineState engine;
-    int done = 0;
+    struct Task {
+        int state = 0;
+        std::vector<int> here;
+        std::vector<Found> found;
+        bool missing = false;
+        int64_t bytesRead = 0;
+    };
+    std::vector<Task> tasks;
     for (int s = 1; s <= StateCount; ++s) {
-        std::vector<int> here = byState[s];
-        here.insert(here.end(), byState[0].begin(), byState[0].end());
-        if (here.empty())
-            continue;
-        const StateRef ref{StateAbbreviations[s], StateNames[s]};
-        PassSink sink(s, wanted, here);
-        ForEachPlace(ref, directory, engine, sink);
-        if (sink.missing) {
-            for (int i : byState[s]) wanted[i].stateMissing = true;
-            if (stats) {
+        Task t;
+        t.state = s;
+        t.here = byState[s];
+        t.here.insert(t.here.end(), byState[0].begin(), byState[0].end());
+        if (!t.here.empty())
+            tasks.push_back(std::move(t));
+    }
+    // The states are independent: several are read at a time, the largest
+    // files first, and what each found is put together in state order after.
+    std::vector<size_t> order(tasks.size());
+    std::vector<int64_t> sizes(tasks.size());
+    for (size_t t = 0; t < tasks.size(); ++t) {
+        order[t] = t;
+        struct stat st {};
+        const StateRef ref{StateAbbreviations[tasks[t].state], StateNames[tasks[t].state]};
+        const std::string path =
+            (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(ref);
+        sizes[t] = stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    int done = 0;
+    auto work = [&] {
+        EngineState engine;
+        for (size_t n; (n = next++) < tasks.size();) {
+            const size_t t = order[n];
+            Task& task = tasks[t];
+            const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
+            PassSink sink(task.state, wanted, task.here, sizes[t]);
+            const int64_t before = engine.bytesRead;
+            ForEachPlace(ref, directory, engine, sink);
+            sink.NearMisses(ref);
+            task.found = std::move(sink.found);
+            task.missing = sink.missing;
+            task.bytesRead = engine.bytesRead - before;
+            std::lock_guard<std::mutex> lock(mutex);
+            ++done;
+            if (progress)
+                progress(done, static_cast<int>(tasks.size()));
+        }
+    };
+    const int workers = std::max(1, std::min<int>(jobs, static_cast<int>(tasks.size())));
+    if (workers == 1) {
+        work();
+    } else {
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+        for (std::thread& t : threads) t.join();
+    }
+    std::vector<Found> merged(wanted.size());
+    for (Task& task : tasks) {
+        for (size_t i = 0; i < task.here.size(); ++i)
+            for (int s = ExactStep; s < StepCount; ++s)
+                for (Candidate& c : task.found[i].step[s])
+                    merged[task.here[i]].step[s].push_back(std::move(c));
+        if (stats) {
+            stats->bytesRead += task.bytesRead;
+            if (task.missing) {
+                const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
                 MatchRecord m;
                 m.Kind = MatchKind::StateNotFound;
                 m.State = &ref;
                 stats->missingStates.push_back(MatchLine(m));
             }
         }
-        ++done;
-        if (progress)
-            progress(done, total);
     }
-    if (stats) {
-        stats->statesRead = done;
-        stats->bytesRead = engine.bytesRead;
-    }
+    if (stats)
+        stats->statesRead = static_cast<int>(tasks.size());
     std::vector<ResolvedPlace> out;
     out.reserve(places.size());
-    for (size_t i = 0; i < places.size(); ++i) out.push_back(Answer(places[i], wanted[i]));
+    for (size_t i = 0; i < places.size(); ++i) out.push_back(Answer(places[i], wanted[i], merged[i]));
     return out;
 }
 
@@ -432,7 +615,7 @@ std::string ResolvedJson(const std::vector<ResolvedPlace>& answers) {
 }
 
 int RunResolve(const std::string& file, const std::string& directory, const std::string& format,
-               const std::string& gedcomOut) {
+               const std::string& gedcomOut, int jobs) {
     auto fail = [](const std::string& why) {
         std::fprintf(stderr, "tws-find: %s\n", why.c_str());
         return 2;
@@ -470,7 +653,7 @@ int RunResolve(const std::string& file, const std::string& directory, const std:
         shown = true;
     };
     ResolveStats stats;
-    const std::vector<ResolvedPlace> answers = ResolvePlaces(places, directory, &stats, progress);
+    const std::vector<ResolvedPlace> answers = ResolvePlaces(places, directory, &stats, progress, jobs);
     if (shown)
         std::fputs("\r\033[K", stderr);
     for (const std::string& line : stats.missingStates)

@@ -56,12 +56,14 @@ struct ResolveStats {
     std::vector<std::string> missingStates;  // the not-found lines of missing files
 };
 
-// Resolves each place; every state file is read at most once. progress, when
-// given, hears of each state file read (done, total).
+// Resolves each place; every state file is read at most once, jobs of them
+// at a time (the answers are the same for any number). progress, when given,
+// hears of each state file read (done, total).
 std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
                                          const std::string& directory,
                                          ResolveStats* stats = nullptr,
-                                         const std::function<void(int, int)>& progress = {});
+                                         const std::function<void(int, int)>& progress = {},
+                                         int jobs = 1);
 
 // The answers as CSV (RFC 4180, CRLF) and as a JSON array.
 std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers);
@@ -69,8 +71,9 @@ std::string ResolvedJson(const std::vector<ResolvedPlace>& answers);
 
 // tws-find resolve: FILE (a GEDCOM file or a list of places, - for standard
 // input), the answers in format (csv or json) on standard output, and with
-// gedcomOut the GEDCOM file's copy with positions. The exit status.
+// gedcomOut the GEDCOM file's copy with positions; jobs state files read at
+// a time. The exit status.
 int RunResolve(const std::string& file, const std::string& directory, const std::string& format,
-               const std::string& gedcomOut);
+               const std::string& gedcomOut, int jobs);
 
 }  // namespace ts

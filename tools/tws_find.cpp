@@ -610,8 +610,9 @@ int main(int argc, char** argv) {
     if (opt.words[0] == "resolve") {
         if (opt.words.size() != 2)
             Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
-        return ts::RunResolve(opt.words[1], opt.dir, opt.format == "text" ? "csv" : opt.format,
-                              opt.gedcomOut);
+        return ts::RunResolve(
+            opt.words[1], opt.dir, opt.format == "text" ? "csv" : opt.format, opt.gedcomOut,
+            opt.jobs > 0 ? opt.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     }
     if (opt.words[0] == "nearest")
         return ts::RunNearest(opt.words, opt.dir, opt.format);
