@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+
+#include "common/states.h"
+#include "search/every_place.h"
+#include "tests/support/fixtures.h"
+#include "tools/finder_formats.h"
+#include "tools/nearest.h"
+#include "tools/resolve.h"
+
+namespace ts {
+
+using test::TempDir;
+
+namespace {
+
+const std::string& SampleDir() {
+    static TempDir dir;
+    static bool built = false;
+    if (!built) {
+        EXPECT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE +
+                               " >/dev/null")
+                                  .c_str()),
+                  0);
+        built = true;
+    }
+    return dir.path;
+}
+
+struct Result {
+    std::string out, err;
+    int status = 0;
+};
+
+// tws-find with its input from a file of the given bytes.
+Result Find(const std::string& args, const std::string& input = "") {
+    TempDir tmp;
+    tmp.Write("in", input);
+    const std::string cmd = std::string(TWS_FIND) + " -d " + SampleDir() + " " + args + " <" +
+                            tmp.path + "/in >" + tmp.path + "/out 2>" + tmp.path + "/err";
+    const int rc = std::system(cmd.c_str());
+    return {tmp.Read("out"), tmp.Read("err"), WEXITSTATUS(rc)};
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t at; (at = text.find(end, start)) != std::string::npos; start = at + end.size())
+        out.push_back(text.substr(start, at - start));
+    if (start < text.size())
+        out.push_back(text.substr(start));
+    return out;
+}
+
+std::string FirstCandidate(const ResolvedPlace& a) {
+    if (a.candidates.empty())
+        return "";
+    const FoundRecord r = FoundFrom(View(a.candidates[0]));
+    return r.state + " " + r.name + " / " + r.county;
+}
+
+}  // namespace
+
+// Each place text gets the answer its jurisdictions call for on the bundled
+// sample: the state in any of its forms, the county narrowing the towns,
+// the steps tried in order (exact, sounds-like, near miss), other countries
+// outside, a state or county alone none.
+TEST(Resolve, PlaceTextsAndTheirAnswers) {
+    const struct {
+        const char* text;
+        const char* status;
+        const char* how;
+        const char* first;  // the best candidate: state name / county
+    } cases[] = {
+        {"Akiachak", "unique", "exact", "AK Akiachak / Bethel Census Area"},
+        {"Lancaster, Lancaster Co., Penn.", "unique", "exact", "PA Lancaster / Lancaster"},
+        {"Lancaster, Pennsylvania", "unique", "exact", "PA Lancaster / Lancaster"},
+        {"lancaster, lancaster county, PA, USA", "unique", "exact", "PA Lancaster / Lancaster"},
+        {"Lancaster", "ambiguous", "exact", "CA Lancaster / Los Angeles"},
+        {"Philadelphia, Philadelphia, Penna., U.S.A.", "unique", "exact",
+         "PA Philadelphia / Philadelphia"},
+        {"Boulder, Boulder County, Colorado, United States of America", "unique", "exact",
+         "CO Boulder / Boulder"},
+        {"Paris, Bourbon, Kentucky", "unique", "exact", "KY Paris / Bourbon"},
+        {"Baton Rouge, East Baton Rouge Parish, La.", "unique", "exact",
+         "LA Baton Rouge / East Baton Rouge Parish"},
+        {"Juneau, Juneau Borough, Alaska", "unique", "exact", "AK Juneau / Juneau City and Borough"},
+        {"Cleveland, Cuyahoga, O.", "unique", "exact", "OH Cleveland / Cuyahoga"},
+        {"Chicago, Cook Co, IL, US", "unique", "exact", "IL Chicago / Cook"},
+        {"Santa Fe, Santa Fe, N.Mex.", "unique", "exact", "NM Santa Fe / Santa Fe"},
+        {"Fargo, Cass, N. Dak.", "unique", "exact", "ND Fargo / Cass"},
+        {"Madison, Dane, Wisc.", "unique", "exact", "WI Madison / Dane"},
+        {"Hatch, Doña Ana County, New Mexico", "unique", "exact", "NM Hatch / Doña Ana"},
+        {"Bouldar, CO", "unique", "soundex", "CO Boulder / Boulder"},
+        {"Nashvile, Davidson, Tenn.", "unique", "soundex", "TN Nashville / Davidson"},
+        {"Voulder, Colorado", "unique", "fuzzy", "CO Boulder / Boulder"},
+        {"Boulder, Otero, Colorado", "none", "", ""},
+        {"Berlin, Brandenburg, Germany", "outside", "", ""},
+        {"Montreal, Quebec, Canada", "outside", "", ""},
+        {"Sangamon County, Illinois", "none", "", ""},
+        {", , Illinois, USA", "none", "", ""},
+        {"Colorado", "none", "", ""},
+        {"Washington, D.C.", "none", "", ""},
+        {"Qqxqqzz, Colorado", "none", "", ""},
+    };
+    std::vector<PlaceInput> in;
+    for (const auto& c : cases) in.push_back({c.text, ""});
+    const std::vector<ResolvedPlace> out = ResolvePlaces(in, SampleDir());
+    ASSERT_EQ(out.size(), std::size(cases));
+    for (size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(out[i].place, cases[i].text);
+        EXPECT_STREQ(StatusWord(out[i].status), cases[i].status);
+        EXPECT_STREQ(HowWord(out[i].how), cases[i].how);
+        EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
+        EXPECT_EQ(out[i].candidates.size() > 1, out[i].status == ResolveStatus::Ambiguous);
+    }
+}
+
+// Ambiguous candidates come best first: the nearest names, then state order.
+TEST(Resolve, CandidatesBestFirst) {
+    const std::vector<ResolvedPlace> out = ResolvePlaces({{"Lancaster", ""}}, SampleDir());
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_GT(out[0].candidates.size(), 2u);
+    for (size_t i = 1; i < out[0].candidates.size(); ++i)
+        EXPECT_LE(StateIndexOf(out[0].candidates[i - 1].State.abbreviation),
+                  StateIndexOf(out[0].candidates[i].State.abbreviation));
+}
+
+// Distinct places in the order they first appear, blanks at the ends aside.
+TEST(Resolve, DistinctPlacesInFirstOrder) {
+    const std::vector<PlaceInput> d =
+        DistinctPlaces({{"B", ""}, {"A", ""}, {" B ", ""}, {"", ""}, {"\tA", ""}, {"C", ""}});
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].text, "B");
+    EXPECT_EQ(d[1].text, "A");
+    EXPECT_EQ(d[2].text, "C");
+}
+
+// Each state file is read once for all its places, and only the states the
+// places name (all of them for a place without a state); the answers do not
+// depend on how many files are read at a time.
+TEST(Resolve, OnePassPerStateFile) {
+    const std::vector<PlaceInput> named = {{"Boulder, CO", ""},  {"Niwot, Colorado", ""},
+                                           {"Denvr, Colo.", ""}, {"Fargo, ND", ""},
+                                           {"Voulder, CO", ""},  {"Bismarck, N. Dak.", ""}};
+    ResolveStats stats;
+    ResolvePlaces(named, SampleDir(), &stats);
+    struct stat co {}, nd {};
+    ASSERT_EQ(stat((SampleDir() + "/TWS.CO").c_str(), &co), 0);
+    ASSERT_EQ(stat((SampleDir() + "/TWS.ND").c_str(), &nd), 0);
+    EXPECT_EQ(stats.statesRead, 2);
+    EXPECT_EQ(stats.bytesRead, co.st_size + nd.st_size);
+
+    std::vector<PlaceInput> mixed = named;
+    mixed.push_back({"Springfield", ""});
+    ResolveStats all;
+    const auto one = ResolvePlaces(mixed, SampleDir(), &all, {}, 1);
+    const auto many = ResolvePlaces(mixed, SampleDir(), nullptr, {}, 8);
+    EXPECT_EQ(all.statesRead, StateCount);
+    EXPECT_EQ(ResolvedJson(one), ResolvedJson(many));
+    EXPECT_EQ(ResolvedCsv(one), ResolvedCsv(many));
+}
+
+// The edit distance counts swaps of neighbours as one edit, and stops past
+// its limit.
+TEST(Resolve, EditDistance) {
+    const struct {
+        const char* a;
+        const char* b;
+        int limit, distance;
+    } cases[] = {
+        {"BOULDER", "BOULDER", 2, 0}, {"BOULDER", "BOLUDER", 2, 1}, {"BOULDER", "BOULDR", 2, 1},
+        {"BOULDER", "VOULDER", 2, 1}, {"BOULDER", "BOULDERS", 2, 1}, {"BOULDER", "BLUODER", 2, 2},
+        {"BOULDER", "DENVER", 2, 3},  {"BOULDER", "DENVER", 9, 5},  {"", "ABC", 5, 3},
+        {"CA", "AC", 1, 1},           {"ABC", "CA", 3, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EditDistance(c.a, c.b, c.limit), c.distance) << c.a << " " << c.b;
+    EXPECT_EQ(NearMissLimit("SPRINGFI"), 1);
+    EXPECT_EQ(NearMissLimit("SPRINGFIE"), 2);
+}
+
+// The CSV has one row a place in RFC 4180 form; JSON lists an ambiguous
+// place's candidates.
+TEST(Resolve, CsvAndJson) {
+    const auto out = ResolvePlaces({{"Boulder, Boulder, CO", ""}, {"Lancaster", ""},
+                                    {"Paris, France", ""}},
+                                   SampleDir());
+    const std::vector<std::string> rows = Lines(ResolvedCsv(out), "\r\n");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "place,status,how,state,name,county,latitude,longitude,feature_id");
+    EXPECT_EQ(rows[1], "\"Boulder, Boulder, CO\",unique,exact,CO,Boulder,Boulder,40.03750,-105.30250,");
+    EXPECT_EQ(rows[2], "Lancaster,ambiguous,exact,,,,,,");
+    EXPECT_EQ(rows[3], "\"Paris, France\",outside,,,,,,,");
+    const auto json = nlohmann::json::parse(ResolvedJson(out));
+    ASSERT_EQ(json.size(), 3u);
+    EXPECT_EQ(json[0]["name"], "Boulder");
+    EXPECT_DOUBLE_EQ(json[0]["latitude"].get<double>(), 40.0375);
+    EXPECT_EQ(json[1]["candidates"].size(), out[1].candidates.size());
+    EXPECT_EQ(json[1]["candidates"][0]["state"], "CA");
+    EXPECT_FALSE(json[2].contains("candidates"));
+    EXPECT_EQ(json[2]["status"], "outside");
+}
+
+// A list of places on standard input, one a line, any line ends.
+TEST(ResolveCommand, PlaceListFromStandardInput) {
+    const Result r = Find("resolve -", "Boulder, CO\r\nBerlin, Germany\n\nBoulder, CO\rFargo, ND");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = Lines(r.out, "\r\n");
+    ASSERT_EQ(rows.size(), 4u) << r.out;
+    EXPECT_EQ(rows[1].substr(0, 28), "\"Boulder, CO\",unique,exact,C");
+    EXPECT_EQ(rows[2], "\"Berlin, Germany\",outside,,,,,,,");
+    EXPECT_EQ(rows[3].substr(0, 25), "\"Fargo, ND\",unique,exact,");
+    const Result none = Find("resolve -", "Paris, France\n");
+    EXPECT_EQ(none.status, 1);
+    const Result json = Find("--format json resolve -", "Boulder, CO\n");
+    EXPECT_EQ(nlohmann::json::parse(json.out)[0]["county"], "Boulder");
+}
+
+// A GEDCOM file of its own: its places resolved in the order they appear,
+// and the copy has MAP lines under each place resolved unique without one,
+// every other line as it was.
+TEST(ResolveCommand, GedcomFileAndItsCopy) {
+    TempDir dir;
+    const std::vector<std::string> lines = {
+        "0 HEAD",
+        "1 GEDC",
+        "2 VERS 5.5.1",
+        "1 CHAR UTF-8",
+        "1 PLAC",
+        "2 FORM City, County, State, Country",
+        "0 @I1@ INDI",
+        "1 NAME Ann /Smith/",
+        "1 BIRT",
+        "2 DATE 3 MAR 1850",
+        "2 PLAC Lancaster, Lancaster, Pennsylvania, USA",
+        "3 NOTE the old farm",
+        "1 RESI",
+        "2 PLAC Denver, , Colorado, USA",
+        "3 FORM City, County, State, Country",
+        "1 DEAT",
+        "2 PLAC Lancaster, Lancaster, Pennsylvania, USA",
+        "3 MAP",
+        "4 LATI N40.0",
+        "4 LONG W76.3",
+        "1 BURI",
+        "2 PLAC Berlin, , Brandenburg, Germany",
+        "0 @I2@ INDI",
+        "1 BIRT",
+        "2 PLAC Lancaster",
+        "1 DEAT",
+        "2 PLAC Voulder, Boulder, Colo., USA",
+        "0 TRLR",
+    };
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    dir.Write("tree.ged", text);
+    const Result r =
+        Find("resolve --gedcom-out " + dir.path + "/out.ged " + dir.path + "/tree.ged");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = Lines(r.out, "\r\n");
+    ASSERT_EQ(rows.size(), 6u) << r.out;
+    EXPECT_EQ(rows[1].substr(0, 61),
+              "\"Lancaster, Lancaster, Pennsylvania, USA\",unique,exact,PA,Lan");
+    EXPECT_EQ(rows[2].substr(0, 41), "\"Denver, , Colorado, USA\",ambiguous,exact");
+    EXPECT_EQ(rows[3], "\"Berlin, , Brandenburg, Germany\",outside,,,,,,,");
+    EXPECT_EQ(rows[4], "Lancaster,ambiguous,exact,,,,,,");
+    EXPECT_EQ(rows[5].substr(0, 57), "\"Voulder, Boulder, Colo., USA\",unique,fuzzy,CO,Boulder,Bo");
+
+    std::vector<std::string> want = lines;
+    want.insert(want.begin() + 27, {"3 MAP", "4 LATI N40.0375", "4 LONG W105.3025"});
+    want.insert(want.begin() + 12, {"3 MAP", "4 LATI N40.0408", "4 LONG W76.3092"});
+    const std::vector<std::string> got = Lines(dir.Read("out.ged"), "\r\n");
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(dir.Read("tree.ged"), text);
+
+    // OUT naming the input is refused and the input is left as it was.
+    const Result same =
+        Find("resolve --gedcom-out " + dir.path + "/tree.ged " + dir.path + "/tree.ged");
+    EXPECT_EQ(same.status, 2);
+    EXPECT_NE(same.err.find("input"), std::string::npos) << same.err;
+    EXPECT_EQ(dir.Read("tree.ged"), text);
+    // A place list has no copy to write.
+    const Result list = Find("resolve --gedcom-out " + dir.path + "/x.ged -", "Boulder, CO\n");
+    EXPECT_EQ(list.status, 2);
+    EXPECT_FALSE(dir.Exists("x.ged"));
+}
+
+// ANSEL and UTF-16 files: the names with diacritics read as written.
+TEST(ResolveCommand, AnselAndUtf16Files) {
+    const std::string ansel =
+        "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 BIRT\n2 PLAC Hatch, Do\xE4na Ana, N.M.\n0 TRLR\n";
+    std::string utf16 = "\xFE\xFF";
+    for (char32_t c : U"0 HEAD\r\n1 CHAR UNICODE\r\n0 @I1@ INDI\r\n1 BIRT\r\n2 PLAC Hatch, Doña Ana, "
+                      U"New Mexico\r\n0 TRLR\r\n") {
+        if (c == 0)
+            break;
+        utf16.push_back(static_cast<char>(c >> 8));
+        utf16.push_back(static_cast<char>(c & 0xFF));
+    }
+    for (const std::string& bytes : {ansel, utf16}) {
+        TempDir dir;
+        dir.Write("tree.ged", bytes);
+        const Result r = Find("resolve --gedcom-out " + dir.path + "/out.ged -", bytes);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(",unique,exact,NM,Hatch,Doña Ana,"), std::string::npos) << r.out;
+        const std::string copy = dir.Read("out.ged");
+        ASSERT_GT(copy.size(), bytes.size());
+        // The added lines are in the file's own encoding, the rest byte for byte.
+        EXPECT_EQ(copy.find(bytes.substr(0, bytes.size() - (bytes == ansel ? 7 : 16))), 0u);
+        const std::string added = copy.substr(bytes.size() - (bytes == ansel ? 7 : 16),
+                                              copy.size() - bytes.size());
+        std::string plain;
+        for (char c : added)
+            if (c != '\0')
+                plain.push_back(c);
+        EXPECT_EQ(plain.substr(0, 6), "3 MAP" + std::string(bytes == ansel ? "\n" : "\r"));
+    }
+}
+
+// The nearest places are those a look at every place finds, nearest first,
+// across state lines, whatever the count.
+TEST(Nearest, EqualsBruteForce) {
+    struct Every : MatchSink {
+        int state = 0;
+        int64_t ordinal = 0;
+        std::vector<NearPlace> all;
+        double lat = 0, lon = 0;
+        bool Matched(const MatchRecord& r) override {
+            if (r.Kind == MatchKind::Place) {
+                double a = 0, o = 0;
+                DecimalDegrees(r.Position, a, o);
+                all.push_back({Keep(r), GreatCircleMiles(lat, lon, a, o), state, ++ordinal});
+            }
+            return true;
+        }
+    };
+    std::mt19937 rng(24);
+    std::uniform_real_distribution<double> lat(18, 72), lon(-180, -60);
+    std::vector<std::pair<double, double>> points = {{39.7392, -104.9903}, {41.0, -102.05},
+                                                     {64.8, -147.7},      {21.3, -157.8}};
+    for (int i = 0; i < 6; ++i) points.push_back({lat(rng), lon(rng)});
+    for (const auto& [la, lo] : points) {
+        Every every;
+        every.lat = la;
+        every.lon = lo;
+        EngineState engine;
+        for (int s = 1; s <= StateCount; ++s) {
+            every.state = s;
+            every.ordinal = 0;
+            ForEachPlace({StateAbbreviations[s], StateNames[s]}, SampleDir(), engine, every);
+        }
+        ASSERT_GT(every.all.size(), 20000u);
+        std::stable_sort(every.all.begin(), every.all.end(),
+                         [](const NearPlace& a, const NearPlace& b) { return a.miles < b.miles; });
+        for (const int n : {1, 10, 250}) {
+            SCOPED_TRACE(std::to_string(la) + " " + std::to_string(lo) + " n=" + std::to_string(n));
+            const std::vector<NearPlace> got = NearestPlaces(la, lo, n, SampleDir());
+            ASSERT_EQ(got.size(), static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                EXPECT_EQ(got[k].miles, every.all[k].miles);
+                EXPECT_EQ(MatchLine(View(got[k].match)), MatchLine(View(every.all[k].match)));
+            }
+        }
+    }
+}
+
+// tws-find nearest takes either form of coordinates near does, and gives the
+// distance and bearing in the formats that carry them.
+TEST(NearestCommand, FormsAndFormats) {
+    const Result text = Find("nearest 39.7392 -104.9903 3");
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(Lines(text.out).size(), 3u);
+    const Result dms = Find("nearest 394421 1045925 3");
+    EXPECT_EQ(dms.out, text.out);
+    const Result csv = Find("--format csv nearest 39.7392N 104.9903W");
+    const std::vector<std::string> rows = Lines(csv.out, "\r\n");
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0], "state,name,county,lat_dms,lon_dms,latitude,longitude,distance_miles,"
+                       "bearing_degrees,compass");
+    const auto json = nlohmann::json::parse(Find("--format json nearest 39.7392 -104.9903 2").out);
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_LE(json[0]["distance_miles"].get<double>(), json[1]["distance_miles"].get<double>());
+    EXPECT_EQ(Find("nearest 91.0 0.0").status, 2);
+    EXPECT_EQ(Find("nearest 39.0 -104.0 0").status, 2);
+    EXPECT_EQ(Find("nearest 39.0 -104.0 ten").status, 2);
+    EXPECT_EQ(Find("nearest 39.0").status, 2);
+}
+
+}  // namespace ts
