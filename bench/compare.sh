@@ -63,3 +63,17 @@ row "city yorktown (late initial)" "city abbeville" "$abbe" city yorktown
 row "city-sounds smith" "city abbeville" "$abbe" city-sounds smith
 row "county jefferson" "cat floor" "$cat_ms" county jefferson
 row "near 400215 1051809 50" "cat floor" "$cat_ms" near 400215 1051809 50
+# A family tree's places in one pass: 2,000 distinct places of the files
+# ("Name, County, ST", taken evenly across the states) resolved, against one
+# full scan; the goal is at most three times the scan.
+places=$(mktemp)
+all=$(mktemp)
+"$find" -d "$data" --format csv city-partial a | tail -n +2 | grep -v '"' > "$all" || true
+stride=$(( $(wc -l < "$all") / 2000 + 1 ))
+awk -F, -v s="$stride" 'NR % s == 0 && n < 2000 { print $2 ", " $3 ", " $1; n++ }' "$all" | sort -u > "$places"
+count=$(wc -l < "$places")
+scan=$(median_ms "$find" -d "$data" city-partial "$rare")
+one=$(median_ms "$find" -d "$data" -j 1 resolve "$places")
+many=$(median_ms "$find" -d "$data" -j "$cores" resolve "$places")
+echo "| resolve $count distinct places | $one ms | $many ms | city-partial $rare (full scan, -j $cores) | $scan ms | $(ratio "$one" "$scan") / $(ratio "$many" "$scan") | $(peak_kb "$find" -d "$data" resolve "$places") KB |"
+rm -f "$places" "$all"

@@ -155,7 +155,7 @@ TEST(Gedcom, CopyAddsOnlyThePositions) {
                                  "1 DEAT",          "2 PLAC Boulder, Colorado", "3 MAP",
                                  "4 LATI N40.0",    "4 LONG W105.0",   "1 BURI",
                                  "2 PLAC Niwot, Colorado"};
-    for (const std::string end : {"\r\n", "\n", "\r"})
+    for (const char* end : {"\r\n", "\n", "\r"})
         for (const bool lastEnded : {true, false})
             for (const int encoding : {0, 1, 2}) {
                 std::string text;
@@ -163,7 +163,7 @@ TEST(Gedcom, CopyAddsOnlyThePositions) {
                     text += lines[i] + (i + 1 < std::size(lines) || lastEnded ? end : "");
                 const std::string bytes = encoding == 0 ? "\xEF\xBB\xBF" + text
                                                         : Utf16(text, encoding == 1);
-                SCOPED_TRACE(std::to_string(end.size()) + " " + std::to_string(lastEnded) + " " +
+                SCOPED_TRACE(std::to_string(std::string(end).size()) + " " + std::to_string(lastEnded) + " " +
                              std::to_string(encoding));
                 GedcomFile g;
                 std::string why;
@@ -195,7 +195,7 @@ TEST(Gedcom, WritesBesideAndNeverOverTheInput) {
     EXPECT_EQ(dir.Read("out.ged"), "again");
     ASSERT_EQ(link(in.c_str(), (dir.path + "/hard.ged").c_str()), 0);
     ASSERT_EQ(symlink(in.c_str(), (dir.path + "/soft.ged").c_str()), 0);
-    for (const std::string out : {in, dir.path + "/hard.ged", dir.path + "/soft.ged",
+    for (const std::string& out : {in, dir.path + "/hard.ged", dir.path + "/soft.ged",
                                   dir.path + "/./tree.ged"}) {
         EXPECT_FALSE(WriteFileBeside(out, "overwritten", in, why)) << out;
         EXPECT_NE(why.find("input"), std::string::npos) << why;
