@@ -167,8 +167,6 @@ struct PassSink : MatchSink {
         : state(s), wanted(w), here(h), found(h.size()), exact(h.size()), sounds(h.size()) {
         for (size_t i = 0; i < here.size(); ++i) {
             exact.Add(wanted[here[i]].hash, static_cast<int>(i));
-            sounds.Add(wanted[here[i]].soundex, static_cast<int>(i));
-            soundsInitial[wanted[here[i]].soundex & 0xFF] = true;
             const std::string& key = wanted[here[i]].key;
             exactShapes[static_cast<unsigned char>(key[0])] |= uint64_t{1} << std::min<size_t>(key.size(), 63);
         }
@@ -188,6 +186,9 @@ struct PassSink : MatchSink {
         for (const Candidate& c : f.step[step])
             if (SamePlace(View(c.match), r))
                 return;
+        // A sounds-like match is ranked by how near its name is.
+        if (distance < 0)
+            distance = EditDistance(folded, p.key, 64);
         f.step[step].push_back({Keep(r), distance, state, at});
     }
 
@@ -206,7 +207,7 @@ struct PassSink : MatchSink {
         std::memcpy(k.position, r.Position, PositionBytes);
         kept.push_back(k);
         ComparisonFormInto(folded, r.Name);
-        const unsigned char first = folded.empty() ? 0 : static_cast<unsigned char>(folded[0]);
+        const auto first = folded.empty() ? 0 : static_cast<unsigned char>(folded[0]);
         if (exactShapes[first] >> std::min<size_t>(folded.size(), 63) & 1)
             for (int e = exact.Find(KeyHash(folded)); e >= 0; e = exact.next[e]) {
                 const int i = exact.value[e];
@@ -215,15 +216,45 @@ struct PassSink : MatchSink {
             }
         // Variant names: when a state's side files give a place's other names,
         // each is looked up in exact here and offered as VariantStep.
-        const int initial = folded.empty() ? '0' : UpperAz(first);
-        if (!soundsInitial[initial])
-            return true;
-        for (int e = sounds.Find(SoundexKey(folded)); e >= 0; e = sounds.next[e]) {
-            const int i = sounds.value[e];
-            if (!found[i].Before(SoundexStep))
-                Offer(i, SoundexStep, r, EditDistance(folded, wanted[here[i]].key, 64), ordinal);
-        }
         return true;
+    }
+
+    // The sounds-like step, then the near misses, for the places the steps
+    // before have not found in the state, over its kept records: a tree
+    // whose places are all written right costs no more than the exact step.
+    void LaterSteps(const StateRef& ref) {
+        SoundsLike(ref);
+        NearMisses(ref);
+    }
+
+    void SoundsLike(const StateRef& ref) {
+        bool any = false;
+        for (size_t i = 0; i < here.size(); ++i)
+            if (!found[i].Before(SoundexStep)) {
+                sounds.Add(wanted[here[i]].soundex, static_cast<int>(i));
+                soundsInitial[wanted[here[i]].soundex & 0xFF] = true;
+                any = true;
+            }
+        if (!any)
+            return;
+        MatchRecord r;
+        r.Kind = MatchKind::Place;
+        r.State = &ref;
+        for (size_t n = 0; n < kept.size(); ++n) {
+            const Kept& k = kept[n];
+            r.Name = std::string_view(names).substr(k.name, k.length);
+            ComparisonFormInto(folded, r.Name);
+            const int initial =
+                folded.empty() ? '0' : UpperAz(static_cast<unsigned char>(folded[0]));
+            if (!soundsInitial[initial])
+                continue;
+            for (int e = sounds.Find(SoundexKey(folded)); e >= 0; e = sounds.next[e]) {
+                const int i = sounds.value[e];
+                r.County = std::string_view(k.county, k.countyLength);
+                r.Position = k.position;
+                Offer(i, SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
+            }
+        }
     }
 
     // The near misses of the places nothing else has found in the state,
@@ -530,7 +561,7 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
             PassSink sink(task.state, wanted, task.here, sizes[t]);
             const int64_t before = engine.bytesRead;
             ForEachPlace(ref, directory, engine, sink);
-            sink.NearMisses(ref);
+            sink.LaterSteps(ref);
             task.found = std::move(sink.found);
             task.missing = sink.missing;
             task.bytesRead = engine.bytesRead - before;
