@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "search/group_index.h"
+#include "search/side_files.h"
 #include "search/soundex.h"
 
 namespace ts {
@@ -142,6 +143,7 @@ struct Searcher {
 
     // False once the sink has stopped the search.
     bool goOn = true;
+    SideFiles side;
 
     void Post(const MatchRecord& m) {
         if (!sink.Matched(m)) {
@@ -158,6 +160,7 @@ struct Searcher {
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
         m.County = CountyName(data[0]);
         m.Position = data + 1;
+        AddSideFacts(side, ReaderOffset(reader) - r.length, r.data, r.length, m);
         // The chosen centre is already the first line of the run.
         if (q.SearchType == CitiesNear && q.HasCentrePlace && SamePlace(m, View(q.CentrePlace)))
             return;
@@ -315,6 +318,23 @@ void JumpToInitialGroup(const SearchQuery& q, const std::string& path, RecordRea
 
 }  // namespace
 
+bool PlaceNameMatches(const SearchQuery& q, const uint8_t* name, int length) {
+    switch (q.SearchType) {
+        case CityExact:
+            return FirstByte(name, length) == q.KeyInitial &&
+                   EqualsKeyUpper(name, length, q.SearchKey);
+        case CitySounds: {
+            if (FirstByte(name, length) != q.KeyInitial)
+                return false;
+            char code[4];
+            SoundexInto(name, length, code);
+            return std::memcmp(code, q.KeySoundex.data(), 4) == 0;
+        }
+        case CityPartial: return ContainsKeyUpper(name, length, q.SearchKey);
+        default: return false;
+    }
+}
+
 void PrepareQuery(SearchQuery& q) {
     q.KeyInitial = q.SearchKey.empty() ? -1 : static_cast<unsigned char>(q.SearchKey[0]);
     q.KeySoundex = q.SearchKey.empty() ? "0000" : Soundex(q.SearchKey);
@@ -409,9 +429,11 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
     }
     s.reader.mode = ReaderMode::Place;
+    OpenSideFiles(s.side, path, f.length, header, engine.CountyTable);
     if (q.SearchType == CityExact || q.SearchType == CitySounds)
         JumpToInitialGroup(q, path, s.reader);
     s.Match();
+    s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);
     return s.goOn;
 }
 

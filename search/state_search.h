@@ -35,6 +35,11 @@ struct SearchQuery {
     StoredMatch CentrePlace;
 };
 
+// Whether a place name matches an exact, sounds-like or partial search of
+// places as the search compares the names it reads (the initial's group
+// included); the variant names are compared by it.
+bool PlaceNameMatches(const SearchQuery& q, const uint8_t* name, int length);
+
 // Fills KeyInitial and KeySoundex from the SearchKey.
 void PrepareQuery(SearchQuery& q);
 
