@@ -38,35 +38,6 @@ void PutText(std::string& out, std::string_view text) {
     out.append(text.data(), n);
 }
 
-// Where the place records of a well-formed state file begin, and each
-// record's offset and length.
-struct RecordSpan {
-    int64_t offset;
-    int length;
-};
-int64_t PlaceRecords(const std::string& bytes, std::vector<RecordSpan>& spans) {
-    const int64_t size = static_cast<int64_t>(bytes.size());
-    const int counties =
-        size >= 2
-            ? (static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8))
-            : 0;
-    int64_t at = std::min<int64_t>(HeaderSize, size);
-    for (int i = 0; i < counties && at < size; ++i) {
-        const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));
-        at = sep == std::string::npos ? size : static_cast<int64_t>(sep) + 1;
-    }
-    const int64_t first = at;
-    while (at < size) {
-        const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));
-        if (sep == std::string::npos || static_cast<int64_t>(sep) + PlaceDataBytes >= size)
-            break;
-        const int64_t end = static_cast<int64_t>(sep) + 1 + PlaceDataBytes;
-        spans.push_back({at, static_cast<int>(end - at)});
-        at = end;
-    }
-    return first;
-}
-
 std::string Head(const char magic[8], const std::string& state, int64_t first, size_t places,
                  size_t entries, const std::string& body) {
     std::string out(magic, 8);
@@ -197,6 +168,29 @@ bool Posted(const SideFiles& side, int64_t offset) {
 
 }  // namespace
 
+int64_t PlaceRecordSpans(const std::string& bytes, std::vector<RecordSpan>& spans) {
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    const int counties =
+        size >= 2
+            ? (static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8))
+            : 0;
+    int64_t at = std::min<int64_t>(HeaderSize, size);
+    for (int i = 0; i < counties && at < size; ++i) {
+        const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));
+        at = sep == std::string::npos ? size : static_cast<int64_t>(sep) + 1;
+    }
+    const int64_t first = at;
+    while (at < size) {
+        const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));
+        if (sep == std::string::npos || static_cast<int64_t>(sep) + PlaceDataBytes >= size)
+            break;
+        const int64_t end = static_cast<int64_t>(sep) + 1 + PlaceDataBytes;
+        spans.push_back({at, static_cast<int>(end - at)});
+        at = end;
+    }
+    return first;
+}
+
 uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     for (size_t i = 0; i < n; ++i) {
@@ -216,7 +210,7 @@ std::string VariantsPath(const std::string& stateFilePath) {
 
 std::string FeatureIdsBytes(const std::string& state, const std::vector<SideRecord>& records) {
     std::vector<RecordSpan> spans;
-    const int64_t first = PlaceRecords(state, spans);
+    const int64_t first = PlaceRecordSpans(state, spans);
     bool any = false;
     std::string body;
     for (size_t i = 0; i < spans.size(); ++i) {
@@ -235,7 +229,7 @@ std::string FeatureIdsBytes(const std::string& state, const std::vector<SideReco
 
 std::string VariantsBytes(const std::string& state, const std::vector<SideRecord>& records) {
     std::vector<RecordSpan> spans;
-    const int64_t first = PlaceRecords(state, spans);
+    const int64_t first = PlaceRecordSpans(state, spans);
     std::string body;
     size_t entries = 0;
     for (size_t i = 0; i < spans.size() && i < records.size(); ++i) {

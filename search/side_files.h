@@ -39,6 +39,14 @@ uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check = 0xcbf29ce48422
 std::string FeatureIdsPath(const std::string& stateFilePath);
 std::string VariantsPath(const std::string& stateFilePath);
 
+// Where the place records of a well-formed state file's bytes begin, and
+// each record's offset and length, in file order.
+struct RecordSpan {
+    int64_t offset;
+    int length;
+};
+int64_t PlaceRecordSpans(const std::string& stateFileBytes, std::vector<RecordSpan>& spans);
+
 // What the writer knows of one place record of a state file.
 struct SideRecord {
     std::string featureId, featureClass;

@@ -416,7 +416,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     const bool wholeFile =
         q.SearchType == CityPartial || q.SearchType == CountyCities || q.SearchType == CitiesNear;
     f.blockSize = wholeFile ? 256 * 1024 : WindowSize;
-    Searcher s{q, state, engine, sink, {}};
+    Searcher s{q, state, engine, sink, {}, true, {}};
     StartReader(s.reader, f);
     s.reader.mode = ReaderMode::CountyName;
     engine.CountyTable.assign(1, std::string());

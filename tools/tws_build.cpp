@@ -14,8 +14,11 @@
 #include "common/states.h"
 #include "common/text.h"
 #include "search/state_file_format.h"
+#include "tools/all_names.h"
+#include "tools/archive_input.h"
 #include "tools/gnis_reader.h"
 #include "tools/line_reader.h"
+#include "tools/side_file_writer.h"
 #include "tools/state_file_writer.h"
 
 namespace {
@@ -23,7 +26,9 @@ namespace {
 const char* const Usage =
     "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] FILE...\n"
     "Builds one state file (TWS.XX) per state from GNIS pipe-delimited text\n"
-    "(DomesticNames or NationalFile layout). FILE - reads standard input.\n"
+    "(DomesticNames, HistoricalFeatures or NationalFile layout); an AllNames file\n"
+    "adds the variant names of the places kept. FILE may be .zip (every .txt in\n"
+    "it) or .gz; FILE - reads standard input.\n"
     "  -o DIR          write the files into DIR (created if missing; default .)\n"
     "  --class NAME    keep rows of this feature class (default Populated Place)\n"
     "  --all-classes   keep every row\n";
@@ -99,9 +104,17 @@ int main(int argc, char** argv) {
     int namedBadRows = 0;
     const bool progress = isatty(STDERR_FILENO);
 
+    std::vector<ts::InputPart> parts;
+    if (std::string why; !ts::InputParts(files, parts, why)) {
+        std::fprintf(stderr, "tws-build: %s\n", why.c_str());
+        return 1;
+    }
+    ts::HeldNames allNames;
     std::vector<std::string> encodings;
-    for (const std::string& file : files) {
-        const int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    for (const ts::InputPart& part : parts) {
+        const std::string& file = part.label;
+        ts::PartStream stream;
+        const int fd = ts::OpenPart(part, stream);
         struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0) {
             std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), std::strerror(errno));
@@ -126,6 +139,15 @@ int main(int argc, char** argv) {
         const bool any = ts::NextLine(in, line, tooLong);
         ts::GnisColumns cols;
         std::string why;
+        if (any && !tooLong && ts::ReadAllNames(line, in, allNames)) {
+            if (in.readError || !ts::FinishPart(stream, why)) {
+                std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
+                             in.readError ? "read error" : why.c_str());
+                return 1;
+            }
+            encodings.push_back(file + " read as " + in.encoding + " (AllNames)");
+            continue;
+        }
         if (!any || tooLong || !ts::ParseGnisHeader(line, cols, why)) {
             std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
                          !any      ? (in.readError ? std::strerror(EIO) : "empty file")
@@ -164,11 +186,14 @@ int main(int argc, char** argv) {
         }
         if (progress && counts.rows >= 200000)
             std::fputc('\n', stderr);
-        if (in.readError) {
-            std::fprintf(stderr, "tws-build: %s: read error\n", file.c_str());
+        if (in.readError || !ts::FinishPart(stream, why)) {
+            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
+                         in.readError ? "read error" : why.c_str());
             return 1;
         }
     }
+    const ts::VariantNames variants = ts::KeptVariants(allNames, byState);
+    int64_t variantsKept = 0;
 
     if (!MakeDirectories(outDir)) {
         std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n", outDir.c_str(),
@@ -196,7 +221,7 @@ int main(int argc, char** argv) {
         if (byState[s].empty())
             continue;
         ts::StateFileSummary summary;
-        const std::string bytes = ts::StateFileBytes(std::move(byState[s]), summary);
+        const std::string bytes = ts::StateFileBytes(byState[s], summary);
         const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
         if (summary.counties > ts::MaxCounties) {
             std::fprintf(
@@ -206,7 +231,11 @@ int main(int argc, char** argv) {
             failed = true;
             continue;
         }
-        const std::string why = ts::WriteStateFile(outDir, name, bytes);
+        std::string why = ts::WriteStateFile(outDir, name, bytes);
+        if (why.empty())
+            why = ts::WriteSideFiles(outDir, name, bytes,
+                                     ts::SideRecordsOf(bytes, byState[s], variants, variantsKept));
+        byState[s].clear();
         if (!why.empty()) {
             std::fprintf(stderr, "tws-build: %s\n", why.c_str());
             failed = true;
@@ -224,6 +253,10 @@ int main(int argc, char** argv) {
         counts.malformed);
     std::printf("names cut to their columns: %lld place, %lld county\n",
                 static_cast<long long>(cuts.places), static_cast<long long>(cuts.counties));
+    if (variants.passedOver > 0 || variantsKept > 0)
+        std::printf("variant names kept: %lld; AllNames rows of features not kept: %lld\n",
+                    static_cast<long long>(variantsKept),
+                    static_cast<long long>(variants.passedOver));
     for (const std::string& e : encodings) std::printf("%s\n", e.c_str());
     // A summary that could not be written is a failed run, not a quiet one.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::ferror(stderr)) {

@@ -27,6 +27,7 @@
 #include "search/match_list.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
+#include "tools/class_filter.h"
 #include "tools/finder_formats.h"
 #include "tools/gnis_reader.h"
 
@@ -41,6 +42,8 @@ const char* const Usage =
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
+    "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
+    "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
     "-j N: N states searched at a time (default: the processors); the output is the same\n"
     "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
     "state\n"
@@ -61,6 +64,7 @@ struct Options {
     std::string format = "text";
     std::string sort;  // empty: the order of the run
     int jobs = 0;      // states searched at a time; 0: the number of processors
+    ts::ClassFilter classes;
     std::vector<std::string> words;
 };
 
@@ -180,6 +184,8 @@ struct FinderSink : ts::MatchSink {
                 ts::StoreMatch(stored, r);
             return true;
         }
+        if (!ts::ClassKept(opt.classes, r))
+            return true;
         ++found;
         if (numbered) {
             candidates.push_back(ts::Keep(r));
@@ -289,6 +295,8 @@ void SearchInParallel(const ts::SearchQuery& q, const bool* chosen, const Option
                 output.missing = true;
                 return true;
             }
+            if (!ts::ClassKept(opt.classes, r))
+                return true;
             ts::MatchLineInto(line, r);
             AppendLine(opt, chunk, line);
             ++output.lines;
@@ -460,6 +468,8 @@ int main(int argc, char** argv) {
             if (!WholeNumber(value(), j) || j < 1 || j > 64)
                 Fail("-j needs a number of threads from 1 to 64");
             opt.jobs = static_cast<int>(j);
+        } else if (a == "--class") {
+            ts::AddClass(opt.classes, value());
         } else if (a == "--report") {
             opt.report = true;
         } else if (a == "--cp437") {
