@@ -179,12 +179,15 @@ int OpenPart(const InputPart& part, PartStream& s) {
         return part.path == "-" ? STDIN_FILENO : open(part.path.c_str(), O_RDONLY | O_CLOEXEC);
     s.reader = OpenArchive(part);
     if (!s.reader) {
+        s.error = "damaged archive (it cannot be opened)";
         errno = EIO;
         return -1;
     }
     struct archive_entry* e = nullptr;
     for (int i = 0; i <= part.member || (part.member < 0 && i == 0); ++i) {
         if (archive_read_next_header(s.reader, &e) < ARCHIVE_WARN) {
+            const char* why = archive_error_string(s.reader);
+            s.error = std::string("damaged archive") + (why ? std::string(" (") + why + ")" : "");
             errno = EIO;
             return -1;
         }

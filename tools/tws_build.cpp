@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
         const int fd = ts::OpenPart(part, stream);
         struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0) {
-            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
+                         stream.error.empty() ? std::strerror(errno) : stream.error.c_str());
             return 1;
         }
         struct Closer {
