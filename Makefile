@@ -17,9 +17,10 @@ check-deps:
 	command -v g++ >/dev/null 2>&1 || missing="$$missing g++"; \
 	command -v cmake >/dev/null 2>&1 || missing="$$missing cmake"; \
 	[ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/curses.h ] || missing="$$missing libncurses-dev"; \
+	[ -f /usr/include/archive.h ] || missing="$$missing libarchive-dev"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Missing:$$missing"; \
-	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev"; \
+	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev libarchive-dev"; \
 	  exit 1; \
 	fi
 

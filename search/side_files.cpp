@@ -57,12 +57,13 @@ bool ReadFitting(const std::string& path, const char magic[8], const SideFiles& 
         return false;
     struct stat st {};
     std::string all;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_size >= static_cast<off_t>(HeadSize) && st.st_size <= LargestSideFile) {
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(HeadSize) &&
+        st.st_size <= LargestSideFile) {
         all.resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
         while (got < all.size()) {
-            const ssize_t r = pread(fd, all.data() + got, all.size() - got, static_cast<off_t>(got));
+            const ssize_t r =
+                pread(fd, all.data() + got, all.size() - got, static_cast<off_t>(got));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0)
@@ -267,9 +268,9 @@ void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int le
         side.posted.push_back(offset);
     if (!side.idsRead)
         ReadIds(side);
-    const auto it = std::lower_bound(
-        side.ids.begin(), side.ids.end(), offset,
-        [](const FeatureFacts& f, int64_t at) { return f.offset < at; });
+    const auto it =
+        std::lower_bound(side.ids.begin(), side.ids.end(), offset,
+                         [](const FeatureFacts& f, int64_t at) { return f.offset < at; });
     if (it == side.ids.end() || it->offset != offset || it->check != BytesCheck(record, length))
         return;
     m.FeatureId = it->id;
@@ -312,9 +313,9 @@ bool SearchVariants(const SearchQuery& q, const StateRef& state, SideFiles& side
         m.MatchedName = v.name;
         if (!side.idsRead)
             ReadIds(side);
-        const auto it = std::lower_bound(
-            side.ids.begin(), side.ids.end(), v.offset,
-            [](const FeatureFacts& f, int64_t at) { return f.offset < at; });
+        const auto it =
+            std::lower_bound(side.ids.begin(), side.ids.end(), v.offset,
+                             [](const FeatureFacts& f, int64_t at) { return f.offset < at; });
         if (it != side.ids.end() && it->offset == v.offset && it->check == v.check) {
             m.FeatureId = it->id;
             m.FeatureClass = it->featureClass;

@@ -47,8 +47,8 @@ void HoldRow(std::string_view line, const AllNamesColumns& cols, HeldNames& held
         ++held.malformed;
         return;
     }
-    held.rows.push_back({held.text.size(), static_cast<uint16_t>(id.size()),
-                         static_cast<uint16_t>(name.size())});
+    held.rows.push_back(
+        {held.text.size(), static_cast<uint16_t>(id.size()), static_cast<uint16_t>(name.size())});
     held.text.append(id);
     held.text.append(name);
 }

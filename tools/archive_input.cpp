@@ -28,7 +28,9 @@ struct OtherKind {
 };
 const OtherKind OtherKinds[] = {
     {"BZh", 3, "bzip2-compressed", "bunzip2 -k"},
-    {"\xFD" "7zXZ\0", 6, "xz-compressed", "unxz -k"},
+    {"\xFD"
+     "7zXZ\0",
+     6, "xz-compressed", "unxz -k"},
     {"7z\xBC\xAF\x27\x1C", 6, "a 7z archive", "7z x"},
     {"Rar!\x1A\x07", 6, "a RAR archive", "unrar x"},
     {"\x28\xB5\x2F\xFD", 4, "zstd-compressed", "unzstd"},
@@ -135,8 +137,8 @@ void Unpack(PartStream* s) {
         size_t done = 0;
         bool gone = false;
         while (done < static_cast<size_t>(n)) {
-            const ssize_t w = send(s->writeEnd, buf + done, static_cast<size_t>(n) - done,
-                                   MSG_NOSIGNAL);
+            const ssize_t w =
+                send(s->writeEnd, buf + done, static_cast<size_t>(n) - done, MSG_NOSIGNAL);
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {

@@ -11,8 +11,7 @@
 
 namespace ts {
 
-std::vector<SideRecord> SideRecordsOf(const std::string& bytes,
-                                      const std::vector<PlaceRow>& places,
+std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const std::vector<PlaceRow>& places,
                                       const VariantNames& variants, int64_t& variantsKept) {
     // The county numbers as the bytes give them.
     std::unordered_map<std::string, int> countyNumber;
@@ -59,7 +58,8 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& bytes, const std::vector<SideRecord>& records) {
     const struct {
         std::string suffix, content;
-    } files[] = {{".ids", FeatureIdsBytes(bytes, records)}, {".var", VariantsBytes(bytes, records)}};
+    } files[] = {{".ids", FeatureIdsBytes(bytes, records)},
+                 {".var", VariantsBytes(bytes, records)}};
     for (const auto& f : files) {
         if (f.content.empty()) {
             const std::string path = dir + "/" + name + f.suffix;

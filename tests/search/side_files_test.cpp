@@ -59,13 +59,14 @@ CollectSink Search(const std::string& dir, int type, const std::string& key) {
 TEST(SideFiles, VariantsFoundByTheNameSearches) {
     TempDir dir;
     // File order: Cornwall, Lebanon, Myerstown.
-    WriteState(dir, {Place("Lebanon", "Lebanon", 20), Place("Cornwall", "Lebanon", 16),
-                     Place("Myerstown", "Lebanon", 22)},
+    WriteState(dir,
+               {Place("Lebanon", "Lebanon", 20), Place("Cornwall", "Lebanon", 16),
+                Place("Myerstown", "Lebanon", 22)},
                {{"1", "Populated Place", {"Cornwall Furnace"}},
                 {"1179290", "Populated Place", {"Steitztown", "Lebanon Town"}},
                 {"3", "Populated Place", {}}});
-    const std::string steitztown = "PA Steitztown (Lebanon)           Lebanon" +
-                                   std::string(23, ' ') + "402027N 0762441W";
+    const std::string steitztown =
+        "PA Steitztown (Lebanon)           Lebanon" + std::string(23, ' ') + "402027N 0762441W";
     const struct {
         int type;
         std::string key;
@@ -74,12 +75,15 @@ TEST(SideFiles, VariantsFoundByTheNameSearches) {
         {CityExact, "STEITZTOWN", {steitztown}},
         {CitySounds, "STATSTAN", {steitztown}},
         {CityPartial, "EITZ", {steitztown}},
-        {CityPartial, "LEBANON", {"PA Lebanon                        Lebanon" +
-                                  std::string(23, ' ') + "402027N 0762441W"}},
-        {CityPartial, "FURNACE", {"PA Cornwall Furnace (Cornwall)    Lebanon" +
-                                  std::string(23, ' ') + "401627N 0762441W"}},
-        {CityExact, "LEBANON TOWN", {"PA Lebanon Town (Lebanon)         Lebanon" +
-                                     std::string(23, ' ') + "402027N 0762441W"}},
+        {CityPartial,
+         "LEBANON",
+         {"PA Lebanon                        Lebanon" + std::string(23, ' ') + "402027N 0762441W"}},
+        {CityPartial,
+         "FURNACE",
+         {"PA Cornwall Furnace (Cornwall)    Lebanon" + std::string(23, ' ') + "401627N 0762441W"}},
+        {CityExact,
+         "LEBANON TOWN",
+         {"PA Lebanon Town (Lebanon)         Lebanon" + std::string(23, ' ') + "402027N 0762441W"}},
         {CountyCities, "LEBANON", {}},  // no name search: no variants, checked below
     };
     for (const auto& c : cases) {

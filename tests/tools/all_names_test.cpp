@@ -1,3 +1,5 @@
+#include "tools/all_names.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -6,7 +8,6 @@
 
 #include "tests/support/archives.h"
 #include "tests/support/fixtures.h"
-#include "tools/all_names.h"
 
 namespace ts {
 
@@ -42,13 +43,12 @@ std::string PlaceRow(const std::string& id, const std::string& name, const std::
 
 // Lebanon, Pennsylvania (once Steitztown), its cemetery, and Rahway, New Jersey
 // (once Rahawack and Rawake).
-const std::string PennsylvaniaRows =
-    PlaceRow("1179290", "Lebanon", "Populated Place", "Pennsylvania", "Lebanon", "402027N",
-             "0762441W") +
-    PlaceRow("1174000", "Lebanon Cemetery", "Cemetery", "Pennsylvania", "Lebanon", "402000N",
-             "0762400W");
-const std::string JerseyRows = PlaceRow("881015", "Rahway", "Populated Place", "New Jersey",
-                                        "Union", "403627N", "0741637W");
+const std::string PennsylvaniaRows = PlaceRow("1179290", "Lebanon", "Populated Place",
+                                              "Pennsylvania", "Lebanon", "402027N", "0762441W") +
+                                     PlaceRow("1174000", "Lebanon Cemetery", "Cemetery",
+                                              "Pennsylvania", "Lebanon", "402000N", "0762400W");
+const std::string JerseyRows =
+    PlaceRow("881015", "Rahway", "Populated Place", "New Jersey", "Union", "403627N", "0741637W");
 const std::string Places = PlacesHeader + PennsylvaniaRows + JerseyRows;
 
 // The older five-column layout and a wider one with its columns in another
@@ -83,7 +83,9 @@ TEST(AllNames, HeaderByColumnNames) {
     } cases[] = {
         {OldAllNames.substr(0, OldAllNames.find('\n')), true},
         {WideAllNames.substr(0, WideAllNames.find('\n')), true},
-        {"\xEF\xBB\xBF" "feature_id|feature_name", true},
+        {"\xEF\xBB\xBF"
+         "feature_id|feature_name",
+         true},
         {PlacesHeader, false},
         {"feature_name|citation", false},
         {"feature_id|citation", false},
@@ -133,10 +135,9 @@ TEST(AllNames, StateFilesUnchangedByVariants) {
     TempDir dir;
     dir.Write("places.txt", Places);
     dir.Write("names.txt", OldAllNames);
-    ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/plain " + dir.path + "/places.txt").status,
-              0);
-    ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/with " + dir.path + "/places.txt " +
-                                     dir.path + "/names.txt")
+    ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/plain " + dir.path + "/places.txt").status, 0);
+    ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/with " + dir.path + "/places.txt " + dir.path +
+                                  "/names.txt")
                   .status,
               0);
     for (const std::string state : {"PA", "NJ"}) {
@@ -146,8 +147,7 @@ TEST(AllNames, StateFilesUnchangedByVariants) {
         EXPECT_EQ(dir.Read("with/TWS." + state + ".ids"), dir.Read("plain/TWS." + state + ".ids"))
             << "ids come from the places file alone";
     }
-    ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/with " + dir.path + "/places.txt").status,
-              0);
+    ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/with " + dir.path + "/places.txt").status, 0);
     EXPECT_FALSE(dir.Exists("with/TWS.PA.var")) << "an earlier build's variants are removed";
 }
 
@@ -157,13 +157,11 @@ TEST(TwsBuildArchives, ZipAndGzipReadAsTheirText) {
     TempDir dir;
     dir.Write("places.txt", Places);
     dir.Write("places.gz", test::GzipBytes(Places));
-    dir.Write("DomesticNames.zip", test::ZipBytes({{"Text/DomesticNames_PA.txt",
-                                                    PlacesHeader + PennsylvaniaRows},
-                                                   {"ReadMe.pdf", "%PDF-1.4 not text"},
-                                                   {"Text/DomesticNames_NJ.TXT",
-                                                    PlacesHeader + JerseyRows}}));
-    ASSERT_EQ(Exec(TWS_BUILD, "--all-classes -o " + dir.path + "/plain " + dir.path +
-                                     "/places.txt")
+    dir.Write("DomesticNames.zip",
+              test::ZipBytes({{"Text/DomesticNames_PA.txt", PlacesHeader + PennsylvaniaRows},
+                              {"ReadMe.pdf", "%PDF-1.4 not text"},
+                              {"Text/DomesticNames_NJ.TXT", PlacesHeader + JerseyRows}}));
+    ASSERT_EQ(Exec(TWS_BUILD, "--all-classes -o " + dir.path + "/plain " + dir.path + "/places.txt")
                   .status,
               0);
     for (const std::string input : {"places.gz", "DomesticNames.zip"}) {
@@ -174,8 +172,8 @@ TEST(TwsBuildArchives, ZipAndGzipReadAsTheirText) {
             EXPECT_EQ(dir.Read(input + ".out/" + name), dir.Read("plain/" + name))
                 << input << " " << name;
     }
-    const Ran zip = Exec(TWS_BUILD, "--all-classes -o " + dir.path + "/z " + dir.path +
-                                           "/DomesticNames.zip");
+    const Ran zip =
+        Exec(TWS_BUILD, "--all-classes -o " + dir.path + "/z " + dir.path + "/DomesticNames.zip");
     EXPECT_NE(zip.out.find("DomesticNames.zip:Text/DomesticNames_PA.txt read as UTF-8"),
               std::string::npos)
         << zip.out;
@@ -193,8 +191,14 @@ TEST(TwsBuildArchives, WhatCannotBeReadSaysWhy) {
         std::string bytes;
         std::string says;
     } cases[] = {
-        {std::string("BZh91AY&SY") + std::string(20, 'x'), "bzip2-compressed; tws-build reads plain text, .zip and .gz files: unpack it first (bunzip2 -k "},
-        {std::string("\xFD" "7zXZ\0\0\x04", 8) + std::string(20, 'x'), "xz-compressed; "},
+        {std::string("BZh91AY&SY") + std::string(20, 'x'),
+         "bzip2-compressed; tws-build reads plain text, .zip and .gz files: unpack it first "
+         "(bunzip2 -k "},
+        {std::string("\xFD"
+                     "7zXZ\0\0\x04",
+                     8) +
+             std::string(20, 'x'),
+         "xz-compressed; "},
         {std::string("7z\xBC\xAF\x27\x1C\0\x04", 8) + std::string(20, 'x'), "a 7z archive; "},
         {std::string("Rar!\x1A\x07\x01\0", 8) + std::string(20, 'x'), "a RAR archive; "},
         {std::string("\x28\xB5\x2F\xFD\0\0", 6) + std::string(20, 'x'), "zstd-compressed; "},
@@ -218,12 +222,11 @@ TEST(TwsFind, FormerNameFromZippedDownloads) {
     TempDir dir;
     dir.Write("DomesticNames_National_Text.zip",
               test::ZipBytes({{"Text/DomesticNames_National.txt", Places}}));
-    dir.Write("AllNames_National.zip", test::ZipBytes({{"Text/AllNames_National.txt",
-                                                        OldAllNames}}));
-    const Ran build =
-        Exec(TWS_BUILD, "--all-classes -o " + dir.path + "/data " + dir.path +
-                               "/DomesticNames_National_Text.zip " + dir.path +
-                               "/AllNames_National.zip");
+    dir.Write("AllNames_National.zip",
+              test::ZipBytes({{"Text/AllNames_National.txt", OldAllNames}}));
+    const Ran build = Exec(TWS_BUILD, "--all-classes -o " + dir.path + "/data " + dir.path +
+                                          "/DomesticNames_National_Text.zip " + dir.path +
+                                          "/AllNames_National.zip");
     ASSERT_EQ(build.status, 0) << build.err;
     const std::string d = "-d " + dir.path + "/data -s PA,NJ ";
     const std::string steitztown =
@@ -247,8 +250,9 @@ TEST(TwsFind, FormerNameFromZippedDownloads) {
         std::string classes;
         std::string lines;
     } cases[] = {
-        {"", "PA Lebanon                        Lebanon                       402027N 0762441W\n"
-             "PA Lebanon Cemetery               Lebanon                       402000N 0762400W\n"},
+        {"",
+         "PA Lebanon                        Lebanon                       402027N 0762441W\n"
+         "PA Lebanon Cemetery               Lebanon                       402000N 0762400W\n"},
         {"--class cemetery ",
          "PA Lebanon Cemetery               Lebanon                       402000N 0762400W\n"},
         {"--class 'POPULATED PLACE' ",
@@ -257,15 +261,15 @@ TEST(TwsFind, FormerNameFromZippedDownloads) {
          "PA Lebanon Cemetery               Lebanon                       402000N 0762400W\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Exec(TWS_FIND, d + c.classes + "city-partial lebanon").out, c.lines)
-            << c.classes;
+        EXPECT_EQ(Exec(TWS_FIND, d + c.classes + "city-partial lebanon").out, c.lines) << c.classes;
 }
 
 // Without an ids file no place has a class: --class keeps none of them.
 TEST(TwsFind, ClassWithoutIdsKeepsNoPlace) {
     TempDir dir;
     dir.Write("TWS.PA", test::StateFile({"Lebanon"}, {{"Lebanon", 1, {40, 20, 27, 76, 24, 41}}}));
-    const Ran r = Exec(TWS_FIND, "-d " + dir.path + " -s PA --class 'populated place' city lebanon");
+    const Ran r =
+        Exec(TWS_FIND, "-d " + dir.path + " -s PA --class 'populated place' city lebanon");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Exec(TWS_FIND, "-d " + dir.path + " -s PA city lebanon").status, 0);
