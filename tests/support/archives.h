@@ -1,6 +1,6 @@
 #pragma once
-// Test support: .zip and .gz files made in memory with libarchive's writer,
-// as the USGS ships its downloads.
+// Test support: .zip and .gz files made with libarchive's writer (by the
+// tws-test-archive helper), as the USGS ships its downloads.
 #include <string>
 #include <utility>
 #include <vector>
