@@ -20,9 +20,10 @@ check-deps:
 	command -v cmake >/dev/null 2>&1 || missing="$$missing cmake"; \
 	[ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/curses.h ] || missing="$$missing libncurses-dev"; \
 	[ -f /usr/include/nlohmann/json.hpp ] || missing="$$missing nlohmann-json3-dev"; \
+	[ -f /usr/include/archive.h ] || missing="$$missing libarchive-dev"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Missing:$$missing"; \
-	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev nlohmann-json3-dev"; \
+	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev nlohmann-json3-dev libarchive-dev"; \
 	  exit 1; \
 	fi
 

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "search/group_index.h"
 #include "search/name_fold.h"
+#include "search/side_files.h"
 #include "search/soundex.h"
 
 namespace ts {
@@ -357,6 +358,8 @@ struct Searcher {
 
     // False once the sink has stopped the search.
     bool goOn = true;
+    // What the side files beside the state file add to its places.
+    SideFiles side{};
 
     void Post(const MatchRecord& m) {
         if (!sink.Matched(m)) {
@@ -373,6 +376,7 @@ struct Searcher {
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
         m.County = CountyName(data[0]);
         m.Position = data + 1;
+        AddSideFacts(side, ReaderOffset(reader) - r.length, r.data, r.length, m);
         // The chosen centre is already the first line of the run.
         if (q.SearchType == CitiesNear && q.HasCentrePlace && SamePlace(m, View(q.CentrePlace)))
             return;
@@ -559,6 +563,22 @@ std::string FoldedKeyFor(int searchType, std::string_view key) {
     return folded;
 }
 
+bool PlaceNameMatches(const SearchQuery& q, const uint8_t* name, int length) {
+    if (q.SearchType != CityExact && q.SearchType != CitySounds && q.SearchType != CityPartial)
+        return false;
+    // As the groups the search reads: a name whose first byte none of them
+    // holds is not compared (Daitch-Mokotoff and partial searches read all).
+    const bool everyName = q.SearchType == CityPartial ||
+                           (q.SearchType == CitySounds && q.Scheme == SoundexScheme::DaitchMokotoff);
+    if (!everyName) {
+        const std::vector<int> initials = CandidateInitials(q);
+        if (!std::binary_search(initials.begin(), initials.end(), FirstByte(name, length)))
+            return false;
+    }
+    std::string folded;
+    return NameMatchesInto(q, name, length, folded);
+}
+
 void PrepareQuery(SearchQuery& q) {
     q.KeyInitial = q.SearchKey.empty() ? -1 : static_cast<unsigned char>(q.SearchKey[0]);
     q.KeySoundex = q.SearchKey.empty() ? "0000" : Soundex(q.SearchKey);
@@ -663,7 +683,9 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
     }
     s.reader.mode = ReaderMode::Place;
+    OpenSideFiles(s.side, path, f.length, header, engine.CountyTable);
     s.Match();
+    s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);
     return s.goOn;
 }
 

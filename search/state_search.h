@@ -44,6 +44,11 @@ struct SearchQuery {
     StoredMatch CentrePlace;
 };
 
+// Whether a place name matches an exact, sounds-like or partial search of
+// places as the search compares the names it reads (the initial's group
+// included); the variant names are compared by it.
+bool PlaceNameMatches(const SearchQuery& q, const uint8_t* name, int length);
+
 // Fills KeyInitial, KeySoundex, FoldedKey and FoldedCodes from the SearchKey,
 // the SearchType and the Scheme.
 void PrepareQuery(SearchQuery& q);

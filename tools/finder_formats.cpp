@@ -60,6 +60,26 @@ std::string Number(double v, int decimals) {
     return buf;
 }
 
+// The side files' fields; an id or class the files do not give is null.
+void AddFeatureFields(nlohmann::ordered_json& o, const FoundRecord& r) {
+    auto textOrNull = [](const std::string& t) {
+        return t.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(t);
+    };
+    o["feature_id"] = textOrNull(r.featureId);
+    o["feature_class"] = textOrNull(r.featureClass);
+    o["matched_name"] = r.matchedName;
+    o["name_kind"] = r.variant ? "variant" : "official";
+}
+
+// Printable ASCII as it is; anything else of a side file's text as '?'.
+std::string PlainText(std::string_view t) {
+    std::string out(t);
+    for (char& c : out)
+        if (c < 32 || c > 126)
+            c = '?';
+    return out;
+}
+
 nlohmann::ordered_json Properties(const FoundRecord& r, bool places, bool near, bool position) {
     nlohmann::ordered_json o;
     o["state"] = r.state;
@@ -73,6 +93,7 @@ nlohmann::ordered_json Properties(const FoundRecord& r, bool places, bool near, 
             o["latitude"] = Rounded(r.latitude, 5);
             o["longitude"] = Rounded(r.longitude, 5);
         }
+        AddFeatureFields(o, r);
     }
     if (near) {
         o["distance_miles"] = Rounded(r.distanceMiles, 1);
@@ -109,6 +130,10 @@ FoundRecord FoundFrom(const MatchRecord& r) {
     out.lonDms = dms.substr(8, 8);
     out.latitude = DecimalOfDdmmss(out.latDms, true);
     out.longitude = DecimalOfDdmmss(out.lonDms, false);
+    out.featureId = PlainText(r.FeatureId);
+    out.featureClass = PlainText(r.FeatureClass);
+    out.variant = !r.MatchedName.empty();
+    out.matchedName = out.variant ? Trimmed(r.MatchedName.substr(0, PlaceNameWidth)) : out.name;
     return out;
 }
 
@@ -198,7 +223,9 @@ bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& dd
 
 std::string CsvOf(const std::vector<FoundRecord>& records, bool places, bool near) {
     std::string out =
-        places ? "state,name,county,lat_dms,lon_dms,latitude,longitude" : "state,county";
+        places ? "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,feature_class,"
+                 "matched_name,name_kind"
+               : "state,county";
     if (near)
         out += ",distance_miles,bearing_degrees,compass";
     out += "\r\n";
@@ -209,7 +236,9 @@ std::string CsvOf(const std::vector<FoundRecord>& records, bool places, bool nea
         out += "," + CsvText(r.county);
         if (places)
             out += "," + r.latDms + "," + r.lonDms + "," + Number(r.latitude, 5) + "," +
-                   Number(r.longitude, 5);
+                   Number(r.longitude, 5) + "," + CsvText(r.featureId) + "," +
+                   CsvText(r.featureClass) + "," + CsvText(r.matchedName) + "," +
+                   (r.variant ? "variant" : "official");
         if (near)
             out += "," + Number(r.distanceMiles, 1) + "," + std::to_string(r.bearingDegrees) + "," +
                    r.compass;

@@ -20,6 +20,10 @@ struct FoundRecord {
     double distanceMiles = 0;
     int bearingDegrees = 0;
     std::string compass;
+    // From the side files: the GNIS id and class (empty where unknown), the
+    // name that matched (a variant, or the official name) and which it was.
+    std::string featureId, featureClass, matchedName;
+    bool variant = false;
 };
 
 // The fields of a place or county match, the names as the match line shows

@@ -78,6 +78,14 @@ bool Decimal(std::string_view text, double& value) {
     return end && *end == '\0' && std::isfinite(value);
 }
 
+// The feature id and class of a kept row, for the side files.
+void KeepFeatureFacts(const std::vector<std::string_view>& f, const GnisColumns& cols,
+                      PlaceRow& out) {
+    if (cols.featureId >= 0)
+        out.featureId = Strip(f[cols.featureId]);
+    out.featureClass = Strip(f[cols.featureClass]);
+}
+
 }  // namespace
 
 bool PlainDecimal(std::string_view text) {
@@ -105,6 +113,8 @@ bool ParseGnisHeader(std::string_view line, GnisColumns& cols, std::string& why)
             cols.name = i;
         else if (f == "feature_class")
             cols.featureClass = i;
+        else if (f == "feature_id")
+            cols.featureId = i;
         else if (f == "state_alpha")
             cols.stateAlpha = i;
         else if (f == "state_name")
@@ -236,6 +246,7 @@ RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const Ro
     if (cut)
         ++cuts.counties;
     out.state = state;
+    KeepFeatureFacts(f, cols, out);
     std::memcpy(out.position, lat, 3);
     std::memcpy(out.position + 3, lon, 3);
     return RowOutcome::Kept;

@@ -14,6 +14,8 @@ struct PlaceRow {
     std::string name;          // code page 437, at most 31 bytes
     std::string county;        // code page 437, at most 30 bytes
     uint8_t position[6] = {};  // lat d m s, west lon d m s
+    // For the side files: as the input gave them (UTF-8), empty without a column.
+    std::string featureId, featureClass;
 };
 
 // Where the needed columns stand in the header.
@@ -21,6 +23,7 @@ struct GnisColumns {
     int fieldCount = 0;
     int name = -1, featureClass = -1, stateAlpha = -1, stateName = -1, county = -1;
     int latDms = -1, lonDms = -1, latDec = -1, lonDec = -1;
+    int featureId = -1;
 };
 
 // Finds the columns by name, in any case; a byte order mark is allowed.

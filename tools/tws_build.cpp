@@ -17,8 +17,11 @@
 #include "common/text.h"
 #include "common/unique_fd.h"
 #include "search/state_file_format.h"
+#include "tools/all_names.h"
+#include "tools/archive_input.h"
 #include "tools/gnis_reader.h"
 #include "tools/line_reader.h"
+#include "tools/side_file_writer.h"
 #include "tools/state_file_writer.h"
 
 namespace {
@@ -112,6 +115,7 @@ struct BuildInput {
     ts::NameCuts cuts;
     int namedBadRows = 0;
     std::vector<std::string> encodings;
+    ts::HeldNames allNames;  // AllNames rows, kept until every places file is read
     bool progress = false;
 };
 
@@ -142,12 +146,17 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
         std::fprintf(stderr, "\rtws-build: %lld rows read", counts.rows);
 }
 
-// The rows of one GNIS file (or standard input); false, said, when it cannot be read.
-bool ReadGnisFile(BuildInput& in, const std::string& file, const ts::RowFilter& filter) {
-    const int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// The rows of one GNIS text: a file, standard input, or a member of a .zip
+// or the text of a .gz; false, said, when it cannot be read. An AllNames
+// file's names are held until every places file has been read.
+bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& filter) {
+    const std::string& file = part.label;
+    ts::PartStream stream;
+    const int fd = ts::OpenPart(part, stream);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) {
-        std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
+                     stream.error.empty() ? std::strerror(errno) : stream.error.c_str());
         return false;
     }
     ts::UniqueFd owned(fd > STDIN_FILENO ? fd : -1);
@@ -158,11 +167,21 @@ bool ReadGnisFile(BuildInput& in, const std::string& file, const ts::RowFilter& 
     }
     ts::LineReader reader;
     ts::StartLines(reader, fd);
-    std::string line;
+    std::string line, why;
     bool tooLong = false;
     const bool any = ts::NextLine(reader, line, tooLong);
+    auto finished = [&] {
+        if (reader.readErrno == 0 && ts::FinishPart(stream, why))
+            return true;
+        std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
+                     reader.readErrno ? std::strerror(reader.readErrno) : why.c_str());
+        return false;
+    };
+    if (any && !tooLong && ts::ReadAllNames(line, reader, in.allNames)) {
+        in.encodings.push_back(file + " read as " + reader.encoding + " (AllNames)");
+        return finished();
+    }
     ts::GnisColumns cols;
-    std::string why;
     if (!any || tooLong || !ts::ParseGnisHeader(line, cols, why)) {
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
                      !any      ? (reader.readErrno ? std::strerror(reader.readErrno) : "empty file")
@@ -180,11 +199,7 @@ bool ReadGnisFile(BuildInput& in, const std::string& file, const ts::RowFilter& 
     }
     if (in.progress && in.counts.rows >= 200000)
         std::fputc('\n', stderr);
-    if (reader.readErrno) {
-        std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(), std::strerror(reader.readErrno));
-        return false;
-    }
-    return true;
+    return finished();
 }
 
 // The output directory made and locked: one build at a time in a directory,
@@ -213,14 +228,16 @@ bool PrepareOutputDirectory(const std::string& outDir) {
     return true;
 }
 
-// Each state with places written; the count of files, and whether any failed.
-int WriteStates(BuildInput& in, const std::string& outDir, bool& failed) {
+// Each state with places written, with its side files (feature ids and
+// classes, variant names); the count of files, and whether any failed.
+int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& variantsKept,
+                const std::string& outDir, bool& failed) {
     int written = 0;
     for (int s = 1; s <= ts::StateCount; ++s) {
         if (in.byState[s].empty())
             continue;
         ts::StateFileSummary summary;
-        const std::string bytes = ts::StateFileBytes(std::move(in.byState[s]), summary);
+        const std::string bytes = ts::StateFileBytes(in.byState[s], summary);
         const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
         if (summary.counties > ts::MaxCounties) {
             std::fprintf(
@@ -230,7 +247,11 @@ int WriteStates(BuildInput& in, const std::string& outDir, bool& failed) {
             failed = true;
             continue;
         }
-        const std::string why = ts::WriteStateFile(outDir, name, bytes);
+        std::string why = ts::WriteStateFile(outDir, name, bytes);
+        if (why.empty())
+            why = ts::WriteSideFiles(outDir, name, bytes,
+                                     ts::SideRecordsOf(bytes, in.byState[s], variants, variantsKept));
+        in.byState[s].clear();
         if (!why.empty()) {
             std::fprintf(stderr, "tws-build: %s\n", why.c_str());
             failed = true;
@@ -243,7 +264,8 @@ int WriteStates(BuildInput& in, const std::string& outDir, bool& failed) {
     return written;
 }
 
-void PrintSummary(const BuildInput& in, int written, const std::string& outDir) {
+void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
+                  const ts::VariantNames& variants, int64_t variantsKept) {
     const Counts& counts = in.counts;
     std::printf("%d state file%s written to %s\n", written, written == 1 ? "" : "s",
                 outDir.c_str());
@@ -254,6 +276,10 @@ void PrintSummary(const BuildInput& in, int written, const std::string& outDir) 
         counts.malformed);
     std::printf("names cut to their columns: %lld place, %lld county\n",
                 static_cast<long long>(in.cuts.places), static_cast<long long>(in.cuts.counties));
+    if (variants.passedOver > 0 || variantsKept > 0)
+        std::printf("variant names kept: %lld; AllNames rows of features not kept: %lld\n",
+                    static_cast<long long>(variantsKept),
+                    static_cast<long long>(variants.passedOver));
     for (const std::string& e : in.encodings) std::printf("%s\n", e.c_str());
 }
 
@@ -265,14 +291,21 @@ int main(int argc, char** argv) {
     ts::RemoveTemporariesOnSignals();
     BuildInput in;
     in.progress = isatty(STDERR_FILENO);
-    for (const std::string& file : opt.files)
-        if (!ReadGnisFile(in, file, opt.filter))
+    std::vector<ts::InputPart> parts;
+    if (std::string why; !ts::InputParts(opt.files, parts, why)) {
+        std::fprintf(stderr, "tws-build: %s\n", why.c_str());
+        return 1;
+    }
+    for (const ts::InputPart& part : parts)
+        if (!ReadPart(in, part, opt.filter))
             return 1;
+    const ts::VariantNames variants = ts::KeptVariants(in.allNames, in.byState);
+    int64_t variantsKept = 0;
     if (!PrepareOutputDirectory(opt.outDir))
         return 1;
     bool failed = false;
-    const int written = WriteStates(in, opt.outDir, failed);
-    PrintSummary(in, written, opt.outDir);
+    const int written = WriteStates(in, variants, variantsKept, opt.outDir, failed);
+    PrintSummary(in, written, opt.outDir, variants, variantsKept);
     // A summary that could not be written is a failed run, not a quiet one.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::ferror(stderr)) {
         std::fprintf(stderr, "tws-build: cannot write the summary: %s\n", std::strerror(errno));

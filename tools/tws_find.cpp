@@ -28,6 +28,7 @@
 #include "search/parallel_search.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
+#include "tools/class_filter.h"
 #include "tools/finder_formats.h"
 #include "tools/gnis_reader.h"
 #include "tools/nearest.h"
@@ -47,6 +48,8 @@ const char* const Usage =
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
+    "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
+    "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
     "-j N: N states searched at a time (default: the processors); the output is the same\n"
     "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
     "state\n"
@@ -77,6 +80,7 @@ struct Options {
     std::string gedcomOut;  // resolve: the GEDCOM copy with positions
     int jobs = 0;      // states searched at a time; 0: the number of processors
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
+    ts::ClassFilter classes;
     std::vector<std::string> words;
 };
 
@@ -196,6 +200,8 @@ struct FinderSink : ts::MatchSink {
                 ts::StoreMatch(stored, r);
             return true;
         }
+        if (!ts::ClassKept(opt.classes, r))
+            return true;
         ++found;
         if (numbered) {
             candidates.push_back(ts::Keep(r));
@@ -338,7 +344,7 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
 
 // The options by name, read the GNU way.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
-                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut };
+                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass };
 const std::vector<ts::OptionSpec> OptionTable = {
     {"data", 'd', true, OptData},       {"states", 's', true, OptStates},
     {"limit", 0, true, OptLimit},       {"pick", 0, true, OptPick},
@@ -346,7 +352,7 @@ const std::vector<ts::OptionSpec> OptionTable = {
     {"jobs", 'j', true, OptJobs},       {"report", 0, false, OptReport},
     {"cp437", 0, false, OptCp437},      {"help", 'h', false, OptHelp},
     {"version", 'V', false, OptVersion}, {"soundex", 0, true, OptSoundex},
-    {"gedcom-out", 0, true, OptGedcomOut}};
+    {"gedcom-out", 0, true, OptGedcomOut}, {"class", 0, true, OptClass}};
 
 // One option into the options; --help and --version end the program here.
 void TakeOption(Options& opt, const ts::GivenOption& o) {
@@ -391,6 +397,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
                 Fail("--soundex is classic, nara or dm");
             break;
         case OptGedcomOut: opt.gedcomOut = v; break;
+        case OptClass: ts::AddClass(opt.classes, v); break;
         case OptReport: opt.report = true; break;
         case OptCp437: opt.cp437 = true; break;
         default: break;

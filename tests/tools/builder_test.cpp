@@ -220,7 +220,10 @@ TEST(TwsBuild, AHugeRowCostsLittle) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("malformed 1"), std::string::npos) << r.out;
     EXPECT_EQ(SearchAll(dir.path, "AR", "Arkansas", 1, "SEARCY").size(), 1u);
-    EXPECT_LT(r.maxRssKb, 60 * 1024) << "peak memory in KB";
+    // The peak counts the test program forked before the builder starts, so
+    // the bound is over a run that reads nothing.
+    const BuildRun idle = Builder("--version");
+    EXPECT_LT(r.maxRssKb, idle.maxRssKb + 20 * 1024) << "peak memory in KB";
 }
 
 // The summary counts the state files written: one file in the singular.

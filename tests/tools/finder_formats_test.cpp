@@ -126,8 +126,9 @@ TEST(FinderFormats, CsvTextIsNeverAFormula) {
     for (const auto& c : cases) {
         const std::vector<FoundRecord> one{PlaceAt(c.text, c.text, "205322", "0010000")};
         EXPECT_EQ(CsvOf(one, true, false),
-                  std::string("state,name,county,lat_dms,lon_dms,latitude,longitude\r\nHI,") +
-                      c.field + "," + c.field + ",205322,0010000,20.88944,-1.00000\r\n")
+                  std::string("state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,"
+                              "feature_class,matched_name,name_kind\r\nHI,") +
+                      c.field + "," + c.field + ",205322,0010000,20.88944,-1.00000,,,,official\r\n")
             << c.text;
         EXPECT_EQ(CsvOf(one, false, false), std::string("state,county\r\nHI,") + c.field + "\r\n")
             << c.text;
@@ -142,10 +143,11 @@ TEST(FinderFormats, CsvTextIsNeverAFormula) {
 TEST(FinderFormats, ZeroHasNoSign) {
     const std::vector<FoundRecord> greenwich{PlaceAt("Null Island", "Sea", "000000", "0000000")};
     EXPECT_EQ(CsvOf(greenwich, true, false),
-              "state,name,county,lat_dms,lon_dms,latitude,longitude\r\n"
-              "HI,Null Island,Sea,000000,0000000,0.00000,0.00000\r\n");
+              "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,feature_class,"
+              "matched_name,name_kind\r\n"
+              "HI,Null Island,Sea,000000,0000000,0.00000,0.00000,,,,official\r\n");
     const std::string json = JsonOf(greenwich, true, false);
-    EXPECT_NE(json.find("\"longitude\": 0.0\n"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"longitude\": 0.0,\n"), std::string::npos) << json;
     EXPECT_EQ(json.find("-0"), std::string::npos) << json;
     const std::string geo = GeoJsonOf(greenwich, false);
     EXPECT_EQ(geo.find("-0"), std::string::npos) << geo;

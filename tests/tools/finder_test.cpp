@@ -277,16 +277,21 @@ TEST(TwsFind, Formats) {
         std::string expected;
     } cases[] = {
         {"--format csv city-partial a",
-         "state,name,county,lat_dms,lon_dms,latitude,longitude\r\n"
-         "HI,Kahului,\"Maui, \"\"Valley\"\"\",205322N,1562813W,20.88944,-156.47028\r\n"
-         "HI,Wake Island,Honolulu,191701N,1932129W,19.28361,166.64194\r\n"
-         "HI,\"Wai\"\"anae, West\",Honolulu,212613N,1581109W,21.43694,-158.18583\r\n"},
+         "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,feature_class,"
+         "matched_name,name_kind\r\n"
+         "HI,Kahului,\"Maui, \"\"Valley\"\"\",205322N,1562813W,20.88944,-156.47028,,,Kahului,"
+         "official\r\n"
+         "HI,Wake Island,Honolulu,191701N,1932129W,19.28361,166.64194,,,Wake Island,official\r\n"
+         "HI,\"Wai\"\"anae, West\",Honolulu,212613N,1581109W,21.43694,-158.18583,,,"
+         "\"Wai\"\"anae, West\",official\r\n"},
         {"--format csv county-partial u",
          "state,county\r\nHI,Honolulu\r\nHI,\"Maui, \"\"Valley\"\"\"\r\n"},
         {"--format json --limit 1 city 'wake island'",
          "[\n  {\n    \"state\": \"HI\",\n    \"name\": \"Wake Island\",\n    \"county\": "
          "\"Honolulu\",\n    \"lat_dms\": \"191701N\",\n    \"lon_dms\": \"1932129W\",\n    "
-         "\"latitude\": 19.28361,\n    \"longitude\": 166.64194\n  }\n]\n"},
+         "\"latitude\": 19.28361,\n    \"longitude\": 166.64194,\n    \"feature_id\": null,\n    "
+         "\"feature_class\": null,\n    \"matched_name\": \"Wake Island\",\n    \"name_kind\": "
+         "\"official\"\n  }\n]\n"},
         {"--format geojson city kahului",
          "{\n  \"type\": \"FeatureCollection\",\n  \"features\": [\n    {\n      \"type\": "
          "\"Feature\",\n      \"geometry\": {\n        \"type\": \"Point\",\n        "
@@ -295,7 +300,9 @@ TEST(TwsFind, Formats) {
          "\"properties\": {\n        \"state\": \"HI\",\n        \"name\": \"Kahului\",\n        "
          "\"county\": \"Maui, \\\"Valley\\\"\",\n        \"lat_dms\": \"205322N\",\n        "
          "\"lon_dms\": \"1562813W\",\n        \"latitude\": 20.88944,\n        "
-         "\"longitude\": -156.47028\n      }\n    }\n  ]\n}\n"},
+         "\"longitude\": -156.47028,\n        \"feature_id\": null,\n        \"feature_class\": "
+         "null,\n        \"matched_name\": \"Kahului\",\n        \"name_kind\": \"official\"\n "
+         "     }\n    }\n  ]\n}\n"},
     };
     for (const auto& c : cases) {
         const Result r = Find(args + c.options);
@@ -322,7 +329,8 @@ TEST(TwsFind, NearInDecimalDegreesSortedByDistance) {
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line,
-              "state,name,county,lat_dms,lon_dms,latitude,longitude,distance_miles,"
+              "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,feature_class,"
+              "matched_name,name_kind,distance_miles,"
               "bearing_degrees,compass\r");
     double previous = -1;
     int count = 0;

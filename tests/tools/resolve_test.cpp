@@ -385,8 +385,9 @@ TEST(NearestCommand, FormsAndFormats) {
     const Result csv = Find("--format csv nearest 39.7392N 104.9903W");
     const std::vector<std::string> rows = Lines(csv.out, "\r\n");
     ASSERT_EQ(rows.size(), 11u);
-    EXPECT_EQ(rows[0], "state,name,county,lat_dms,lon_dms,latitude,longitude,distance_miles,"
-                       "bearing_degrees,compass");
+    EXPECT_EQ(rows[0], "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,"
+                       "feature_class,matched_name,name_kind,distance_miles,bearing_degrees,"
+                       "compass");
     const auto json = nlohmann::json::parse(Find("--format json nearest 39.7392 -104.9903 2").out);
     ASSERT_EQ(json.size(), 2u);
     EXPECT_LE(json[0]["distance_miles"].get<double>(), json[1]["distance_miles"].get<double>());

@@ -1,0 +1,330 @@
+#include "search/side_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "search/state_file_format.h"
+#include "search/state_search.h"
+
+namespace ts {
+
+namespace {
+
+constexpr char IdsMagic[8] = {'T', 'W', 'S', 'I', 'D', 'S', '1', '\n'};
+constexpr char VariantsMagic[8] = {'T', 'W', 'S', 'V', 'A', 'R', '1', '\n'};
+constexpr size_t HeadSize = 8 + 5 * 8;
+// A side file larger than this is not one tws-build wrote.
+constexpr int64_t LargestSideFile = int64_t{1} << 30;
+constexpr int LongestRecord = ShortestPlaceRecord + PlaceNameWidth;
+
+void PutInt64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint64_t GetInt64(const unsigned char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+void PutText(std::string& out, std::string_view text) {
+    const size_t n = std::min<size_t>(text.size(), 255);
+    out.push_back(static_cast<char>(n));
+    out.append(text.data(), n);
+}
+
+std::string Head(const char magic[8], const std::string& state, int64_t first, size_t places,
+                 size_t entries, const std::string& body) {
+    std::string out(magic, 8);
+    PutInt64(out, state.size());
+    PutInt64(out, places);
+    PutInt64(out, BytesCheck(state.data(), static_cast<size_t>(first)));
+    PutInt64(out, entries);
+    PutInt64(out, BytesCheck(body.data(), body.size()));
+    return out + body;
+}
+
+// The whole of a side file whose head fits the state file, or false.
+bool ReadFitting(const std::string& path, const char magic[8], const SideFiles& side,
+                 std::string& body, int64_t& places, int64_t& entries) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    std::string all;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(HeadSize) &&
+        st.st_size <= LargestSideFile) {
+        all.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < all.size()) {
+            const ssize_t r =
+                pread(fd, all.data() + got, all.size() - got, static_cast<off_t>(got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += static_cast<size_t>(r);
+        }
+        all.resize(got);
+    }
+    close(fd);
+    if (all.size() < HeadSize || std::memcmp(all.data(), magic, 8) != 0)
+        return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(all.data());
+    places = static_cast<int64_t>(GetInt64(h + 16));
+    entries = static_cast<int64_t>(GetInt64(h + 32));
+    if (static_cast<int64_t>(GetInt64(h + 8)) != side.stateSize ||
+        GetInt64(h + 24) != side.headCheck || places < 0 || entries < 0 ||
+        GetInt64(h + 40) != BytesCheck(all.data() + HeadSize, all.size() - HeadSize))
+        return false;
+    body = all.substr(HeadSize);
+    return true;
+}
+
+// Reads the fields of a body one by one; false once it runs short.
+struct BodyReader {
+    const std::string& body;
+    size_t at = 0;
+    bool Int64(uint64_t& v) {
+        if (body.size() - at < 8)
+            return false;
+        v = GetInt64(reinterpret_cast<const unsigned char*>(body.data()) + at);
+        at += 8;
+        return true;
+    }
+    bool Byte(int& v) {
+        if (at >= body.size())
+            return false;
+        v = static_cast<unsigned char>(body[at++]);
+        return true;
+    }
+    bool Text(std::string& v) {
+        int n = 0;
+        if (!Byte(n) || body.size() - at < static_cast<size_t>(n))
+            return false;
+        v.assign(body, at, static_cast<size_t>(n));
+        at += static_cast<size_t>(n);
+        return true;
+    }
+};
+
+void ReadIds(SideFiles& side) {
+    side.idsRead = true;
+    std::string body;
+    int64_t places = 0, entries = 0;
+    if (!ReadFitting(FeatureIdsPath(side.path), IdsMagic, side, body, places, entries) ||
+        entries != places)
+        return;
+    BodyReader in{body};
+    std::vector<FeatureFacts> ids;
+    int64_t last = -1;
+    for (int64_t i = 0; i < entries; ++i) {
+        FeatureFacts f;
+        uint64_t offset = 0;
+        if (!in.Int64(offset) || !in.Int64(f.check) || !in.Text(f.id) || !in.Text(f.featureClass))
+            return;
+        f.offset = static_cast<int64_t>(offset);
+        // One entry per record, in file order.
+        if (f.offset <= last || f.offset >= side.stateSize)
+            return;
+        last = f.offset;
+        ids.push_back(std::move(f));
+    }
+    if (in.at != body.size())
+        return;
+    side.ids = std::move(ids);
+}
+
+void ReadVariants(SideFiles& side) {
+    side.variantsRead = true;
+    std::string body;
+    int64_t places = 0, entries = 0;
+    if (!ReadFitting(VariantsPath(side.path), VariantsMagic, side, body, places, entries))
+        return;
+    BodyReader in{body};
+    std::vector<VariantEntry> variants;
+    for (int64_t i = 0; i < entries; ++i) {
+        VariantEntry v;
+        uint64_t offset = 0;
+        if (!in.Int64(offset) || !in.Byte(v.length) || !in.Int64(v.check) || !in.Text(v.name))
+            return;
+        v.offset = static_cast<int64_t>(offset);
+        if (v.offset >= side.stateSize || v.name.size() > static_cast<size_t>(PlaceNameWidth))
+            return;
+        variants.push_back(std::move(v));
+    }
+    if (in.at != body.size())
+        return;
+    side.variants = std::move(variants);
+}
+
+bool Posted(const SideFiles& side, int64_t offset) {
+    return std::binary_search(side.posted.begin(), side.posted.end(), offset);
+}
+
+}  // namespace
+
+int64_t PlaceRecordSpans(const std::string& bytes, std::vector<RecordSpan>& spans) {
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    const int counties =
+        size >= 2
+            ? (static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8))
+            : 0;
+    int64_t at = std::min<int64_t>(HeaderSize, size);
+    for (int i = 0; i < counties && at < size; ++i) {
+        const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));
+        at = sep == std::string::npos ? size : static_cast<int64_t>(sep) + 1;
+    }
+    const int64_t first = at;
+    while (at < size) {
+        const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));
+        if (sep == std::string::npos || static_cast<int64_t>(sep) + PlaceDataBytes >= size)
+            break;
+        const int64_t end = static_cast<int64_t>(sep) + 1 + PlaceDataBytes;
+        spans.push_back({at, static_cast<int>(end - at)});
+        at = end;
+    }
+    return first;
+}
+
+uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < n; ++i) {
+        check ^= p[i];
+        check *= 0x100000001b3ULL;
+    }
+    return check;
+}
+
+std::string FeatureIdsPath(const std::string& stateFilePath) {
+    return stateFilePath + ".ids";
+}
+
+std::string VariantsPath(const std::string& stateFilePath) {
+    return stateFilePath + ".var";
+}
+
+std::string FeatureIdsBytes(const std::string& state, const std::vector<SideRecord>& records) {
+    std::vector<RecordSpan> spans;
+    const int64_t first = PlaceRecordSpans(state, spans);
+    bool any = false;
+    std::string body;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const SideRecord none;
+        const SideRecord& r = i < records.size() ? records[i] : none;
+        any = any || !r.featureId.empty() || !r.featureClass.empty();
+        PutInt64(body, static_cast<uint64_t>(spans[i].offset));
+        PutInt64(body, BytesCheck(state.data() + spans[i].offset, spans[i].length));
+        PutText(body, r.featureId);
+        PutText(body, r.featureClass);
+    }
+    if (!any)
+        return "";
+    return Head(IdsMagic, state, first, spans.size(), spans.size(), body);
+}
+
+std::string VariantsBytes(const std::string& state, const std::vector<SideRecord>& records) {
+    std::vector<RecordSpan> spans;
+    const int64_t first = PlaceRecordSpans(state, spans);
+    std::string body;
+    size_t entries = 0;
+    for (size_t i = 0; i < spans.size() && i < records.size(); ++i) {
+        const uint64_t check = BytesCheck(state.data() + spans[i].offset, spans[i].length);
+        for (const std::string& name : records[i].variants) {
+            PutInt64(body, static_cast<uint64_t>(spans[i].offset));
+            body.push_back(static_cast<char>(spans[i].length));
+            PutInt64(body, check);
+            PutText(body, std::string_view(name).substr(0, PlaceNameWidth));
+            ++entries;
+        }
+    }
+    if (entries == 0)
+        return "";
+    return Head(VariantsMagic, state, first, spans.size(), entries, body);
+}
+
+void OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int64_t stateSize,
+                   const uint8_t* header, const std::vector<std::string>& countyTable) {
+    side = SideFiles{};
+    side.path = stateFilePath;
+    side.stateSize = stateSize;
+    uint64_t check = BytesCheck(header, HeaderSize);
+    const uint8_t separator = RecordSeparator;
+    for (size_t i = 1; i < countyTable.size(); ++i) {
+        check = BytesCheck(countyTable[i].data(), countyTable[i].size(), check);
+        check = BytesCheck(&separator, 1, check);
+    }
+    side.headCheck = check;
+}
+
+void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int length,
+                  MatchRecord& m) {
+    if (side.posted.empty() || side.posted.back() < offset)
+        side.posted.push_back(offset);
+    if (!side.idsRead)
+        ReadIds(side);
+    const auto it =
+        std::lower_bound(side.ids.begin(), side.ids.end(), offset,
+                         [](const FeatureFacts& f, int64_t at) { return f.offset < at; });
+    if (it == side.ids.end() || it->offset != offset || it->check != BytesCheck(record, length))
+        return;
+    m.FeatureId = it->id;
+    m.FeatureClass = it->featureClass;
+}
+
+bool SearchVariants(const SearchQuery& q, const StateRef& state, SideFiles& side, int fd,
+                    const std::vector<std::string>& countyTable, MatchSink& sink) {
+    if (q.SearchType != CityExact && q.SearchType != CitySounds && q.SearchType != CityPartial)
+        return true;
+    if (!side.variantsRead)
+        ReadVariants(side);
+    int64_t lastPosted = -1;
+    for (const VariantEntry& v : side.variants) {
+        if (v.offset == lastPosted || Posted(side, v.offset) ||
+            !PlaceNameMatches(q, reinterpret_cast<const uint8_t*>(v.name.data()),
+                              static_cast<int>(v.name.size())))
+            continue;
+        // The record itself, as its entry says it is.
+        uint8_t bytes[LongestRecord];
+        if (v.length < ShortestPlaceRecord || v.length > LongestRecord ||
+            v.offset + v.length > side.stateSize ||
+            pread(fd, bytes, static_cast<size_t>(v.length), v.offset) != v.length ||
+            BytesCheck(bytes, static_cast<size_t>(v.length)) != v.check)
+            continue;
+        const int nameLength = v.length - ShortestPlaceRecord;
+        if (bytes[nameLength] != RecordSeparator ||
+            std::memchr(bytes, RecordSeparator, static_cast<size_t>(nameLength)) != nullptr)
+            continue;
+        static const std::string none;
+        const int county = bytes[nameLength + 1];
+        MatchRecord m;
+        m.Kind = MatchKind::Place;
+        m.State = &state;
+        m.Name = std::string_view(reinterpret_cast<const char*>(bytes), nameLength);
+        m.County = county >= 1 && county < static_cast<int>(countyTable.size())
+                       ? std::string_view(countyTable[county])
+                       : std::string_view(none);
+        m.Position = bytes + nameLength + 2;
+        m.MatchedName = v.name;
+        if (!side.idsRead)
+            ReadIds(side);
+        const auto it =
+            std::lower_bound(side.ids.begin(), side.ids.end(), v.offset,
+                             [](const FeatureFacts& f, int64_t at) { return f.offset < at; });
+        if (it != side.ids.end() && it->offset == v.offset && it->check == v.check) {
+            m.FeatureId = it->id;
+            m.FeatureClass = it->featureClass;
+        }
+        lastPosted = v.offset;
+        if (!sink.Matched(m))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace ts
