@@ -172,9 +172,9 @@ bool SaveResults(Console& con, OutputState& out, const ReportContent& report, co
     if (error == 0)
         error = CloseChannel(ch);
     if (error != 0) {
-        const int systemError = ch.systemError;
+        const int writeSystemError = ch.systemError;
         AbandonChannel(ch);
-        Fail(con, out, error, systemError);
+        Fail(con, out, error, writeSystemError);
         return false;
     }
     out.LastError = 0;

@@ -1,5 +1,7 @@
 #include "search/every_place.h"
 
+#include "search/side_files.h"
+
 namespace ts {
 
 namespace {
@@ -52,6 +54,8 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
         engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
     }
     reader.mode = ReaderMode::Place;
+    SideFiles side;
+    OpenSideFiles(side, path, f.length, header, engine.CountyTable);
     static const std::string noCounty;
     const int counties = static_cast<int>(engine.CountyTable.size());
     MatchRecord m;
@@ -64,10 +68,14 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
         m.County = data[0] >= 1 && data[0] < counties ? std::string_view(engine.CountyTable[data[0]])
                                                       : std::string_view(noCounty);
         m.Position = data + 1;
+        m.FeatureId = m.FeatureClass = std::string_view();
+        AddSideFacts(side, ReaderOffset(reader) - r.length, r.data, r.length, m);
         if (!sink.Matched(m))
             return false;
     }
-    return true;
+    // Then each place again under each of its variant names.
+    return EachVariant(side, state, f.fd, engine.CountyTable, sink,
+                       [](const VariantEntry&) { return true; });
 }
 
 }  // namespace ts

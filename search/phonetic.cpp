@@ -207,21 +207,45 @@ std::vector<std::string> SoundCodes(SoundexScheme scheme, std::string_view text)
     }
 }
 
-int EditDistance(std::string_view a, std::string_view b) {
-    const size_t n = a.size(), m = b.size();
-    std::vector<int> d((n + 1) * (m + 1));
-    auto at = [&](size_t i, size_t j) -> int& { return d[i * (m + 1) + j]; };
-    for (size_t i = 0; i <= n; ++i) at(i, 0) = static_cast<int>(i);
-    for (size_t j = 0; j <= m; ++j) at(0, j) = static_cast<int>(j);
-    for (size_t i = 1; i <= n; ++i)
-        for (size_t j = 1; j <= m; ++j) {
+int EditDistance(std::string_view a, std::string_view b, int limit) {
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    if (std::abs(n - m) > limit)
+        return limit + 1;
+    // Three rows of the table: two back for the swaps.
+    constexpr int Short = 64;
+    int fixedRows[3][Short + 1];
+    std::vector<int> heapRows;
+    int* back2 = fixedRows[0];
+    int* back1 = fixedRows[1];
+    int* row = fixedRows[2];
+    if (m > Short) {
+        heapRows.resize(3 * static_cast<size_t>(m + 1));
+        back2 = heapRows.data();
+        back1 = back2 + m + 1;
+        row = back1 + m + 1;
+    }
+    for (int j = 0; j <= m; ++j) back1[j] = j;
+    for (int i = 1; i <= n; ++i) {
+        row[0] = i;
+        int best = row[0];
+        for (int j = 1; j <= m; ++j) {
             const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            int v = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost});
+            int v = std::min({back1[j] + 1, row[j - 1] + 1, back1[j - 1] + cost});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                v = std::min(v, at(i - 2, j - 2) + 1);
-            at(i, j) = v;
+                v = std::min(v, back2[j - 2] + 1);
+            row[j] = v;
+            best = std::min(best, v);
         }
-    return at(n, m);
+        if (best > limit)
+            return limit + 1;
+        std::swap(back2, back1);
+        std::swap(back1, row);
+    }
+    return std::min(back1[m], limit + 1);
+}
+
+int EditDistance(std::string_view a, std::string_view b) {
+    return EditDistance(a, b, static_cast<int>(std::max(a.size(), b.size())));
 }
 
 }  // namespace ts

@@ -34,5 +34,8 @@ std::vector<std::string> SoundCodes(SoundexScheme scheme, std::string_view text)
 // fewest insertions, deletions, substitutions and swaps of two neighbours
 // that turn one text into the other, no part edited twice.
 int EditDistance(std::string_view a, std::string_view b);
+// The same, but limit + 1 as soon as the distance is known to pass limit:
+// the near misses of a name are looked for among a whole state's names.
+int EditDistance(std::string_view a, std::string_view b, int limit);
 
 }  // namespace ts

@@ -1,5 +1,7 @@
 #include "search/side_files.h"
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,17 +279,13 @@ void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int le
     m.FeatureClass = it->featureClass;
 }
 
-bool SearchVariants(const SearchQuery& q, const StateRef& state, SideFiles& side, int fd,
-                    const std::vector<std::string>& countyTable, MatchSink& sink) {
-    if (q.SearchType != CityExact && q.SearchType != CitySounds && q.SearchType != CityPartial)
-        return true;
+bool EachVariant(SideFiles& side, const StateRef& state, int fd,
+                 const std::vector<std::string>& countyTable, MatchSink& sink,
+                 const std::function<bool(const VariantEntry&)>& wanted) {
     if (!side.variantsRead)
         ReadVariants(side);
-    int64_t lastPosted = -1;
     for (const VariantEntry& v : side.variants) {
-        if (v.offset == lastPosted || Posted(side, v.offset) ||
-            !PlaceNameMatches(q, reinterpret_cast<const uint8_t*>(v.name.data()),
-                              static_cast<int>(v.name.size())))
+        if (!wanted(v))
             continue;
         // The record itself, as its entry says it is.
         uint8_t bytes[LongestRecord];
@@ -320,11 +318,26 @@ bool SearchVariants(const SearchQuery& q, const StateRef& state, SideFiles& side
             m.FeatureId = it->id;
             m.FeatureClass = it->featureClass;
         }
-        lastPosted = v.offset;
         if (!sink.Matched(m))
             return false;
     }
     return true;
+}
+
+bool SearchVariants(const SearchQuery& q, const StateRef& state, SideFiles& side, int fd,
+                    const std::vector<std::string>& countyTable, MatchSink& sink) {
+    if (q.SearchType != CityExact && q.SearchType != CitySounds && q.SearchType != CityPartial)
+        return true;
+    // A place once, under its official name or its first variant that matches.
+    int64_t lastPosted = -1;
+    return EachVariant(side, state, fd, countyTable, sink, [&](const VariantEntry& v) {
+        if (v.offset == lastPosted || Posted(side, v.offset) ||
+            !PlaceNameMatches(q, reinterpret_cast<const uint8_t*>(v.name.data()),
+                              static_cast<int>(v.name.size())))
+            return false;
+        lastPosted = v.offset;
+        return true;
+    });
 }
 
 }  // namespace ts

@@ -21,6 +21,7 @@
 // ignored whole; an entry whose record is not at its offset with the bytes
 // its check says is passed over.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,12 @@ void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int le
 // The places of the state file whose variant names match the query, posted
 // with the variant as MatchedName; only for the searches of places by name.
 // The record bytes are read from fd. False when the sink stopped the search.
+// Every variant entry that wanted takes, whose record fits, posted as its
+// place with MatchedName set; false when the sink stopped.
+bool EachVariant(SideFiles& side, const StateRef& state, int fd,
+                 const std::vector<std::string>& countyTable, MatchSink& sink,
+                 const std::function<bool(const VariantEntry&)>& wanted);
+
 bool SearchVariants(const SearchQuery& q, const StateRef& state, SideFiles& side, int fd,
                     const std::vector<std::string>& countyTable, MatchSink& sink);
 

@@ -41,6 +41,9 @@ struct NearestSink : MatchSink {
             missing = true;
             return true;
         }
+        // A place once: not again under its variant names.
+        if (!r.MatchedName.empty())
+            return true;
         ++ordinal;
         double lat = 0, lon = 0;
         DecimalDegrees(r.Position, lat, lon);

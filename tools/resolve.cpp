@@ -22,6 +22,8 @@
 #include "common/text.h"
 #include "common/unique_fd.h"
 #include "search/every_place.h"
+#include "search/name_fold.h"
+#include "search/phonetic.h"
 #include "search/soundex.h"
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
@@ -48,7 +50,8 @@ struct Wanted {
     bool searched = false;  // a town is named: the files are read for it
     std::string key;        // the town's comparison form
     std::string countyKey;  // the county's; empty: any county
-    uint32_t soundex = 0;
+    uint32_t soundex = 0;   // the program's own Soundex code, packed
+    uint32_t nara = 0;      // the National Archives' code, packed
     int limit = 1;          // near misses: the edit distance allowed
     uint64_t letters = 0;   // which letters the key holds
     uint64_t hash = 0;      // of the key
@@ -133,6 +136,13 @@ uint32_t SoundexKey(std::string_view folded) {
     return k;
 }
 
+uint32_t NaraKey(std::string_view folded) {
+    const std::string code = NaraSoundex(folded);
+    uint32_t k = 0;
+    std::memcpy(&k, code.data(), std::min<size_t>(code.size(), 4));
+    return k;
+}
+
 std::string CountyKey(std::string_view cp437County) {
     return ComparisonForm(CountyCore(cp437County));
 }
@@ -147,7 +157,7 @@ struct PassSink : MatchSink {
     const std::vector<Wanted>& wanted;
     const std::vector<int>& here;  // the places looked for: found[i] is here[i]'s
     std::vector<Found> found;
-    FlatTable exact, sounds;
+    FlatTable exact, sounds, naraSounds;
     bool soundsInitial[256] = {};  // the first bytes of the sound codes looked for
     uint64_t exactShapes[256] = {};   // bit n of byte b: a key of length n begins with b
     std::string folded;
@@ -164,7 +174,8 @@ struct PassSink : MatchSink {
     std::vector<Kept> kept;
 
     PassSink(int s, const std::vector<Wanted>& w, const std::vector<int>& h, int64_t fileBytes)
-        : state(s), wanted(w), here(h), found(h.size()), exact(h.size()), sounds(h.size()) {
+        : state(s), wanted(w), here(h), found(h.size()), exact(h.size()), sounds(h.size()),
+          naraSounds(h.size()) {
         for (size_t i = 0; i < here.size(); ++i) {
             exact.Add(wanted[here[i]].hash, static_cast<int>(i));
             const std::string& key = wanted[here[i]].key;
@@ -197,6 +208,10 @@ struct PassSink : MatchSink {
             missing = true;
             return true;
         }
+        if (!r.MatchedName.empty()) {
+            MatchVariant(r);
+            return true;
+        }
         ++ordinal;
         Kept k;
         k.name = static_cast<uint32_t>(names.size());
@@ -214,9 +229,19 @@ struct PassSink : MatchSink {
                 if (wanted[here[i]].key == folded)
                     Offer(i, ExactStep, r, 0, ordinal);
             }
-        // Variant names: when a state's side files give a place's other names,
-        // each is looked up in exact here and offered as VariantStep.
         return true;
+    }
+
+    // A place under one of its variant names, which come after every
+    // place: looked up as the exact names are.
+    void MatchVariant(const MatchRecord& r) {
+        ++ordinal;
+        ComparisonFormInto(folded, r.MatchedName);
+        for (int e = exact.Find(KeyHash(folded)); e >= 0; e = exact.next[e]) {
+            const int i = exact.value[e];
+            if (wanted[here[i]].key == folded)
+                Offer(i, VariantStep, r, 0, ordinal);
+        }
     }
 
     // The sounds-like step, then the near misses, for the places the steps
@@ -232,6 +257,7 @@ struct PassSink : MatchSink {
         for (size_t i = 0; i < here.size(); ++i)
             if (!found[i].Before(SoundexStep)) {
                 sounds.Add(wanted[here[i]].soundex, static_cast<int>(i));
+                naraSounds.Add(wanted[here[i]].nara, static_cast<int>(i));
                 soundsInitial[wanted[here[i]].soundex & 0xFF] = true;
                 any = true;
             }
@@ -248,12 +274,14 @@ struct PassSink : MatchSink {
                 folded.empty() ? '0' : UpperAz(static_cast<unsigned char>(folded[0]));
             if (!soundsInitial[initial])
                 continue;
-            for (int e = sounds.Find(SoundexKey(folded)); e >= 0; e = sounds.next[e]) {
-                const int i = sounds.value[e];
-                r.County = std::string_view(k.county, k.countyLength);
-                r.Position = k.position;
-                Offer(i, SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
-            }
+            // The program's own Soundex and the National Archives' rules: a
+            // census index may have coded the name either way.
+            r.County = std::string_view(k.county, k.countyLength);
+            r.Position = k.position;
+            for (int e = sounds.Find(SoundexKey(folded)); e >= 0; e = sounds.next[e])
+                Offer(sounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
+            for (int e = naraSounds.Find(NaraKey(folded)); e >= 0; e = naraSounds.next[e])
+                Offer(naraSounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
         }
     }
 
@@ -315,6 +343,7 @@ Wanted Prepare(const PlaceInput& in) {
         w.countyKey = CountyKey(Cp437Name(w.text.county, w.text.county.size() + 1, cut));
     w.searched = !w.key.empty();
     w.soundex = SoundexKey(w.key);
+    w.nara = NaraKey(w.key);
     w.limit = NearMissLimit(w.key);
     w.letters = LetterMask(w.key);
     w.hash = KeyHash(w.key);
@@ -437,59 +466,22 @@ const char* HowWord(ResolveHow h) {
     return "";
 }
 
-// For now upper-casing a to z with the blanks at the ends trimmed; the one
-// place where the folding of accents and short forms goes.
+// The one form every name of the resolver is compared in: folded as the
+// searches fold names (accents, apostrophes, case, Saint and St.), without a
+// " (historical)", the blanks at the ends trimmed.
 void ComparisonFormInto(std::string& out, std::string_view name) {
-    size_t b = 0, e = name.size();
-    while (b < e && name[b] == ' ') ++b;
-    while (e > b && name[e - 1] == ' ') --e;
-    out.assign(name.data() + b, e - b);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
+    FoldNameInto(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()), out);
+    DropHistorical(out);
+    size_t b = 0, e = out.size();
+    while (b < e && out[b] == ' ') ++b;
+    while (e > b && out[e - 1] == ' ') --e;
+    out.assign(out, b, e - b);
 }
 
 std::string ComparisonForm(std::string_view name) {
     std::string out;
     ComparisonFormInto(out, name);
     return out;
-}
-
-int EditDistance(std::string_view a, std::string_view b, int limit) {
-    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
-    if (std::abs(n - m) > limit)
-        return limit + 1;
-    // Three rows of the table: two back for the swaps.
-    constexpr int Short = 64;
-    int fixedRows[3][Short + 1];
-    std::vector<int> heapRows;
-    int* back2 = fixedRows[0];
-    int* back1 = fixedRows[1];
-    int* row = fixedRows[2];
-    if (m > Short) {
-        heapRows.resize(3 * static_cast<size_t>(m + 1));
-        back2 = heapRows.data();
-        back1 = back2 + m + 1;
-        row = back1 + m + 1;
-    }
-    for (int j = 0; j <= m; ++j) back1[j] = j;
-    for (int i = 1; i <= n; ++i) {
-        row[0] = i;
-        int best = row[0];
-        for (int j = 1; j <= m; ++j) {
-            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            int v = std::min({back1[j] + 1, row[j - 1] + 1, back1[j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                v = std::min(v, back2[j - 2] + 1);
-            row[j] = v;
-            best = std::min(best, v);
-        }
-        if (best > limit)
-            return limit + 1;
-        std::swap(back2, back1);
-        std::swap(back1, row);
-    }
-    return std::min(back1[m], limit + 1);
 }
 
 int NearMissLimit(std::string_view key) {

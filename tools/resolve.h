@@ -33,10 +33,6 @@ const char* HowWord(ResolveHow h);
 void ComparisonFormInto(std::string& out, std::string_view cp437Name);
 std::string ComparisonForm(std::string_view cp437Name);
 
-// Optimal-string-alignment (restricted Damerau-Levenshtein) distance: the
-// insertions, deletions, substitutions and swaps of two neighbours that make
-// one text the other; limit + 1 once it is known to be more than limit.
-int EditDistance(std::string_view a, std::string_view b, int limit);
 // The distance within which a name counts as a near miss of key.
 int NearMissLimit(std::string_view key);
 

@@ -198,7 +198,9 @@ TEST(Resolve, CsvAndJson) {
     const std::vector<std::string> rows = Lines(ResolvedCsv(out), "\r\n");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], "place,status,how,state,name,county,latitude,longitude,feature_id");
-    EXPECT_EQ(rows[1], "\"Boulder, Boulder, CO\",unique,exact,CO,Boulder,Boulder,40.03750,-105.30250,");
+    // The feature id is the sample's own, from its ids side file.
+    EXPECT_EQ(rows[1],
+              "\"Boulder, Boulder, CO\",unique,exact,CO,Boulder,Boulder,40.03750,-105.30250,2962");
     EXPECT_EQ(rows[2], "Lancaster,ambiguous,exact,,,,,,");
     EXPECT_EQ(rows[3], "\"Paris, France\",outside,,,,,,,");
     const auto json = nlohmann::json::parse(ResolvedJson(out));
