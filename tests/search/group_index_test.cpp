@@ -315,9 +315,9 @@ TEST(GroupIndex, StretchLongerThanAWindowBeforeAGroup) {
     files.Write(bytes, "");
     const GroupIndex index = IndexOf(files.StatePath());
     const int64_t stop = static_cast<int64_t>(head.size());
-    EXPECT_EQ(index.entries['B'].start, stop);
-    EXPECT_EQ(index.entries['B'].anchor, 12);
-    EXPECT_EQ(index.entries['A'].start, 12);
+    EXPECT_EQ(index.entries[int{'B'}].start, stop);
+    EXPECT_EQ(index.entries[int{'B'}].anchor, 12);
+    EXPECT_EQ(index.entries[int{'A'}].start, 12);
     files.Write(bytes, GroupIndexBytes(index));
     EXPECT_TRUE(Search(files.plain.path, CityExact, "BAKER").first.empty());
     EXPECT_EQ(files.Difference({"ABLE", "BAKER", "CARTER", "XX", "ZED"}), "");
