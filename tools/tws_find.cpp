@@ -31,6 +31,7 @@
 #include "tools/class_filter.h"
 #include "tools/finder_formats.h"
 #include "tools/gnis_reader.h"
+#include "tools/near_miss.h"
 #include "tools/nearest.h"
 #include "tools/resolve.h"
 
@@ -73,6 +74,7 @@ struct Options {
     long long limit = -1;
     long long pick = 0;
     bool report = false;
+    bool fuzzy = false;  // an exact search that finds nothing gives its near misses
     bool cp437 = false;
     bool toTerminal = false;  // standard output is a terminal
     std::string format = "text";
@@ -344,7 +346,7 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
 
 // The options by name, read the GNU way.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
-                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass };
+                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy };
 const std::vector<ts::OptionSpec> OptionTable = {
     {"data", 'd', true, OptData},       {"states", 's', true, OptStates},
     {"limit", 0, true, OptLimit},       {"pick", 0, true, OptPick},
@@ -352,7 +354,8 @@ const std::vector<ts::OptionSpec> OptionTable = {
     {"jobs", 'j', true, OptJobs},       {"report", 0, false, OptReport},
     {"cp437", 0, false, OptCp437},      {"help", 'h', false, OptHelp},
     {"version", 'V', false, OptVersion}, {"soundex", 0, true, OptSoundex},
-    {"gedcom-out", 0, true, OptGedcomOut}, {"class", 0, true, OptClass}};
+    {"gedcom-out", 0, true, OptGedcomOut}, {"class", 0, true, OptClass},
+    {"fuzzy", 0, false, OptFuzzy}};
 
 // One option into the options; --help and --version end the program here.
 void TakeOption(Options& opt, const ts::GivenOption& o) {
@@ -399,6 +402,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
         case OptGedcomOut: opt.gedcomOut = v; break;
         case OptClass: ts::AddClass(opt.classes, v); break;
         case OptReport: opt.report = true; break;
+        case OptFuzzy: opt.fuzzy = true; break;
         case OptCp437: opt.cp437 = true; break;
         default: break;
     }
@@ -549,6 +553,40 @@ void RunNearPlace(FinderRun& run) {
         SearchStates(run, run.allStates);
 }
 
+// An exact search that found nothing: the names a slip away, as up to five
+// suggestions on standard error, or with --fuzzy as the results.
+void OfferNearMisses(FinderRun& run, const std::string& typed) {
+    std::vector<ts::StateRef> states;
+    for (int i = 1; i <= ts::StateCount; ++i)
+        if (run.flags[i])
+            states.push_back({ts::StateAbbreviations[i], ts::StateNames[i]});
+    const std::vector<ts::NearMiss> misses = ts::FindNearMisses(run.q, states, run.opt.dir);
+    if (misses.empty())
+        return;
+    if (run.opt.fuzzy) {
+        for (const ts::NearMiss& m : misses)
+            if (!run.sink.Matched(ts::View(m.match)))
+                break;
+        return;
+    }
+    std::vector<std::string> offered;
+    for (const ts::NearMiss& m : misses) {
+        const bool county = m.match.Kind == ts::MatchKind::County;
+        const std::string& name = county ? m.match.County : m.match.Name;
+        const std::string text =
+            ts::Utf8FromCp437(ts::TrimBlanks(name)) + " " + m.match.State.abbreviation;
+        if (std::find(offered.begin(), offered.end(), text) == offered.end())
+            offered.push_back(text);
+        if (offered.size() == 5)
+            break;
+    }
+    std::string joined;
+    for (const std::string& t : offered) joined += (joined.empty() ? "" : ", ") + t;
+    std::fprintf(stderr, "tws-find: no %s named %s; did you mean: %s?\n",
+                 run.q.SearchType == ts::CountyExact ? "county" : "place",
+                 ts::TrimBlanks(typed).c_str(), joined.c_str());
+}
+
 void RunNamed(FinderRun& run) {
     const std::string& kind = run.opt.words[0];
     const int type = TypeNumber(kind);
@@ -564,6 +602,8 @@ void RunNamed(FinderRun& run) {
     ts::PrepareQuery(run.q);
     run.report.SearchText = name;
     SearchStates(run, run.flags);
+    if (run.sink.found == 0)
+        OfferNearMisses(run, run.opt.words[1]);
 }
 
 // Each name's code under the chosen scheme, of the name folded as the

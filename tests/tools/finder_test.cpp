@@ -540,3 +540,36 @@ TEST(TwsFind, CodesAndSchemes) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// An exact search that finds nothing suggests the names a slip away (one
+// edit up to 8 letters, two beyond), closest first, at most five, and exits
+// 1; --fuzzy makes them the results.
+TEST(TwsFind, NearMisses) {
+    const std::string d = "-d " + SampleDir() + " ";
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"city alburquerque", "tws-find: no place named alburquerque; did you mean: Albuquerque NM?"},
+        {"-s co city bouldr", "tws-find: no place named bouldr; did you mean: Boulder CO?"},
+        {"-s al county jeffersonn", "tws-find: no county named jeffersonn; did you mean: Jefferson AL?"},
+        {"-s co city bxxxder", ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = Find(d + c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err, std::string(c.says) + (*c.says ? "\n" : "")) << c.args;
+    }
+    const Result many = Find(d + "city 'saint pual'");
+    EXPECT_EQ(std::count(many.err.begin(), many.err.end(), ','), 4) << "five at most: " << many.err;
+    const Result fuzzy = Find(d + "--fuzzy --format csv city alburquerque");
+    EXPECT_EQ(fuzzy.status, 0) << fuzzy.err;
+    EXPECT_NE(fuzzy.out.find("NM,Albuquerque,Bernalillo"), std::string::npos) << fuzzy.out;
+    EXPECT_EQ(Find(d + "--fuzzy city albuquerque").out, Find(d + "city albuquerque").out)
+        << "a name that is found is found as it is";
+}
+
+}  // namespace ts
