@@ -90,6 +90,9 @@ test-clang: check-test-deps
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(WERROR_BUILD) -DTOWNSCOPE_WERROR=ON
 	cmake --build $(WERROR_BUILD) -j $(JOBS)
+	@# The fuzz targets are built, not run, so that they keep up with the code.
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD)-fuzz -DTOWNSCOPE_FUZZ=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(CLANG_BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 
 # clang-tidy with the project's checks over the code (not the tests).
 tidy: $(BUILD)/CMakeCache.txt
@@ -134,7 +137,7 @@ bench: $(BUILD)/townscope data $(NATIONAL)/.built
 
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index
+FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files
 
 fuzz: check-deps
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: sudo apt-get install -y clang"; exit 1; }
@@ -148,4 +151,4 @@ fuzz: check-deps
 	done
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(SCALAR_BUILD) $(CLANG_BUILD) $(WERROR_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(SCALAR_BUILD) $(CLANG_BUILD) $(CLANG_BUILD)-fuzz $(WERROR_BUILD)

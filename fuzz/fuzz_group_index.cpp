@@ -22,9 +22,10 @@ namespace {
 
 struct LineSink : ts::MatchSink {
     std::vector<std::string> lines;
-    std::string first;
-    void PostLine(std::string_view line) override { lines.emplace_back(line); }
-    std::string_view FirstLine() const override { return first; }
+    bool Matched(const ts::MatchRecord& r) override {
+        lines.push_back(ts::MatchLine(r));
+        return true;
+    }
 };
 
 std::string NewDirectory() {
