@@ -467,7 +467,10 @@ void SearchStates(FinderRun& run, const bool* chosen) {
     for (int i = 1; i <= ts::StateCount; ++i)
         if (chosen[i])
             states.push_back({ts::StateAbbreviations[i], ts::StateNames[i]});
-    ts::SearchStatesInParallel(q, states, run.opt.dir, wholeFiles ? run.jobs : 1, run.sink);
+    // A limit ends the search at its last line: one state after another, so
+    // that no state after it is read at all.
+    const bool parallel = wholeFiles && run.opt.limit < 0;
+    ts::SearchStatesInParallel(q, states, run.opt.dir, parallel ? run.jobs : 1, run.sink);
 }
 
 // A typed centre coordinate in either form, as the ddmmss text the program's
