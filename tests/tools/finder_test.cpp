@@ -573,3 +573,23 @@ TEST(TwsFind, NearMisses) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// --limit ends the search at its last line: the states after it are not
+// even opened (none of the 48 missing files is reported), whatever -j says.
+TEST(TwsFind, LimitEndsTheSearch) {
+    TempDir dir;
+    test::WriteAlabamaAndColorado(dir);
+    const std::string d = "-d " + dir.path + " ";
+    const Result all = Find(d + "city-partial i");
+    EXPECT_NE(all.err.find("no state file for 48 states"), std::string::npos) << all.err;
+    for (const char* jobs : {"-j 1 ", "-j 8 "}) {
+        const Result one = Find(d + jobs + "--limit 1 city-partial i");
+        EXPECT_EQ(one.status, 0);
+        EXPECT_EQ(one.out, all.out.substr(0, all.out.find('\n') + 1));
+        EXPECT_EQ(one.err, "") << jobs << "the states after the first line were searched";
+    }
+}
+
+}  // namespace ts
