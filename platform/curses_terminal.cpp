@@ -233,8 +233,15 @@ int TranslateTypedChar(char32_t c) {
         return KeyBackspace;
     if (c >= 1 && c < 128)
         return static_cast<int>(c);
-    const int b = Cp437FromUnicode(c);
-    return b > 0 ? b : 0;
+    if (const int b = Cp437FromUnicode(c); b > 0)
+        return b;
+    // A letter code page 437 does not have is typed as tws-build stores it:
+    // its closest letter (the okina as an apostrophe, a macron's a as a).
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    // A character with no closest letter comes back as '?': left out.
+    const std::string closest = Cp437Closest(utf8);
+    return closest.size() == 1 && closest[0] != '?' ? static_cast<unsigned char>(closest[0]) : 0;
 }
 
 bool CursesTerminal::Start(std::string& why, bool colours) {

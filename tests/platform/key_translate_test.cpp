@@ -37,7 +37,12 @@ TEST(KeyTranslation, TypedCharacters) {
     EXPECT_EQ(TranslateTypedChar(U'\t'), 9);
     EXPECT_EQ(TranslateTypedChar(U'\u00F1'), 0xA4);
     EXPECT_EQ(TranslateTypedChar(U'\u00E9'), 0x82);
-    EXPECT_EQ(TranslateTypedChar(U'\u0151'), 0) << "no such letter in code page 437";
+    // Letters code page 437 lacks are typed as tws-build stores them: the
+    // closest letter, the okina as an apostrophe; others are left out.
+    EXPECT_EQ(TranslateTypedChar(U'\u0151'), 'o');
+    EXPECT_EQ(TranslateTypedChar(U'\u0101'), 'a');
+    EXPECT_EQ(TranslateTypedChar(U'\u016B'), 'u');
+    EXPECT_EQ(TranslateTypedChar(U'\u02BB'), '\'');
     EXPECT_EQ(TranslateTypedChar(U'\u4E2D'), 0);
     EXPECT_EQ(TranslateTypedChar(U'\u00F3'), KeyMetaS) << "Alt+S sent as a meta character";
     EXPECT_EQ(TranslateTypedChar(U'\u00F0'), KeyMetaP);
