@@ -195,6 +195,9 @@ bool JumpToGroupStart(RecordReader& r, int initial, const GroupEntry& entry) {
     uint8_t copy[WindowSize];
     if (lo >= windowStart && hi <= f.position) {
         bytes = r.window + (lo - windowStart);
+    } else if (lo >= f.blockStart && hi <= f.blockStart + f.blockLength) {
+        // Already fetched with the block the window lies in.
+        bytes = f.block.data() + (lo - f.blockStart);
     } else {
         // Read for the look only when the reader would otherwise read at
         // least a whole window before reaching start, so that looking never

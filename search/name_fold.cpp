@@ -72,6 +72,43 @@ bool FoldChangesByte(unsigned char byte) {
     return Table().changes[byte];
 }
 
+bool FoldsToItself(const uint8_t* text, int length, bool dropsHistorical) {
+    const FoldTable& t = Table();
+    for (int i = 0; i < length; ++i) {
+        if (t.changes[text[i]])
+            return false;
+        // A word of 2 to 4 bytes at the start or after a blank may be a short form.
+        if ((i == 0 || text[i - 1] == ' ') && i + 1 < length && (text[i + 1] | 0x20) == 't') {
+            int end = i;
+            while (end < length && text[end] != ' ' && end - i <= 4) ++end;
+            const int n = end - i;
+            if (n >= 2 && n <= 4) {
+                char word[4];
+                for (int j = 0; j < n; ++j) {
+                    const uint8_t c = text[i + j];
+                    word[j] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+                }
+                if (LongForm(word, static_cast<size_t>(n)))
+                    return false;
+            }
+        }
+    }
+    static constexpr std::string_view Historical = " (HISTORICAL)";
+    const int h = static_cast<int>(Historical.size());
+    if (dropsHistorical && length > h && text[length - 1] == ')') {
+        int j = 0;
+        while (j < h) {
+            const uint8_t c = text[length - h + j];
+            if ((c >= 'a' && c <= 'z' ? c - 32 : c) != static_cast<uint8_t>(Historical[j]))
+                break;
+            ++j;
+        }
+        if (j == h)
+            return false;
+    }
+    return true;
+}
+
 void FoldNameInto(const uint8_t* text, int length, std::string& out) {
     const FoldTable& t = Table();
     out.clear();

@@ -33,4 +33,11 @@ void DropCountyWord(std::string& folded);
 // holding such a byte can match in folded form where its bytes do not.
 bool FoldChangesByte(unsigned char byte);
 
+// True when the folded form of a name is its bytes upper-cased (a to z) and,
+// with dropsHistorical, holds no " (HISTORICAL)" suffix: no byte that folding
+// changes and no short form. A comparison of such a name against a key that
+// folds to itself gives the same answer folded or not, so the searches fold
+// only the names this is false for.
+bool FoldsToItself(const uint8_t* text, int length, bool dropsHistorical);
+
 }  // namespace ts

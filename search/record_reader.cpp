@@ -45,9 +45,7 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "common/simd.h"
 
 namespace ts {
 
@@ -57,6 +55,13 @@ namespace {
 // count may be short when the file cannot give more.
 int Fill(FileSource& f, int64_t pos, int n, const uint8_t*& ptr) {
     if (pos < f.blockStart || pos + n > f.blockStart + f.blockLength) {
+        // Reading on from the block before: a search that goes on reading
+        // gets larger blocks, up to LargeBlock, so that a long group costs
+        // few system calls while a search that stops early reads little.
+        if (f.growBlocks && f.blockLength > 0 && pos >= f.blockStart &&
+            pos <= f.blockStart + f.blockLength)
+            f.blockSize = std::min<int64_t>(std::max<int64_t>(f.blockSize, 2 * f.blockLength),
+                                            std::max<int64_t>(f.blockSize, LargeBlock));
         const int64_t size = std::max<int64_t>(f.blockSize, n);
         if (f.block.size() < static_cast<size_t>(size))
             f.block.resize(size);
@@ -86,7 +91,7 @@ void MarkSeparators(RecordReader& r) {
         const int base = k * 64;
         uint64_t bits = 0;
         if (base + 64 <= n) {
-#if defined(__SSE2__)
+#if TOWNSCOPE_SSE2
             const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
             for (int j = 0; j < 4; ++j) {
                 const __m128i v =
@@ -146,6 +151,7 @@ bool OpenSource(FileSource& f, const std::string& path) {
     }
     f.length = st.st_size;
     f.position = 0;
+    f.growBlocks = false;
     f.blockStart = 0;
     f.blockLength = 0;
     return true;

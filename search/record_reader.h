@@ -11,6 +11,11 @@
 
 namespace ts {
 
+// The largest block a source asks the system for at once.
+constexpr int64_t LargeBlock = 256 * 1024;
+// A file this small is fetched whole by its first read.
+constexpr int64_t SmallFile = 64 * 1024;
+
 // An open state file with a block buffer over it.
 struct FileSource {
     int fd = -1;
@@ -22,6 +27,9 @@ struct FileSource {
     // How much one read from the system asks for: a window for searches that
     // stop early, more for searches that read the whole file.
     int64_t blockSize = 4096;
+    // Whether reading on doubles the block, up to LargeBlock: for a search
+    // that reads up to a point it cannot jump to.
+    bool growBlocks = false;
     int64_t bytesFetched = 0;  // from the system, for the measurements
 
     FileSource() = default;

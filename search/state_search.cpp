@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "common/simd.h"
 
 #include "common/text.h"
 #include "search/group_index.h"
@@ -113,6 +111,12 @@ bool NameMatchesInto(const SearchQuery& q, const uint8_t* name, int length, std:
         return true;
     }
     if (q.FoldedKey.empty())
+        return false;
+    // Folding a name that folds to itself against a key that does cannot
+    // change the answer the bytes gave (for the sound codes, only the
+    // classic code is compared on the bytes).
+    if (q.KeyFoldsToItself && (!IsSounds(type) || q.Scheme == SoundexScheme::Classic) &&
+        FoldsToItself(name, length, type == CityExact || type == CitySounds))
         return false;
     FoldStoredName(type, name, length, folded);
     if (IsPartial(type))
@@ -279,7 +283,7 @@ inline bool KeyAt(const uint8_t* text, int i, int length, std::string_view key) 
 int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_view key,
                          std::string_view folded, bool shortForms, const uint64_t* mask) {
     const bool second = !folded.empty() && folded != key;
-#if defined(__SSE2__)
+#if TOWNSCOPE_SSE2
     // A key byte in either case, as two vectors made once.
     struct Either {
         __m128i upper, lower;
@@ -335,8 +339,10 @@ int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_
 }
 
 // Moves the reader forward to the group of names beginning with the initial
-// byte when the index beside the file shows it; defined below.
-void JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader);
+// byte when the index beside the file shows it; false when there is no index
+// made for this file, so that the reader reads every record up to the group.
+// Defined below.
+bool JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader);
 
 struct Searcher {
     const SearchQuery& q;
@@ -399,7 +405,10 @@ struct Searcher {
         bool have = false, more = true;
         for (int initial : initials) {
             if (!have || FirstByte(r.data, r.NameLength()) < initial) {
-                JumpToInitialGroup(initial, path, reader);
+                // Without a usable index every record before the group is
+                // read: in blocks that grow, not a window at a time.
+                if (!JumpToInitialGroup(initial, path, reader) && reader.file)
+                    reader.file->growBlocks = true;
                 more = ReadRecord(reader, r);
                 have = true;
             }
@@ -543,13 +552,14 @@ int16_t Word(const uint8_t* p) {
 // it; otherwise the reader reads on from where it stands, as without an index.
 // The reader only ever moves forward, so a later call for a higher initial is
 // safe too.
-void JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader) {
+bool JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader) {
     GroupEntry e;
     if (!reader.loaded || reader.ended || reader.mode != ReaderMode::Place ||
-        !ReadGroupEntry(GroupIndexPath(path), reader.file->length, initial, e) ||
-        e.start <= ReaderOffset(reader))
-        return;
-    JumpToGroupStart(reader, initial, e);
+        !ReadGroupEntry(GroupIndexPath(path), reader.file->length, initial, e))
+        return false;
+    if (e.start > ReaderOffset(reader))
+        JumpToGroupStart(reader, initial, e);
+    return true;
 }
 
 }  // namespace
@@ -583,6 +593,7 @@ void PrepareQuery(SearchQuery& q) {
     q.KeyInitial = q.SearchKey.empty() ? -1 : static_cast<unsigned char>(q.SearchKey[0]);
     q.KeySoundex = q.SearchKey.empty() ? "0000" : Soundex(q.SearchKey);
     q.FoldedKey = FoldedKeyFor(q.SearchType, q.SearchKey);
+    q.KeyFoldsToItself = q.FoldedKey == q.SearchKey;
     q.FoldedCodes.clear();
     if (!q.FoldedKey.empty())
         q.FoldedCodes = SoundCodes(q.Scheme, q.FoldedKey);
@@ -669,7 +680,10 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     // stop early and read window by window.
     const bool wholeFile =
         q.SearchType == CityPartial || q.SearchType == CountyCities || q.SearchType == CitiesNear;
-    f.blockSize = wholeFile ? 256 * 1024 : WindowSize;
+    // A small file is read whole at once: a system call costs more than its bytes.
+    f.blockSize = wholeFile ? LargeBlock : WindowSize;
+    if (f.length <= SmallFile)
+        f.blockSize = std::max<int64_t>(f.length, WindowSize);
     Searcher s{q, state, engine, sink, path, {}, {}};
     StartReader(s.reader, f);
     s.reader.mode = ReaderMode::CountyName;

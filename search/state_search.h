@@ -28,6 +28,9 @@ struct SearchQuery {
     // sounds-like searches, without the county word for the county searches;
     // empty when nothing of the key is left to compare.
     std::string FoldedKey;
+    // Whether FoldedKey is the SearchKey itself: a name that folds to itself
+    // then matches folded exactly when its bytes match.
+    bool KeyFoldsToItself = false;
     // The folded key's codes under the scheme.
     std::vector<std::string> FoldedCodes;
     // SearchType 5: the centre, its box, the radius and what the captions

@@ -7,6 +7,7 @@
 #include "common/cp437.h"
 #include "common/search_types.h"
 #include "common/text.h"
+#include "search/soundex.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
@@ -271,6 +272,73 @@ TEST(NameFold, PartialSearchAgreesWithEveryFoldedName) {
         for (auto& e : expected)
             while (!e.empty() && e.back() == ' ') e.pop_back();
         ASSERT_EQ(found, expected) << "round " << round << " key '" << key << "'";
+    }
+}
+
+}  // namespace ts
+
+namespace ts {
+
+// The shortcut that skips folding (a name that folds to itself, against a
+// key that does) against folding every name: FoldsToItself agrees with
+// FoldName, and the exact, sounds-like and partial comparisons give the
+// answer of the folded comparison, over generated names (fixed seed; a
+// failure names the round).
+TEST(NameFold, FoldingShortcutAgreesWithFolding) {
+    std::mt19937 rng(25);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const std::vector<std::string> words = {
+        "St.", "St", "sT", "Ste", "ste.", "Mt", "Ft.", "Pt", "Stx", "Saint", "Mount", "West",
+        "Ca\xA4on", "'Aiea", "O`Neil", "\xE1", "(historical)", "(HISTORICAL)", "Tee", "T",
+        "at", "Smith", "Smyth", "Oldtown", "a", "t"};
+    auto name = [&] {
+        std::string n;
+        const int parts = pick(0, 4);
+        for (int i = 0; i < parts; ++i) {
+            if (!n.empty())
+                n += pick(0, 4) ? " " : "";
+            n += words[pick(0, static_cast<int>(words.size()) - 1)];
+        }
+        return n;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        const std::string n = name();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(n.data());
+        const int length = static_cast<int>(n.size());
+        for (bool dropsHistorical : {false, true}) {
+            std::string folded = FoldName(n);
+            const bool same = folded == UpperAz(n);
+            if (dropsHistorical)
+                DropHistorical(folded);
+            EXPECT_EQ(FoldsToItself(bytes, length, dropsHistorical),
+                      same && folded == UpperAz(n))
+                << "round " << round << " name '" << n << "'";
+        }
+        const std::string key = UpperAz(name());
+        if (key.empty())
+            continue;
+        for (int type : {CityExact, CitySounds, CityPartial, CountyExact}) {
+            SearchQuery q;
+            q.SearchType = type;
+            q.SearchKey = key;
+            PrepareQuery(q);
+            std::string folded = FoldName(n);
+            if (type == CityExact || type == CitySounds)
+                DropHistorical(folded);
+            bool expected = false;
+            if (type == CityExact || type == CountyExact)
+                expected = UpperAz(n) == key || (!q.FoldedKey.empty() && folded == q.FoldedKey);
+            else if (type == CityPartial)
+                expected = UpperAz(n).find(key) != std::string::npos ||
+                           (!q.FoldedKey.empty() && folded.find(q.FoldedKey) != std::string::npos);
+            else
+                expected = (!n.empty() && Soundex(n) == q.KeySoundex) ||
+                           (!q.FoldedKey.empty() && !folded.empty() &&
+                            Soundex(folded) == q.FoldedCodes[0]);
+            EXPECT_EQ(NameMatches(q, n), expected)
+                << "round " << round << " type " << type << " name '" << n << "' key '" << key
+                << "'";
+        }
     }
 }
 
