@@ -51,6 +51,20 @@ ssize_t PreadRetrying(int fd, void* buffer, size_t size, off_t offset) {
     return got;
 }
 
+ssize_t PreadFully(int fd, void* buffer, size_t size, off_t offset) {
+    char* p = static_cast<char*>(buffer);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = PreadRetrying(fd, p + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0)
+            return got > 0 ? static_cast<ssize_t>(got) : -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 int WriteAll(int fd, const void* bytes, size_t size) {
     const char* p = static_cast<const char*>(bytes);
     while (size > 0) {

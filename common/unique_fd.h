@@ -35,6 +35,10 @@ private:
 // the byte count, 0 at the end, -1 with errno set.
 ssize_t ReadRetrying(int fd, void* buffer, size_t size);
 ssize_t PreadRetrying(int fd, void* buffer, size_t size, off_t offset);
+// As many of the size bytes at offset as the file has, going on after
+// interruptions and short reads: the count (short only at the end), or -1
+// with errno set when nothing could be read for an error.
+ssize_t PreadFully(int fd, void* buffer, size_t size, off_t offset);
 // Writes all the bytes, going on after interruptions and short writes:
 // 0, or the errno of the failure.
 int WriteAll(int fd, const void* bytes, size_t size);

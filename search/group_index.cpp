@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "search/state_file_format.h"
 
 namespace ts {
@@ -32,16 +33,7 @@ int64_t GetInt64(const unsigned char* p) {
 }
 
 bool ReadFully(int fd, unsigned char* dst, size_t n, off_t at) {
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = pread(fd, dst + got, n - got, at + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        got += static_cast<size_t>(r);
-    }
-    return true;
+    return PreadFully(fd, dst, n, at) == static_cast<ssize_t>(n);
 }
 
 // First byte of a place record's name; an empty name counts as -1, as the
@@ -112,15 +104,8 @@ bool BuildGroupIndex(const std::string& stateFilePath, GroupIndex& index) {
     // show to be one (the first record needs no showing), near enough that
     // the bytes from it to start fit in a window.
     std::string bytes(static_cast<size_t>(f.length), '\0');
-    int64_t have = 0;
-    while (have < f.length) {
-        const ssize_t k = pread(f.fd, bytes.data() + have, f.length - have, have);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            break;
-        have += k;
-    }
+    const int64_t have =
+        std::max<ssize_t>(0, PreadFully(f.fd, bytes.data(), static_cast<size_t>(f.length), 0));
     auto at = [&](int64_t x) { return x < have ? static_cast<uint8_t>(bytes[x]) : 0; };
     auto anchor = [&](size_t i) {
         for (size_t j = i; j-- > 0;) {
@@ -204,15 +189,7 @@ bool JumpToGroupStart(RecordReader& r, int initial, const GroupEntry& entry) {
         // costs more than it saves.
         if (start < f.position + WindowSize)
             return false;
-        int got = 0;
-        while (got < n) {
-            const ssize_t k = pread(f.fd, copy + got, n - got, lo + got);
-            if (k < 0 && errno == EINTR)
-                continue;
-            if (k <= 0)
-                break;
-            got += static_cast<int>(k);
-        }
+        const int got = static_cast<int>(std::max<ssize_t>(0, PreadFully(f.fd, copy, n, lo)));
         f.bytesFetched += got;
         if (got < n)
             return false;
