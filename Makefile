@@ -66,12 +66,13 @@ test-sanitize: check-test-deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The parallel finder's tests under ThreadSanitizer.
+# The tests of the threads (the parallel search, the finder, the builder, the
+# resolver) under ThreadSanitizer.
 TSAN_BUILD ?= build-tsan
 test-tsan: check-test-deps
 	cmake -S . -B $(TSAN_BUILD) -DTOWNSCOPE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target townscope_tests tws-find tws-build
-	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R 'TwsFind|TwsBuild'
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R 'TwsFind|TwsBuild|ParallelSearch|Resolve|ScreenSink'
 
 # The suite with the searches' scalar paths only (no SSE2), so they cannot rot.
 SCALAR_BUILD ?= build-scalar
