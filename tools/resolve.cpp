@@ -470,8 +470,18 @@ const char* HowWord(ResolveHow h) {
 // searches fold names (accents, apostrophes, case, Saint and St.), without a
 // " (historical)", the blanks at the ends trimmed.
 void ComparisonFormInto(std::string& out, std::string_view name) {
-    FoldNameInto(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()), out);
-    DropHistorical(out);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    const int length = static_cast<int>(name.size());
+    if (FoldsToItself(bytes, length, true)) {
+        // Most names: folding would only upper-case them.
+        out.assign(name.data(), name.size());
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+    } else {
+        FoldNameInto(bytes, length, out);
+        DropHistorical(out);
+    }
     size_t b = 0, e = out.size();
     while (b < e && out[b] == ' ') ++b;
     while (e > b && out[e - 1] == ' ') --e;
