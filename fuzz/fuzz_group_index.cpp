@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "search/group_index.h"
 #include "search/state_search.h"
 #include "tests/support/group_order.h"
@@ -28,31 +29,14 @@ struct LineSink : ts::MatchSink {
     }
 };
 
-std::string NewDirectory() {
-    char tmpl[] = "/tmp/townscope-fuzz-index-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made)
-        std::abort();
-    return made;
-}
-
 const std::string& WithIndex() {
-    static const std::string dir = NewDirectory();
+    static const std::string dir = ts::fuzz::NewDirectory("index-with");
     return dir;
 }
 
 const std::string& WithoutIndex() {
-    static const std::string dir = NewDirectory();
+    static const std::string dir = ts::fuzz::NewDirectory("index-without");
     return dir;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
 }
 
 std::vector<std::string> Lines(const std::string& dir, int type, const std::string& key) {
@@ -119,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t restLength = size - 3 - stateLength;
 
     const std::string indexed = WithIndex() + "/TWS.AL";
-    WriteFile(indexed, state);
-    WriteFile(WithoutIndex() + "/TWS.AL", state);
+    ts::fuzz::WriteFile(indexed, state);
+    ts::fuzz::WriteFile(WithoutIndex() + "/TWS.AL", state);
     const ts::test::ReaderView view = ts::test::ViewAsReader(indexed);
     ts::GroupIndex own;
     if (!ts::BuildGroupIndex(indexed, own))
@@ -164,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         index.assign(reinterpret_cast<const char*>(rest), restLength);
     }
-    WriteFile(ts::GroupIndexPath(indexed), index);
+    ts::fuzz::WriteFile(ts::GroupIndexPath(indexed), index);
     const bool mustAgree = ownUnchanged || view.inOrder;
 
     // Keys: names of records the input picks, and a few fixed ones.

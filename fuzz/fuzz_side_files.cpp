@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "search/side_files.h"
 #include "search/state_search.h"
 
@@ -29,31 +30,14 @@ struct OfficialSink : ts::MatchSink {
     }
 };
 
-std::string NewDirectory() {
-    char tmpl[] = "/tmp/townscope-fuzz-side-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made)
-        std::abort();
-    return made;
-}
-
 const std::string& WithSides() {
-    static const std::string dir = NewDirectory();
+    static const std::string dir = ts::fuzz::NewDirectory("side-with");
     return dir;
 }
 
 const std::string& Plain() {
-    static const std::string dir = NewDirectory();
+    static const std::string dir = ts::fuzz::NewDirectory("side-plain");
     return dir;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
 }
 
 std::vector<std::string> Official(const std::string& dir, int type, const std::string& key) {
@@ -84,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* rest = data + 3 + stateLength;
     const size_t restLength = size - 3 - stateLength;
     const std::string withSides = WithSides() + "/TWS.AL";
-    WriteFile(withSides, state);
-    WriteFile(Plain() + "/TWS.AL", state);
+    ts::fuzz::WriteFile(withSides, state);
+    ts::fuzz::WriteFile(Plain() + "/TWS.AL", state);
 
     std::string ids, variants;
     if ((flags & 1) == 0) {
@@ -109,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         variants.assign(reinterpret_cast<const char*>(rest) + restLength / 2,
                         restLength - restLength / 2);
     }
-    WriteFile(ts::FeatureIdsPath(withSides), ids);
-    WriteFile(ts::VariantsPath(withSides), variants);
+    ts::fuzz::WriteFile(ts::FeatureIdsPath(withSides), ids);
+    ts::fuzz::WriteFile(ts::VariantsPath(withSides), variants);
 
     static const struct {
         int type;

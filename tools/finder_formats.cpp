@@ -20,13 +20,6 @@ double Radians(double d) {
     return d * Pi / 180.0;
 }
 
-// Rounded to the decimals printed; a value that rounds to zero is plain 0,
-// never -0 (longitude 0 is stored as 0 west).
-double Rounded(double v, int decimals) {
-    const double f = std::pow(10.0, decimals);
-    const double r = std::round(v * f) / f;
-    return r == 0 ? 0.0 : r;
-}
 
 std::string Trimmed(std::string_view cp437) {
     return Utf8FromCp437(TrimBlanks(cp437));
@@ -36,29 +29,7 @@ int TwoDigits(std::string_view s, size_t at) {
     return (s[at] - '0') * 10 + (s[at + 1] - '0');
 }
 
-// A text field: one that a spreadsheet would take for a formula gets a
-// single quote before it; then RFC 4180, quoted when it holds a comma, a
-// quote or a line end.
-std::string CsvText(const std::string& text) {
-    const bool formula =
-        !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
-    const std::string f = formula ? "'" + text : text;
-    if (f.find_first_of(",\"\r\n") == std::string::npos)
-        return f;
-    std::string out = "\"";
-    for (char c : f) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
-std::string Number(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, Rounded(v, decimals));
-    return buf;
-}
 
 // The side files' fields; an id or class the files do not give is null.
 void AddFeatureFields(nlohmann::ordered_json& o, const FoundRecord& r) {
@@ -104,6 +75,38 @@ nlohmann::ordered_json Properties(const FoundRecord& r, bool places, bool near, 
 }
 
 }  // namespace
+
+// Rounded to the decimals printed; a value that rounds to zero is plain 0,
+// never -0 (longitude 0 is stored as 0 west).
+double Rounded(double v, int decimals) {
+    const double f = std::pow(10.0, decimals);
+    const double r = std::round(v * f) / f;
+    return r == 0 ? 0.0 : r;
+}
+
+// A text field: one that a spreadsheet would take for a formula gets a
+// single quote before it; then RFC 4180, quoted when it holds a comma, a
+// quote or a line end.
+std::string CsvText(const std::string& text) {
+    const bool formula =
+        !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+    const std::string f = formula ? "'" + text : text;
+    if (f.find_first_of(",\"\r\n") == std::string::npos)
+        return f;
+    std::string out = "\"";
+    for (char c : f) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Number(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, Rounded(v, decimals));
+    return buf;
+}
 
 double DecimalOfDdmmss(std::string_view t, bool latitude) {
     const size_t degreeDigits = latitude ? 2 : 3;

@@ -51,6 +51,14 @@ bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& dd
 // longitude as an east-positive value (beyond 180 west is east).
 double DecimalOfDdmmss(std::string_view ddmmss, bool latitude);
 
+// The pieces of every CSV and JSON the finder writes: a number rounded to
+// the decimals printed (never -0), its text, and a CSV text field (one a
+// spreadsheet would take for a formula gets a single quote before it, then
+// RFC 4180 quoting).
+double Rounded(double v, int decimals);
+std::string Number(double v, int decimals);
+std::string CsvText(const std::string& text);
+
 // The records in each form; CSV lines end in CRLF.
 std::string CsvOf(const std::vector<FoundRecord>& records, bool places, bool near);
 std::string JsonOf(const std::vector<FoundRecord>& records, bool places, bool near);

@@ -379,35 +379,13 @@ ResolvedPlace Answer(const PlaceInput& in, const Wanted& w, Found& found) {
     return a;
 }
 
-std::string CsvField(const std::string& f) {
-    if (f.find_first_of(",\"\r\n") == std::string::npos)
-        return f;
-    std::string out = "\"";
-    for (char c : f) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-double Rounded5(double v) {
-    return std::round(v * 1e5) / 1e5;
-}
-
 void AddPlaceFields(nlohmann::ordered_json& o, const StoredMatch& m) {
     const FoundRecord r = FoundFrom(View(m));
     o["state"] = r.state;
     o["name"] = r.name;
     o["county"] = r.county;
-    o["latitude"] = Rounded5(r.latitude);
-    o["longitude"] = Rounded5(r.longitude);
+    o["latitude"] = Rounded(r.latitude, 5);
+    o["longitude"] = Rounded(r.longitude, 5);
     o["feature_id"] = m.FeatureId;
 }
 
@@ -609,13 +587,13 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
 std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers) {
     std::string out = "place,status,how,state,name,county,latitude,longitude,feature_id\r\n";
     for (const ResolvedPlace& a : answers) {
-        out += CsvField(a.place) + "," + StatusWord(a.status) + "," + HowWord(a.how);
+        out += CsvText(a.place) + "," + StatusWord(a.status) + "," + HowWord(a.how);
         if (a.status == ResolveStatus::Unique) {
             const StoredMatch& m = a.candidates[0];
             const FoundRecord r = FoundFrom(View(m));
-            out += "," + CsvField(r.state) + "," + CsvField(r.name) + "," + CsvField(r.county) +
-                   "," + Fixed(r.latitude, 5) + "," + Fixed(r.longitude, 5) + "," +
-                   CsvField(m.FeatureId);
+            out += "," + CsvText(r.state) + "," + CsvText(r.name) + "," + CsvText(r.county) +
+                   "," + Number(r.latitude, 5) + "," + Number(r.longitude, 5) + "," +
+                   CsvText(m.FeatureId);
         } else {
             out += ",,,,,,";
         }

@@ -12,6 +12,7 @@
 #include "common/states.h"
 #include "search/every_place.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sample_data.h"
 #include "tools/finder_formats.h"
 #include "tools/nearest.h"
 #include "tools/resolve.h"
@@ -22,18 +23,7 @@ using test::TempDir;
 
 namespace {
 
-const std::string& SampleDir() {
-    static TempDir dir;
-    static bool built = false;
-    if (!built) {
-        EXPECT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE +
-                               " >/dev/null")
-                                  .c_str()),
-                  0);
-        built = true;
-    }
-    return dir.path;
-}
+using test::SampleDir;
 
 struct Result {
     std::string out, err;
@@ -226,6 +216,9 @@ TEST(ResolveCommand, PlaceListFromStandardInput) {
     EXPECT_EQ(none.status, 1);
     const Result json = Find("--format json resolve -", "Boulder, CO\n");
     EXPECT_EQ(nlohmann::json::parse(json.out)[0]["county"], "Boulder");
+    // A place text a spreadsheet would run as a formula is quoted as such.
+    const Result formula = Find("resolve -", "=HYPERLINK(\"x\")\n");
+    EXPECT_EQ(Lines(formula.out, "\r\n")[1].substr(0, 4), "\"'=H") << formula.out;
 }
 
 // A GEDCOM file of its own: its places resolved in the order they appear,
