@@ -488,24 +488,24 @@ std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all) {
     return out;
 }
 
-std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
-                                         const std::string& directory, ResolveStats* stats,
-                                         const std::function<void(int, int)>& progress, int jobs) {
-    std::vector<Wanted> wanted;
-    wanted.reserve(places.size());
-    for (const PlaceInput& p : places) wanted.push_back(Prepare(p));
-    // The places of each state; those without a state are looked for in all.
+namespace {
+
+// One state file's pass and what it found for the places looked for in it.
+struct Task {
+    int state = 0;
+    std::vector<int> here;
+    std::vector<Found> found;
+    bool missing = false;
+    int64_t bytesRead = 0;
+};
+
+// A task for each state with places to look for; those without a state
+// are looked for in all.
+std::vector<Task> TasksOf(const std::vector<Wanted>& wanted) {
     std::vector<int> byState[StateCount + 1];
     for (int i = 0; i < static_cast<int>(wanted.size()); ++i)
         if (wanted[i].searched)
             byState[wanted[i].text.state].push_back(i);
-    struct Task {
-        int state = 0;
-        std::vector<int> here;
-        std::vector<Found> found;
-        bool missing = false;
-        int64_t bytesRead = 0;
-    };
     std::vector<Task> tasks;
     for (int s = 1; s <= StateCount; ++s) {
         Task t;
@@ -515,17 +515,27 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
         if (!t.here.empty())
             tasks.push_back(std::move(t));
     }
-    // The states are independent: several are read at a time, the largest
-    // files first, and what each found is put together in state order after.
+    return tasks;
+}
+
+int64_t StateFileSize(const std::string& directory, int state) {
+    struct stat st {};
+    const StateRef ref{StateAbbreviations[state], StateNames[state]};
+    const std::string path =
+        (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(ref);
+    return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// The states are independent: several are read at a time, the largest
+// files first; each task keeps what it found.
+void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
+              const std::string& directory, const std::function<void(int, int)>& progress,
+              int jobs) {
     std::vector<size_t> order(tasks.size());
     std::vector<int64_t> sizes(tasks.size());
     for (size_t t = 0; t < tasks.size(); ++t) {
         order[t] = t;
-        struct stat st {};
-        const StateRef ref{StateAbbreviations[tasks[t].state], StateNames[tasks[t].state]};
-        const std::string path =
-            (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(ref);
-        sizes[t] = stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+        sizes[t] = StateFileSize(directory, tasks[t].state);
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
@@ -554,30 +564,48 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
     const int workers = std::max(1, std::min<int>(jobs, static_cast<int>(tasks.size())));
     if (workers == 1) {
         work();
-    } else {
-        std::vector<std::thread> threads;
-        for (int w = 0; w < workers; ++w) threads.emplace_back(work);
-        for (std::thread& t : threads) t.join();
+        return;
     }
-    std::vector<Found> merged(wanted.size());
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+}
+
+// What the tasks found, put together in state order, place by place.
+std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* stats) {
+    std::vector<Found> merged(count);
     for (Task& task : tasks) {
         for (size_t i = 0; i < task.here.size(); ++i)
             for (int s = ExactStep; s < StepCount; ++s)
                 for (Candidate& c : task.found[i].step[s])
                     merged[task.here[i]].step[s].push_back(std::move(c));
-        if (stats) {
-            stats->bytesRead += task.bytesRead;
-            if (task.missing) {
-                const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
-                MatchRecord m;
-                m.Kind = MatchKind::StateNotFound;
-                m.State = &ref;
-                stats->missingStates.push_back(MatchLine(m));
-            }
+        if (!stats)
+            continue;
+        stats->bytesRead += task.bytesRead;
+        if (task.missing) {
+            const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
+            MatchRecord m;
+            m.Kind = MatchKind::StateNotFound;
+            m.State = &ref;
+            stats->missingStates.push_back(MatchLine(m));
         }
     }
     if (stats)
         stats->statesRead = static_cast<int>(tasks.size());
+    return merged;
+}
+
+}  // namespace
+
+std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
+                                         const std::string& directory, ResolveStats* stats,
+                                         const std::function<void(int, int)>& progress, int jobs) {
+    std::vector<Wanted> wanted;
+    wanted.reserve(places.size());
+    for (const PlaceInput& p : places) wanted.push_back(Prepare(p));
+    std::vector<Task> tasks = TasksOf(wanted);
+    RunTasks(tasks, wanted, directory, progress, jobs);
+    std::vector<Found> merged = Merged(tasks, wanted.size(), stats);
     std::vector<ResolvedPlace> out;
     out.reserve(places.size());
     for (size_t i = 0; i < places.size(); ++i) out.push_back(Answer(places[i], wanted[i], merged[i]));
