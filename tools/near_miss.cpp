@@ -1,6 +1,8 @@
 #include "tools/near_miss.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "search/every_place.h"
 #include "search/name_fold.h"
@@ -43,33 +45,58 @@ int NearMissAllowance(const std::string& foldedKey) {
     return letters <= 8 ? 1 : 2;
 }
 
+namespace {
+
+// One state's near misses: its places, or its counties.
+std::vector<NearMiss> StateNearMisses(const SearchQuery& q, const StateRef& state,
+                                      const std::string& directory, EngineState& engine) {
+    std::vector<NearMiss> found;
+    NearMissSink sink(q, found);
+    ForEachPlace(state, directory, engine, sink);
+    if (q.SearchType != CountyExact)
+        return found;
+    for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
+        const std::string& county = engine.CountyTable[i];
+        FoldNameInto(reinterpret_cast<const uint8_t*>(county.data()),
+                     static_cast<int>(county.size()), sink.folded);
+        DropCountyWord(sink.folded);
+        const int d = EditDistance(sink.folded, q.FoldedKey, sink.allowance);
+        if (d > sink.allowance)
+            continue;
+        NearMiss m;
+        m.distance = d;
+        m.match.Kind = MatchKind::County;
+        m.match.State = state;
+        m.match.County = county;
+        found.push_back(std::move(m));
+    }
+    return found;
+}
+
+}  // namespace
+
 std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<StateRef>& states,
                                      const std::string& directory) {
     std::vector<NearMiss> found;
-    if ((q.SearchType != CityExact && q.SearchType != CountyExact) || q.FoldedKey.empty())
+    if ((q.SearchType != CityExact && q.SearchType != CountyExact) || q.FoldedKey.empty() ||
+        states.empty())
         return found;
-    EngineState engine;
-    for (const StateRef& state : states) {
-        NearMissSink sink(q, found);
-        ForEachPlace(state, directory, engine, sink);
-        if (q.SearchType != CountyExact)
-            continue;
-        for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
-            std::string county = engine.CountyTable[i];
-            FoldNameInto(reinterpret_cast<const uint8_t*>(county.data()),
-                         static_cast<int>(county.size()), sink.folded);
-            DropCountyWord(sink.folded);
-            const int d = EditDistance(sink.folded, q.FoldedKey, sink.allowance);
-            if (d > sink.allowance)
-                continue;
-            NearMiss m;
-            m.distance = d;
-            m.match.Kind = MatchKind::County;
-            m.match.State = state;
-            m.match.County = county;
-            found.push_back(std::move(m));
-        }
-    }
+    // Every place of every state is looked at: the states several at a
+    // time, what each found put together in table order.
+    std::vector<std::vector<NearMiss>> byState(states.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        EngineState engine;
+        for (size_t i; (i = next++) < states.size();)
+            byState[i] = StateNearMisses(q, states[i], directory, engine);
+    };
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, states.size());
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    for (auto& one : byState)
+        for (NearMiss& m : one) found.push_back(std::move(m));
     std::stable_sort(found.begin(), found.end(),
                      [](const NearMiss& a, const NearMiss& b) { return a.distance < b.distance; });
     return found;
