@@ -208,15 +208,6 @@ void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) 
     }
 }
 
-// The 16 bits of the mask from byte i on.
-inline unsigned NameBits16(const uint64_t* mask, int i) {
-    const int w = i >> 6, b = i & 63;
-    uint64_t bits = mask[w] >> b;
-    if (b > 48 && w + 1 < WindowSize / 64)
-        bits |= mask[w + 1] << (64 - b);
-    return static_cast<unsigned>(bits & 0xFFFF);
-}
-
 inline bool IsNameByte(const uint64_t* mask, int i) {
     return (mask[i >> 6] >> (i & 63)) & 1;
 }
@@ -277,59 +268,97 @@ inline bool KeyAt(const uint8_t* text, int i, int length, std::string_view key) 
     return true;
 }
 
+#if TOWNSCOPE_SSE2
+// One key byte in either case: letters compare with the case bit set, other
+// bytes as they are.
+struct EitherCase {
+    __m128i caseBit, value;
+    explicit EitherCase(unsigned char c) {
+        const unsigned char l = c | 0x20;
+        const bool letter = l >= 'a' && l <= 'z';
+        caseBit = _mm_set1_epi8(letter ? 0x20 : 0);
+        value = _mm_set1_epi8(static_cast<char>(letter ? l : c));
+    }
+    uint64_t In(__m128i v) const {
+        return static_cast<uint16_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, caseBit), value)));
+    }
+};
+
+// The bits of a 64-byte word where the byte pair (first, second) stands:
+// bit 63 pairs with the byte after the word, which the caller tells.
+inline uint64_t Pairs(uint64_t first, uint64_t second, bool secondAfter) {
+    return first & ((second >> 1) | (static_cast<uint64_t>(secondAfter) << 63));
+}
+#endif
+
 // The first place at or after from where a record can match a partial
 // search: the key, the folded key (when it differs) or a fold alarm; length
-// when there is none. Both keys are at least 2 bytes long.
+// when there is none. Both keys are at least 2 bytes long. The window is
+// looked at 64 bytes a word, as the name-byte mask is laid out: a key or an
+// alarm that is no name byte (a data byte that looks like an accent, say)
+// is dropped by one AND, so only name bytes are looked at one by one.
 int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_view key,
                          std::string_view folded, bool shortForms, const uint64_t* mask) {
     const bool second = !folded.empty() && folded != key;
 #if TOWNSCOPE_SSE2
-    // A key byte in either case, as two vectors made once.
-    struct Either {
-        __m128i upper, lower;
-        explicit Either(unsigned char c)
-            : upper(_mm_set1_epi8(static_cast<char>(c))),
-              lower(_mm_set1_epi8(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c))) {}
-        __m128i In(__m128i v) const {
-            return _mm_or_si128(_mm_cmpeq_epi8(v, upper), _mm_cmpeq_epi8(v, lower));
-        }
-    };
-    const Either k0(key[0]), k1(key[1]);
-    const Either f0(second ? folded[0] : 0), f1(second ? folded[1] : 0);
+    const EitherCase k0(key[0]), k1(key[1]);
+    const EitherCase f0(second ? folded[0] : 0), f1(second ? folded[1] : 0);
+    const EitherCase tee('t');
     const __m128i lower = _mm_set1_epi8(0x20), apostrophe = _mm_set1_epi8('\''),
-                  backtick = _mm_set1_epi8('`');
-    for (; from + 17 <= length; from += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1));
-        __m128i hits = _mm_and_si128(k0.In(a), k1.In(b));
-        if (second)
-            hits = _mm_or_si128(hits, _mm_and_si128(f0.In(a), f1.In(b)));
-        // Apostrophes and backticks compare to all ones: with the bytes
-        // from 0x80 up, one mask of the high bits gives them all.
-        __m128i alarm =
-            _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, backtick)));
-        if (shortForms) {
-            const __m128i al = _mm_or_si128(a, lower);
-            const __m128i smfp = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('s')),
-                             _mm_cmpeq_epi8(al, _mm_set1_epi8('m'))),
-                _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('f')),
-                             _mm_cmpeq_epi8(al, _mm_set1_epi8('p'))));
-            alarm = _mm_or_si128(alarm, _mm_and_si128(smfp, _mm_cmpeq_epi8(_mm_or_si128(b, lower),
-                                                                           _mm_set1_epi8('t'))));
+                  backtick = _mm_set1_epi8('`'), s = _mm_set1_epi8('s'), m = _mm_set1_epi8('m'),
+                  f = _mm_set1_epi8('f'), p = _mm_set1_epi8('p');
+    auto sameUp = [](uint8_t c, char k) { return Up(c) == static_cast<unsigned char>(k); };
+    int w = from >> 6;
+    uint64_t fromBits = ~0ULL << (from & 63);
+    for (; w * 64 + 64 <= length; ++w, fromBits = ~0ULL) {
+        const uint64_t names = mask[w] & fromBits;
+        if (names == 0)
+            continue;
+        const uint8_t* word = text + w * 64;
+        uint64_t m0 = 0, m1 = 0, n0 = 0, n1 = 0, alarm = 0, smfp = 0, t = 0;
+        for (int j = 0; j < 4; ++j) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 16 * j));
+            m0 |= k0.In(v) << (16 * j);
+            m1 |= k1.In(v) << (16 * j);
+            if (second) {
+                n0 |= f0.In(v) << (16 * j);
+                n1 |= f1.In(v) << (16 * j);
+            }
+            // Apostrophes and backticks compare to all ones: with the bytes
+            // from 0x80 up, one mask of the high bits gives them all.
+            const __m128i a = _mm_or_si128(
+                v, _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, backtick)));
+            alarm |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(a)))
+                     << (16 * j);
+            if (shortForms) {
+                const __m128i l = _mm_or_si128(v, lower);
+                const __m128i sm = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(l, s), _mm_cmpeq_epi8(l, m)),
+                    _mm_or_si128(_mm_cmpeq_epi8(l, f), _mm_cmpeq_epi8(l, p)));
+                smfp |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(sm)))
+                        << (16 * j);
+                t |= tee.In(v) << (16 * j);
+            }
         }
-        unsigned alarms = static_cast<unsigned>(_mm_movemask_epi8(alarm));
-        if (alarms)
-            alarms &= NameBits16(mask, from);
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)) | alarms;
+        // The byte after the word, for the pairs that begin at its last byte.
+        const bool more = w * 64 + 64 < length;
+        const uint8_t after = more ? word[64] : 0;
+        uint64_t bits = Pairs(m0, m1, more && sameUp(after, key[1])) | alarm;
+        if (second)
+            bits |= Pairs(n0, n1, more && sameUp(after, folded[1]));
+        if (shortForms)
+            bits |= Pairs(smfp, t, more && (after | 0x20) == 't');
+        bits &= names;
         while (bits) {
-            const int i = from + __builtin_ctz(bits);
+            const int i = w * 64 + __builtin_ctzll(bits);
             if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
                 FoldAlarm(text, i, length, shortForms, mask))
                 return i;
             bits &= bits - 1;
         }
     }
+    from = std::max(from, w * 64);
 #endif
     for (int i = from; i < length; ++i)
         if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
