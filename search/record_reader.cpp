@@ -111,13 +111,19 @@ void MarkSeparators(RecordReader& r) {
     }
     // Separators with another 0xFF up to 7 bytes before them: found once per
     // window, so that passing over records needs no second look at the bytes.
-    uint64_t previous = 0;
+    // The bits shifted by 1 to 7 come in three doublings; those shifted past
+    // a word's end are the low bits up to the highest one carried over.
+    uint64_t carry = 0;
     for (int k = 0; k < words; ++k) {
         const uint64_t bits = r.separators[k];
-        uint64_t near = 0;
-        for (int d = 1; d <= 7; ++d) near |= (bits << d) | (previous >> (64 - d));
-        r.crowded[k] = bits & near;
-        previous = bits;
+        uint64_t near = (bits << 1) | (bits << 2);
+        near |= near << 2;
+        near |= near << 3;
+        r.crowded[k] = bits & (near | carry);
+        uint64_t top = bits >> 57;
+        top |= top >> 1;
+        top |= top >> 2;
+        carry = top | (top >> 4);
     }
 }
 

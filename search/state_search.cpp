@@ -165,11 +165,6 @@ std::vector<int> CandidateInitials(const SearchQuery& q) {
 void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) {
     const int n = r.windowLength;
     const int words = (n + 63) / 64;
-    auto atOrAfterFrom = [&](int w) {
-        if (w * 64 + 63 < from)
-            return 0ULL;
-        return w * 64 < from ? ~0ULL << (from - w * 64) : ~0ULL;
-    };
     // When no two 0xFF bytes from `from` on stand within 7 bytes of each
     // other, each is a separator and the data bytes follow from the bits:
     // within a word by shifts, into the next word as a run of low bits.
@@ -179,19 +174,24 @@ void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) 
         return x | (x << 3);
     };
     auto spill = [](uint64_t sep) {  // the bits shifted past the word's end
-        const uint64_t top = sep >> 57;
-        return top ? (2ULL << (63 - __builtin_clzll(top))) - 1 : 0;
+        uint64_t top = sep >> 57;
+        top |= top >> 1;
+        top |= top >> 2;
+        return top | (top >> 4);
     };
-    uint64_t carry = 0;
-    bool crowded = false;
-    for (int w = 0; w < words; ++w) {
-        const uint64_t sep = r.separators[w] & atOrAfterFrom(w);
+    const int first = std::min(from >> 6, words);
+    for (int w = 0; w < first; ++w) mask[w] = 0;
+    uint64_t carry = 0, crowded = 0;
+    for (int w = first; w < words; ++w) {
+        const uint64_t before = w == first ? ~(~0ULL << (from & 63)) : 0;
+        const uint64_t sep = r.separators[w] & ~before;
         const uint64_t data = within(sep) | carry;
-        crowded |= (data & sep) != 0;
+        crowded |= data & sep;
         carry = spill(sep);
-        const uint64_t inWindow = w * 64 + 64 <= n ? ~0ULL : (1ULL << (n - w * 64)) - 1;
-        mask[w] = ~(sep | data) & atOrAfterFrom(w) & inWindow;
+        mask[w] = ~(sep | data | before);
     }
+    if (words > 0 && n < words * 64)
+        mask[words - 1] &= (1ULL << (n - (words - 1) * 64)) - 1;
     if (words < WindowSize / 64)
         mask[words] = 0;
     if (crowded) {
