@@ -279,17 +279,8 @@ struct EitherCase {
         caseBit = _mm_set1_epi8(letter ? 0x20 : 0);
         value = _mm_set1_epi8(static_cast<char>(letter ? l : c));
     }
-    uint64_t In(__m128i v) const {
-        return static_cast<uint16_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, caseBit), value)));
-    }
+    __m128i In(__m128i v) const { return _mm_cmpeq_epi8(_mm_or_si128(v, caseBit), value); }
 };
-
-// The bits of a 64-byte word where the byte pair (first, second) stands:
-// bit 63 pairs with the byte after the word, which the caller tells.
-inline uint64_t Pairs(uint64_t first, uint64_t second, bool secondAfter) {
-    return first & ((second >> 1) | (static_cast<uint64_t>(secondAfter) << 63));
-}
 #endif
 
 // The first place at or after from where a record can match a partial
@@ -308,7 +299,6 @@ int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_
     const __m128i lower = _mm_set1_epi8(0x20), apostrophe = _mm_set1_epi8('\''),
                   backtick = _mm_set1_epi8('`'), s = _mm_set1_epi8('s'), m = _mm_set1_epi8('m'),
                   f = _mm_set1_epi8('f'), p = _mm_set1_epi8('p');
-    auto sameUp = [](uint8_t c, char k) { return Up(c) == static_cast<unsigned char>(k); };
     int w = from >> 6;
     uint64_t fromBits = ~0ULL << (from & 63);
     for (; w * 64 + 64 <= length; ++w, fromBits = ~0ULL) {
@@ -316,39 +306,32 @@ int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_
         if (names == 0)
             continue;
         const uint8_t* word = text + w * 64;
-        uint64_t m0 = 0, m1 = 0, n0 = 0, n1 = 0, alarm = 0, smfp = 0, t = 0;
+        // The last 16 bytes' next bytes: the byte after the word, or none
+        // (a zero, which no key byte and no 't' is) at the window's end.
+        const bool more = w * 64 + 64 < length;
+        uint64_t bits = 0;
         for (int j = 0; j < 4; ++j) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 16 * j));
-            m0 |= k0.In(v) << (16 * j);
-            m1 |= k1.In(v) << (16 * j);
-            if (second) {
-                n0 |= f0.In(v) << (16 * j);
-                n1 |= f1.In(v) << (16 * j);
-            }
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 16 * j));
+            const __m128i b =
+                j < 3 || more ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 16 * j + 1))
+                              : _mm_srli_si128(a, 1);
+            __m128i hits = _mm_and_si128(k0.In(a), k1.In(b));
+            if (second)
+                hits = _mm_or_si128(hits, _mm_and_si128(f0.In(a), f1.In(b)));
             // Apostrophes and backticks compare to all ones: with the bytes
             // from 0x80 up, one mask of the high bits gives them all.
-            const __m128i a = _mm_or_si128(
-                v, _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, backtick)));
-            alarm |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(a)))
-                     << (16 * j);
+            hits = _mm_or_si128(hits, _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe),
+                                                                   _mm_cmpeq_epi8(a, backtick))));
             if (shortForms) {
-                const __m128i l = _mm_or_si128(v, lower);
-                const __m128i sm = _mm_or_si128(
+                const __m128i l = _mm_or_si128(a, lower);
+                const __m128i smfp = _mm_or_si128(
                     _mm_or_si128(_mm_cmpeq_epi8(l, s), _mm_cmpeq_epi8(l, m)),
                     _mm_or_si128(_mm_cmpeq_epi8(l, f), _mm_cmpeq_epi8(l, p)));
-                smfp |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(sm)))
-                        << (16 * j);
-                t |= tee.In(v) << (16 * j);
+                hits = _mm_or_si128(hits, _mm_and_si128(smfp, tee.In(b)));
             }
+            bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)))
+                    << (16 * j);
         }
-        // The byte after the word, for the pairs that begin at its last byte.
-        const bool more = w * 64 + 64 < length;
-        const uint8_t after = more ? word[64] : 0;
-        uint64_t bits = Pairs(m0, m1, more && sameUp(after, key[1])) | alarm;
-        if (second)
-            bits |= Pairs(n0, n1, more && sameUp(after, folded[1]));
-        if (shortForms)
-            bits |= Pairs(smfp, t, more && (after | 0x20) == 't');
         bits &= names;
         while (bits) {
             const int i = w * 64 + __builtin_ctzll(bits);
