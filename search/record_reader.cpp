@@ -25,11 +25,14 @@
 // there can a data byte be mistaken for a separator.
 //
 // Passing over records. A partial search looks for its key in the window as
-// a whole, by the key's first two bytes sixteen places at a time, and passes
-// over the records that end before the next occurrence without looking at
-// their names (PassPlacesEndingBy). Where no separator of the stretch is
-// crowded, every 0xFF in it is a record's end and the stretch goes at once;
-// otherwise it goes record by record, with the same outcome.
+// a whole, by the key's first two bytes, 64 bytes a word of the separator
+// table, and passes over the records that end before the next occurrence
+// without looking at their names (PassPlacesEndingBy). The separator bits
+// shifted by 1 to 7 are the data bytes, so the search drops what it finds in
+// them (a position byte that looks like an accent) by one AND a word. Where
+// no separator of the stretch is crowded, every 0xFF in it is a record's end
+// and the stretch goes at once; otherwise it goes record by record, with the
+// same outcome.
 //
 // Jumps. An exact or Soundex search may start at its initial's group with
 // the group index beside the file (SeekReader); the index is trusted only
