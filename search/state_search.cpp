@@ -281,6 +281,67 @@ struct EitherCase {
     }
     __m128i In(__m128i v) const { return _mm_cmpeq_epi8(_mm_or_si128(v, caseBit), value); }
 };
+
+// The whole 64-byte words of FindPartialCandidate, made once for each way
+// of the folded key and the short forms, so that the loop tests neither:
+// the candidate, or -1 with from moved to the bytes left after the words.
+template <bool Second, bool ShortForms>
+int PartialCandidateInWords(const uint8_t* text, int& from, int length, std::string_view key,
+                            std::string_view folded, const uint64_t* mask) {
+    const EitherCase k0(key[0]), k1(key[1]);
+    const EitherCase f0(Second ? folded[0] : 0), f1(Second ? folded[1] : 0);
+    const EitherCase tee('t');
+    const __m128i lower = _mm_set1_epi8(0x20), apostrophe = _mm_set1_epi8('\''),
+                  backtick = _mm_set1_epi8('`'), s = _mm_set1_epi8('s'), m = _mm_set1_epi8('m'),
+                  f = _mm_set1_epi8('f'), p = _mm_set1_epi8('p');
+    // The bits of 16 bytes a where a key begins or an alarm stands; b holds
+    // the bytes after those of a.
+    auto chunk = [&](__m128i a, __m128i b) {
+        __m128i hits = _mm_and_si128(k0.In(a), k1.In(b));
+        if constexpr (Second)
+            hits = _mm_or_si128(hits, _mm_and_si128(f0.In(a), f1.In(b)));
+        // Apostrophes and backticks compare to all ones: with the bytes
+        // from 0x80 up, one mask of the high bits gives them all.
+        hits = _mm_or_si128(hits, _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe),
+                                                               _mm_cmpeq_epi8(a, backtick))));
+        if constexpr (ShortForms) {
+            const __m128i l = _mm_or_si128(a, lower);
+            const __m128i smfp =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(l, s), _mm_cmpeq_epi8(l, m)),
+                             _mm_or_si128(_mm_cmpeq_epi8(l, f), _mm_cmpeq_epi8(l, p)));
+            hits = _mm_or_si128(hits, _mm_and_si128(smfp, tee.In(b)));
+        }
+        return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)));
+    };
+    auto load = [](const uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    int w = from >> 6;
+    uint64_t fromBits = ~0ULL << (from & 63);
+    for (; w * 64 + 64 <= length; ++w, fromBits = ~0ULL) {
+        const uint64_t names = mask[w] & fromBits;
+        if (names == 0)
+            continue;
+        const uint8_t* word = text + w * 64;
+        const __m128i a0 = load(word), a1 = load(word + 16), a2 = load(word + 32),
+                      a3 = load(word + 48);
+        // The last 16 bytes' next bytes: the byte after the word, or none
+        // (a zero, which no key byte and no 't' is) at the window's end.
+        const __m128i b3 = w * 64 + 64 < length ? load(word + 49) : _mm_srli_si128(a3, 1);
+        uint64_t bits = chunk(a0, load(word + 1)) | chunk(a1, load(word + 17)) << 16 |
+                        chunk(a2, load(word + 33)) << 32 | chunk(a3, b3) << 48;
+        bits &= names;
+        while (bits) {
+            const int i = w * 64 + __builtin_ctzll(bits);
+            if (KeyAt(text, i, length, key) || (Second && KeyAt(text, i, length, folded)) ||
+                FoldAlarm(text, i, length, ShortForms, mask))
+                return i;
+            bits &= bits - 1;
+        }
+    }
+    from = std::max(from, w * 64);
+    return -1;
+}
 #endif
 
 // The first place at or after from where a record can match a partial
@@ -293,55 +354,13 @@ int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_
                          std::string_view folded, bool shortForms, const uint64_t* mask) {
     const bool second = !folded.empty() && folded != key;
 #if TOWNSCOPE_SSE2
-    const EitherCase k0(key[0]), k1(key[1]);
-    const EitherCase f0(second ? folded[0] : 0), f1(second ? folded[1] : 0);
-    const EitherCase tee('t');
-    const __m128i lower = _mm_set1_epi8(0x20), apostrophe = _mm_set1_epi8('\''),
-                  backtick = _mm_set1_epi8('`'), s = _mm_set1_epi8('s'), m = _mm_set1_epi8('m'),
-                  f = _mm_set1_epi8('f'), p = _mm_set1_epi8('p');
-    int w = from >> 6;
-    uint64_t fromBits = ~0ULL << (from & 63);
-    for (; w * 64 + 64 <= length; ++w, fromBits = ~0ULL) {
-        const uint64_t names = mask[w] & fromBits;
-        if (names == 0)
-            continue;
-        const uint8_t* word = text + w * 64;
-        // The last 16 bytes' next bytes: the byte after the word, or none
-        // (a zero, which no key byte and no 't' is) at the window's end.
-        const bool more = w * 64 + 64 < length;
-        uint64_t bits = 0;
-        for (int j = 0; j < 4; ++j) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 16 * j));
-            const __m128i b =
-                j < 3 || more ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 16 * j + 1))
-                              : _mm_srli_si128(a, 1);
-            __m128i hits = _mm_and_si128(k0.In(a), k1.In(b));
-            if (second)
-                hits = _mm_or_si128(hits, _mm_and_si128(f0.In(a), f1.In(b)));
-            // Apostrophes and backticks compare to all ones: with the bytes
-            // from 0x80 up, one mask of the high bits gives them all.
-            hits = _mm_or_si128(hits, _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe),
-                                                                   _mm_cmpeq_epi8(a, backtick))));
-            if (shortForms) {
-                const __m128i l = _mm_or_si128(a, lower);
-                const __m128i smfp = _mm_or_si128(
-                    _mm_or_si128(_mm_cmpeq_epi8(l, s), _mm_cmpeq_epi8(l, m)),
-                    _mm_or_si128(_mm_cmpeq_epi8(l, f), _mm_cmpeq_epi8(l, p)));
-                hits = _mm_or_si128(hits, _mm_and_si128(smfp, tee.In(b)));
-            }
-            bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)))
-                    << (16 * j);
-        }
-        bits &= names;
-        while (bits) {
-            const int i = w * 64 + __builtin_ctzll(bits);
-            if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
-                FoldAlarm(text, i, length, shortForms, mask))
-                return i;
-            bits &= bits - 1;
-        }
-    }
-    from = std::max(from, w * 64);
+    auto words = second ? (shortForms ? PartialCandidateInWords<true, true>
+                                      : PartialCandidateInWords<true, false>)
+                        : (shortForms ? PartialCandidateInWords<false, true>
+                                      : PartialCandidateInWords<false, false>);
+    const int found = words(text, from, length, key, folded, mask);
+    if (found >= 0)
+        return found;
 #endif
     for (int i = from; i < length; ++i)
         if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
