@@ -25,11 +25,14 @@
 // there can a data byte be mistaken for a separator.
 //
 // Passing over records. A partial search looks for its key in the window as
-// a whole, by the key's first two bytes sixteen places at a time, and passes
-// over the records that end before the next occurrence without looking at
-// their names (PassPlacesEndingBy). Where no separator of the stretch is
-// crowded, every 0xFF in it is a record's end and the stretch goes at once;
-// otherwise it goes record by record, with the same outcome.
+// a whole, by the key's first two bytes, 64 bytes a word of the separator
+// table, and passes over the records that end before the next occurrence
+// without looking at their names (PassPlacesEndingBy). The separator bits
+// shifted by 1 to 7 are the data bytes, so the search drops what it finds in
+// them (a position byte that looks like an accent) by one AND a word. Where
+// no separator of the stretch is crowded, every 0xFF in it is a record's end
+// and the stretch goes at once; otherwise it goes record by record, with the
+// same outcome.
 //
 // Jumps. An exact or Soundex search may start at its initial's group with
 // the group index beside the file (SeekReader); the index is trusted only
@@ -111,13 +114,19 @@ void MarkSeparators(RecordReader& r) {
     }
     // Separators with another 0xFF up to 7 bytes before them: found once per
     // window, so that passing over records needs no second look at the bytes.
-    uint64_t previous = 0;
+    // The bits shifted by 1 to 7 come in three doublings; those shifted past
+    // a word's end are the low bits up to the highest one carried over.
+    uint64_t carry = 0;
     for (int k = 0; k < words; ++k) {
         const uint64_t bits = r.separators[k];
-        uint64_t near = 0;
-        for (int d = 1; d <= 7; ++d) near |= (bits << d) | (previous >> (64 - d));
-        r.crowded[k] = bits & near;
-        previous = bits;
+        uint64_t near = (bits << 1) | (bits << 2);
+        near |= near << 2;
+        near |= near << 3;
+        r.crowded[k] = bits & (near | carry);
+        uint64_t top = bits >> 57;
+        top |= top >> 1;
+        top |= top >> 2;
+        carry = top | (top >> 4);
     }
 }
 

@@ -165,11 +165,6 @@ std::vector<int> CandidateInitials(const SearchQuery& q) {
 void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) {
     const int n = r.windowLength;
     const int words = (n + 63) / 64;
-    auto atOrAfterFrom = [&](int w) {
-        if (w * 64 + 63 < from)
-            return 0ULL;
-        return w * 64 < from ? ~0ULL << (from - w * 64) : ~0ULL;
-    };
     // When no two 0xFF bytes from `from` on stand within 7 bytes of each
     // other, each is a separator and the data bytes follow from the bits:
     // within a word by shifts, into the next word as a run of low bits.
@@ -179,19 +174,24 @@ void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) 
         return x | (x << 3);
     };
     auto spill = [](uint64_t sep) {  // the bits shifted past the word's end
-        const uint64_t top = sep >> 57;
-        return top ? (2ULL << (63 - __builtin_clzll(top))) - 1 : 0;
+        uint64_t top = sep >> 57;
+        top |= top >> 1;
+        top |= top >> 2;
+        return top | (top >> 4);
     };
-    uint64_t carry = 0;
-    bool crowded = false;
-    for (int w = 0; w < words; ++w) {
-        const uint64_t sep = r.separators[w] & atOrAfterFrom(w);
+    const int first = std::min(from >> 6, words);
+    for (int w = 0; w < first; ++w) mask[w] = 0;
+    uint64_t carry = 0, crowded = 0;
+    for (int w = first; w < words; ++w) {
+        const uint64_t before = w == first ? ~(~0ULL << (from & 63)) : 0;
+        const uint64_t sep = r.separators[w] & ~before;
         const uint64_t data = within(sep) | carry;
-        crowded |= (data & sep) != 0;
+        crowded |= data & sep;
         carry = spill(sep);
-        const uint64_t inWindow = w * 64 + 64 <= n ? ~0ULL : (1ULL << (n - w * 64)) - 1;
-        mask[w] = ~(sep | data) & atOrAfterFrom(w) & inWindow;
+        mask[w] = ~(sep | data | before);
     }
+    if (words > 0 && n < words * 64)
+        mask[words - 1] &= (1ULL << (n - (words - 1) * 64)) - 1;
     if (words < WindowSize / 64)
         mask[words] = 0;
     if (crowded) {
@@ -206,15 +206,6 @@ void NameBytes(const RecordReader& r, int from, uint64_t mask[WindowSize / 64]) 
             ++i;
         }
     }
-}
-
-// The 16 bits of the mask from byte i on.
-inline unsigned NameBits16(const uint64_t* mask, int i) {
-    const int w = i >> 6, b = i & 63;
-    uint64_t bits = mask[w] >> b;
-    if (b > 48 && w + 1 < WindowSize / 64)
-        bits |= mask[w + 1] << (64 - b);
-    return static_cast<unsigned>(bits & 0xFFFF);
 }
 
 inline bool IsNameByte(const uint64_t* mask, int i) {
@@ -277,59 +268,99 @@ inline bool KeyAt(const uint8_t* text, int i, int length, std::string_view key) 
     return true;
 }
 
-// The first place at or after from where a record can match a partial
-// search: the key, the folded key (when it differs) or a fold alarm; length
-// when there is none. Both keys are at least 2 bytes long.
-int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_view key,
-                         std::string_view folded, bool shortForms, const uint64_t* mask) {
-    const bool second = !folded.empty() && folded != key;
 #if TOWNSCOPE_SSE2
-    // A key byte in either case, as two vectors made once.
-    struct Either {
-        __m128i upper, lower;
-        explicit Either(unsigned char c)
-            : upper(_mm_set1_epi8(static_cast<char>(c))),
-              lower(_mm_set1_epi8(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c))) {}
-        __m128i In(__m128i v) const {
-            return _mm_or_si128(_mm_cmpeq_epi8(v, upper), _mm_cmpeq_epi8(v, lower));
-        }
-    };
-    const Either k0(key[0]), k1(key[1]);
-    const Either f0(second ? folded[0] : 0), f1(second ? folded[1] : 0);
+// One key byte in either case: letters compare with the case bit set, other
+// bytes as they are.
+struct EitherCase {
+    __m128i caseBit, value;
+    explicit EitherCase(unsigned char c) {
+        const unsigned char l = c | 0x20;
+        const bool letter = l >= 'a' && l <= 'z';
+        caseBit = _mm_set1_epi8(letter ? 0x20 : 0);
+        value = _mm_set1_epi8(static_cast<char>(letter ? l : c));
+    }
+    __m128i In(__m128i v) const { return _mm_cmpeq_epi8(_mm_or_si128(v, caseBit), value); }
+};
+
+// The whole 64-byte words of FindPartialCandidate, made once for each way
+// of the folded key and the short forms, so that the loop tests neither:
+// the candidate, or -1 with from moved to the bytes left after the words.
+template <bool Second, bool ShortForms>
+int PartialCandidateInWords(const uint8_t* text, int& from, int length, std::string_view key,
+                            std::string_view folded, const uint64_t* mask) {
+    const EitherCase k0(key[0]), k1(key[1]);
+    const EitherCase f0(Second ? folded[0] : 0), f1(Second ? folded[1] : 0);
+    const EitherCase tee('t');
     const __m128i lower = _mm_set1_epi8(0x20), apostrophe = _mm_set1_epi8('\''),
-                  backtick = _mm_set1_epi8('`');
-    for (; from + 17 <= length; from += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1));
+                  backtick = _mm_set1_epi8('`'), s = _mm_set1_epi8('s'), m = _mm_set1_epi8('m'),
+                  f = _mm_set1_epi8('f'), p = _mm_set1_epi8('p');
+    // The bits of 16 bytes a where a key begins or an alarm stands; b holds
+    // the bytes after those of a.
+    auto chunk = [&](__m128i a, __m128i b) {
         __m128i hits = _mm_and_si128(k0.In(a), k1.In(b));
-        if (second)
+        if constexpr (Second)
             hits = _mm_or_si128(hits, _mm_and_si128(f0.In(a), f1.In(b)));
         // Apostrophes and backticks compare to all ones: with the bytes
         // from 0x80 up, one mask of the high bits gives them all.
-        __m128i alarm =
-            _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, backtick)));
-        if (shortForms) {
-            const __m128i al = _mm_or_si128(a, lower);
-            const __m128i smfp = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('s')),
-                             _mm_cmpeq_epi8(al, _mm_set1_epi8('m'))),
-                _mm_or_si128(_mm_cmpeq_epi8(al, _mm_set1_epi8('f')),
-                             _mm_cmpeq_epi8(al, _mm_set1_epi8('p'))));
-            alarm = _mm_or_si128(alarm, _mm_and_si128(smfp, _mm_cmpeq_epi8(_mm_or_si128(b, lower),
-                                                                           _mm_set1_epi8('t'))));
+        hits = _mm_or_si128(hits, _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe),
+                                                               _mm_cmpeq_epi8(a, backtick))));
+        if constexpr (ShortForms) {
+            const __m128i l = _mm_or_si128(a, lower);
+            const __m128i smfp =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(l, s), _mm_cmpeq_epi8(l, m)),
+                             _mm_or_si128(_mm_cmpeq_epi8(l, f), _mm_cmpeq_epi8(l, p)));
+            hits = _mm_or_si128(hits, _mm_and_si128(smfp, tee.In(b)));
         }
-        unsigned alarms = static_cast<unsigned>(_mm_movemask_epi8(alarm));
-        if (alarms)
-            alarms &= NameBits16(mask, from);
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)) | alarms;
+        return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)));
+    };
+    auto load = [](const uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    int w = from >> 6;
+    uint64_t fromBits = ~0ULL << (from & 63);
+    for (; w * 64 + 64 <= length; ++w, fromBits = ~0ULL) {
+        const uint64_t names = mask[w] & fromBits;
+        if (names == 0)
+            continue;
+        const uint8_t* word = text + w * 64;
+        const __m128i a0 = load(word), a1 = load(word + 16), a2 = load(word + 32),
+                      a3 = load(word + 48);
+        // The last 16 bytes' next bytes: the byte after the word, or none
+        // (a zero, which no key byte and no 't' is) at the window's end.
+        const __m128i b3 = w * 64 + 64 < length ? load(word + 49) : _mm_srli_si128(a3, 1);
+        uint64_t bits = chunk(a0, load(word + 1)) | chunk(a1, load(word + 17)) << 16 |
+                        chunk(a2, load(word + 33)) << 32 | chunk(a3, b3) << 48;
+        bits &= names;
         while (bits) {
-            const int i = from + __builtin_ctz(bits);
-            if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||
-                FoldAlarm(text, i, length, shortForms, mask))
+            const int i = w * 64 + __builtin_ctzll(bits);
+            if (KeyAt(text, i, length, key) || (Second && KeyAt(text, i, length, folded)) ||
+                FoldAlarm(text, i, length, ShortForms, mask))
                 return i;
             bits &= bits - 1;
         }
     }
+    from = std::max(from, w * 64);
+    return -1;
+}
+#endif
+
+// The first place at or after from where a record can match a partial
+// search: the key, the folded key (when it differs) or a fold alarm; length
+// when there is none. Both keys are at least 2 bytes long. The window is
+// looked at 64 bytes a word, as the name-byte mask is laid out: a key or an
+// alarm that is no name byte (a data byte that looks like an accent, say)
+// is dropped by one AND, so only name bytes are looked at one by one.
+int FindPartialCandidate(const uint8_t* text, int from, int length, std::string_view key,
+                         std::string_view folded, bool shortForms, const uint64_t* mask) {
+    const bool second = !folded.empty() && folded != key;
+#if TOWNSCOPE_SSE2
+    auto words = second ? (shortForms ? PartialCandidateInWords<true, true>
+                                      : PartialCandidateInWords<true, false>)
+                        : (shortForms ? PartialCandidateInWords<false, true>
+                                      : PartialCandidateInWords<false, false>);
+    const int found = words(text, from, length, key, folded, mask);
+    if (found >= 0)
+        return found;
 #endif
     for (int i = from; i < length; ++i)
         if (KeyAt(text, i, length, key) || (second && KeyAt(text, i, length, folded)) ||

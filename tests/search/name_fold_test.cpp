@@ -279,6 +279,58 @@ TEST(NameFold, PartialSearchAgreesWithEveryFoldedName) {
 
 namespace ts {
 
+// The partial search's window scan where the names move one byte at a time
+// across the 64-byte words and the window's end: names with accents,
+// apostrophes and short forms between plain ones, data bytes that look like
+// alarms, keys that stand in names or span a blank; each shift compared with
+// the folded comparison of every name (a failure names the shift and key).
+TEST(NameFold, PartialSearchAgreesAtEveryAlignment) {
+    test::TempDir dir;
+    const std::vector<std::string> targets = {"Ca\xA4on City", "Po'ipu",     "St. Louis",
+                                              "O`Neil",         "Espa\xA4ola", "Mt Vernon",
+                                              "Villeneuve",     "Qzxville",   "Ke'ei`"};
+    const uint8_t lookAlikes[] = {0x27, 0x60, 0x82, 0xA4, 'S', 'T', 't', 0x90, 'p'};
+    // The names repeat every 18 records (under 300 bytes): the shifts move
+    // each of them over every byte of a word and of the window's end.
+    for (int shift = 0; shift < 300; ++shift) {
+        // Records of 31 bytes and one shorter put the rest shift bytes on.
+        std::vector<test::TestPlace> places(shift / 31, test::TestPlace{std::string(23, 'B')});
+        places.push_back({std::string(shift % 31, 'B')});
+        for (int i = 0; i < 600; ++i) {
+            test::TestPlace p;
+            p.name = i % 2 == 0 ? targets[(i / 2) % targets.size()]
+                                : "Springs" + std::string(static_cast<size_t>(i * 7 % 13), 'a');
+            p.county = 1 + i % 2;
+            for (int b = 0; b < 6; ++b)
+                p.position[b] = lookAlikes[(i + b + shift) % sizeof lookAlikes];
+            places.push_back(p);
+        }
+        dir.Write("TWS.CO", test::StateFile({"Linn", "St. Louis"}, places));
+        for (const std::string key :
+             {"CANON", "OIP", "'IP", "ONEIL", "SAINT L", "MOUNT", "VILLE", "QZX", "N C", "EI"}) {
+            SearchQuery q;
+            q.SearchType = CityPartial;
+            q.SearchKey = key;
+            PrepareQuery(q);
+            std::vector<std::string> expected;
+            for (const auto& p : places)
+                if (NameMatches(q, p.name))
+                    expected.push_back(p.name);
+            EngineState engine;
+            test::CollectSink sink;
+            SearchStateFile(q, Colorado, dir.path, engine, sink);
+            std::vector<std::string> found;
+            for (const auto& l : sink.lines) {
+                std::string n = l.substr(3, 31);
+                while (!n.empty() && n.back() == ' ') n.pop_back();
+                found.push_back(n);
+            }
+            ASSERT_FALSE(expected.empty()) << key;
+            ASSERT_EQ(found, expected) << "shift " << shift << " key '" << key << "'";
+        }
+    }
+}
+
 // The shortcut that skips folding (a name that folds to itself, against a
 // key that does) against folding every name: FoldsToItself agrees with
 // FoldName, and the exact, sounds-like and partial comparisons give the
