@@ -44,16 +44,8 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
     f.blockSize = 256 * 1024;  // the whole file is read
     RecordReader reader;
     StartReader(reader, f);
-    reader.mode = ReaderMode::CountyName;
-    for (int i = 1; i <= countyCount; ++i) {
-        Record r;
-        if (!ReadRecord(reader, r)) {
-            engine.CountyTable.assign(1, std::string());
-            return notFound();
-        }
-        engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
-    }
-    reader.mode = ReaderMode::Place;
+    if (!ReadCountyTable(reader, countyCount, engine.CountyTable))
+        return notFound();
     SideFiles side;
     OpenSideFiles(side, path, f.length, header, engine.CountyTable);
     static const std::string noCounty;

@@ -49,6 +49,7 @@
 #include <cstring>
 
 #include "common/simd.h"
+#include "common/unique_fd.h"
 
 namespace ts {
 
@@ -69,17 +70,9 @@ int Fill(FileSource& f, int64_t pos, int n, const uint8_t*& ptr) {
         if (f.block.size() < static_cast<size_t>(size))
             f.block.resize(size);
         f.blockStart = pos;
-        f.blockLength = 0;
-        while (f.blockLength < size) {
-            const ssize_t got = pread(f.fd, f.block.data() + f.blockLength, size - f.blockLength,
-                                      pos + f.blockLength);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            f.blockLength += got;
-            f.bytesFetched += got;
-        }
+        f.blockLength = std::max<ssize_t>(
+            0, PreadFully(f.fd, f.block.data(), static_cast<size_t>(size), pos));
+        f.bytesFetched += f.blockLength;
     }
     ptr = f.block.data() + (pos - f.blockStart);
     return static_cast<int>(std::clamp<int64_t>(f.blockStart + f.blockLength - pos, 0, n));
@@ -95,7 +88,7 @@ void MarkSeparators(RecordReader& r) {
         uint64_t bits = 0;
         if (base + 64 <= n) {
 #if TOWNSCOPE_SSE2
-            const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
+            const __m128i ff = _mm_set1_epi8(static_cast<char>(RecordSeparator));
             for (int j = 0; j < 4; ++j) {
                 const __m128i v =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + base + 16 * j));
@@ -104,11 +97,12 @@ void MarkSeparators(RecordReader& r) {
                         << (16 * j);
             }
 #else
-            for (int j = 0; j < 64; ++j) bits |= static_cast<uint64_t>(w[base + j] == 0xFF) << j;
+            for (int j = 0; j < 64; ++j)
+                bits |= static_cast<uint64_t>(w[base + j] == RecordSeparator) << j;
 #endif
         } else {
             for (int j = 0; base + j < n; ++j)
-                bits |= static_cast<uint64_t>(w[base + j] == 0xFF) << j;
+                bits |= static_cast<uint64_t>(w[base + j] == RecordSeparator) << j;
         }
         r.separators[k] = bits;
     }
@@ -178,15 +172,8 @@ void CloseSource(FileSource& f) {
 }
 
 int ReadBytes(FileSource& f, uint8_t* dst, int n) {
-    int got = 0;
-    while (got < n) {
-        const ssize_t r = pread(f.fd, dst + got, n - got, f.position + got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += static_cast<int>(r);
-    }
+    const int got = static_cast<int>(
+        std::max<ssize_t>(0, PreadFully(f.fd, dst, static_cast<size_t>(n), f.position)));
     f.bytesFetched += got;
     f.position += got;
     return got;
@@ -201,7 +188,7 @@ void PassPlacesEndingBy(RecordReader& r, int limit) {
     if (!r.loaded || r.mode != ReaderMode::Place)
         return;
     // The last separator allowed: its record ends by limit and lies whole in the window.
-    const int last = std::min(limit, r.windowLength) - 8;
+    const int last = std::min(limit, r.windowLength) - ShortestPlaceRecord;
     if (last < r.scan)
         return;
     // When no two separator bits of the range stand closer than 8 bytes, no
@@ -227,7 +214,7 @@ void PassPlacesEndingBy(RecordReader& r, int limit) {
             lastSeparator = w * 64 + 63 - __builtin_clzll(bits);
     if (clean) {
         if (lastSeparator >= 0) {
-            r.scan = lastSeparator + 8;
+            r.scan = lastSeparator + ShortestPlaceRecord;
             r.fresh = false;
         }
         return;
@@ -236,7 +223,7 @@ void PassPlacesEndingBy(RecordReader& r, int limit) {
         const int s = NextSeparator(r, r.scan);
         if (s < 0 || s > last)
             return;
-        r.scan = s + 8;
+        r.scan = s + ShortestPlaceRecord;
         r.fresh = false;
     }
 }
@@ -305,10 +292,10 @@ bool ReadRecord(RecordReader& r, Record& out) {
                 r.fresh = false;
                 return true;
             }
-            if (s + 7 < r.windowLength) {
+            if (s + PlaceDataBytes < r.windowLength) {
                 out.data = begin;
-                out.length = s + 8 - r.scan;
-                r.scan = s + 8;
+                out.length = s + ShortestPlaceRecord - r.scan;
+                r.scan = s + ShortestPlaceRecord;
                 r.fresh = false;
                 return true;
             }

@@ -674,6 +674,21 @@ std::string CaptionWithoutCentre(std::string_view searchText, int radius) {
     return CaptionHead(radius) + std::string(searchText);
 }
 
+bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& table) {
+    reader.mode = ReaderMode::CountyName;
+    table.assign(1, std::string());
+    for (int i = 1; i <= count; ++i) {
+        Record r;
+        if (!ReadRecord(reader, r)) {
+            table.assign(1, std::string());
+            return false;
+        }
+        table.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
+    }
+    reader.mode = ReaderMode::Place;
+    return true;
+}
+
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink) {
     FileSource& f = engine.file;
@@ -717,17 +732,8 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         f.blockSize = std::max<int64_t>(f.length, WindowSize);
     Searcher s{q, state, engine, sink, path, {}, {}};
     StartReader(s.reader, f);
-    s.reader.mode = ReaderMode::CountyName;
-    engine.CountyTable.assign(1, std::string());
-    for (int i = 1; i <= countyCount; ++i) {
-        Record r;
-        if (!ReadRecord(s.reader, r)) {
-            engine.CountyTable.assign(1, std::string());
-            return notFound();
-        }
-        engine.CountyTable.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
-    }
-    s.reader.mode = ReaderMode::Place;
+    if (!ReadCountyTable(s.reader, countyCount, engine.CountyTable))
+        return notFound();
     OpenSideFiles(s.side, path, f.length, header, engine.CountyTable);
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);

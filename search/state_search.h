@@ -95,6 +95,11 @@ std::string FoldedKeyFor(int searchType, std::string_view key);
 // look at.
 bool NameMatches(const SearchQuery& q, std::string_view name);
 
+// The county names that open a state file's records, into table (entry 0
+// unused), the reader left at the first place record; false, with the table
+// emptied, when the file has fewer names than its count (a damaged file).
+bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& table);
+
 // Searches one state's file; false when the sink stopped the search.
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink);
