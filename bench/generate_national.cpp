@@ -3,7 +3,8 @@
 // number ("Springfield 12"), in the state's own counties, near the sample's
 // positions and within the state's extent, the states in the sample's
 // proportions. Written as the program's state files, or with --gnis as one
-// GNIS DomesticNames text for tws-build.
+// GNIS DomesticNames text for tws-build. Every place has a feature id, as
+// in GNIS, so the state files have their side files.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "common/states.h"
 #include "search/state_file_format.h"
 #include "tools/gnis_reader.h"
+#include "tools/side_file_writer.h"
 #include "tools/state_file_writer.h"
 
 namespace {
@@ -149,9 +151,7 @@ int main(int argc, char** argv) {
             continue;
         const long long k = static_cast<long long>(s.places.size());
         const long long n = total * k / sampleCount;
-        std::vector<ts::PlaceRow> rows;
-        if (!gnis)
-            rows.reserve(n);
+        ts::HeldState held;
         for (long long i = 0; i < n; ++i) {
             const SamplePlace& p = s.places[i % k];
             const long long copy = i / k;
@@ -173,15 +173,27 @@ int main(int argc, char** argv) {
             const int pos[6] = {lat / 3600, lat / 60 % 60, lat % 60, lon / 3600, lon / 60 % 60,
                                 lon % 60};
             for (int m = 0; m < 6; ++m) r.position[m] = static_cast<uint8_t>(pos[m]);
-            rows.push_back(std::move(r));
+            r.featureId = std::to_string(written + i + 1);
+            r.featureClass = "Populated Place";
+            if (!ts::HoldPlace(held, r)) {
+                std::fprintf(stderr, "tws-generate: too many places for one state\n");
+                return 1;
+            }
         }
         written += n;
         if (gnis)
             continue;
+        // As tws-build writes them: the state file, its index, its feature ids.
         ts::StateFileSummary summary;
-        const std::string bytes = ts::StateFileBytes(std::move(rows), summary);
-        const std::string err = ts::WriteStateFile(
-            argv[2], std::string("TWS.") + ts::StateAbbreviations[st], bytes);
+        std::vector<uint32_t> order;
+        const std::string bytes = ts::StateFileBytes(held, summary, &order);
+        const std::string name = std::string("TWS.") + ts::StateAbbreviations[st];
+        int64_t variants = 0;
+        std::string err = ts::WriteStateFile(argv[2], name, bytes);
+        if (err.empty())
+            err = ts::WriteSideFiles(
+                argv[2], name, bytes,
+                ts::SideRecordsOf(bytes, held, order, ts::VariantNames{}, variants));
         if (!err.empty()) {
             std::fprintf(stderr, "tws-generate: %s\n", err.c_str());
             return 1;
