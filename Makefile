@@ -117,23 +117,35 @@ test-package: package
 	tests/package/check_reproducible.sh
 
 NATIONAL := $(BUILD)/national
+# The national-size sets the bench runs over: 1 is the set tws-build makes of
+# a generated GNIS text (2.3 million places), 4 and 16 sets that many times
+# larger, written straight as state files. BENCH_SIZES="1 4 16" for all three.
+BENCH_SIZES ?= 1 4
 
-$(NATIONAL)/.built: $(SAMPLE) | $(BUILD)/townscope
+$(NATIONAL)/.built: $(SAMPLE) bench/generate_national.cpp | $(BUILD)/townscope
 	mkdir -p $(NATIONAL)
-	$(BUILD)/bench/tws-generate $(SAMPLE) $(NATIONAL)
+	$(BUILD)/bench/tws-generate --gnis $(SAMPLE) $(BUILD)/national.txt
+	$(BUILD)/tws-build -o $(NATIONAL) $(BUILD)/national.txt | tail -2
 	@touch $@
 
 bench: $(BUILD)/townscope data $(NATIONAL)/.built
 	@[ -x $(BUILD)/bench/townscope_bench ] || { echo "make bench needs Google Benchmark: sudo apt-get install -y libbenchmark-dev, then make clean"; exit 1; }
-	@command -v rg >/dev/null 2>&1 || echo "note: ripgrep is not installed, its columns are left out (sudo apt-get install -y ripgrep)"
+	@for t in hyperfine rg sqlite3; do command -v $$t >/dev/null 2>&1 || echo "note: $$t is not installed, its rows are left out (sudo apt-get install -y $$t)"; done
 	TOWNSCOPE_SAMPLE_DIR=$(DATA_DIR) TOWNSCOPE_NATIONAL_DIR=$(NATIONAL) $(BUILD)/bench/townscope_bench
 	bench/compare.sh $(BUILD) $(DATA_DIR)
-	bench/compare.sh $(BUILD) $(NATIONAL)
-	@for n in 4 16; do \
-	  [ -f $(BUILD)/national-$$n/.built ] || { mkdir -p $(BUILD)/national-$$n && \
-	    $(BUILD)/bench/tws-generate $(SAMPLE) $(BUILD)/national-$$n $$((n * 2300000)) >/dev/null && \
-	    touch $(BUILD)/national-$$n/.built; }; \
-	  RUNS=3 bench/compare.sh $(BUILD) $(BUILD)/national-$$n; \
+	@places=$$(tail -n +2 $(BUILD)/national.txt | wc -l); \
+	kb=$$( { /usr/bin/time -f %M $(BUILD)/tws-build -o $(BUILD)/national-rebuilt $(BUILD)/national.txt >/dev/null; } 2>&1 | tail -1); \
+	idle=$$( { /usr/bin/time -f %M $(BUILD)/tws-build -o $(BUILD)/national-rebuilt $(SAMPLE) >/dev/null; } 2>&1 | tail -1); \
+	echo; echo "tws-build of $$places places: peak $$kb KB; of the $(SAMPLE) sample: $$idle KB;" \
+	  "$$(( (kb - idle) * 1024 / places )) bytes a place above the sample's"; \
+	rm -rf $(BUILD)/national-rebuilt
+	@for n in $(BENCH_SIZES); do \
+	  if [ $$n = 1 ]; then dir=$(NATIONAL); runs=10; else dir=$(BUILD)/national-$$n; runs=3; fi; \
+	  [ $$dir/.built -nt bench/generate_national.cpp ] || { rm -rf $$dir && mkdir -p $$dir && \
+	    $(BUILD)/bench/tws-generate $(SAMPLE) $$dir $$((n * 2300000)) >/dev/null && \
+	    touch $$dir/.built; }; \
+	  echo; echo "== $$n times the national size"; \
+	  RUNS=$$runs bench/compare.sh $(BUILD) $$dir || exit 1; \
 	done
 
 FUZZ_BUILD   ?= build-fuzz

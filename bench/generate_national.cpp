@@ -1,30 +1,84 @@
-// tws-generate: a deterministic data set of national size, shaped like the
-// bundled sample (first letters, name lengths, blanks, counties and extent of
-// every state), written as the program's state files.
+// tws-generate: a deterministic data set of national size made of the
+// bundled sample's real names, each state's own names again and again with a
+// number ("Springfield 12"), in the state's own counties, near the sample's
+// positions and within the state's extent, the states in the sample's
+// proportions. Written as the program's state files, or with --gnis as one
+// GNIS DomesticNames text for tws-build. Every place has a feature id, as
+// in GNIS, so the state files have their side files.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "common/tables.h"
+#include "common/states.h"
+#include "search/state_file_format.h"
 #include "tools/gnis_reader.h"
+#include "tools/side_file_writer.h"
 #include "tools/state_file_writer.h"
 
 namespace {
 
-struct StateShape {
-    std::vector<std::string> counties;
-    int places = 0;
-    int latMin = 1 << 30, latMax = 0, lonMin = 1 << 30, lonMax = 0;  // seconds
+struct SamplePlace {
+    std::string name, county;        // code page 437, as tws-build keeps them
+    std::string nameText, countyText;  // the sample's own (UTF-8)
+    int lat = 0, lon = 0;              // seconds
 };
+
+struct StateShape {
+    std::vector<SamplePlace> places;
+    int latMin = 1 << 30, latMax = 0, lonMin = 1 << 30, lonMax = 0;
+};
+
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = line.find('|', start);
+        out.push_back(line.substr(start, bar == std::string_view::npos ? bar : bar - start));
+        if (bar == std::string_view::npos)
+            return out;
+        start = bar + 1;
+    }
+}
+
+// The name with its number, cut before the number so that it fits.
+std::string Numbered(const std::string& name, long long copy, size_t width) {
+    if (copy == 0)
+        return name.substr(0, width);
+    const std::string suffix = " " + std::to_string(copy);
+    const size_t keep = std::min(name.size(), width > suffix.size() ? width - suffix.size() : 0);
+    std::string base = name.substr(0, keep);
+    // Never half a UTF-8 letter.
+    while (!base.empty() && keep < name.size() &&
+           (static_cast<unsigned char>(name[base.size()]) & 0xC0) == 0x80)
+        base.pop_back();
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    return base + suffix;
+}
+
+std::string Dms(int seconds, int degreeDigits, char hemisphere) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d%02d%02d%c", degreeDigits, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60, hemisphere);
+    return buf;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool gnis = argc > 1 && std::strcmp(argv[1], "--gnis") == 0;
+    if (gnis) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tws-generate SAMPLE OUTDIR [TOTAL_PLACES]\n");
+        std::fprintf(stderr,
+                     "usage: tws-generate SAMPLE OUTDIR [TOTAL_PLACES]\n"
+                     "       tws-generate --gnis SAMPLE OUTFILE [TOTAL_PLACES]\n");
         return 2;
     }
     const long long total = argc > 3 ? std::atoll(argv[3]) : 2300000;
@@ -34,8 +88,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<StateShape> shapes(ts::StateCount + 1);
-    std::vector<int> firstBytes, lengths;
-    long long letters = 0, blanks = 0;
     char* line = nullptr;
     size_t cap = 0;
     ssize_t len = getline(&line, &cap, in);
@@ -49,76 +101,107 @@ int main(int argc, char** argv) {
     filter.allClasses = true;
     ts::NameCuts cuts;
     long long sampleCount = 0;
-    std::map<std::string, bool> seenCounty;
     while ((len = getline(&line, &cap, in)) >= 0) {
+        std::string_view text(line, len);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
         ts::PlaceRow row;
-        if (ts::ParseGnisRow(std::string_view(line, len), cols, filter, row, cuts) !=
-            ts::RowOutcome::Kept)
+        if (ts::ParseGnisRow(text, cols, filter, row, cuts) != ts::RowOutcome::Kept)
             continue;
+        const std::vector<std::string_view> f = Fields(text);
         StateShape& s = shapes[row.state];
-        ++s.places;
+        SamplePlace p;
+        p.name = row.name;
+        p.county = row.county;
+        p.nameText = f[cols.name];
+        p.countyText = f[cols.county];
+        p.lat = row.position[0] * 3600 + row.position[1] * 60 + row.position[2];
+        p.lon = row.position[3] * 3600 + row.position[4] * 60 + row.position[5];
+        s.latMin = std::min(s.latMin, p.lat);
+        s.latMax = std::max(s.latMax, p.lat);
+        s.lonMin = std::min(s.lonMin, p.lon);
+        s.lonMax = std::max(s.lonMax, p.lon);
+        s.places.push_back(std::move(p));
         ++sampleCount;
-        const std::string key = std::to_string(row.state) + "|" + row.county;
-        if (!seenCounty[key]) {
-            seenCounty[key] = true;
-            s.counties.push_back(row.county);
-        }
-        const int lat = row.position[0] * 3600 + row.position[1] * 60 + row.position[2];
-        const int lon = row.position[3] * 3600 + row.position[4] * 60 + row.position[5];
-        s.latMin = std::min(s.latMin, lat);
-        s.latMax = std::max(s.latMax, lat);
-        s.lonMin = std::min(s.lonMin, lon);
-        s.lonMax = std::max(s.lonMax, lon);
-        firstBytes.push_back(static_cast<unsigned char>(row.name[0]));
-        lengths.push_back(static_cast<int>(row.name.size()));
-        for (size_t i = 1; i < row.name.size(); ++i) (row.name[i] == ' ' ? blanks : letters)++;
     }
     std::free(line);
     std::fclose(in);
     if (sampleCount == 0)
         return 1;
 
+    FILE* text = nullptr;
+    if (gnis) {
+        text = std::fopen(argv[2], "wb");
+        if (!text) {
+            std::perror(argv[2]);
+            return 1;
+        }
+        std::fputs(
+            "feature_id|feature_name|feature_class|state_name|state_numeric|county_name|"
+            "county_numeric|map_name|date_created|date_edited|bgn_type|bgn_authority|bgn_date|"
+            "prim_lat_dms|prim_long_dms|prim_lat_dec|prim_long_dec|source_lat_dms|"
+            "source_long_dms|source_lat_dec|source_long_dec\n",
+            text);
+    }
     std::mt19937_64 rng(1990);
-    std::uniform_int_distribution<size_t> pick(0, firstBytes.size() - 1);
-    std::uniform_int_distribution<int> letter('a', 'z');
-    std::bernoulli_distribution blank(static_cast<double>(blanks) /
-                                      static_cast<double>(letters + blanks));
-    ts::Tables tab;
-    ts::LoadTables(tab);
+    std::uniform_int_distribution<int> jitter(-1800, 1800);  // half a degree
     long long written = 0;
     for (int st = 1; st <= ts::StateCount; ++st) {
         const StateShape& s = shapes[st];
-        if (s.places == 0)
+        if (s.places.empty())
             continue;
-        const long long n = total * s.places / sampleCount;
-        std::vector<ts::PlaceRow> rows;
-        rows.reserve(n);
-        std::uniform_int_distribution<size_t> county(0, s.counties.size() - 1);
-        std::uniform_int_distribution<int> lat(s.latMin, s.latMax), lon(s.lonMin, s.lonMax);
+        const long long k = static_cast<long long>(s.places.size());
+        const long long n = total * k / sampleCount;
+        ts::HeldState held;
         for (long long i = 0; i < n; ++i) {
+            const SamplePlace& p = s.places[i % k];
+            const long long copy = i / k;
+            const int lat = copy == 0 ? p.lat : std::clamp(p.lat + jitter(rng), s.latMin, s.latMax);
+            const int lon = copy == 0 ? p.lon : std::clamp(p.lon + jitter(rng), s.lonMin, s.lonMax);
+            if (gnis) {
+                const std::string lonText =
+                    lon <= 180 * 3600 ? Dms(lon, 3, 'W') : Dms(360 * 3600 - lon, 3, 'E');
+                std::fprintf(text, "%lld|%s|Populated Place|%s||%s|001|||||||%s|%s||||||\n",
+                             written + i + 1, Numbered(p.nameText, copy, ts::PlaceNameWidth).c_str(),
+                             ts::StateNames[st], p.countyText.c_str(), Dms(lat, 2, 'N').c_str(),
+                             lonText.c_str());
+                continue;
+            }
             ts::PlaceRow r;
             r.state = st;
-            r.name.push_back(static_cast<char>(firstBytes[pick(rng)]));
-            const int length = lengths[pick(rng)];
-            for (int k = 1; k < length; ++k) {
-                const bool b = blank(rng) && r.name.back() != ' ' && k + 1 < length;
-                r.name.push_back(b ? ' ' : static_cast<char>(letter(rng)));
+            r.name = Numbered(p.name, copy, ts::PlaceNameWidth);
+            r.county = p.county;
+            const int pos[6] = {lat / 3600, lat / 60 % 60, lat % 60, lon / 3600, lon / 60 % 60,
+                                lon % 60};
+            for (int m = 0; m < 6; ++m) r.position[m] = static_cast<uint8_t>(pos[m]);
+            r.featureId = std::to_string(written + i + 1);
+            r.featureClass = "Populated Place";
+            if (!ts::HoldPlace(held, r)) {
+                std::fprintf(stderr, "tws-generate: too many places for one state\n");
+                return 1;
             }
-            r.county = s.counties[county(rng)];
-            const int a = lat(rng), o = lon(rng);
-            const int pos[6] = {a / 3600, a / 60 % 60, a % 60, o / 3600, o / 60 % 60, o % 60};
-            for (int k = 0; k < 6; ++k) r.position[k] = static_cast<uint8_t>(pos[k]);
-            rows.push_back(std::move(r));
         }
+        written += n;
+        if (gnis)
+            continue;
+        // As tws-build writes them: the state file, its index, its feature ids.
         ts::StateFileSummary summary;
-        const std::string bytes = ts::StateFileBytes(std::move(rows), summary);
-        const std::string err =
-            ts::WriteStateFile(argv[2], "TWS." + tab.StateAbbreviation[st], bytes);
+        std::vector<uint32_t> order;
+        const std::string bytes = ts::StateFileBytes(held, summary, &order);
+        const std::string name = std::string("TWS.") + ts::StateAbbreviations[st];
+        int64_t variants = 0;
+        std::string err = ts::WriteStateFile(argv[2], name, bytes);
+        if (err.empty())
+            err = ts::WriteSideFiles(
+                argv[2], name, bytes,
+                ts::SideRecordsOf(bytes, held, order, ts::VariantNames{}, variants));
         if (!err.empty()) {
             std::fprintf(stderr, "tws-generate: %s\n", err.c_str());
             return 1;
         }
-        written += summary.places;
+    }
+    if (text && std::fclose(text) != 0) {
+        std::perror(argv[2]);
+        return 1;
     }
     std::printf("%lld places written to %s\n", written, argv[2]);
     return 0;

@@ -101,13 +101,17 @@ bool ReadAllNames(std::string_view header, LineReader& in, HeldNames& held) {
     return true;
 }
 
-VariantNames KeptVariants(HeldNames& held, const std::vector<std::vector<PlaceRow>>& byState) {
-    std::unordered_set<std::string_view> kept;
-    for (const auto& places : byState)
-        for (const PlaceRow& p : places)
-            if (!p.featureId.empty())
-                kept.insert(p.featureId);
+VariantNames KeptVariants(HeldNames& held, const std::vector<HeldState>& byState) {
     VariantNames out;
+    // Without an AllNames file there is nothing to look up: no set of every
+    // feature id.
+    if (held.rows.empty())
+        return out;
+    std::unordered_set<std::string_view> kept;
+    for (const HeldState& state : byState)
+        for (const HeldPlace& p : state.places)
+            if (const std::string_view id = HeldText(state, p.featureId); !id.empty())
+                kept.insert(id);
     for (const HeldNames::Row& r : held.rows) {
         const std::string_view id(held.text.data() + r.at, r.idLength);
         if (!kept.count(id)) {
@@ -120,16 +124,17 @@ VariantNames KeptVariants(HeldNames& held, const std::vector<std::vector<PlaceRo
     return out;
 }
 
-std::vector<std::string> VariantsOf(const PlaceRow& place, const VariantNames& names) {
+std::vector<std::string> VariantsOf(std::string_view name, std::string_view featureId,
+                                    const VariantNames& names) {
     std::vector<std::string> out;
-    if (place.featureId.empty())
+    if (featureId.empty() || names.byFeature.empty())
         return out;
-    const auto it = names.byFeature.find(place.featureId);
+    const auto it = names.byFeature.find(std::string(featureId));
     if (it == names.byFeature.end())
         return out;
     // Names the searches cannot tell apart from the place's own, or from
     // each other, add nothing.
-    std::vector<std::string> seen{UpperAz(place.name)};
+    std::vector<std::string> seen{UpperAz(name)};
     for (const std::string& v : it->second) {
         const std::string key = UpperAz(v);
         if (std::find(seen.begin(), seen.end(), key) != seen.end())

@@ -50,10 +50,11 @@ struct VariantNames {
     std::unordered_map<std::string, std::vector<std::string>> byFeature;
     int64_t passedOver = 0;
 };
-VariantNames KeptVariants(HeldNames& held, const std::vector<std::vector<PlaceRow>>& byState);
+VariantNames KeptVariants(HeldNames& held, const std::vector<HeldState>& byState);
 
 // The variants of one place: its feature's names that differ from the
 // place's own (as the searches compare names), each once.
-std::vector<std::string> VariantsOf(const PlaceRow& place, const VariantNames& names);
+std::vector<std::string> VariantsOf(std::string_view name, std::string_view featureId,
+                                    const VariantNames& names);
 
 }  // namespace ts

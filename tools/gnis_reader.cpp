@@ -1,5 +1,6 @@
 #include "tools/gnis_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -250,6 +251,57 @@ RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const Ro
     std::memcpy(out.position, lat, 3);
     std::memcpy(out.position + 3, lon, 3);
     return RowOutcome::Kept;
+}
+
+}  // namespace ts
+
+namespace ts {
+
+namespace {
+
+uint32_t Intern(std::vector<std::string>& list, std::unordered_map<std::string, uint32_t>& index,
+                const std::string& s) {
+    const auto [it, added] = index.emplace(s, static_cast<uint32_t>(list.size()));
+    if (added)
+        list.push_back(s);
+    return it->second;
+}
+
+// The offset of the piece added, or false when the arena is full.
+bool ArenaAdd(TextArena& arena, std::string_view s, uint32_t& at) {
+    const uint64_t need = 1 + std::min<uint64_t>(s.size(), 255);
+    uint64_t start = arena.used;
+    if (start / ArenaBlockSize != (start + need - 1) / ArenaBlockSize)
+        start = (start + ArenaBlockSize - 1) / ArenaBlockSize * ArenaBlockSize;
+    if (start + need > UINT32_MAX)
+        return false;
+    while (arena.blocks.size() * ArenaBlockSize < start + need)
+        arena.blocks.push_back(std::make_unique<char[]>(ArenaBlockSize));
+    char* p = arena.blocks[start / ArenaBlockSize].get() + start % ArenaBlockSize;
+    p[0] = static_cast<char>(need - 1);
+    std::memcpy(p + 1, s.data(), need - 1);
+    arena.used = start + need;
+    at = static_cast<uint32_t>(start);
+    return true;
+}
+
+}  // namespace
+
+bool HoldPlace(HeldState& state, const PlaceRow& place) {
+    HeldPlace h;
+    if (!ArenaAdd(state.text, place.name, h.name) ||
+        !ArenaAdd(state.text, place.featureId, h.featureId))
+        return false;
+    h.county = Intern(state.counties, state.countyIndex, place.county);
+    h.featureClass = Intern(state.classes, state.classIndex, place.featureClass);
+    std::memcpy(h.position, place.position, 6);
+    state.places.push_back(h);
+    return true;
+}
+
+std::string_view HeldText(const HeldState& state, uint32_t at) {
+    const char* p = state.text.blocks[at / ArenaBlockSize].get() + at % ArenaBlockSize;
+    return {p + 1, static_cast<unsigned char>(p[0])};
 }
 
 }  // namespace ts

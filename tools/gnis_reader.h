@@ -2,9 +2,12 @@
 // Reading GNIS pipe-delimited text (the "DomesticNames" layout and the older
 // "NationalFile" layout) into places for the state files.
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ts {
@@ -17,6 +20,36 @@ struct PlaceRow {
     // For the side files: as the input gave them (UTF-8), empty without a column.
     std::string featureId, featureClass;
 };
+
+// Text held in blocks that never move, each piece a length byte and its
+// bytes: growing never copies what is held, and leaves no more than one
+// block unused.
+struct TextArena {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    uint64_t used = 0;  // where the next piece goes
+};
+constexpr uint64_t ArenaBlockSize = 1 << 16;
+
+// One kept place of a state as a build holds it until its file is written.
+struct HeldPlace {
+    uint32_t name = 0, featureId = 0;       // pieces of the state's text
+    uint32_t county = 0, featureClass = 0;  // in the state's lists, as first met
+    uint8_t position[6] = {};
+};
+
+// One state's kept places in the order read: a place costs its record and
+// its name and feature id once; counties and classes are held once a state.
+struct HeldState {
+    TextArena text;
+    std::deque<HeldPlace> places;
+    std::vector<std::string> counties, classes;
+    std::unordered_map<std::string, uint32_t> countyIndex, classIndex;
+};
+
+// Adds the place (of this state); false when the state holds all the text
+// its offsets can reach (4 GB), the place not added.
+bool HoldPlace(HeldState& state, const PlaceRow& place);
+std::string_view HeldText(const HeldState& state, uint32_t at);
 
 // Where the needed columns stand in the header.
 struct GnisColumns {

@@ -14,9 +14,10 @@
 namespace ts {
 
 // The facts of each place record of the bytes, in file order, from the
-// places the bytes were made of; variantsKept counts the variants given.
-std::vector<SideRecord> SideRecordsOf(const std::string& stateFileBytes,
-                                      const std::vector<PlaceRow>& places,
+// places the bytes were made of (fileOrder as StateFileBytes gave it);
+// variantsKept counts the variants given.
+std::vector<SideRecord> SideRecordsOf(const std::string& stateFileBytes, const HeldState& state,
+                                      const std::vector<uint32_t>& fileOrder,
                                       const VariantNames& variants, int64_t& variantsKept);
 
 // Writes name + ".ids" and name + ".var" beside the state file, or removes

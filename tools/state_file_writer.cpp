@@ -131,21 +131,28 @@ int RemoveStaleTemporaries(const std::string& dir) {
     return removed;
 }
 
-std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summary) {
-    std::vector<std::string> counties;
-    for (const auto& p : places) counties.push_back(p.county);
-    std::sort(counties.begin(), counties.end());
-    counties.erase(std::unique(counties.begin(), counties.end()), counties.end());
-    auto countyNumber = [&](const std::string& c) {
-        return static_cast<int>(std::lower_bound(counties.begin(), counties.end(), c) -
-                                counties.begin()) +
-               1;
-    };
-    std::sort(places.begin(), places.end(), [](const PlaceRow& a, const PlaceRow& b) {
-        if (a.name != b.name)
-            return a.name < b.name;
+std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
+                           std::vector<uint32_t>* fileOrder) {
+    // The county numbers are the places of the names in sorted order.
+    std::vector<uint32_t> byName(state.counties.size());
+    for (uint32_t i = 0; i < byName.size(); ++i) byName[i] = i;
+    std::sort(byName.begin(), byName.end(),
+              [&](uint32_t a, uint32_t b) { return state.counties[a] < state.counties[b]; });
+    std::vector<int> countyNumber(state.counties.size());
+    for (size_t i = 0; i < byName.size(); ++i) countyNumber[byName[i]] = static_cast<int>(i) + 1;
+
+    // Places with the same record keep the order they were read in, so that
+    // each takes its own facts in the side files.
+    std::vector<uint32_t> order(state.places.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
+        const HeldPlace& a = state.places[ia];
+        const HeldPlace& b = state.places[ib];
+        const std::string_view an = HeldText(state, a.name), bn = HeldText(state, b.name);
+        if (an != bn)
+            return an < bn;
         if (a.county != b.county)
-            return a.county < b.county;
+            return countyNumber[a.county] < countyNumber[b.county];
         return std::memcmp(a.position, b.position, 6) < 0;
     });
 
@@ -153,7 +160,7 @@ std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summa
     // test rounds them, so the box pre-test never passes over a place in range.
     int north = 0, south = 0, east = 0, west = 0;
     bool first = true;
-    for (const auto& p : places) {
+    for (const HeldPlace& p : state.places) {
         const int lat = RoundedMinutes(p.position[0], p.position[1], p.position[2]);
         const int lon = RoundedMinutes(p.position[3], p.position[4], p.position[5]);
         if (first) {
@@ -167,24 +174,33 @@ std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summa
         west = std::max(west, lon);
     }
     std::string out;
-    PutWord(out, static_cast<int>(counties.size()));
+    PutWord(out, static_cast<int>(state.counties.size()));
     PutWord(out, north);
     PutWord(out, south);
     PutWord(out, east);
     PutWord(out, west);
-    for (const auto& c : counties) {
-        out += c;
+    for (uint32_t c : byName) {
+        out += state.counties[c];
         out.push_back(static_cast<char>(RecordSeparator));
     }
-    for (const auto& p : places) {
-        out += p.name;
+    for (uint32_t i : order) {
+        const HeldPlace& p = state.places[i];
+        out += HeldText(state, p.name);
         out.push_back(static_cast<char>(RecordSeparator));
-        out.push_back(static_cast<char>(countyNumber(p.county)));
+        out.push_back(static_cast<char>(countyNumber[p.county]));
         out.append(reinterpret_cast<const char*>(p.position), 6);
     }
-    summary.places = static_cast<int>(places.size());
-    summary.counties = static_cast<int>(counties.size());
+    summary.places = static_cast<int>(state.places.size());
+    summary.counties = static_cast<int>(state.counties.size());
+    if (fileOrder)
+        *fileOrder = std::move(order);
     return out;
+}
+
+std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summary) {
+    HeldState state;
+    for (const PlaceRow& p : places) HoldPlace(state, p);
+    return StateFileBytes(state, summary, nullptr);
 }
 
 std::string WriteFileAtomically(const std::string& dir, const std::string& name,

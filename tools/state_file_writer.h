@@ -1,6 +1,7 @@
 #pragma once
 // Writes one state's places as a state file: header with the limits, the
 // sorted county names, the sorted place records.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct StateFileSummary {
 
 // The bytes of the file for these places (all of one state).
 std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summary);
+// The same for the places a build holds; fileOrder, when given, gets the
+// places' numbers in the order of their records.
+std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
+                           std::vector<uint32_t>* fileOrder);
 
 // Writes the bytes under a temporary name in dir (".NAME.XXXXXX") and renames
 // it to path, so an interrupted build never leaves half a file; on a write

@@ -109,8 +109,7 @@ BuildOptions ReadOptions(int argc, char** argv) {
 
 // The places read so far, by state, and what was passed over.
 struct BuildInput {
-    std::vector<std::vector<ts::PlaceRow>> byState =
-        std::vector<std::vector<ts::PlaceRow>>(ts::StateCount + 1);
+    std::vector<ts::HeldState> byState = std::vector<ts::HeldState>(ts::StateCount + 1);
     Counts counts;
     ts::NameCuts cuts;
     int namedBadRows = 0;
@@ -129,8 +128,12 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
                                            : ts::ParseGnisRow(line, cols, filter, row, in.cuts);
     switch (outcome) {
         case ts::RowOutcome::Kept:
+            if (!ts::HoldPlace(in.byState[row.state], row)) {
+                std::fprintf(stderr, "tws-build: %s:%lld: more places in %s than one build can hold\n",
+                             file.c_str(), lineNo, ts::StateNames[row.state]);
+                std::exit(1);
+            }
             ++counts.kept;
-            in.byState[row.state].push_back(std::move(row));
             break;
         case ts::RowOutcome::OtherClass: ++counts.otherClass; break;
         case ts::RowOutcome::NotAState: ++counts.notState; break;
@@ -234,10 +237,11 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
                 const std::string& outDir, bool& failed) {
     int written = 0;
     for (int s = 1; s <= ts::StateCount; ++s) {
-        if (in.byState[s].empty())
+        if (in.byState[s].places.empty())
             continue;
         ts::StateFileSummary summary;
-        const std::string bytes = ts::StateFileBytes(in.byState[s], summary);
+        std::vector<uint32_t> fileOrder;
+        const std::string bytes = ts::StateFileBytes(in.byState[s], summary, &fileOrder);
         const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
         if (summary.counties > ts::MaxCounties) {
             std::fprintf(
@@ -249,9 +253,10 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
         }
         std::string why = ts::WriteStateFile(outDir, name, bytes);
         if (why.empty())
-            why = ts::WriteSideFiles(outDir, name, bytes,
-                                     ts::SideRecordsOf(bytes, in.byState[s], variants, variantsKept));
-        in.byState[s].clear();
+            why = ts::WriteSideFiles(
+                outDir, name, bytes,
+                ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept));
+        in.byState[s] = ts::HeldState{};
         if (!why.empty()) {
             std::fprintf(stderr, "tws-build: %s\n", why.c_str());
             failed = true;

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <tuple>
 #include <csignal>
 #include <cstdlib>
 
@@ -16,6 +18,7 @@
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 #include "tools/gnis_reader.h"
+#include "tools/side_file_writer.h"
 #include "tools/state_file_writer.h"
 
 namespace ts {
@@ -208,6 +211,50 @@ TEST(TwsBuild, SmallFailuresSaySo) {
         const BuildRun r = Builder(c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+// Places held compactly come back as they were given, over many text blocks,
+// and places with the same record take their own feature ids in the order
+// they were read.
+TEST(TwsBuild, HeldPlacesKeepTheirFacts) {
+    std::vector<PlaceRow> rows;
+    for (int i = 0; i < 20000; ++i) {
+        PlaceRow p;
+        p.state = 39;
+        p.name = "Twin " + std::to_string((i * 7919) % 10000);  // each name twice
+        p.county = i % 3 ? "Lebanon" : "Berks";
+        p.position[0] = 40;
+        p.position[3] = 76;
+        p.featureId = std::to_string(100000 + i);
+        p.featureClass = i % 2 ? "Populated Place" : "Locale";
+        rows.push_back(p);
+    }
+    rows[5].featureId = std::string(300, '7');  // the side file keeps 255 bytes
+    HeldState held;
+    for (const PlaceRow& p : rows) ASSERT_TRUE(HoldPlace(held, p));
+    ASSERT_EQ(held.places.size(), rows.size());
+    ASSERT_GT(held.text.blocks.size(), 4u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(HeldText(held, held.places[i].name), rows[i].name) << i;
+        ASSERT_EQ(HeldText(held, held.places[i].featureId), rows[i].featureId.substr(0, 255)) << i;
+        ASSERT_EQ(held.counties[held.places[i].county], rows[i].county) << i;
+    }
+    StateFileSummary summary;
+    std::vector<uint32_t> order;
+    const std::string bytes = StateFileBytes(held, summary, &order);
+    EXPECT_EQ(bytes, StateFileBytes(rows, summary));
+    std::vector<PlaceRow> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const PlaceRow& a, const PlaceRow& b) {
+        return std::tie(a.name, a.county) < std::tie(b.name, b.county);
+    });
+    int64_t variantsKept = 0;
+    const std::vector<SideRecord> side =
+        SideRecordsOf(bytes, held, order, VariantNames{}, variantsKept);
+    ASSERT_EQ(side.size(), sorted.size());
+    for (size_t i = 0; i < side.size(); ++i) {
+        ASSERT_EQ(side[i].featureId, sorted[i].featureId.substr(0, 255)) << i;
+        ASSERT_EQ(side[i].featureClass, sorted[i].featureClass) << i;
     }
 }
 
