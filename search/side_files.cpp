@@ -268,6 +268,8 @@ void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int le
                   MatchRecord& m) {
     if (side.posted.empty() || side.posted.back() < offset)
         side.posted.push_back(offset);
+    if (!side.factsWanted)
+        return;
     if (!side.idsRead)
         ReadIds(side);
     const auto it =
@@ -309,7 +311,7 @@ bool EachVariant(SideFiles& side, const StateRef& state, int fd,
                        : std::string_view(none);
         m.Position = bytes + nameLength + 2;
         m.MatchedName = v.name;
-        if (!side.idsRead)
+        if (side.factsWanted && !side.idsRead)
             ReadIds(side);
         const auto it =
             std::lower_bound(side.ids.begin(), side.ids.end(), v.offset,

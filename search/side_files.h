@@ -86,6 +86,9 @@ struct SideFiles {
     // The offsets of the records posted under their official names, in
     // order, so that a variant never posts a place a second time.
     std::vector<int64_t> posted;
+    // Whether the ids and classes are read at all: only the outputs that
+    // print them need them, and the ids file is as large as the state file.
+    bool factsWanted = true;
 };
 
 // Readies the side files of a state file for the search, from its size and

@@ -735,6 +735,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     if (!ReadCountyTable(s.reader, countyCount, engine.CountyTable))
         return notFound();
     OpenSideFiles(s.side, path, f.length, header, engine.CountyTable);
+    s.side.factsWanted = q.WantsFeatureFacts;
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);
     return s.goOn;

@@ -44,6 +44,9 @@ struct SearchQuery {
     // Around a named place: the chosen place, shown first, which the
     // distance search does not post a second time.
     bool HasCentrePlace = false;
+    // The feature ids and classes of the places, from the side files: only
+    // for the outputs that print them or filter by them.
+    bool WantsFeatureFacts = false;
     StoredMatch CentrePlace;
 };
 

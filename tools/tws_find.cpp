@@ -450,6 +450,8 @@ struct FinderRun {
 
     explicit FinderRun(const Options& o) : opt(o), sink(o) {
         q.Scheme = opt.scheme;
+        // The lines show no ids or classes: only the records and --class need them.
+        q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
         jobs = opt.jobs > 0 ? opt.jobs
                             : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
         ChooseStates(opt.states, flags);

@@ -40,10 +40,11 @@ std::string WriteState(const TempDir& dir, const std::vector<PlaceRow>& places,
     return bytes;
 }
 
-CollectSink Search(const std::string& dir, int type, const std::string& key) {
+CollectSink Search(const std::string& dir, int type, const std::string& key, bool facts = true) {
     SearchQuery q;
     q.SearchType = type;
     q.SearchKey = key;
+    q.WantsFeatureFacts = facts;
     PrepareQuery(q);
     EngineState engine;
     CollectSink sink;
@@ -104,6 +105,11 @@ TEST(SideFiles, VariantsFoundByTheNameSearches) {
     const CollectSink official = Search(dir.path, CityExact, "MYERSTOWN");
     ASSERT_EQ(official.records.size(), 1u);
     EXPECT_EQ(official.records[0].FeatureId, "3") << "official matches get their facts too";
+    // A search whose output shows no ids does not read them.
+    const CollectSink plain = Search(dir.path, CityExact, "STEITZTOWN", false);
+    ASSERT_EQ(plain.records.size(), 1u);
+    EXPECT_EQ(plain.records[0].MatchedName, "Steitztown");
+    EXPECT_EQ(plain.records[0].FeatureId, "");
 }
 
 // The first phase of a search around a named place finds the place by its
