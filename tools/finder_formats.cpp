@@ -13,7 +13,6 @@ namespace ts {
 
 namespace {
 
-constexpr double EarthRadiusMiles = 3958.8;
 constexpr double Pi = 3.14159265358979323846;
 
 double Radians(double d) {
@@ -138,14 +137,6 @@ FoundRecord FoundFrom(const MatchRecord& r) {
     out.variant = !r.MatchedName.empty();
     out.matchedName = out.variant ? Trimmed(r.MatchedName.substr(0, PlaceNameWidth)) : out.name;
     return out;
-}
-
-double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2) {
-    const double p1 = Radians(lat1), p2 = Radians(lat2);
-    const double dp = p2 - p1, dl = Radians(lon2 - lon1);
-    const double a = std::sin(dp / 2) * std::sin(dp / 2) +
-                     std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
-    return 2 * EarthRadiusMiles * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
 
 double ExactBearing(double lat1, double lon1, double lat2, double lon2) {
