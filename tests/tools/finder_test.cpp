@@ -558,6 +558,9 @@ TEST(TwsFind, CodesAndSchemes) {
     EXPECT_EQ(Find(d + "city-sounds pokepsie").out.find("Poughkeepsie"), std::string::npos);
     EXPECT_EQ(Find("--soundex soundex code x").status, 2);
     EXPECT_EQ(Find("code").status, 2);
+    // The code a search compares: " (historical)" dropped as the searches drop it.
+    EXPECT_EQ(Find("--soundex nara code 'Lloyd (historical)'").out, "Lloyd (historical)\tL300\n");
+    EXPECT_EQ(Find("code 'Lee (Historical)'").out, "Lee (Historical)\tL000\n");
 }
 
 }  // namespace ts
