@@ -22,6 +22,7 @@ const char* const Usage =
     "  M            the monochrome colour list (so does NO_COLOR)\n"
     "  -d, --data DIR  read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA,\n"
     "               the current directory when it holds one, $XDG_DATA_HOME/townscope,\n"
+    "               ../share/townscope beside the program's bin directory,\n"
     "               then the townscope folder of each of $XDG_DATA_DIRS\n"
     "               (/usr/local/share:/usr/share)\n"
     "  --soundex S  the sound code of the sounds-like searches: classic (the\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include "search/every_place.h"
@@ -76,7 +77,7 @@ std::vector<NearMiss> StateNearMisses(const SearchQuery& q, const StateRef& stat
 }  // namespace
 
 std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<StateRef>& states,
-                                     const std::string& directory) {
+                                     const std::string& directory, int jobs) {
     std::vector<NearMiss> found;
     if ((q.SearchType != CityExact && q.SearchType != CountyExact) || q.FoldedKey.empty() ||
         states.empty())
@@ -90,9 +91,14 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
         for (size_t i; (i = next++) < states.size();)
             byState[i] = StateNearMisses(q, states[i], directory, engine);
     };
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, states.size());
+    const size_t wanted = jobs > 0 ? static_cast<size_t>(jobs) : std::thread::hardware_concurrency();
+    const size_t workers = std::clamp<size_t>(wanted, 1, states.size());
     std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    // With fewer threads than asked for, those there are share the states.
+    try {
+        for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
     work();
     for (std::thread& t : threads) t.join();
     for (auto& one : byState)

@@ -34,6 +34,7 @@ struct NearestSink : MatchSink {
     int state = 0;
     int64_t ordinal = 0;
     bool missing = false;
+    const ClassFilter* classes = nullptr;
     std::vector<NearPlace> heap;  // the farthest of those kept on top
 
     bool Matched(const MatchRecord& r) override {
@@ -43,6 +44,8 @@ struct NearestSink : MatchSink {
         }
         // A place once: not again under its variant names.
         if (!r.MatchedName.empty())
+            return true;
+        if (classes && !ClassKept(*classes, r))
             return true;
         ++ordinal;
         double lat = 0, lon = 0;
@@ -101,15 +104,19 @@ void DecimalDegrees(const uint8_t* p, double& latitude, double& longitude) {
 
 std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,
                                      const std::string& directory,
-                                     std::vector<std::string>* missing) {
+                                     std::vector<std::string>* missing,
+                                     const NearestChoice& choice) {
     NearestSink sink;
     sink.latitude = latitude;
     sink.longitude = longitude;
     sink.count = static_cast<size_t>(std::max(count, 0));
+    sink.classes = choice.classes;
     if (sink.count == 0)
         return {};
     EngineState engine;
     for (int s = 1; s <= StateCount; ++s) {
+        if (choice.states && !choice.states[s])
+            continue;
         const StateRef ref{StateAbbreviations[s], StateNames[s]};
         sink.state = s;
         sink.ordinal = 0;
@@ -126,22 +133,29 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
     return std::move(sink.heap);
 }
 
-int RunNearest(const std::vector<std::string>& words, const std::string& directory,
-               const std::string& format) {
+NearestWords ReadNearestWords(const std::vector<std::string>& words) {
     if (words.size() != 3 && words.size() != 4)
         Fail("nearest needs LATITUDE LONGITUDE and at most a COUNT");
-    const double latitude = Coordinate(words[1], true);
-    const double longitude = Coordinate(words[2], false);
-    long long count = 10;
+    NearestWords w;
+    w.latitude = Coordinate(words[1], true);
+    w.longitude = Coordinate(words[2], false);
     if (words.size() == 4) {
         char* end = nullptr;
-        count = std::strtoll(words[3].c_str(), &end, 10);
-        if (words[3].empty() || *end != '\0' || count < 1 || count > 100000)
+        w.count = std::strtoll(words[3].c_str(), &end, 10);
+        if (words[3].empty() || *end != '\0' || w.count < 1 || w.count > 100000)
             Fail("the count of places must be a whole number from 1 to 100000");
     }
+    return w;
+}
+
+int RunNearest(const std::vector<std::string>& words, const std::string& directory,
+               const std::string& format, long long limit, const NearestChoice& choice) {
+    const NearestWords w = ReadNearestWords(words);
+    const double latitude = w.latitude, longitude = w.longitude;
+    const long long count = limit >= 0 ? std::min(w.count, limit) : w.count;
     std::vector<std::string> missing;
-    const std::vector<NearPlace> places =
-        NearestPlaces(latitude, longitude, static_cast<int>(count), directory, &missing);
+    const std::vector<NearPlace> places = NearestPlaces(
+        latitude, longitude, static_cast<int>(count), directory, &missing, choice);
     for (const std::string& line : missing)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
     std::string out;

@@ -40,24 +40,37 @@ namespace {
 const char* const Usage =
     "usage: tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [--limit N] [--report] [--cp437] "
     "TYPE NAME\n"
-    "       tws-find [-d DIR] [--format F] [--sort K] [-j N] [--limit N] [--report] [--cp437]\n"
-    "                near LATITUDE LONGITUDE RADIUS\n"
+    "       tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [-j N] [--limit N] [--report]\n"
+    "                [--cp437] near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
     "       tws-find [-d DIR] [--format csv|json] [--gedcom-out OUT] resolve FILE\n"
-    "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
+    "       tws-find [-d DIR] [-s STATES] [--class NAME] [--limit N] [--format F]\n"
+    "                nearest LATITUDE LONGITUDE [COUNT]\n"
+    "       tws-find [--soundex S] code NAME...\n"
+    "       tws-find --help | --version\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
-    "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
+    "code: each NAME and its sound code, a tab between\n"
+    "--soundex S: the sound code of the sounds-like searches and of code: classic (the\n"
+    "program's own, the default), nara (the National Archives') or dm (Daitch-Mokotoff)\n"
+    "--fuzzy: a city or county search that finds nothing gives its near misses as the results\n"
+    "--limit N: at most N lines; --pick N: the Nth place of that name as the centre\n"
+    "--report: the report the program saves; --cp437: names in and out as code page 437\n"
+    "--gedcom-out OUT (resolve): a copy of the GEDCOM file with the positions found\n"
+    "-s STATES (or --states): comma-separated abbreviations, or all, union, confederate,\n"
+    "colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
     "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
     "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
-    "-j N: N states searched at a time (default: the processors); the output is the same\n"
+    "-j N (or --jobs N): N states searched at a time (default: the processors; fewer when the\n"
+    "system gives fewer threads); the output is the same\n"
     "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
     "state\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
+    "-h, --help: this text; -V, --version: the version and licence\n"
     "-d DIR (or --data DIR): the state files' directory; otherwise TOWNSCOPE_DATA, the current\n"
-    "directory when it holds one, $XDG_DATA_HOME/townscope, each townscope folder of\n"
-    "$XDG_DATA_DIRS (/usr/local/share:/usr/share).\n"
+    "directory when it holds one, $XDG_DATA_HOME/townscope, ../share/townscope beside the\n"
+    "program's bin directory, each townscope folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share).\n"
     "Exit status: 0 something found, 1 nothing found, 2 usage or input error.\n";
 
 const char* const Examples =
@@ -428,6 +441,9 @@ void CheckOptions(Options& opt) {
     struct stat st {};
     if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         Fail("no such directory: " + opt.dir);
+    // A named directory without one state file is a mistake, not "nothing found".
+    if (!ts::HoldsStateFiles(opt.dir))
+        Fail(ts::NoStateFilesMessage(data));
     const std::string& kind = opt.words[0];
     const bool aroundCentre = kind == "near" || kind == "near-place";
     if (opt.sort == "distance" && !aroundCentre)
@@ -436,6 +452,11 @@ void CheckOptions(Options& opt) {
         Fail("--report writes the report as it is: no --format or --sort with it");
     if (opt.format == "geojson" && kind.rfind("county", 0) == 0 && kind != "county-cities")
         Fail("county searches have no positions for GeoJSON; use csv or json");
+}
+
+int Jobs(const Options& opt) {
+    return opt.jobs > 0 ? opt.jobs
+                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 // One run of the finder: the query it builds, the sink, what the report says.
@@ -452,8 +473,7 @@ struct FinderRun {
         q.Scheme = opt.scheme;
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
-        jobs = opt.jobs > 0 ? opt.jobs
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        jobs = Jobs(opt);
         ChooseStates(opt.states, flags);
         for (bool& b : allStates) b = true;
     }
@@ -502,7 +522,7 @@ void RunNear(FinderRun& run) {
     ts::AimAtCoordinates(run.q, lat, lon, radius);
     run.report.SearchText = run.q.SearchKey;
     run.report.ProximityCaption = run.q.ProximityCaption;
-    SearchStates(run, run.allStates);
+    SearchStates(run, run.flags);
     if (run.sink.found == 0)
         SayWhenOutsideEveryState(run.q.Box, run.opt.dir,
                                  ts::TrimBlanks(words[1]) + " " + ts::TrimBlanks(words[2]));
@@ -565,7 +585,8 @@ void OfferNearMisses(FinderRun& run, const std::string& typed) {
     for (int i = 1; i <= ts::StateCount; ++i)
         if (run.flags[i])
             states.push_back({ts::StateAbbreviations[i], ts::StateNames[i]});
-    const std::vector<ts::NearMiss> misses = ts::FindNearMisses(run.q, states, run.opt.dir);
+    const std::vector<ts::NearMiss> misses =
+        ts::FindNearMisses(run.q, states, run.opt.dir, run.jobs);
     if (misses.empty())
         return;
     if (run.opt.fuzzy) {
@@ -629,6 +650,41 @@ void PrintCodes(const Options& opt) {
     WriteOut(out);
 }
 
+// The words after the options read whole, before any data is looked for: a
+// bad radius or coordinate is a usage error whether or not there is data.
+void CheckWords(const Options& opt) {
+    const auto& w = opt.words;
+    const std::string& kind = w[0];
+    if (kind == "near") {
+        if (w.size() != 4)
+            Fail("near needs LATITUDE LONGITUDE RADIUS");
+        CentreText(w[1], true);
+        CentreText(w[2], false);
+        Radius(w[3]);
+    } else if (kind == "near-place") {
+        if (w.size() != 3)
+            Fail("near-place needs NAME RADIUS");
+        if (NameArgument(opt, w[1]).empty())
+            Fail("the place name is empty");
+        Radius(w[2]);
+    } else if (kind == "nearest") {
+        ts::ReadNearestWords(w);
+        if (opt.report || !opt.sort.empty() || opt.pick != 0 || opt.fuzzy)
+            Fail("nearest takes no --report, --sort, --pick or --fuzzy: it lists the places "
+                 "nearest first");
+    } else if (kind == "resolve") {
+        if (w.size() != 2)
+            Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
+    } else {
+        if (TypeNumber(kind) == 0)
+            Fail("unknown search type '" + kind + "' (see --help)");
+        if (w.size() != 2)
+            Fail(kind + " needs one NAME (quote a name with blanks)");
+        if (NameArgument(opt, w[1]).empty())
+            Fail("the name is empty");
+    }
+}
+
 // The report the program's save writes, to standard output.
 void WriteReportOut(FinderRun& run) {
     ts::ReportContent& report = run.report;
@@ -660,16 +716,20 @@ int main(int argc, char** argv) {
         PrintCodes(opt);
         return FinishOutput(0);
     }
+    CheckWords(opt);
     CheckOptions(opt);
-    if (opt.words[0] == "resolve") {
-        if (opt.words.size() != 2)
-            Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
-        return ts::RunResolve(
-            opt.words[1], opt.dir, opt.format == "text" ? "csv" : opt.format, opt.gedcomOut,
-            opt.jobs > 0 ? opt.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+    if (opt.words[0] == "resolve")
+        return ts::RunResolve(opt.words[1], opt.dir, opt.format == "text" ? "csv" : opt.format,
+                              opt.gedcomOut, Jobs(opt));
+    if (opt.words[0] == "nearest") {
+        bool chosen[ts::StateCount + 1] = {};
+        ChooseStates(opt.states, chosen);
+        ts::NearestChoice choice;
+        choice.states = chosen;
+        if (!opt.classes.classes.empty())
+            choice.classes = &opt.classes;
+        return ts::RunNearest(opt.words, opt.dir, opt.format, opt.limit, choice);
     }
-    if (opt.words[0] == "nearest")
-        return ts::RunNearest(opt.words, opt.dir, opt.format);
     FinderRun run(opt);
     const std::string& kind = opt.words[0];
     if (kind == "near")

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "common/cp437.h"
@@ -193,12 +195,124 @@ TEST(TwsFind, ErrorsAndStatus) {
     EXPECT_EQ(missingDir.status, 2);
     EXPECT_NE(missingDir.err.find("no such directory"), std::string::npos);
     // A missing state file is a warning, not a line.
-    TempDir empty;
-    const Result noFiles = Find("-d " + empty.path + " -s al city birmingham");
+    TempDir some;
+    some.Write("TWS.CO", test::StateFile({"Boulder"}, {{"Boulder"}}));
+    const Result noFiles = Find("-d " + some.path + " -s al city birmingham");
     EXPECT_EQ(noFiles.out, "");
     EXPECT_EQ(noFiles.err, "tws-find: no state file for 1 state: AL\n");
     EXPECT_EQ(noFiles.status, 1);
+    // A named directory with no state file at all is an error, not "nothing found".
+    TempDir empty;
+    const Result emptyDir = Find("-d " + empty.path + " -s al city birmingham");
+    EXPECT_EQ(emptyDir.status, 2);
+    EXPECT_NE(emptyDir.err.find("no state files (TWS.*) in " + empty.path), std::string::npos)
+        << emptyDir.err;
     EXPECT_EQ(Find("--help").status, 0);
+}
+
+// The whole command line is read before any data is looked for: with no
+// state file anywhere, a bad radius or count is still named as such.
+TEST(TwsFind, CommandLineReadBeforeTheData) {
+    TempDir nowhere;
+    const std::string env = "cd " + nowhere.path +
+                            " && env -u TOWNSCOPE_DATA HOME=" + nowhere.path +
+                            " XDG_DATA_HOME=" + nowhere.path + " XDG_DATA_DIRS=" + nowhere.path +
+                            " ";
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"near 40.0 -105.0 1000", "radius must be"},
+        {"near 40.0 -105.0", "near needs LATITUDE LONGITUDE RADIUS"},
+        {"near-place Boulder 1", "radius must be"},
+        {"nearest 40.0 -105.0 0", "the count of places"},
+        {"town boulder", "unknown search type"},
+        {"city", "needs one NAME"},
+        {"--report nearest 40.0 -105.0", "nearest takes no --report"},
+        {"city boulder", "no state files (TWS.*)"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        const std::string cmd = env + TWS_FIND + " " + c.args + " >" + tmp.path + "/out 2>" +
+                                tmp.path + "/err";
+        const int rc = std::system(cmd.c_str());
+        EXPECT_EQ(WEXITSTATUS(rc), 2) << c.args;
+        EXPECT_NE(tmp.Read("err").find(c.says), std::string::npos) << c.args << ": " << tmp.Read("err");
+    }
+}
+
+// -s chooses the states of near and nearest too; nearest takes --limit and
+// --class as the other searches do.
+TEST(TwsFind, NearAndNearestHonourTheirOptions) {
+    const std::string d = "-d " + SampleDir() + " ";
+    auto states = [](const std::string& out) {
+        std::set<std::string> s;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) s.insert(line.substr(0, 2));
+        return s;
+    };
+    // Raton Pass: Colorado and New Mexico within 40 miles.
+    EXPECT_EQ(states(Find(d + "near 37.0 -104.5 40").out), (std::set<std::string>{"CO", "NM"}));
+    EXPECT_EQ(states(Find(d + "-s nm near 37.0 -104.5 40").out), std::set<std::string>{"NM"});
+    EXPECT_EQ(states(Find(d + "nearest 37.0 -104.5 20").out), (std::set<std::string>{"CO", "NM"}));
+    EXPECT_EQ(states(Find(d + "-s co nearest 37.0 -104.5 20").out), std::set<std::string>{"CO"});
+    const std::string limited = Find(d + "--limit 3 nearest 37.0 -104.5 20").out;
+    EXPECT_EQ(std::count(limited.begin(), limited.end(), '\n'), 3);
+    const Result populated = Find(d + "--class 'populated place' nearest 37.0 -104.5 5");
+    EXPECT_EQ(populated.out, Find(d + "nearest 37.0 -104.5 5").out);
+    const Result civil = Find(d + "--class civil nearest 37.0 -104.5 5");
+    EXPECT_EQ(civil.out, "");
+    EXPECT_EQ(civil.status, 1);
+    for (const char* refused : {"--report", "--sort name", "--pick 2", "--fuzzy"}) {
+        const Result r = Find(d + refused + " nearest 37.0 -104.5");
+        EXPECT_EQ(r.status, 2) << refused;
+        EXPECT_EQ(r.out, "") << refused;
+    }
+}
+
+// --help names every option and every command.
+TEST(TwsFind, HelpNamesEveryOption) {
+    const Result help = Find("--help");
+    ASSERT_EQ(help.status, 0);
+    for (const char* name :
+         {"-d DIR", "--data", "-s STATES", "--states", "--limit", "--pick", "--format", "--sort",
+          "-j N", "--jobs", "--report", "--cp437", "-h, --help", "-V, --version", "--soundex",
+          "--gedcom-out", "--class", "--fuzzy", " code ", "near ", "near-place", "nearest",
+          "resolve", "city-sounds", "county-partial"})
+        EXPECT_NE(help.out.find(name), std::string::npos) << name;
+}
+
+// -j 1 is one thread in every pass, the near misses' among them.
+TEST(TwsFind, OneJobIsOneThread) {
+    if (std::system("command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace is not usable here";
+    TempDir tmp;
+    for (const char* args : {"city alburquerqe", "city-partial ville", "near 37.0 -104.5 40"}) {
+        const std::string cmd = "strace -f -qq -e trace=clone,clone3 -o " + tmp.path + "/trace " +
+                                TWS_FIND + " -j 1 -d " + SampleDir() + " " + args +
+                                " >/dev/null 2>&1";
+        EXPECT_NE(std::system(cmd.c_str()), -1);
+        EXPECT_EQ(tmp.Read("trace").find("clone"), std::string::npos) << args;
+    }
+}
+
+// A program installed under PREFIX/bin finds the data make install put in
+// PREFIX/share/townscope, with nothing else to point at it.
+TEST(TwsFind, FindsTheDataBesideItsInstalledProgram) {
+    TempDir prefix;
+    mkdir((prefix.path + "/bin").c_str(), 0755);
+    mkdir((prefix.path + "/share").c_str(), 0755);
+    mkdir((prefix.path + "/share/townscope").c_str(), 0755);
+    const std::string copy = "cp " + std::string(TWS_FIND) + " " + prefix.path + "/bin/ && cp " +
+                             SampleDir() + "/TWS.CO " + prefix.path + "/share/townscope/";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    TempDir nowhere;
+    const std::string cmd = "cd " + nowhere.path + " && env -u TOWNSCOPE_DATA HOME=" +
+                            nowhere.path + " XDG_DATA_HOME=" + nowhere.path +
+                            " XDG_DATA_DIRS=" + nowhere.path + " " + prefix.path +
+                            "/bin/tws-find -s co city boulder > " + nowhere.path + "/out 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << nowhere.Read("out");
+    EXPECT_EQ(nowhere.Read("out").substr(0, 10), "CO Boulder");
 }
 
 namespace {
@@ -377,6 +491,7 @@ TEST(TwsFind, NearKeepsOnlyPlacesWithinTheRadius) {
 // lines in the same order, the same warnings, limits and status.
 TEST(TwsFind, ParallelSearchWritesTheSameOutput) {
     TempDir empty;
+    empty.Write("TWS.CO", test::StateFile({"Boulder"}, {{"Boulder"}}));
     for (const std::string& args :
          {std::string("city-partial an"), std::string("--limit 25 city-partial e"),
           std::string("county-cities jefferson"), std::string("near 400215 1051809 60"),
