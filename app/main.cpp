@@ -51,14 +51,11 @@ int main(int argc, char** argv) {
     const char* soundexEnv = std::getenv("TOWNSCOPE_SOUNDEX");
     std::string soundex = soundexEnv ? soundexEnv : "";
     for (const ts::GivenOption& o : line.options) {
-        if (o.id == OptHelp) {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-        if (o.id == OptVersion) {
-            std::printf("townscope %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
-            return 0;
-        }
+        if (o.id == OptHelp)
+            return ts::WriteProgramText("townscope", Usage);
+        if (o.id == OptVersion)
+            return ts::WriteProgramText(
+                "townscope", std::string("townscope ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n");
         if (o.id == OptData)
             data = o.value;
         if (o.id == OptSoundex)

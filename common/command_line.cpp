@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace ts {
@@ -110,6 +111,19 @@ bool OptionNumber(const std::string& text, long long& out) {
             return false;
     out = std::strtoll(text.c_str(), nullptr, 10);
     return true;
+}
+
+int WriteProgramText(const char* program, std::string_view text) {
+    errno = 0;
+    const bool whole = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int error = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    if (whole && flushed && closed)
+        return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                 std::strerror(error != 0 ? error : (errno != 0 ? errno : EIO)));
+    return 2;
 }
 
 }  // namespace ts

@@ -84,10 +84,11 @@ BuildOptions ReadOptions(int argc, char** argv) {
     bool classGiven = false;
     for (const ts::GivenOption& o : line.options) {
         switch (o.id) {
-            case OptHelp: std::fputs(Usage, stdout); std::exit(0);
+            case OptHelp: std::exit(ts::WriteProgramText("tws-build", Usage));
             case OptVersion:
-                std::printf("tws-build %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
-                std::exit(0);
+                std::exit(ts::WriteProgramText(
+                    "tws-build",
+                    std::string("tws-build ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n"));
             case OptOut: opt.outDir = o.value; break;
             case OptClass:
                 if (!classGiven)

@@ -204,6 +204,8 @@ TEST(TwsBuild, SmallFailuresSaySo) {
         {"--class", "--class needs a feature class name"},
         {"-o", "-o needs a directory"},
         {"--bogus x", "unknown option --bogus"},
+        {"--help >/dev/full", "tws-build: cannot write to standard output: No space left on device"},
+        {"--version >/dev/full", "tws-build: cannot write to standard output: No space left on device"},
         // A read that fails gives the system's words, not a bare "read error".
         {"-o " + dir.path + " /proc/self/mem", "/proc/self/mem: Input/output error"},
     };
