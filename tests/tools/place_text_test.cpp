@@ -10,7 +10,9 @@ namespace {
 const char* ScopeWord(PlaceScope s) {
     switch (s) {
         case PlaceScope::Town: return "town";
-        case PlaceScope::StateOnly: return "state-only";
+        case PlaceScope::County: return "county";
+        case PlaceScope::State: return "state";
+        case PlaceScope::Nothing: return "nothing";
         case PlaceScope::Outside: return "outside";
         case PlaceScope::NotInFiles: return "not-in-files";
     }
