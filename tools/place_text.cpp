@@ -271,10 +271,25 @@ Level LevelOfFormPart(std::string_view part) {
     return Level::None;
 }
 
+// "Town of Acton", "City of Boston": the town's own name.
+std::string WithoutTownWords(std::string town) {
+    for (const char* w : {"town of ", "city of ", "village of ", "borough of "}) {
+        const std::string_view word(w);
+        if (town.size() > word.size() && LowerAz(town.substr(0, word.size())) == word)
+            return TrimBlanks(town.substr(word.size()));
+    }
+    return town;
+}
+
 // The town and county named, or what the place names instead.
 void Finish(PlaceText& p, std::string town, std::string county) {
-    p.town = std::move(town);
+    p.town = WithoutTownWords(std::move(town));
     p.county = std::move(county);
+    // "Maryland, , , USA": a state written where the town stands.
+    if (p.state == 0 && p.county.empty() && StateOfText(p.town) && !NamesUnitedStates(p.town)) {
+        p.state = StateOfText(p.town);
+        p.town.clear();
+    }
     bool marked = false;
     CountyCore(p.town, &marked);
     // "Sangamon County, Illinois" names a county, not a town.
@@ -580,6 +595,13 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
     PlaceText skipped = ReadOne(qualified, form, habit, true);
     if (skipped.flags & FlagPartSkipped)
         out.push_back(std::move(skipped));
+    // "New York City": the town may be written with a word its record lacks.
+    if (first.scope == PlaceScope::Town && EndsWithWord(first.town, "City")) {
+        PlaceText plain = first;
+        plain.town = TrimBlanks(std::string_view(first.town).substr(0, first.town.size() - 4));
+        plain.mayBeCounty = false;
+        out.push_back(std::move(plain));
+    }
     if (!first.formerOf.empty() && first.scope == PlaceScope::Town) {
         PlaceText now = first;
         now.town = first.formerOf;

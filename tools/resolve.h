@@ -59,6 +59,7 @@ bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
 std::string StandardText(const ResolvedPlace& a);
 
 const char* StatusWord(ResolveStatus s);
+const char* LevelWord(ResolveLevel l);
 const char* HowWord(ResolveHow h);
 
 // The form in which the resolver compares two names (a town's or a
