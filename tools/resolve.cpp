@@ -386,7 +386,7 @@ void AddPlaceFields(nlohmann::ordered_json& o, const StoredMatch& m) {
     o["county"] = r.county;
     o["latitude"] = Rounded(r.latitude, 5);
     o["longitude"] = Rounded(r.longitude, 5);
-    o["feature_id"] = m.FeatureId;
+    o["feature_id"] = r.featureId;
 }
 
 bool ReadAll(const std::string& file, std::string& bytes, std::string& why) {
@@ -615,13 +615,13 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
 std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers) {
     std::string out = "place,status,how,state,name,county,latitude,longitude,feature_id\r\n";
     for (const ResolvedPlace& a : answers) {
-        out += CsvText(a.place) + "," + StatusWord(a.status) + "," + HowWord(a.how);
+        out += CsvText(GuardedText(a.place)) + "," + StatusWord(a.status) + "," + HowWord(a.how);
         if (a.status == ResolveStatus::Unique) {
             const StoredMatch& m = a.candidates[0];
             const FoundRecord r = FoundFrom(View(m));
             out += "," + CsvText(r.state) + "," + CsvText(r.name) + "," + CsvText(r.county) +
                    "," + Number(r.latitude, 5) + "," + Number(r.longitude, 5) + "," +
-                   CsvText(m.FeatureId);
+                   CsvText(r.featureId);
         } else {
             out += ",,,,,,";
         }
@@ -634,7 +634,7 @@ std::string ResolvedJson(const std::vector<ResolvedPlace>& answers) {
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
     for (const ResolvedPlace& a : answers) {
         nlohmann::ordered_json o;
-        o["place"] = a.place;
+        o["place"] = GuardedText(a.place);
         o["status"] = StatusWord(a.status);
         o["how"] = HowWord(a.how);
         if (a.status == ResolveStatus::Unique) {
@@ -653,29 +653,82 @@ std::string ResolvedJson(const std::vector<ResolvedPlace>& answers) {
     return all.dump(2) + "\n";
 }
 
+namespace {
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "tws-find: %s\n", GuardedText(why).c_str());
+    return 2;
+}
+
+bool WriteOut(const std::string& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+           std::fflush(stdout) == 0;
+}
+
+// The GEDCOM file's copy with the positions of the places resolved unique
+// that have no MAP: written beside gedcomOut, or to standard output for -.
+int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answers,
+              const std::string& file, const std::string& gedcomOut) {
+    std::unordered_map<std::string, size_t> answerOf;
+    for (size_t i = 0; i < answers.size(); ++i) answerOf.emplace(answers[i].place, i);
+    std::vector<PlacePosition> positions;
+    for (size_t i = 0; i < gedcom.places.size(); ++i) {
+        const auto it = answerOf.find(TrimmedPlace(gedcom.places[i].value));
+        if (it == answerOf.end() || answers[it->second].status != ResolveStatus::Unique)
+            continue;
+        const FoundRecord r = FoundFrom(View(answers[it->second].candidates[0]));
+        positions.push_back({i, r.latitude, r.longitude});
+    }
+    const std::string copy = GedcomWithPositions(gedcom, positions);
+    if (gedcomOut == "-")
+        return WriteOut(copy) ? 0 : Fail("cannot write to standard output");
+    std::string why;
+    int stale = 0;
+    if (!WriteFileBeside(gedcomOut, copy, file, why, &stale))
+        return Fail(why);
+    if (stale > 0)
+        std::fprintf(stderr, "tws-find: removed %d temporary file%s of an earlier run that was stopped\n",
+                     stale, stale == 1 ? "" : "s");
+    return 0;
+}
+
+// The places of FILE: a GEDCOM file's (kept in gedcom for its copy), or
+// one a line.
+bool ReadPlaces(const std::string& file, const std::string& gedcomOut, GedcomFile& gedcom,
+                std::vector<PlaceInput>& all, std::string& why) {
+    std::string bytes;
+    if (!ReadAll(file, bytes, why))
+        return false;
+    if (LooksLikeGedcom(bytes)) {
+        if (!ReadGedcom(std::move(bytes), gedcom, why)) {
+            why = file + ": " + why;
+            return false;
+        }
+        for (const GedcomPlace& p : gedcom.places) all.push_back({p.value, p.form});
+        return true;
+    }
+    if (!gedcomOut.empty()) {
+        why = "--gedcom-out needs a GEDCOM file (one that begins with 0 HEAD)";
+        return false;
+    }
+    for (std::string& line : TextLines(bytes)) all.push_back({std::move(line), {}});
+    return true;
+}
+
+}  // namespace
+
 int RunResolve(const std::string& file, const std::string& directory, const std::string& format,
                const std::string& gedcomOut, int jobs) {
-    auto fail = [](const std::string& why) {
-        std::fprintf(stderr, "tws-find: %s\n", why.c_str());
-        return 2;
-    };
     if (format != "csv" && format != "json")
-        return fail("resolve writes csv or json");
-    std::string bytes, why;
-    if (!ReadAll(file, bytes, why))
-        return fail(why);
+        return Fail("resolve writes csv or json");
+    std::string why;
+    // Refused before the long part of the run: a copy that could not be written.
+    if (!gedcomOut.empty() && gedcomOut != "-" && !CanWriteBeside(gedcomOut, file, why))
+        return Fail(why);
     GedcomFile gedcom;
-    const bool isGedcom = LooksLikeGedcom(bytes);
     std::vector<PlaceInput> all;
-    if (isGedcom) {
-        if (!ReadGedcom(std::move(bytes), gedcom, why))
-            return fail(file + ": " + why);
-        for (const GedcomPlace& p : gedcom.places) all.push_back({p.value, p.form});
-    } else {
-        if (!gedcomOut.empty())
-            return fail("--gedcom-out needs a GEDCOM file (one that begins with 0 HEAD)");
-        for (std::string& line : TextLines(bytes)) all.push_back({std::move(line), {}});
-    }
+    if (!ReadPlaces(file, gedcomOut, gedcom, all, why))
+        return Fail(why);
     const std::vector<PlaceInput> places = DistinctPlaces(all);
 
     // A progress line, on a terminal only, once the run has taken a second.
@@ -698,24 +751,14 @@ int RunResolve(const std::string& file, const std::string& directory, const std:
     for (const std::string& line : stats.missingStates)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
 
-    const std::string out = format == "json" ? ResolvedJson(answers) : ResolvedCsv(answers);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        return fail("cannot write to standard output");
-
-    if (!gedcomOut.empty()) {
-        std::unordered_map<std::string, size_t> answerOf;
-        for (size_t i = 0; i < answers.size(); ++i) answerOf.emplace(answers[i].place, i);
-        std::vector<PlacePosition> positions;
-        for (size_t i = 0; i < gedcom.places.size(); ++i) {
-            const auto it = answerOf.find(TrimmedPlace(gedcom.places[i].value));
-            if (it == answerOf.end() || answers[it->second].status != ResolveStatus::Unique)
-                continue;
-            const FoundRecord r = FoundFrom(View(answers[it->second].candidates[0]));
-            positions.push_back({i, r.latitude, r.longitude});
-        }
-        if (!WriteFileBeside(gedcomOut, GedcomWithPositions(gedcom, positions), file, why))
-            return fail(why);
-    }
+    // With the copy on standard output the answers are left out: the status
+    // still says whether any place was found.
+    if (gedcomOut != "-" &&
+        !WriteOut(format == "json" ? ResolvedJson(answers) : ResolvedCsv(answers)))
+        return Fail("cannot write to standard output");
+    if (!gedcomOut.empty())
+        if (const int status = WriteCopy(gedcom, answers, file, gedcomOut); status != 0)
+            return status;
     const bool any = std::any_of(answers.begin(), answers.end(), [](const ResolvedPlace& a) {
         return a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
     });

@@ -49,7 +49,9 @@ TEST(Gedcom, AnselMarksJoinTheLetterAfterThem) {
         {"Fran\xF0" "cais", "Français"},
         {"\xA1\xF2od\xB8", "Ło\xCC\xA3" "dı"},  // a mark with no precomposed letter stays combining
         {"\xA5gir", "Ægir"},
-        {"trailing\xE2", "trailing\xCC\x81"},
+        // A mark with no letter after it never joins the letter before it.
+        {"trailing\xE2", "trailing\xC2\xA0\xCC\x81"},
+        {"Jose\xE2", "Jose\xC2\xA0\xCC\x81"},
         {"plain ASCII", "plain ASCII"},
     };
     for (const auto& c : cases) EXPECT_EQ(Utf8FromAnsel(c.ansel), c.utf8) << c.ansel;
