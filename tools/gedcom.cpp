@@ -237,12 +237,16 @@ std::string LineUtf8(std::string_view raw, GedcomEncoding e) {
     return ComposeLatin(raw);
 }
 
+// A level has at most three digits.
+constexpr size_t MaxLevelDigits = 3;
+constexpr int MaxLevel = 999;
+
 // Level, optional cross-reference, tag and value of a line's UTF-8 text.
 void ParseLine(std::string_view t, GedcomLine& line) {
     size_t i = 0;
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
     const size_t digits = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && i - digits < 3) ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && i - digits < MaxLevelDigits) ++i;
     if (i == digits || i >= t.size() || t[i] != ' ')
         return;
     line.level = std::atoi(std::string(t.substr(digits, i - digits)).c_str());
@@ -547,6 +551,9 @@ std::vector<GedcomInsertion> PositionInsertions(const GedcomFile& f,
         if (pp.place >= f.places.size() || f.places[pp.place].hasMap)
             continue;
         const GedcomPlace& p = f.places[pp.place];
+        // LATI and LONG two levels down must still be a level of three digits.
+        if (p.level + 2 > MaxLevel)
+            continue;
         const GedcomLine& last = f.lines[p.lastLine];
         const bool ended = last.next > last.end;
         const std::string end = ended ? std::string(all.substr(last.end, last.next - last.end))
