@@ -647,14 +647,16 @@ void RunNamed(FinderRun& run) {
 }
 
 // Each name's code under the chosen scheme, of the name folded as the
-// searches fold it: NAME, a tab, the code (Daitch-Mokotoff's codes joined by |).
+// searches fold it (" (historical)" dropped): NAME, a tab, the code
+// (Daitch-Mokotoff's codes joined by |).
 void PrintCodes(const Options& opt) {
     if (opt.words.size() < 2)
         Fail("code needs one NAME or more");
     std::string out;
     for (size_t i = 1; i < opt.words.size(); ++i) {
-        const std::vector<std::string> codes =
-            ts::SoundCodes(opt.scheme, ts::FoldName(NameArgument(opt, opt.words[i])));
+        std::string folded = ts::FoldName(NameArgument(opt, opt.words[i]));
+        ts::DropHistorical(folded);
+        const std::vector<std::string> codes = ts::SoundCodes(opt.scheme, folded);
         std::string joined;
         for (const std::string& c : codes) joined += (joined.empty() ? "" : "|") + c;
         out += opt.words[i] + "\t" + joined + "\n";
