@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/text.h"
+#include "search/state_file_format.h"
 
 namespace ts {
 
@@ -65,10 +67,17 @@ int RoundedMinutes(int degrees, int minutes, int seconds) {
     return degrees * 60 + minutes;
 }
 
+int LatitudeMinutes(const uint8_t* b) {
+    const int minutes = RoundedMinutes(b[0] & ~SouthLatitudeBit, b[1], b[2]);
+    return (b[0] & SouthLatitudeBit) != 0 ? -minutes : minutes;
+}
+
 void SetSearchCenter(std::string_view t, int searchRadius, SearchCenter& center, SearchBox& box) {
-    const auto lat =
+    auto lat =
         RoundedMinutes(static_cast<int>(Part(t, 0, 2)), static_cast<int>(Part(t, 2, 2)),
                        static_cast<int>(Part(t, 4, 2)));
+    if (t.size() > 6 && t[6] == 'S')
+        lat = -lat;
     const auto lon =
         RoundedMinutes(static_cast<int>(Part(t, 8, 3)), static_cast<int>(Part(t, 11, 2)),
                        static_cast<int>(Part(t, 13, 2)));
@@ -79,8 +88,8 @@ void SetSearchCenter(std::string_view t, int searchRadius, SearchCenter& center,
     // The distance test shrinks the east-west difference by the latitude
     // factor, so it accepts places up to radius / factor minutes east or west.
     // The box must reach as far, with the smallest factor it can meet: the one
-    // of its northern edge.
-    const double factor = (90.0 - box.north / 60.0) / 90.0;
+    // of its edge nearer a pole.
+    const double factor = (90.0 - std::max(std::abs(box.north), std::abs(box.south)) / 60.0) / 90.0;
     const int halfWidth = factor * 32767.0 > searchRadius
                               ? static_cast<int>(std::ceil(searchRadius / factor))
                               : 32767;
@@ -98,7 +107,9 @@ float DistanceValue(int placeLat, int placeLon, const SearchCenter& center) {
     const int southern = std::min<int>(placeLat, center.latitude);
     const int western = std::max<int>(placeLon, center.longitude);
     const int eastern = std::min<int>(placeLon, center.longitude);
-    const float latitudeFactor = static_cast<float>((90.0 - northern / 60.0) / 90.0);
+    // The latitude nearer a pole: the northern one north of the equator.
+    const int polar = std::max(std::abs(placeLat), std::abs(static_cast<int>(center.latitude)));
+    const float latitudeFactor = static_cast<float>((90.0 - polar / 60.0) / 90.0);
     const int32_t latDiff = northern - southern;
     const int32_t latSquare = latDiff * latDiff;
     const float lonDiff = static_cast<float>(western - eastern) * latitudeFactor;
@@ -108,7 +119,7 @@ float DistanceValue(int placeLat, int placeLon, const SearchCenter& center) {
 }
 
 bool WithinRadius(const uint8_t* b, const SearchCenter& center, int radiusSquared) {
-    const int lat = RoundedMinutes(b[0], b[1], b[2]);
+    const int lat = LatitudeMinutes(b);
     const int lon = RoundedMinutes(b[3], b[4], b[5]);
     return static_cast<float>(radiusSquared) >= DistanceValue(lat, lon, center);
 }
