@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/text.h"
+#include "search/state_file_format.h"
 
 namespace ts {
 
@@ -65,6 +67,11 @@ int RoundedMinutes(int degrees, int minutes, int seconds) {
     return degrees * 60 + minutes;
 }
 
+int LatitudeMinutes(const uint8_t* b) {
+    const int minutes = RoundedMinutes(b[0] & ~SouthLatitudeBit, b[1], b[2]);
+    return (b[0] & SouthLatitudeBit) != 0 ? -minutes : minutes;
+}
+
 namespace {
 
 constexpr double EarthRadiusMiles = 3958.8;
@@ -84,7 +91,8 @@ double Radians(double d) {
 void BoxReach(int centreLatitude, int searchRadius, int& halfHeight, int& halfWidth) {
     halfHeight = std::max(searchRadius,
                           static_cast<int>(std::ceil(searchRadius / MilesPerMinute + 1.0)));
-    const int north = centreLatitude + halfHeight;
+    // The edge nearer a pole: the northern one north of the equator.
+    const int north = std::abs(centreLatitude) + halfHeight;
     const double factor = (90.0 - north / 60.0) / 90.0;
     const double cosine = std::cos(Radians(std::min(north, 89 * 60) / 60.0));
     const double flat = factor > 0 ? searchRadius / factor : 32767.0;
@@ -104,9 +112,11 @@ void SetSearchCenter(std::string_view t, int searchRadius, SearchCenter& center,
               latSeconds = static_cast<int>(Part(t, 4, 2));
     const int lonDegrees = static_cast<int>(Part(t, 8, 3)), lonMinutes = static_cast<int>(Part(t, 11, 2)),
               lonSeconds = static_cast<int>(Part(t, 13, 2));
-    center.latitude = static_cast<int16_t>(RoundedMinutes(latDegrees, latMinutes, latSeconds));
+    const bool south = t.size() > 6 && t[6] == 'S';
+    const int latitude = RoundedMinutes(latDegrees, latMinutes, latSeconds);
+    center.latitude = static_cast<int16_t>(south ? -latitude : latitude);
     center.longitude = static_cast<int16_t>(RoundedMinutes(lonDegrees, lonMinutes, lonSeconds));
-    center.exactLatitude = DegreesOf(latDegrees, latMinutes, latSeconds);
+    center.exactLatitude = DegreesOf(latDegrees, latMinutes, latSeconds) * (south ? -1 : 1);
     center.exactLongitude = DegreesOf(lonDegrees, lonMinutes, lonSeconds);
     int halfHeight = 0, halfWidth = 0;
     BoxReach(center.latitude, searchRadius, halfHeight, halfWidth);
@@ -131,12 +141,14 @@ double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2) {
 
 bool WithinRadius(const uint8_t* b, const SearchCenter& center, const SearchBox& box,
                   int radiusSquared) {
-    const int lat = RoundedMinutes(b[0], b[1], b[2]);
+    const int lat = LatitudeMinutes(b);
     const int lon = RoundedMinutes(b[3], b[4], b[5]);
     if (lat < box.south || lat > box.north || lon < box.east || lon > box.west)
         return false;
     const double miles = GreatCircleMiles(center.exactLatitude, center.exactLongitude,
-                                          DegreesOf(b[0], b[1], b[2]), DegreesOf(b[3], b[4], b[5]));
+                                          DegreesOf(b[0] & ~SouthLatitudeBit, b[1], b[2]) *
+                                              ((b[0] & SouthLatitudeBit) != 0 ? -1 : 1),
+                                          DegreesOf(b[3], b[4], b[5]));
     return miles * miles <= static_cast<double>(radiusSquared);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Position arithmetic: typed coordinates checked and normalised, the centre
 // and box of a proximity search, the box pre-test and the distance test.
-// Positions are whole minutes of arc, north latitude and west longitude.
+// Positions are whole minutes of arc, north latitude and west longitude;
+// a latitude south of the equator is negative (its stored form is in
+// search/state_file_format.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,7 +32,7 @@ struct StateLimits {
 bool CoordinateAccepted(std::string_view text, int fullLength);
 std::string NormaliseCoordinate(std::string_view text, int fullLength);
 
-// Reads a CoordinateText (ddmmssN dddmmssW) into the centre and its box.
+// Reads a CoordinateText (ddmmssN dddmmssW, or ddmmssS) into the centre and its box.
 void SetSearchCenter(std::string_view coordinateText, int searchRadius, SearchCenter& center,
                      SearchBox& box);
 // The state can hold a match only when its limits overlap the box, strictly.
@@ -49,5 +51,7 @@ bool WithinRadius(const uint8_t* coordinateBytes, const SearchCenter& center, co
 double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2);
 // Degrees of a position's degree, minute and second bytes.
 double DegreesOf(int degrees, int minutes, int seconds);
+// A record's latitude so rounded, negative south of the equator.
+int LatitudeMinutes(const uint8_t* coordinateBytes);
 
 }  // namespace ts

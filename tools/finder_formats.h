@@ -40,14 +40,22 @@ const char* CompassPoint(double degrees);
 // Fills the distance fields of a record from a centre.
 void MeasureFrom(FoundRecord& r, double centreLat, double centreLon);
 
-// A typed centre coordinate: ddmmss forms as the program takes them, or
-// decimal degrees (a decimal point or a sign), with N, S, E or W after it.
-// Gives the normalised ddmmss (6 digits latitude, 7 longitude, west) and the
-// decimal degrees (north, east positive). False with the reason on a bad text.
+// A typed centre coordinate: ddmmss forms as the program takes them, the
+// same with the hemisphere after them as the lines print them (141641S,
+// 1704209W), or decimal degrees (a decimal point or a sign), with N, S, E or
+// W after it. Gives the normalised ddmmss (6 digits latitude, 7 longitude,
+// west; a latitude south of the equator with S after it) and the decimal
+// degrees (north, east positive). False with the reason on a bad text.
 bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& ddmmss,
                            double& decimal, std::string& why);
-// Decimal degrees of a normalised ddmmss text: north latitude, or west
-// longitude as an east-positive value (beyond 180 west is east).
+// Digits alone, without sign, point or hemisphere: the program's own forms,
+// which ParseCentreCoordinate passes on for the caller's checks.
+bool PlainDdmmssForm(std::string_view text);
+// The ddmmss text of decimal degrees, as ParseCentreCoordinate gives it.
+bool DdmmssOfDecimal(double decimal, bool latitude, std::string& ddmmss);
+// Decimal degrees of a normalised ddmmss text: north latitude (south when
+// an S follows it), or west longitude as an east-positive value (beyond 180
+// west is east).
 double DecimalOfDdmmss(std::string_view ddmmss, bool latitude);
 
 // The pieces of every CSV and JSON the finder writes: a number rounded to

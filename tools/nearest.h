@@ -21,7 +21,7 @@ struct NearPlace {
 // What else a nearest search is asked: the states to read (null: all), the
 // classes to keep (null: every place).
 struct NearestChoice {
-    const bool* states = nullptr;  // StateTable index 1 to StateCount
+    const bool* states = nullptr;  // StateTable index 1 to StateTableSize
     const ClassFilter* classes = nullptr;
 };
 
