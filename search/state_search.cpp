@@ -78,10 +78,18 @@ bool IsCountyType(int type) {
 }
 
 // The folded form of a stored name as the SearchType compares it.
+// County names are compared without their county word on both sides, as
+// the key is folded ("Jeffersón Parish" is the county Jefferson Parish).
+bool DropsCountyWord(int type) {
+    return IsCountyType(type) && !IsPartial(type);
+}
+
 void FoldStoredName(int type, const uint8_t* name, int length, std::string& out) {
     FoldNameInto(name, length, out);
     if (type == CityExact || type == CitySounds)
         DropHistorical(out);
+    if (DropsCountyWord(type))
+        DropCountyWord(out);
 }
 
 bool ShareCode(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -115,8 +123,9 @@ bool NameMatchesInto(const SearchQuery& q, const uint8_t* name, int length, std:
     // Folding a name that folds to itself against a key that does cannot
     // change the answer the bytes gave (for the sound codes, only the
     // classic code is compared on the bytes).
+    // (A county table is small: its names are always folded, county word and all.)
     if (q.KeyFoldsToItself && (!IsSounds(type) || q.Scheme == SoundexScheme::Classic) &&
-        FoldsToItself(name, length, type == CityExact || type == CitySounds))
+        !DropsCountyWord(type) && FoldsToItself(name, length, type == CityExact || type == CitySounds))
         return false;
     FoldStoredName(type, name, length, folded);
     if (IsPartial(type))
@@ -621,6 +630,16 @@ bool PlaceNameMatches(const SearchQuery& q, const uint8_t* name, int length) {
 }
 
 void PrepareQuery(SearchQuery& q) {
+    // A name longer than its column was cut so by the builder: the key too,
+    // and the blanks the cut leaves at its end.
+    const int type = q.SearchType;
+    const size_t column = type >= CityExact && type <= CityPartial ? PlaceNameWidth
+                          : IsCountyType(type)                    ? CountyNameWidth
+                                                                  : q.SearchKey.size();
+    if (q.SearchKey.size() > column) {
+        q.SearchKey.resize(column);
+        while (!q.SearchKey.empty() && q.SearchKey.back() == ' ') q.SearchKey.pop_back();
+    }
     q.KeyInitial = q.SearchKey.empty() ? -1 : static_cast<unsigned char>(q.SearchKey[0]);
     q.KeySoundex = q.SearchKey.empty() ? "0000" : Soundex(q.SearchKey);
     q.FoldedKey = FoldedKeyFor(q.SearchType, q.SearchKey);

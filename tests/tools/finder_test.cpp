@@ -487,6 +487,44 @@ TEST(TwsFind, NearKeepsOnlyPlacesWithinTheRadius) {
     }
 }
 
+// A typed name is compared as the builder stored the name: cut to its column
+// when longer, and a county folded on both sides with its county word dropped.
+TEST(TwsFind, TypedNamesMeetStoredNamesAlike) {
+    TempDir dir;
+    dir.Write("places.txt",
+              "feature_name|feature_class|state_alpha|county_name|prim_lat_dms|prim_long_dms\n"
+              "Leisure Village West-Pine Lake Park|Populated Place|NJ|Ocean|400200N|0741500W\n"
+              "Delta Junction|Populated Place|AK|Southeast Fairbanks Census Area|640217N|1454357W\n"
+              "Shreveport|Populated Place|LA|Caddo Parish|323131N|0934502W\n"
+              "Gretna|Populated Place|LA|Jefferson Parish|295451N|0900315W\n"
+              "Anadarko|Populated Place|OK|Caddo|350421N|0981436W\n");
+    const std::string build =
+        std::string(TWS_BUILD) + " -o " + dir.path + "/data " + dir.path + "/places.txt >/dev/null";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const struct {
+        const char* args;
+        const char* first;  // the start of the first line
+        int lines;
+    } cases[] = {
+        {"city 'Leisure Village West-Pine Lake Park'", "NJ Leisure Village West-Pine Lake", 1},
+        {"city-partial 'Leisure Village West-Pine Lake Park'", "NJ Leisure Village West-Pine Lake", 1},
+        {"county 'Southeast Fairbanks Census Area'", "Alaska           Southeast Fairbanks", 1},
+        {"county-cities 'Southeast Fairbanks Census Area'", "AK Delta Junction", 1},
+        {"county 'C\xC3\xA1" "ddo Parish'", "Louisiana        Caddo Parish", 2},
+        {"county 'Caddo Parish'", "Louisiana        Caddo Parish", 2},
+        {"county caddo", "Louisiana        Caddo Parish", 2},
+        {"-s la county-cities 'Jefferson Parish'", "LA Gretna", 1},
+        {"-s la county-cities 'Jeffers\xC3\xB3n Parish'", "LA Gretna", 1},
+        {"-s la county-cities jeffers\xC3\xB3n", "LA Gretna", 1},
+    };
+    for (const auto& c : cases) {
+        const Result r = Find("-d " + dir.path + "/data " + c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, std::strlen(c.first)), c.first) << c.args << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.lines) << c.args << ": " << r.out;
+    }
+}
+
 // Several states at a time write exactly what one at a time writes: the same
 // lines in the same order, the same warnings, limits and status.
 TEST(TwsFind, ParallelSearchWritesTheSameOutput) {
