@@ -17,15 +17,16 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
     FileSource& f = engine.file;
     const std::string path =
         (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&] {
+    auto notFound = [&](int error = 0) {
         MatchRecord m;
         m.Kind = MatchKind::StateNotFound;
         m.State = &state;
+        m.SystemError = error;
         return sink.Matched(m);
     };
     engine.CountyTable.assign(1, std::string());
     if (!OpenSource(f, path))
-        return notFound();
+        return notFound(f.openError);
     OpenForScope open{f};
     struct Measured {
         EngineState& e;
@@ -66,8 +67,12 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
             return false;
     }
     // Then each place again under each of its variant names.
-    return EachVariant(side, state, f.fd, engine.CountyTable, sink,
-                       [](const VariantEntry&) { return true; });
+    if (!EachVariant(side, state, f.fd, engine.CountyTable, sink,
+                     [](const VariantEntry&) { return true; }))
+        return false;
+    // A side file that is there but could not be read left its facts out:
+    // the state is reported, never passed over in silence.
+    return side.openError == 0 || notFound(side.openError);
 }
 
 }  // namespace ts

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <algorithm>
 #include <thread>
 
 namespace ts {
@@ -142,6 +143,7 @@ void MoveHead(Shared& shared, size_t to) {
 
 void PackRecord(std::string& b, const MatchRecord& r) {
     b += static_cast<char>(r.Kind);
+    b += static_cast<char>(std::clamp(r.SystemError, 0, 255));
     b += static_cast<char>(r.Position ? 1 : 0);
     if (r.Position)
         b.append(reinterpret_cast<const char*>(r.Position), PositionBytes);
@@ -155,6 +157,7 @@ void PackRecord(std::string& b, const MatchRecord& r) {
 size_t UnpackRecord(const std::string& b, size_t at, const StateRef* state, MatchRecord& r) {
     r = MatchRecord{};
     r.Kind = static_cast<MatchKind>(b[at++]);
+    r.SystemError = static_cast<unsigned char>(b[at++]);
     r.State = state;
     if (b[at++]) {
         r.Position = reinterpret_cast<const uint8_t*>(b.data() + at);

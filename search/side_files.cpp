@@ -52,11 +52,14 @@ std::string Head(const char magic[8], const std::string& state, int64_t first, s
 }
 
 // The whole of a side file whose head fits the state file, or false.
-bool ReadFitting(const std::string& path, const char magic[8], const SideFiles& side,
+bool ReadFitting(const std::string& path, const char magic[8], SideFiles& side,
                  std::string& body, int64_t& places, int64_t& entries) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    if (fd < 0) {
+        if (!FileIsAbsent(errno))
+            side.openError = errno;
         return false;
+    }
     struct stat st {};
     std::string all;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(HeadSize) &&

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/cp437.h"
 #include "common/states.h"
@@ -36,12 +37,15 @@ struct NearestSink : MatchSink {
     int state = 0;
     int64_t ordinal = 0;
     bool missing = false;
+    int systemError = 0;  // of a file there but not opened
     const ClassFilter* classes = nullptr;
     std::vector<NearPlace> heap;  // the farthest of those kept on top
 
     bool Matched(const MatchRecord& r) override {
         if (r.Kind != MatchKind::Place) {
             missing = true;
+            if (r.SystemError != 0)
+                systemError = r.SystemError;
             return true;
         }
         // A place once: not again under its variant names.
@@ -109,7 +113,8 @@ void DecimalDegrees(const uint8_t* p, double& latitude, double& longitude) {
 std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,
                                      const std::string& directory,
                                      std::vector<std::string>* missing,
-                                     const NearestChoice& choice) {
+                                     const NearestChoice& choice,
+                                     std::vector<std::string>* unreadable) {
     NearestSink sink;
     sink.latitude = latitude;
     sink.longitude = longitude;
@@ -125,8 +130,12 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
         sink.state = s;
         sink.ordinal = 0;
         sink.missing = false;
+        sink.systemError = 0;
         ForEachPlace(ref, directory, engine, sink);
-        if (sink.missing && missing) {
+        if (sink.systemError != 0 && unreadable) {
+            unreadable->push_back("cannot read TWS." + ref.abbreviation +
+                                  " or its side files: " + std::strerror(sink.systemError));
+        } else if (sink.missing && missing) {
             MatchRecord m;
             m.Kind = MatchKind::StateNotFound;
             m.State = &ref;
@@ -157,9 +166,13 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     const NearestWords w = ReadNearestWords(words);
     const double latitude = w.latitude, longitude = w.longitude;
     const long long count = limit >= 0 ? std::min(w.count, limit) : w.count;
-    std::vector<std::string> missing;
+    std::vector<std::string> missing, unreadable;
     const std::vector<NearPlace> places = NearestPlaces(
-        latitude, longitude, static_cast<int>(count), directory, &missing, choice);
+        latitude, longitude, static_cast<int>(count), directory, &missing, choice, &unreadable);
+    // A file there but not read leaves the answer incomplete: an error.
+    for (const std::string& why : unreadable) std::fprintf(stderr, "tws-find: %s\n", why.c_str());
+    if (!unreadable.empty())
+        return 2;
     for (const std::string& line : missing)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
     std::string out;

@@ -37,11 +37,14 @@ NearestWords ReadNearestWords(const std::vector<std::string>& words);
 void DecimalDegrees(const uint8_t* position, double& latitude, double& longitude);
 
 // The count nearest places to the point (decimal degrees), nearest first;
-// missing gets the not-found lines of state files that could not be read.
+// missing gets the not-found lines of state files that could not be read,
+// unreadable a line for each state whose file or side file is there but could
+// not be opened (no descriptor left, no permission).
 std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,
                                      const std::string& directory,
                                      std::vector<std::string>* missing = nullptr,
-                                     const NearestChoice& choice = {});
+                                     const NearestChoice& choice = {},
+                                     std::vector<std::string>* unreadable = nullptr);
 
 // tws-find nearest LAT LON [N]: the words after "nearest", the records in
 // format (text, csv, json, geojson) on standard output, at most limit of them

@@ -159,6 +159,25 @@ void ReportMissingStates(const bool missing[ts::StateTableSize + 1]) {
                      count == 1 ? "" : "s", names.c_str());
 }
 
+// The states whose files are there but could not be read, in one line;
+// true when there was one.
+bool ReportUnreadableStates(const int unreadable[ts::StateTableSize + 1]) {
+    std::string names;
+    int count = 0, error = 0;
+    for (int i = 1; i <= ts::StateTableSize; ++i)
+        if (unreadable[i] != 0) {
+            names += std::string(" ") + ts::StateAbbreviations[i];
+            ++count;
+            error = error != 0 ? error : unreadable[i];
+        }
+    if (count > 0)
+        std::fprintf(stderr,
+                     "tws-find: cannot read the files of %d state%s (%s), the answer is not "
+                     "whole:%s\n",
+                     count, count == 1 ? "" : "s", std::strerror(error), names.c_str());
+    return count > 0;
+}
+
 // One line as it goes out. Raw code page 437 only to a file or a pipe: a
 // terminal would act on the control bytes of a name.
 void AppendLine(const Options& opt, std::string& out, std::string_view line) {
@@ -181,6 +200,9 @@ struct FinderSink : ts::MatchSink {
     bool numbered = false;
     std::vector<ts::StoredMatch> candidates;
     bool missing[ts::StateTableSize + 1] = {};  // states whose file was not there
+    // The errno of each state whose file, or a side file, is there but could
+    // not be opened: the answer is incomplete, which is an error.
+    int unreadable[ts::StateTableSize + 1] = {};
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
     bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
@@ -217,6 +239,10 @@ struct FinderSink : ts::MatchSink {
         return !LimitReached();
     }
     bool Matched(const ts::MatchRecord& r) override {
+        if (r.Kind == ts::MatchKind::StateNotFound && r.SystemError != 0) {
+            unreadable[ts::StateIndexOf(r.State->abbreviation)] = r.SystemError;
+            return true;
+        }
         if (r.Kind == ts::MatchKind::StateNotFound) {
             missing[ts::StateIndexOf(r.State->abbreviation)] = true;
             if (opt.report && !numbered)
@@ -572,6 +598,8 @@ void RunNear(FinderRun& run) {
 // Otherwise the chosen one, numbered from 1.
 const ts::StoredMatch& PickCentre(FinderRun& run, const std::string& name) {
     const auto& c = run.sink.candidates;
+    if (ReportUnreadableStates(run.sink.unreadable))
+        std::exit(FinishOutput(2));
     if (c.empty()) {
         ReportMissingStates(run.sink.missing);
         std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n",
@@ -783,5 +811,7 @@ int main(int argc, char** argv) {
         WriteCollected(opt, run.q.SearchType, run.q.CoordinateText, run.sink.collected);
     run.sink.Flush();
     ReportMissingStates(run.sink.missing);
+    if (ReportUnreadableStates(run.sink.unreadable))
+        return FinishOutput(2);
     return FinishOutput(run.sink.found > 0 ? 0 : 1);
 }

@@ -270,6 +270,38 @@ TEST(TwsFind, NearAndNearestHonourTheirOptions) {
     }
 }
 
+// A state file or side file that is there but cannot be opened (no
+// descriptor left) is an error, status 2, never a quiet part of the answer.
+TEST(TwsFind, FilesThereButNotOpenedAreAnError) {
+    const struct {
+        int limit;
+        int status;
+        const char* says;
+    } cases[] = {
+        {4, 2, "tws-find: cannot read the files of 1 state (Too many open files), the answer is "
+               "not whole: CO\n"},
+        {5, 0, ""},
+    };
+    for (const auto& c : cases)
+        for (const char* search : {"city denver", "nearest 39.7 -104.9 3"}) {
+            TempDir tmp;
+            // Only the three standard descriptors open, then the limit.
+            tmp.Write("run.sh", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- >" + tmp.path +
+                                    "/out 2>" + tmp.path + "/err\nulimit -n " +
+                                    std::to_string(c.limit) + "\nexec " + TWS_FIND + " -j 1 -d " +
+                                    SampleDir() + " -s co --format csv " + search + "\n");
+            const int rc = std::system(("sh " + tmp.path + "/run.sh").c_str());
+            EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.limit << " " << search << tmp.Read("err");
+            const std::string err = tmp.Read("err");
+            if (c.status == 0)
+                EXPECT_EQ(err, "") << search;
+            else
+                EXPECT_NE(err.find("cannot read"), std::string::npos) << search << ": " << err;
+            if (std::string(search) == "city denver")
+                EXPECT_EQ(err, c.says);
+        }
+}
+
 // --help names every option and every command.
 TEST(TwsFind, HelpNamesEveryOption) {
     const Result help = Find("--help");
