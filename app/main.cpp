@@ -42,7 +42,7 @@ const std::vector<ts::OptionSpec> OptionTable = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int TownscopeMain(int argc, char** argv) {
     const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
     if (!line.error.empty())
         UsageError(line.error);
@@ -101,4 +101,10 @@ int main(int argc, char** argv) {
     ts::SearchDialogue(program);
     ts::RemoveDeviceErrorHandling();
     return 0;
+}
+
+// The terminal is given back as the program's objects go, before the line
+// saying what ran out.
+int main(int argc, char** argv) {
+    return ts::RunReportingExhaustion("townscope", TownscopeMain, argc, argv);
 }

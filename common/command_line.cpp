@@ -7,6 +7,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 namespace ts {
 
@@ -123,6 +126,23 @@ int WriteProgramText(const char* program, std::string_view text) {
         return 0;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
                  std::strerror(error != 0 ? error : (errno != 0 ? errno : EIO)));
+    return 2;
+}
+
+int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv) {
+    try {
+        return body(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", program);
+    } catch (const std::length_error&) {
+        std::fprintf(stderr, "%s: out of memory (a text or list too long to hold)\n", program);
+    } catch (const std::system_error& e) {
+        const bool threads = e.code() == std::errc::resource_unavailable_try_again;
+        std::fprintf(stderr, "%s: %s: %s\n", program,
+                     threads ? "out of threads (no thread could be started)"
+                             : "out of a system resource",
+                     e.code().message().c_str());
+    }
     return 2;
 }
 

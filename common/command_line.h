@@ -37,6 +37,12 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>
 // disk, /dev/full, a closed pipe).
 int WriteProgramText(const char* program, std::string_view text);
 
+// Runs a program's body and turns running out of memory (std::bad_alloc)
+// or of threads and other system resources (std::system_error) into one
+// line on standard error saying what ran out, and exit status 2, instead
+// of an abort.
+int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv);
+
 // Digits only, no sign, no blanks: the numbers of options (-j 4, --limit 10).
 bool OptionNumber(const std::string& text, long long& out);
 

@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace ts {
@@ -46,6 +48,11 @@ struct Shared {
     std::vector<StateQueue> queues;
     std::atomic<size_t> head{0};  // the state being written
     std::atomic<bool> stop{false};
+    // What a worker threw (out of memory): the search stops, and the calling
+    // thread throws it again once the workers are joined.
+    std::atomic<bool> failed{false};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
     std::mutex aheadMutex;
     std::condition_variable headMoved;
     explicit Shared(size_t n) : queues(n) {}
@@ -85,8 +92,25 @@ struct WorkerSink : MatchSink {
     }
 };
 
-void Work(Shared& shared, const SearchQuery& q, const std::vector<StateRef>& states,
-          const std::string& directory, size_t jobs, std::atomic<size_t>& next) {
+// Stops every worker and the writer after a worker's failure.
+void Fail(Shared& shared, std::exception_ptr e) {
+    {
+        std::lock_guard<std::mutex> lock(shared.failureMutex);
+        if (!shared.failure)
+            shared.failure = std::move(e);
+    }
+    shared.failed = true;
+    shared.stop = true;
+    { std::lock_guard<std::mutex> lock(shared.aheadMutex); }
+    shared.headMoved.notify_all();
+    for (StateQueue& sq : shared.queues) {
+        { std::lock_guard<std::mutex> lock(sq.mutex); }
+        sq.changed.notify_all();
+    }
+}
+
+void WorkOn(Shared& shared, const SearchQuery& q, const std::vector<StateRef>& states,
+            const std::string& directory, size_t jobs, std::atomic<size_t>& next) {
     EngineState engine;
     for (size_t t; !shared.stop && (t = next++) < states.size();) {
         // No further ahead of the writer than there are workers.
@@ -101,6 +125,15 @@ void Work(Shared& shared, const SearchQuery& q, const std::vector<StateRef>& sta
     }
 }
 
+void Work(Shared& shared, const SearchQuery& q, const std::vector<StateRef>& states,
+          const std::string& directory, size_t jobs, std::atomic<size_t>& next) {
+    try {
+        WorkOn(shared, q, states, directory, jobs, next);
+    } catch (...) {
+        Fail(shared, std::current_exception());
+    }
+}
+
 // The records of state index to the sink as they come; false when it stopped.
 bool Deliver(Shared& shared, size_t index, const StateRef& state, MatchSink& sink) {
     StateQueue& q = shared.queues[index];
@@ -108,7 +141,9 @@ bool Deliver(Shared& shared, size_t index, const StateRef& state, MatchSink& sin
         std::string chunk;
         {
             std::unique_lock<std::mutex> lock(q.mutex);
-            q.changed.wait(lock, [&] { return !q.chunks.empty() || q.done; });
+            q.changed.wait(lock, [&] { return !q.chunks.empty() || q.done || shared.failed; });
+            if (shared.failed)
+                return false;
             if (q.chunks.empty())
                 return true;
             chunk = std::move(q.chunks.front());
@@ -188,9 +223,16 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     const size_t n = std::min<size_t>(static_cast<size_t>(jobs), states.size());
-    for (size_t w = 0; w < n; ++w)
-        workers.emplace_back(Work, std::ref(shared), std::cref(q), std::cref(states),
-                             std::cref(directory), n, std::ref(next));
+    // Fewer threads than asked for when the system gives no more: those
+    // there are share the states; none at all, and this thread reads them.
+    try {
+        for (size_t w = 0; w < n; ++w)
+            workers.emplace_back(Work, std::ref(shared), std::cref(q), std::cref(states),
+                                 std::cref(directory), n, std::ref(next));
+    } catch (const std::system_error&) {
+        if (workers.empty())
+            return SearchStatesInParallel(q, states, directory, 1, sink, begins);
+    }
     bool goOn = true;
     for (size_t i = 0; i < states.size() && goOn; ++i) {
         if (begins)
@@ -208,6 +250,8 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
         }
     }
     for (std::thread& t : workers) t.join();
+    if (shared.failure)
+        std::rethrow_exception(shared.failure);
     return goOn;
 }
 

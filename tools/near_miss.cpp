@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -86,10 +88,19 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
     // time, what each found put together in table order.
     std::vector<std::vector<NearMiss>> byState(states.size());
     std::atomic<size_t> next{0};
+    // What a thread threw (out of memory) is thrown again here.
+    std::mutex failureMutex;
+    std::exception_ptr failure;
     auto work = [&] {
-        EngineState engine;
-        for (size_t i; (i = next++) < states.size();)
-            byState[i] = StateNearMisses(q, states[i], directory, engine);
+        try {
+            EngineState engine;
+            for (size_t i; (i = next++) < states.size();)
+                byState[i] = StateNearMisses(q, states[i], directory, engine);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureMutex);
+            failure = std::current_exception();
+            next = states.size();
+        }
     };
     const size_t wanted = jobs > 0 ? static_cast<size_t>(jobs) : std::thread::hardware_concurrency();
     const size_t workers = std::clamp<size_t>(wanted, 1, states.size());
@@ -101,6 +112,8 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
     }
     work();
     for (std::thread& t : threads) t.join();
+    if (failure)
+        std::rethrow_exception(failure);
     for (auto& one : byState)
         for (NearMiss& m : one) found.push_back(std::move(m));
     std::stable_sort(found.begin(), found.end(),

@@ -296,7 +296,7 @@ void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int BuildMain(int argc, char** argv) {
     setlocale(LC_ALL, "C.UTF-8");
     const BuildOptions opt = ReadOptions(argc, argv);
     ts::RemoveTemporariesOnSignals();
@@ -323,4 +323,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return (written > 0 && !failed) ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return ts::RunReportingExhaustion("tws-build", BuildMain, argc, argv);
 }

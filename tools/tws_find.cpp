@@ -772,7 +772,7 @@ void WriteReportOut(FinderRun& run) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int FindMain(int argc, char** argv) {
     // Worker threads share the allocator's arenas: memory stays flat, however many.
     mallopt(M_ARENA_MAX, 1);
     Options opt = ReadOptions(argc, argv);
@@ -814,4 +814,8 @@ int main(int argc, char** argv) {
     if (ReportUnreadableStates(run.sink.unreadable))
         return FinishOutput(2);
     return FinishOutput(run.sink.found > 0 ? 0 : 1);
+}
+
+int main(int argc, char** argv) {
+    return ts::RunReportingExhaustion("tws-find", FindMain, argc, argv);
 }

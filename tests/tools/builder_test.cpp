@@ -219,6 +219,42 @@ TEST(TwsBuild, SmallFailuresSaySo) {
     }
 }
 
+// Out of memory (a limit on the address space) the builder says so and
+// exits 2, at every limit: never an abort.
+TEST(TwsBuild, OutOfMemorySaysSo) {
+    TempDir dir;
+    std::string sample;
+    {
+        FILE* in = std::fopen(TOWNSCOPE_SAMPLE, "rb");
+        ASSERT_NE(in, nullptr);
+        sample.clear();
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) sample.append(buf, n);
+        std::fclose(in);
+    }
+    const size_t body = sample.find('\n') + 1;
+    std::string big = sample;
+    for (int i = 0; i < 14; ++i) big.append(sample, body, std::string::npos);
+    dir.Write("big.txt", big);
+    bool outOfMemory = false;
+    for (int megabytes = 40; megabytes <= 160; megabytes += 20) {
+        const std::string cmd = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
+                                TWS_BUILD + " -o " + dir.path + "/out " + dir.path +
+                                "/big.txt >/dev/null 2>" + dir.path + "/err";
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc)) << megabytes << " MB: " << dir.Read("err");
+        const int status = WEXITSTATUS(rc);
+        if (status == 127)
+            continue;  // too little even to load the program's libraries
+        EXPECT_TRUE(status == 0 || status == 2) << megabytes << " MB: " << dir.Read("err");
+        if (status == 2) {
+            EXPECT_EQ(dir.Read("err"), "tws-build: out of memory\n") << megabytes;
+            outOfMemory = true;
+        }
+    }
+    EXPECT_TRUE(outOfMemory) << "no limit was tight enough to run out";
+}
+
 // Places held compactly come back as they were given, over many text blocks,
 // and places with the same record take their own feature ids in the order
 // they were read.

@@ -302,6 +302,27 @@ TEST(TwsFind, FilesThereButNotOpenedAreAnError) {
         }
 }
 
+// More threads asked for than the system gives (64 thread stacks do not fit
+// the address space): the search goes on with those there are, the same
+// output as one thread; never an abort.
+TEST(TwsFind, FewerThreadsThanAskedFor) {
+    const std::string args = " -d " + SampleDir() + " city-partial ville";
+    const Result one = Find("-j 1" + args);
+    ASSERT_EQ(one.status, 0);
+    TempDir tmp;
+    for (const char* search : {"city-partial ville", "city alburquerqe"}) {
+        const std::string expected = Find("-j 1 -d " + SampleDir() + " " + search).out;
+        const std::string cmd = "ulimit -v 150000; exec " + std::string(TWS_FIND) + " -j 64 -d " +
+                                SampleDir() + " " + search + " >" + tmp.path + "/out 2>" +
+                                tmp.path + "/err";
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc)) << search;
+        if (WEXITSTATUS(rc) == 127)
+            GTEST_SKIP() << "too little address space to load the program here";
+        EXPECT_EQ(tmp.Read("out"), expected) << search << ": " << tmp.Read("err");
+    }
+}
+
 // --help names every option and every command.
 TEST(TwsFind, HelpNamesEveryOption) {
     const Result help = Find("--help");
