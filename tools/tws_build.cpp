@@ -154,10 +154,11 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
 // The rows of one GNIS text: a file, standard input, or a member of a .zip
 // or the text of a .gz; false, said, when it cannot be read. An AllNames
 // file's names are held until every places file has been read.
-bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& filter) {
+bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& filter,
+              ts::ArchiveCursor& cursor) {
     const std::string& file = part.label;
     ts::PartStream stream;
-    const int fd = ts::OpenPart(part, stream);
+    const int fd = ts::OpenPart(part, stream, &cursor);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) {
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
@@ -307,8 +308,9 @@ int BuildMain(int argc, char** argv) {
         std::fprintf(stderr, "tws-build: %s\n", why.c_str());
         return 1;
     }
+    ts::ArchiveCursor cursor;
     for (const ts::InputPart& part : parts)
-        if (!ReadPart(in, part, opt.filter))
+        if (!ReadPart(in, part, opt.filter, cursor))
             return 1;
     const ts::VariantNames variants = ts::KeptVariants(in.allNames, in.byState);
     int64_t variantsKept = 0;

@@ -211,6 +211,40 @@ TEST(TwsBuildArchives, ZipAndGzipReadAsTheirText) {
     EXPECT_EQ(zip.out.find("ReadMe.pdf"), std::string::npos) << zip.out;
 }
 
+namespace {
+
+std::string TownRow(int i) {
+    return PlaceRow(std::to_string(100000 + i), "Town " + std::to_string(i), "Populated Place",
+                    "Pennsylvania", "Lebanon", "402027N", "0762441W");
+}
+
+}  // namespace
+
+// A zip of ten thousand one-row members costs about what the same rows cost
+// in one file: the archive is read in one pass, not from its start for each
+// member; the state files are those of the rows in one file.
+TEST(TwsBuildArchives, ManyMembersReadInOnePass) {
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> members;
+    std::string all = PlacesHeader;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string row = TownRow(i);
+        members.emplace_back("Text/Part" + std::to_string(i) + ".txt", PlacesHeader + row);
+        all += row;
+    }
+    dir.Write("many.zip", test::ZipBytes(members));
+    dir.Write("all.txt", all);
+    ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/one " + dir.path + "/all.txt").status, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const Ran r = Exec(TWS_BUILD, "-o " + dir.path + "/zip " + dir.path + "/many.zip");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Read("zip/TWS.PA"), dir.Read("one/TWS.PA"));
+    EXPECT_EQ(dir.Read("zip/TWS.PA.ids"), dir.Read("one/TWS.PA.ids"));
+    EXPECT_LT(seconds, 30.0) << "each member read from the archive's start";
+}
+
 // Files of other compressed kinds, a zip without text and a damaged archive
 // each get a clear answer and exit 1.
 TEST(TwsBuildArchives, WhatCannotBeReadSaysWhy) {
