@@ -19,6 +19,7 @@
 #include "search/state_file_format.h"
 #include "tools/all_names.h"
 #include "tools/archive_input.h"
+#include "tools/gedcom.h"
 #include "tools/gnis_reader.h"
 #include "tools/line_reader.h"
 #include "tools/side_file_writer.h"
@@ -60,8 +61,15 @@ struct BuildOptions {
     std::vector<std::string> files;
 };
 
+// Every text from outside (file and member names, the system's and the
+// archive library's words) as it may reach a terminal: the same guard as
+// the finder's, no control sequence in it.
+std::string Shown(std::string_view text) {
+    return ts::GuardedText(text);
+}
+
 [[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "tws-build: %s\n%s", what.c_str(), Usage);
+    std::fprintf(stderr, "tws-build: %s\n%s", Shown(what).c_str(), Usage);
     std::exit(2);
 }
 
@@ -156,13 +164,13 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
 // file's names are held until every places file has been read.
 bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& filter,
               ts::ArchiveCursor& cursor) {
-    const std::string& file = part.label;
+    const std::string file = Shown(part.label);
     ts::PartStream stream;
     const int fd = ts::OpenPart(part, stream, &cursor);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) {
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
-                     stream.error.empty() ? std::strerror(errno) : stream.error.c_str());
+                     stream.error.empty() ? std::strerror(errno) : Shown(stream.error).c_str());
         return false;
     }
     ts::UniqueFd owned(fd > STDIN_FILENO ? fd : -1);
@@ -180,7 +188,7 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         if (reader.readErrno == 0 && ts::FinishPart(stream, why))
             return true;
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
-                     reader.readErrno ? std::strerror(reader.readErrno) : why.c_str());
+                     reader.readErrno ? std::strerror(reader.readErrno) : Shown(why).c_str());
         return false;
     };
     if (any && !tooLong && ts::ReadAllNames(line, reader, in.allNames)) {
@@ -192,7 +200,7 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
                      !any      ? (reader.readErrno ? std::strerror(reader.readErrno) : "empty file")
                      : tooLong ? "not a GNIS header: the first line is too long"
-                               : why.c_str());
+                               : Shown(why).c_str());
         return false;
     }
     in.encodings.push_back(file + " read as " + reader.encoding);
@@ -214,14 +222,15 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
 // removed, as no other build is writing there now.
 bool PrepareOutputDirectory(const std::string& outDir) {
     if (!MakeDirectories(outDir)) {
-        std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n", outDir.c_str(),
+        std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n",
+                     Shown(outDir).c_str(),
                      std::strerror(errno));
         return false;
     }
     // Held until the program ends.
     const int lock = open(outDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        std::fprintf(stderr, "tws-build: %s: %s\n", outDir.c_str(),
+        std::fprintf(stderr, "tws-build: %s: %s\n", Shown(outDir).c_str(),
                      lock >= 0 && errno == EWOULDBLOCK
                          ? "another tws-build is writing into this directory; try again when it "
                            "has finished"
@@ -261,7 +270,7 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
                 ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept));
         in.byState[s] = ts::HeldState{};
         if (!why.empty()) {
-            std::fprintf(stderr, "tws-build: %s\n", why.c_str());
+            std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());
             failed = true;
             continue;
         }
@@ -277,7 +286,8 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
 void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
                   const ts::VariantNames& variants, int64_t variantsKept) {
     const Counts& counts = in.counts;
-    std::printf("%d state file%s written to %s", written, written == 1 ? "" : "s", outDir.c_str());
+    std::printf("%d state file%s written to %s", written, written == 1 ? "" : "s",
+                Shown(outDir).c_str());
     if (in.territoriesWritten > 0)
         std::printf(" (%d of DC and the territories)", in.territoriesWritten);
     std::printf("\n");
@@ -305,7 +315,7 @@ int BuildMain(int argc, char** argv) {
     in.progress = isatty(STDERR_FILENO);
     std::vector<ts::InputPart> parts;
     if (std::string why; !ts::InputParts(opt.files, parts, why)) {
-        std::fprintf(stderr, "tws-build: %s\n", why.c_str());
+        std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());
         return 1;
     }
     ts::ArchiveCursor cursor;
