@@ -84,7 +84,12 @@ void ForgetTemporary(int slot) {
         Temporaries[slot].used = 0;
 }
 
-// ".TWS.XX.", or ".TWS.XX.idx.", and the six letters or digits of mkostemp.
+// The files a build writes beside each state file TWS.XX: the state file
+// itself, its group index and its two side files.
+constexpr std::string_view WrittenSuffixes[] = {"", ".idx", ".ids", ".var"};
+
+// ".TWS.XX.", or ".TWS.XX.idx." (.ids., .var.), and the six letters or
+// digits of mkostemp.
 bool TemporaryName(std::string_view name) {
     if ((name.size() != 14 && name.size() != 18) || name.substr(0, 5) != ".TWS.")
         return false;
@@ -93,7 +98,9 @@ bool TemporaryName(std::string_view name) {
         state = state || name.substr(5, 2) == StateAbbreviations[i];
     const std::string_view middle = name.substr(7, name.size() - 14);
     const std::string_view letters = name.substr(name.size() - 6);
-    return state && (middle.empty() || middle == ".idx") && name[name.size() - 7] == '.' &&
+    const bool written = std::find(std::begin(WrittenSuffixes), std::end(WrittenSuffixes),
+                                   middle) != std::end(WrittenSuffixes);
+    return state && written && name[name.size() - 7] == '.' &&
            std::all_of(letters.begin(), letters.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
