@@ -344,6 +344,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     s.side.factsWanted = q.WantsFeatureFacts;
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);
+    engine.sideBytesRead += s.side.bytesRead;
     return s.goOn;
 }
 

@@ -84,8 +84,10 @@ public:
 struct EngineState {
     std::vector<std::string> CountyTable;  // entry 0 unused
     FileSource file;
-    // Bytes fetched from the system, for the measurements.
+    // Bytes fetched from the system, for the measurements: of the state
+    // files, and of the side files beside them.
     int64_t bytesRead = 0;
+    int64_t sideBytesRead = 0;
 };
 
 // The folded form of the key for a SearchType, as PrepareQuery sets it.
