@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
+#include "platform/processors.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
 #include "search/name_fold.h"
@@ -51,7 +52,7 @@ const char* const Usage =
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
     "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
     "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
-    "-j N: N states searched at a time (default: the processors); the output is the same\n"
+    "-j N: N states searched at a time (default: the usable processors); the output is the same\n"
     "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
     "state\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
@@ -80,7 +81,7 @@ struct Options {
     std::string format = "text";
     std::string sort;  // empty: the order of the run
     std::string gedcomOut;  // resolve: the GEDCOM copy with positions
-    int jobs = 0;      // states searched at a time; 0: the number of processors
+    int jobs = 0;      // states searched at a time; 0: the processors it may use
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     ts::ClassFilter classes;
     std::vector<std::string> words;
@@ -453,7 +454,7 @@ struct FinderRun {
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
         jobs = opt.jobs > 0 ? opt.jobs
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+                            : ts::UsableProcessors();
         ChooseStates(opt.states, flags);
         for (bool& b : allStates) b = true;
     }
@@ -664,7 +665,7 @@ int main(int argc, char** argv) {
             Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
         return ts::RunResolve(
             opt.words[1], opt.dir, opt.format == "text" ? "csv" : opt.format, opt.gedcomOut,
-            opt.jobs > 0 ? opt.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+            opt.jobs > 0 ? opt.jobs : ts::UsableProcessors());
     }
     if (opt.words[0] == "nearest")
         return ts::RunNearest(opt.words, opt.dir, opt.format);
