@@ -146,7 +146,7 @@ void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
             states.push_back({p.tab.StateAbbreviation[i], StateName(p.tab, i)});
             indexes.push_back(i);
         }
-    const bool wholeFiles = q.SearchType == CityPartial || q.SearchType == CountyCities;
+    const bool wholeFiles = ReadsEveryRecord(q);
     const int jobs = wholeFiles ? UsableProcessors() : 1;
     size_t next = 0;
     SearchStatesInParallel(q, states, run.DataDirectory, jobs, sink, [&](const StateRef& state) {

@@ -295,6 +295,11 @@ bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& 
     return true;
 }
 
+bool ReadsEveryRecord(const SearchQuery& q) {
+    return q.SearchType == CityPartial || q.SearchType == CountyCities ||
+           (q.SearchType == CitySounds && q.Scheme == SoundexScheme::DaitchMokotoff);
+}
+
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink) {
     FileSource& f = engine.file;
@@ -330,8 +335,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         return notFound();
     // Searches that read the whole file take it in large blocks; the others
     // stop early and read window by window.
-    const bool wholeFile =
-        q.SearchType == CityPartial || q.SearchType == CountyCities || q.SearchType == CitiesNear;
+    const bool wholeFile = ReadsEveryRecord(q) || q.SearchType == CitiesNear;
     // A small file is read whole at once: a system call costs more than its bytes.
     f.blockSize = wholeFile ? LargeBlock : WindowSize;
     if (f.length <= SmallFile)

@@ -105,6 +105,11 @@ bool NameMatches(const SearchQuery& q, std::string_view name);
 // emptied, when the file has fewer names than its count (a damaged file).
 bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& table);
 
+// Whether a search reads every place record of each state's file (no
+// group by initial holds its matches): the searches worth several states at
+// a time.
+bool ReadsEveryRecord(const SearchQuery& q);
+
 // Searches one state's file; false when the sink stopped the search.
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink);

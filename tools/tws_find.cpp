@@ -465,7 +465,7 @@ struct FinderRun {
 // order. The others read a window or two a state: threads would not pay.
 void SearchStates(FinderRun& run, const bool* chosen) {
     const ts::SearchQuery& q = run.q;
-    const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
+    const bool wholeFiles = ts::ReadsEveryRecord(q);
     std::vector<ts::StateRef> states;
     for (int i = 1; i <= ts::StateCount; ++i)
         if (chosen[i])

@@ -31,13 +31,20 @@ TEST(ParallelSearch, SameRecordsInTheSameOrder) {
     const struct {
         int type;
         const char* key;
-    } cases[] = {{CityPartial, "VILLE"}, {CityPartial, "A"}, {CountyCities, "JEFFERSON"},
-                 {CityExact, "SPRINGFIELD"}, {CountyPartial, "ER"}};
+        SoundexScheme scheme = SoundexScheme::Classic;
+    } cases[] = {{CityPartial, "VILLE"},
+                 {CityPartial, "A"},
+                 {CountyCities, "JEFFERSON"},
+                 {CityExact, "SPRINGFIELD"},
+                 {CountyPartial, "ER"},
+                 {CitySounds, "SMITH", SoundexScheme::DaitchMokotoff},
+                 {CitySounds, "MILLER", SoundexScheme::DaitchMokotoff}};
     std::mt19937 random(7);
     for (const auto& c : cases) {
         SearchQuery q;
         q.SearchType = c.type;
         q.SearchKey = c.key;
+        q.Scheme = c.scheme;
         PrepareQuery(q);
         test::CollectSink one;
         ASSERT_TRUE(SearchStatesInParallel(q, states, SampleDir(), 1, one));
@@ -87,6 +94,28 @@ TEST(ParallelSearch, SmallWorkRunsOnOneThread) {
             << c.jobs << " jobs, " << c.bytes << " bytes, " << c.states << " states";
     EXPECT_GT(StateFilesBytes(AllStates(), SampleDir()), 100000);
     EXPECT_EQ(StateFilesBytes(AllStates(), "/nonexistent"), 0);
+}
+
+// The searches that read every record of a file are those run several
+// states at a time.
+TEST(ParallelSearch, TheSearchesThatReadEveryRecord) {
+    const struct {
+        int type;
+        SoundexScheme scheme;
+        bool every;
+    } cases[] = {
+        {CityExact, SoundexScheme::Classic, false},    {CitySounds, SoundexScheme::Classic, false},
+        {CitySounds, SoundexScheme::Nara, false},      {CitySounds, SoundexScheme::DaitchMokotoff, true},
+        {CityPartial, SoundexScheme::Classic, true},   {CountyCities, SoundexScheme::Classic, true},
+        {CitiesNear, SoundexScheme::Classic, false},   {CountyExact, SoundexScheme::Classic, false},
+        {CountySounds, SoundexScheme::DaitchMokotoff, false},
+    };
+    for (const auto& c : cases) {
+        SearchQuery q;
+        q.SearchType = c.type;
+        q.Scheme = c.scheme;
+        EXPECT_EQ(ReadsEveryRecord(q), c.every) << c.type;
+    }
 }
 
 // A record packed into bytes reads back with every field it had.
