@@ -47,10 +47,19 @@ dpkg-deb -f "$deb" Suggests | grep -q 'cups-bsd | lpr' || fail "no Suggests of a
 dpkg-deb -f "$deb" Homepage | grep -vq example || fail "the Homepage is an example: $(dpkg-deb -f "$deb" Homepage)"
 for program in townscope tws-find tws-build; do
   [ -f "$scratch/root/usr/share/bash-completion/completions/$program" ] || fail "no bash completion for $program"
+  [ -f "$scratch/root/usr/share/zsh/vendor-completions/_$program" ] || fail "no zsh completion for $program"
+  [ -f "$scratch/root/usr/share/fish/vendor_completions.d/$program.fish" ] || fail "no fish completion for $program"
   ! readelf -S "$scratch/root/usr/bin/$program" | grep -q '\.comment' || fail "$program keeps its .comment section"
   readelf -d "$scratch/root/usr/bin/$program" | grep -q 'FLAGS_1.*NOW' || fail "$program is not bound at start (-z now)"
 done
 [ -f "$scratch/root/usr/share/doc/townscope/changelog.gz" ] || fail "no changelog.gz"
+echo "== the installed completions, in the folders the shells read"
+bash "$source/tests/package/check_completion.sh" "$scratch/root/usr/share/bash-completion/completions" ||
+  fail "the installed bash completion"
+zsh -f "$source/tests/package/check_completion_zsh.zsh" "$scratch/root/usr/share/zsh/vendor-completions" ||
+  fail "the installed zsh completion"
+bash "$source/tests/package/check_completion_fish.sh" "$scratch/root/usr/share/fish/vendor_completions.d" ||
+  fail "the installed fish completion"
 
 check_installed() {  # root prefix
   local root=$1 prefix=$2 out
