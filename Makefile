@@ -124,18 +124,19 @@ tidy: $(BUILD)/CMakeCache.txt
 STRIP ?= yes
 install: $(BUILD)/townscope
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" $(if $(filter no,$(STRIP)),,--strip)
+	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(BUILD)/installed-files.txt
 
 install-strip:
 	$(MAKE) install STRIP=yes
 
-# Removes every file the last make install from this build wrote (CMake's
-# list of them, DESTDIR included), then the folders of townscope's own.
+# Removes every file the last make install from this build wrote (below the
+# DESTDIR it was given), then the folders of townscope's own.
 uninstall:
-	@[ -f $(BUILD)/install_manifest.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)/ (no $(BUILD)/install_manifest.txt)"; exit 1; }
-	@while IFS= read -r f; do rm -fv "$$f"; done < $(BUILD)/install_manifest.txt
-	@for d in $$(sed -n 's|/share/townscope/.*|/share/townscope|p; s|/share/doc/townscope/.*|/share/doc/townscope|p' $(BUILD)/install_manifest.txt | sort -u); do \
-	  rmdir "$$d" 2>/dev/null || true; done
-	@rm -f $(BUILD)/install_manifest.txt
+	@[ -f $(BUILD)/installed-files.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)/ (no $(BUILD)/installed-files.txt)"; exit 1; }
+	@while IFS= read -r f || [ -n "$$f" ]; do rm -fv "$$f"; done < $(BUILD)/installed-files.txt
+	@for d in $$(sed -n 's|/share/townscope/.*|/share/townscope|p; s|/share/doc/townscope/.*|/share/doc/townscope|p' $(BUILD)/installed-files.txt | sort -u); do \
+	  rmdir -v "$$d" 2>/dev/null || true; done
+	@rm -f $(BUILD)/installed-files.txt
 
 check-package-deps:
 	@for t in dpkg-buildpackage dh lintian; do command -v $$t >/dev/null 2>&1 || { \
