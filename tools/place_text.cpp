@@ -11,7 +11,7 @@ namespace ts {
 
 const char* const PlaceFlagWords[PlaceFlagCount] = {
     "county-differs", "qualifier", "part-skipped", "state-guessed",
-    "guess",          "far-name",  "county-by-habit",
+    "guess",          "far-name",  "county-by-habit", "county-far",
 };
 
 std::string FlagText(unsigned flags) {

@@ -67,6 +67,7 @@ struct Found {
     std::vector<Candidate> step[StepCount];
     std::vector<Candidate> elsewhere;  // exact names outside the written county
     std::vector<AreaAnswer> areas;     // the county or state it names
+    std::vector<AreaAnswer> written;   // the county written, where the state has it
     bool Before(int s) const {
         for (int k = ExactStep; k < s; ++k)
             if (!step[k].empty())
@@ -286,7 +287,7 @@ struct PassSink : MatchSink {
           sounds(h.size() * 4) {
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
-            wantAreas = wantAreas || !p.areaKey.empty() || p.wantState;
+            wantAreas = wantAreas || !p.areaKey.empty() || p.wantState || !p.countyKey.empty();
             if (!p.searched)
                 continue;
             exact.Add(p.hash, static_cast<int>(i));
@@ -447,11 +448,12 @@ struct PassSink : MatchSink {
             const Wanted& p = wanted[here[i]];
             if (p.wantState && whole.places > 0)
                 found[i].areas.push_back(whole.Centre(state));
-            if (p.areaKey.empty())
-                continue;
-            for (size_t c = 0; c < counties.size(); ++c)
-                if (keys[c] == p.areaKey)
+            for (size_t c = 0; c < counties.size(); ++c) {
+                if (!p.areaKey.empty() && keys[c] == p.areaKey)
                     found[i].areas.push_back(counties[c].Centre(state));
+                if (!p.countyKey.empty() && keys[c] == p.countyKey)
+                    found[i].written.push_back(counties[c].Centre(state));
+            }
         }
     }
 
@@ -615,6 +617,24 @@ void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, con
     }
 }
 
+// A town found outside the county written is taken for a county that
+// changed (historical counties, an independent city beside its county) or
+// a slip of the pen only when it lies near the county written, if the state
+// has one of that name; farther, it may be another place of the same name.
+constexpr double CountyReachKm = 50.0;
+
+void FarFromTheCountyWritten(ResolvedPlace& a, const std::vector<AreaAnswer>& written) {
+    if (a.status != ResolveStatus::Unique || written.empty())
+        return;
+    double lat = 0, lon = 0;
+    DegreesOf(a.candidates[0].Position, lat, lon);
+    for (const AreaAnswer& c : written)
+        if (GreatCircleMiles(lat, lon, c.latitude, c.longitude) * 1.609344 <= CountyReachKm)
+            return;
+    a.status = ResolveStatus::Ambiguous;
+    a.flags |= FlagCountyFar;
+}
+
 void AreaAnswerOf(ResolvedPlace& a, std::vector<AreaAnswer>& areas, const Wanted& w) {
     a.how = ResolveHow::Exact;
     a.level = w.wantState ? ResolveLevel::State : ResolveLevel::County;
@@ -658,6 +678,7 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
         if (!found[r].elsewhere.empty()) {
             TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);
             a.flags |= FlagCountyDiffers;
+            FarFromTheCountyWritten(a, found[r].written);
             return a;
         }
     for (int r : readings)
@@ -1001,6 +1022,7 @@ std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* 
                 for (Candidate& c : from.step[s]) to.step[s].push_back(std::move(c));
             for (Candidate& c : from.elsewhere) to.elsewhere.push_back(std::move(c));
             for (AreaAnswer& a : from.areas) to.areas.push_back(std::move(a));
+            for (AreaAnswer& a : from.written) to.written.push_back(std::move(a));
         }
         if (!stats)
             continue;

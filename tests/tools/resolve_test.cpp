@@ -94,7 +94,7 @@ TEST(Resolve, PlaceTextsAndTheirAnswers) {
         {"Bouldar, CO", "unique", "soundex", "CO Boulder / Boulder"},
         {"Nashvile, Davidson, Tenn.", "unique", "soundex", "TN Nashville / Davidson"},
         {"Voulder, Colorado", "unique", "fuzzy", "CO Boulder / Boulder"},
-        {"Boulder, Otero, Colorado", "unique", "exact", "CO Boulder / Boulder"},
+        {"Boulder, Otero, Colorado", "ambiguous", "exact", "CO Boulder / Boulder"},
         {"Berlin, Brandenburg, Germany", "outside", "", ""},
         {"Montreal, Quebec, Canada", "outside", "", ""},
         {"Sangamon County, Illinois", "unique", "exact", "IL / Sangamon"},
@@ -113,8 +113,8 @@ TEST(Resolve, PlaceTextsAndTheirAnswers) {
         EXPECT_STREQ(StatusWord(out[i].status), cases[i].status);
         EXPECT_STREQ(HowWord(out[i].how), cases[i].how);
         EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
-        EXPECT_EQ(out[i].candidates.size() + out[i].areas.size() > 1,
-                  out[i].status == ResolveStatus::Ambiguous);
+        if (out[i].status == ResolveStatus::Unique)
+            EXPECT_EQ(out[i].candidates.size() + out[i].areas.size(), 1u);
     }
 }
 
@@ -149,6 +149,9 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
          "OH Cincinnati / Hamilton", true},
         {"Walnut Creek, Conta Costa, California", "unique", "exact", "town", "county-differs",
          "CA Walnut Creek / Contra Costa", true},
+        // Far from the county written, a town of the same name is not taken for it.
+        {"Brownwood, Harris, Texas", "ambiguous", "exact", "town", "county-differs;county-far",
+         "TX Brownwood / Brown", false},
         {"Ottawa, La Salle, Illinois", "unique", "exact", "town", "", "IL Ottawa / LaSalle", true},
         {"Sycamore, De Kalb, Illinois", "unique", "exact", "town", "", "IL Sycamore / DeKalb", true},
         {"Baltimore, Baltimore City, Maryland", "unique", "exact", "town", "",
@@ -183,16 +186,16 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         EXPECT_EQ(WrittenPosition(out[i], 0, lat, lon), cases[i].written);
     }
     // Guesses carry their feature ids like the others.
-    EXPECT_EQ(out[20].candidates[0].FeatureId, "24453");
-    EXPECT_EQ(out[21].candidates[0].FeatureId, "2962");
+    EXPECT_EQ(out[21].candidates[0].FeatureId, "24453");
+    EXPECT_EQ(out[22].candidates[0].FeatureId, "2962");
     // --accept adds the kinds asked for, no more.
     double lat = 0, lon = 0;
-    EXPECT_TRUE(WrittenPosition(out[20], AcceptSoundex, lat, lon));
-    EXPECT_FALSE(WrittenPosition(out[21], AcceptSoundex, lat, lon));
-    EXPECT_TRUE(WrittenPosition(out[21], AcceptFuzzy, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[21], AcceptSoundex, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[22], AcceptSoundex, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[22], AcceptFuzzy, lat, lon));
     EXPECT_TRUE(WrittenPosition(out[6], AcceptState, lat, lon));
     EXPECT_NEAR(lat, 31.5, 2.0);
-    EXPECT_FALSE(WrittenPosition(out[22], AcceptSoundex | AcceptFuzzy, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[23], AcceptSoundex | AcceptFuzzy, lat, lon));
     // A county's position is the centre of its places.
     EXPECT_EQ(StandardText(out[3]), "Tippah, Mississippi, United States");
     EXPECT_EQ(StandardText(out[7]), "Sherman, Grayson, Texas, United States");
