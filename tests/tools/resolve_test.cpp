@@ -282,6 +282,41 @@ TEST(Resolve, TheDistrictAndTheTerritories) {
     }
 }
 
+// Two overlapping sources hold the same town a little apart: one answer, not
+// an ambiguity, and the builder says how many such pairs it saw.
+TEST(Resolve, OnePlaceFromOverlappingSources) {
+    TempDir dir;
+    const std::string header =
+        "feature_id|feature_name|feature_class|state_name|state_numeric|county_name|"
+        "county_numeric|prim_lat_dms|prim_long_dms|prim_lat_dec|prim_long_dec\n";
+    dir.Write("one.txt", header +
+                             "1|Sherman|Populated Place|Texas||Grayson|181|333823N|0963631W|"
+                             "33.6397|-96.6086\n"
+                             "2|Denison|Populated Place|Texas||Grayson|181|334521N|0963212W|"
+                             "33.7558|-96.5367\n");
+    // The same Sherman 2 km off, and another Sherman in another county.
+    dir.Write("two.txt", header +
+                             "7|Sherman|Populated Place|Texas||Grayson|181|333904N|0963520W|"
+                             "33.6511|-96.5889\n"
+                             "8|Sherman|Populated Place|Texas||Sherman|421|362000N|1015100W|"
+                             "36.3333|-101.8500\n");
+    const std::string out = dir.path + "/build.out";
+    ASSERT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + dir.path +
+                           "/one.txt " + dir.path + "/two.txt >" + out + " 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_NE(dir.Read("build.out").find("less than 5 km apart (the same place from overlapping "
+                                         "sources, most likely): 1 pairs"),
+              std::string::npos)
+        << dir.Read("build.out");
+    const auto a = ResolvePlaces({{"Sherman, Grayson, Texas", ""}, {"Sherman, Texas", ""}}, dir.path);
+    EXPECT_EQ(a[0].status, ResolveStatus::Unique);
+    EXPECT_EQ(a[0].candidates[0].FeatureId, "1");
+    // Without the county the two counties' Shermans are two places still.
+    EXPECT_EQ(a[1].status, ResolveStatus::Ambiguous);
+    EXPECT_EQ(a[1].candidates.size(), 2u);
+}
+
 // A tree that writes four parts reads a three-part place as its county; a
 // plain list keeps the town.
 TEST(Resolve, TheTreesHabitDecidesThreeParts) {
