@@ -12,6 +12,7 @@ namespace ts {
 const char* const PlaceFlagWords[PlaceFlagCount] = {
     "county-differs", "qualifier", "part-skipped", "state-guessed",
     "guess",          "far-name",  "county-by-habit", "county-far",
+    "no-state",
 };
 
 std::string FlagText(unsigned flags) {

@@ -607,6 +607,8 @@ void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, con
             a.candidates.push_back(std::move(k.match));
     }
     a.status = a.candidates.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+    if (a.status == ResolveStatus::Unique && w.text.state == 0)
+        a.flags |= FlagNoState;
     if (how != ResolveHow::Soundex && how != ResolveHow::Fuzzy)
         return;
     a.flags |= FlagGuess;
@@ -641,6 +643,8 @@ void AreaAnswerOf(ResolvedPlace& a, std::vector<AreaAnswer>& areas, const Wanted
     a.flags |= w.text.flags;
     a.areas = std::move(areas);
     a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+    if (a.status == ResolveStatus::Unique && w.text.state == 0)
+        a.flags |= FlagNoState;
 }
 
 // The answer of a place from what its readings found, in the order a
@@ -804,7 +808,9 @@ bool ParseAccept(std::string_view list, unsigned& accept, std::string& why) {
 
 bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
                      double& longitude) {
-    if (a.status != ResolveStatus::Unique)
+    // A place that names no state may lie abroad: a tree's bare
+    // "Scarborough" may be England's.
+    if (a.status != ResolveStatus::Unique || (a.flags & FlagNoState))
         return false;
     if (a.level != ResolveLevel::Town) {
         if (a.areas.empty() || (a.level == ResolveLevel::State && !(accept & AcceptState)))

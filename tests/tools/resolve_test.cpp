@@ -169,6 +169,9 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         // Charlestown is not Carlisle: a sound alike that far is never unique.
         {"Charlestwn, Middlesex, Massachusetts", "ambiguous", "soundex", "town", "guess;far-name",
          "MA Carlisle / Middlesex", false},
+        // Without a state a town may lie abroad: answered, never written.
+        {"Akiachak", "unique", "exact", "town", "no-state", "AK Akiachak / Bethel Census Area",
+         false},
     };
     std::vector<PlaceInput> in;
     for (const auto& c : cases) in.push_back({c.text, ""});
