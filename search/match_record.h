@@ -9,6 +9,8 @@
 
 namespace ts {
 
+struct RecordSource;
+
 // The state being searched: its file name part and its full name.
 struct StateRef {
     std::string abbreviation;
@@ -43,6 +45,9 @@ struct MatchRecord {
     // could not be opened (no descriptor left, no permission); 0 when the
     // file is missing, empty or damaged.
     int SystemError = 0;
+    // Set by the passes over every place, which leave the facts above
+    // empty: where Keep looks them up for the records a sink keeps.
+    const RecordSource* Source = nullptr;
 };
 
 // A record that owns its bytes: what a match list or a collecting sink keeps.

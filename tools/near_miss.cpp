@@ -7,7 +7,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/processors.h"
 #include "search/every_place.h"
+#include "search/parallel_search.h"
 #include "search/name_fold.h"
 #include "search/phonetic.h"
 
@@ -102,8 +104,9 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
             next = states.size();
         }
     };
-    const size_t wanted = jobs > 0 ? static_cast<size_t>(jobs) : std::thread::hardware_concurrency();
-    const size_t workers = std::clamp<size_t>(wanted, 1, states.size());
+    const int wanted = jobs > 0 ? jobs : UsableProcessors();
+    const auto workers = static_cast<size_t>(
+        WorkersFor(wanted, StateFilesBytes(states, directory), states.size()));
     std::vector<std::thread> threads;
     // With fewer threads than asked for, those there are share the states.
     try {

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "search/coordinates.h"
 #include "search/every_place.h"
+#include "search/side_files.h"
 #include "search/offered_states.h"
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
@@ -40,6 +41,19 @@ struct NearestSink : MatchSink {
     int systemError = 0;  // of a file there but not opened
     const ClassFilter* classes = nullptr;
     std::vector<NearPlace> heap;  // the farthest of those kept on top
+    std::string id, featureClass;  // of the record WithFacts last looked up
+
+    // The record with its feature id and class, looked up where the pass
+    // over every place left them to be looked up.
+    MatchRecord WithFacts(const MatchRecord& r) {
+        if (!r.Source || !r.FeatureClass.empty())
+            return r;
+        FactsOf(*r.Source, id, featureClass);
+        MatchRecord out = r;
+        out.FeatureId = id;
+        out.FeatureClass = featureClass;
+        return out;
+    }
 
     bool Matched(const MatchRecord& r) override {
         if (r.Kind != MatchKind::Place) {
@@ -51,7 +65,7 @@ struct NearestSink : MatchSink {
         // A place once: not again under its variant names.
         if (!r.MatchedName.empty())
             return true;
-        if (classes && !ClassKept(*classes, r))
+        if (classes && !ClassKept(*classes, WithFacts(r)))
             return true;
         ++ordinal;
         double lat = 0, lon = 0;

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
+#include "platform/processors.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
 #include "search/name_fold.h"
@@ -65,8 +66,8 @@ const char* const Usage =
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
     "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
     "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
-    "-j N (or --jobs N): N states searched at a time (default: the processors; fewer when the\n"
-    "system gives fewer threads); the output is the same\n"
+    "-j N (or --jobs N): N states searched at a time (default: the usable processors; fewer\n"
+    "when the system gives fewer threads); the output is the same\n"
     "--accept soundex,fuzzy,state: resolve's --gedcom-out also writes those answers;\n"
     "--review: the places of FILE a person should look at, most used first\n"
     "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
@@ -101,7 +102,7 @@ struct Options {
     unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
     bool review = false;    // resolve: the review list instead of the answers
     bool schemeGiven = false;
-    int jobs = 0;      // states searched at a time; 0: the number of processors
+    int jobs = 0;      // states searched at a time; 0: the processors it may use
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     ts::ClassFilter classes;
     std::vector<std::string> words;
@@ -477,8 +478,7 @@ int RunResolveCommand(const Options& opt) {
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
-    r.jobs = opt.jobs > 0 ? opt.jobs
-                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    r.jobs = opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
     if (opt.schemeGiven)
         r.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
                    : opt.scheme == ts::SoundexScheme::DaitchMokotoff
@@ -521,8 +521,7 @@ void CheckOptions(Options& opt) {
 }
 
 int Jobs(const Options& opt) {
-    return opt.jobs > 0 ? opt.jobs
-                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
 }
 
 // One run of the finder: the query it builds, the sink, what the report says.
@@ -550,7 +549,7 @@ struct FinderRun {
 // order. The others read a window or two a state: threads would not pay.
 void SearchStates(FinderRun& run, const bool* chosen) {
     const ts::SearchQuery& q = run.q;
-    const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
+    const bool wholeFiles = ts::ReadsEveryRecord(q);
     std::vector<ts::StateRef> states;
     for (int i = 1; i <= ts::StateTableSize; ++i)
         if (chosen[i])
