@@ -129,6 +129,15 @@ struct BuildInput {
     bool progress = false;
 };
 
+// What one build holds at most, so that its memory is bounded whatever the
+// input (a 3.6 MB zip can unpack to a gigabyte of rows): four times the 2.3
+// million features of the national file, and a million a state, far more
+// than any state has. A place costs about 50 bytes while the input is read,
+// and each place of the largest state about 220 bytes more while its files
+// are written: at most about 720 MB.
+constexpr size_t MaxPlacesPerState = 1000000;
+constexpr long long MaxPlacesPerBuild = 10000000;
+
 // One row counted and, when it is a place of the chosen classes, kept.
 void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const std::string& line,
              bool tooLong, const ts::GnisColumns& cols, const ts::RowFilter& filter) {
@@ -139,9 +148,13 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
                                            : ts::ParseGnisRow(line, cols, filter, row, in.cuts);
     switch (outcome) {
         case ts::RowOutcome::Kept:
-            if (!ts::HoldPlace(in.byState[row.state], row)) {
-                std::fprintf(stderr, "tws-build: %s:%lld: more places in %s than one build can hold\n",
-                             file.c_str(), lineNo, ts::StateNames[row.state]);
+            if (in.byState[row.state].places.size() >= MaxPlacesPerState ||
+                counts.kept >= MaxPlacesPerBuild || !ts::HoldPlace(in.byState[row.state], row)) {
+                std::fprintf(stderr,
+                             "tws-build: %s:%lld: more places in %s than one build can hold "
+                             "(%zu a state, %lld in all); nothing written\n",
+                             file.c_str(), lineNo, ts::StateNames[row.state], MaxPlacesPerState,
+                             MaxPlacesPerBuild);
                 std::exit(1);
             }
             ++counts.kept;
@@ -265,10 +278,15 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
             continue;
         }
         std::string why = ts::WriteStateFile(outDir, name, bytes);
-        if (why.empty())
-            why = ts::WriteSideFiles(
-                outDir, name, bytes,
-                ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept));
+        if (why.empty()) {
+            // The held places go before the side files are made: the records
+            // carry what they need, and a state is held only once at a time.
+            std::vector<ts::SideRecord> records =
+                ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept);
+            in.byState[s] = ts::HeldState{};
+            fileOrder = std::vector<uint32_t>();
+            why = ts::WriteSideFiles(outDir, name, bytes, records);
+        }
         in.byState[s] = ts::HeldState{};
         if (!why.empty()) {
             std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());

@@ -255,6 +255,26 @@ TEST(TwsBuild, OutOfMemorySaysSo) {
     EXPECT_TRUE(outOfMemory) << "no limit was tight enough to run out";
 }
 
+// A gigabyte of rows from a small archive (a zip bomb) is refused at a
+// million places of one state, in bounded memory, before anything is written.
+TEST(TwsBuild, BoundedMemoryOnAZipBomb) {
+    TempDir dir;
+    std::string text = ShortHeader;
+    const std::string row = "Springfield|Populated Place|IL|Sangamon|394805N|0893839W\n";
+    text.reserve(text.size() + row.size() * 1000001);
+    for (int i = 0; i < 1000001; ++i) text += row;
+    dir.Write("bomb.txt", text);
+    text = std::string();
+    const BuildRun r = Builder("-o " + dir.path + "/out " + dir.path + "/bomb.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bomb.txt:1000002: more places in Illinois than one build can hold "
+                         "(1000000 a state, 10000000 in all); nothing written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(dir.Exists("out/TWS.IL"));
+    EXPECT_LT(r.maxRssKb, 200 * 1024) << "the rows held as they came";
+}
+
 // Places held compactly come back as they were given, over many text blocks,
 // and places with the same record take their own feature ids in the order
 // they were read.
