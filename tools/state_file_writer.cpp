@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
 #include <cctype>
 #include <cerrno>
@@ -161,7 +160,7 @@ double TwinDistanceKm(const uint8_t* a, const uint8_t* b) {
 // position count by their number, and a place is compared only with those
 // whose latitude is near enough: a file of a million copies of one row (a
 // zip bomb) costs what its distinct positions cost, not a million squared.
-int CloseTwins(const HeldState& state, const std::vector<uint32_t>& order) {
+int64_t CloseTwins(const HeldState& state, const std::vector<uint32_t>& order) {
     constexpr double KmPerDegree = 6371.0 * M_PI / 180;
     int64_t pairs = 0;
     struct Spot {
@@ -199,7 +198,7 @@ int CloseTwins(const HeldState& state, const std::vector<uint32_t>& order) {
                     pairs += spots[i].count * spots[j].count;
         }
     }
-    return static_cast<int>(std::min<int64_t>(pairs, std::numeric_limits<int>::max()));
+    return pairs;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 #include <csignal>
 #include <cstdlib>
@@ -273,6 +274,24 @@ TEST(TwsBuild, BoundedMemoryOnAZipBomb) {
         << r.err;
     EXPECT_FALSE(dir.Exists("out/TWS.IL"));
     EXPECT_LT(r.maxRssKb, 200 * 1024) << "the rows held as they came";
+}
+
+// Copies of one row count their close pairs by their number, not pair by
+// pair: 300,000 of them in a second or two, not hours.
+TEST(TwsBuild, ManyCopiesOfOneRowCountedAtOnce) {
+    TempDir dir;
+    std::string text = ShortHeader;
+    for (int i = 0; i < 300000; ++i) text += "Springfield|Populated Place|IL|Sangamon|394805N|0893839W\n";
+    text += "Springfield|Populated Place|IL|Sangamon|394806N|0893839W\n";
+    dir.Write("copies.txt", text);
+    const auto start = std::chrono::steady_clock::now();
+    const BuildRun r = Builder("-o " + dir.path + "/out " + dir.path + "/copies.txt");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    // 300,000 * 299,999 / 2 pairs of equal rows, and each with the one a second north.
+    EXPECT_NE(r.out.find(": 45000150000 pairs\n"), std::string::npos) << r.out;
+    EXPECT_LT(seconds, 60.0);
 }
 
 // Places held compactly come back as they were given, over many text blocks,
