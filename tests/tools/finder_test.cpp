@@ -293,12 +293,14 @@ TEST(TwsFind, FilesThereButNotOpenedAreAnError) {
             const int rc = std::system(("sh " + tmp.path + "/run.sh").c_str());
             EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.limit << " " << search << tmp.Read("err");
             const std::string err = tmp.Read("err");
-            if (c.status == 0)
+            if (c.status == 0) {
                 EXPECT_EQ(err, "") << search;
-            else
+            } else {
                 EXPECT_NE(err.find("cannot read"), std::string::npos) << search << ": " << err;
-            if (std::string(search) == "city denver")
+            }
+            if (std::string(search) == "city denver") {
                 EXPECT_EQ(err, c.says);
+            }
         }
 }
 
