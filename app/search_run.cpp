@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "output/report.h"
 #include "search/parallel_search.h"
+#include "search/search_type_info.h"
 #include "output/results_browser.h"
 #include "ui/quit_prompt.h"
 
@@ -145,8 +146,7 @@ void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
             states.push_back({p.tab.StateAbbreviation[i], StateName(p.tab, i)});
             indexes.push_back(i);
         }
-    const bool wholeFiles = q.SearchType == CityPartial || q.SearchType == CountyCities;
-    const int jobs = wholeFiles ? std::max(1, static_cast<int>(std::thread::hardware_concurrency()))
+    const int jobs = InfoOf(q.SearchType).RunsInParallel ? std::max(1, static_cast<int>(std::thread::hardware_concurrency()))
                                 : 1;
     size_t next = 0;
     SearchStatesInParallel(q, states, run.DataDirectory, jobs, sink, [&](const StateRef& state) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "search/search_type_info.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
 
@@ -328,7 +329,7 @@ bool EachVariant(SideFiles& side, const StateRef& state, int fd,
 
 bool SearchVariants(const SearchQuery& q, const StateRef& state, SideFiles& side, int fd,
                     const std::vector<std::string>& countyTable, MatchSink& sink) {
-    if (q.SearchType != CityExact && q.SearchType != CitySounds && q.SearchType != CityPartial)
+    if (!InfoOf(q.SearchType).ComparesVariants)
         return true;
     // A place once, under its official name or its first variant that matches.
     int64_t lastPosted = -1;

@@ -10,6 +10,7 @@
 #include "search/group_index.h"
 #include "search/name_match.h"
 #include "search/partial_scan.h"
+#include "search/search_type_info.h"
 #include "search/side_files.h"
 
 namespace ts {
@@ -154,7 +155,7 @@ struct Searcher {
                                static_cast<int>(c.size()), folded);
     }
 
-    // Types 6 and 7: the county table's group of each candidate initial.
+    // The county table's group of each candidate initial.
     void CountyGroups(const std::vector<int>& initials) {
         const int count = static_cast<int>(engine.CountyTable.size()) - 1;
         int i = 1;
@@ -176,46 +177,46 @@ struct Searcher {
                 RecordCounty(static_cast<int>(i));
     }
 
+    // CountyCities: the places of the first county of the table that matches.
+    void PlacesOfCounty() {
+        int county = 0;
+        for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
+            if (CountyMatches(engine.CountyTable[i]))
+                county = static_cast<int>(i);
+        if (county == 0)
+            return;
+        EveryPlace([&](const Record& r) { return r.DataBytes()[0] == county; });
+    }
+
+    // What the search's row says it reads, and how.
     void Match() {
-        // Daitch-Mokotoff codes do not keep the first letter: no group holds
-        // all the names that sound like the key.
-        const bool everyName = q.Scheme == SoundexScheme::DaitchMokotoff;
-        switch (q.SearchType) {
-            case CityExact:
-                InitialGroups(CandidateInitials(q), [&](const Record& r) { return PlaceMatches(r); });
-                break;
-            case CitySounds:
-                if (everyName)
-                    EveryPlace([&](const Record& r) { return PlaceMatches(r); });
+        const SearchTypeInfo& type = InfoOf(q.SearchType);
+        if (type.Type == 0)
+            return;
+        const bool groups = ReadsGroupsUnder(type, q.Scheme);
+        auto names = [&](const Record& r) { return PlaceMatches(r); };
+        switch (type.Subject) {
+            case SearchSubject::PlaceNames:
+                if (type.Rule == NameRule::Partial)
+                    EveryPlaceHoldingKey();
+                else if (groups)
+                    InitialGroups(CandidateInitials(q), names);
                 else
-                    InitialGroups(CandidateInitials(q),
-                                  [&](const Record& r) { return PlaceMatches(r); });
+                    EveryPlace(names);
                 break;
-            case CityPartial: EveryPlaceHoldingKey(); break;
-            case CountyCities: {
-                int county = 0;
-                for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
-                    if (CountyMatches(engine.CountyTable[i]))
-                        county = static_cast<int>(i);
-                if (county == 0)
-                    return;
-                EveryPlace([&](const Record& r) { return r.DataBytes()[0] == county; });
+            case SearchSubject::CountyNames:
+                if (type.MatchesPlaces)
+                    PlacesOfCounty();
+                else if (groups)
+                    CountyGroups(CandidateInitials(q));
+                else
+                    EveryCounty();
                 break;
-            }
-            case CitiesNear:
+            case SearchSubject::Positions:
                 EveryPlace([&](const Record& r) {
                     return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
                 });
                 break;
-            case CountyExact: CountyGroups(CandidateInitials(q)); break;
-            case CountySounds:
-                if (everyName)
-                    EveryCounty();
-                else
-                    CountyGroups(CandidateInitials(q));
-                break;
-            case CountyPartial: EveryCounty(); break;
-            default: break;
         }
     }
 };
@@ -323,17 +324,16 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     if (got < 2 || countyCount == 0)
         return notFound();
     StateLimits limits{Word(header + 2), Word(header + 4), Word(header + 6), Word(header + 8)};
-    if (q.SearchType == CitiesNear && !BoxOverlaps(q.Box, limits))
+    const SearchTypeInfo& type = InfoOf(q.SearchType);
+    if (type.Subject == SearchSubject::Positions && !BoxOverlaps(q.Box, limits))
         return true;
     // A negative count, or fewer names than the count, is a damaged file.
     if (countyCount < 0)
         return notFound();
     // Searches that read the whole file take it in large blocks; the others
     // stop early and read window by window.
-    const bool wholeFile =
-        q.SearchType == CityPartial || q.SearchType == CountyCities || q.SearchType == CitiesNear;
     // A small file is read whole at once: a system call costs more than its bytes.
-    f.blockSize = wholeFile ? LargeBlock : WindowSize;
+    f.blockSize = type.ReadsWholeFile ? LargeBlock : WindowSize;
     if (f.length <= SmallFile)
         f.blockSize = std::max<int64_t>(f.length, WindowSize);
     Searcher s{q, state, engine, sink, path, {}, {}};
