@@ -4,14 +4,6 @@
 
 namespace ts {
 
-namespace {
-
-int16_t Word(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
-}  // namespace
-
 bool ForEachPlace(const StateRef& state, const std::string& directory, EngineState& engine,
                   MatchSink& sink) {
     FileSource& f = engine.file;
@@ -35,19 +27,17 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
         }
     } measured{engine};
 
-    uint8_t header[HeaderSize] = {};
-    const int got = ReadBytes(f, header, HeaderSize);
-    const int16_t countyCount = got >= 2 ? Word(header) : 0;
+    const StateHeader header = ReadStateHeader(f);
     // No counties, a negative count or fewer names than the count: damaged.
-    if (got < 2 || countyCount <= 0)
+    if (!header.HasCounties())
         return notFound();
     f.blockSize = 256 * 1024;  // the whole file is read
     RecordReader reader;
     StartReader(reader, f);
-    if (!ReadCountyTable(reader, countyCount, engine.CountyTable))
+    if (!ReadCountyTable(reader, header.CountyCount, engine.CountyTable))
         return notFound();
     SideFiles side;
-    OpenSideFiles(side, path, f.length, header, engine.CountyTable);
+    OpenSideFiles(side, path, f.length, header.Bytes, engine.CountyTable);
     static const std::string noCounty;
     const int counties = static_cast<int>(engine.CountyTable.size());
     MatchRecord m;
@@ -57,9 +47,10 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
     while (ReadRecord(reader, r)) {
         const uint8_t* data = r.DataBytes();
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
-        m.County = data[0] >= 1 && data[0] < counties ? std::string_view(engine.CountyTable[data[0]])
-                                                      : std::string_view(noCounty);
-        m.Position = data + 1;
+        const int county = data[PlaceCountyAt];
+        m.County = county >= 1 && county < counties ? std::string_view(engine.CountyTable[county])
+                                                    : std::string_view(noCounty);
+        m.Position = data + PlacePositionAt;
         m.FeatureId = m.FeatureClass = std::string_view();
         AddSideFacts(side, ReaderOffset(reader) - r.length, r.data, r.length, m);
         if (!sink.Matched(m))

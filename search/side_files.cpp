@@ -12,6 +12,7 @@
 
 #include "search/search_type_info.h"
 #include "search/state_file_format.h"
+#include "search/state_header.h"
 #include "search/state_search.h"
 
 namespace ts {
@@ -174,10 +175,9 @@ bool Posted(const SideFiles& side, int64_t offset) {
 
 int64_t PlaceRecordSpans(const std::string& bytes, std::vector<RecordSpan>& spans) {
     const int64_t size = static_cast<int64_t>(bytes.size());
-    const int counties =
-        size >= 2
-            ? (static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8))
-            : 0;
+    const StateHeader header = DecodeStateHeader(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                 static_cast<int>(std::min<int64_t>(size, HeaderSize)));
+    const int counties = header.HasCounties() ? header.CountyCount : 0;
     int64_t at = std::min<int64_t>(HeaderSize, size);
     for (int i = 0; i < counties && at < size; ++i) {
         const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));

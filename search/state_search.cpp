@@ -59,8 +59,8 @@ struct Searcher {
         m.Kind = MatchKind::Place;
         m.State = &state;
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
-        m.County = CountyName(data[0]);
-        m.Position = data + 1;
+        m.County = CountyName(data[PlaceCountyAt]);
+        m.Position = data + PlacePositionAt;
         AddSideFacts(side, ReaderOffset(reader) - r.length, r.data, r.length, m);
         // The chosen centre is already the first line of the run.
         if (q.SearchType == CitiesNear && q.HasCentrePlace && SamePlace(m, View(q.CentrePlace)))
@@ -185,7 +185,7 @@ struct Searcher {
                 county = static_cast<int>(i);
         if (county == 0)
             return;
-        EveryPlace([&](const Record& r) { return r.DataBytes()[0] == county; });
+        EveryPlace([&](const Record& r) { return r.DataBytes()[PlaceCountyAt] == county; });
     }
 
     // What the search's row says it reads, and how.
@@ -214,16 +214,13 @@ struct Searcher {
                 break;
             case SearchSubject::Positions:
                 EveryPlace([&](const Record& r) {
-                    return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
+                    return WithinRadius(r.DataBytes() + PlacePositionAt, q.Center,
+                                        q.RadiusSquared);
                 });
                 break;
         }
     }
 };
-
-int16_t Word(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
 
 // An exact or Soundex search goes on at its initial's group when the index
 // beside the file was made for a file of its size and the file's bytes show
@@ -281,21 +278,6 @@ std::string CaptionWithoutCentre(std::string_view searchText, int radius) {
     return CaptionHead(radius) + std::string(searchText);
 }
 
-bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& table) {
-    reader.mode = ReaderMode::CountyName;
-    table.assign(1, std::string());
-    for (int i = 1; i <= count; ++i) {
-        Record r;
-        if (!ReadRecord(reader, r)) {
-            table.assign(1, std::string());
-            return false;
-        }
-        table.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
-    }
-    reader.mode = ReaderMode::Place;
-    return true;
-}
-
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink) {
     FileSource& f = engine.file;
@@ -318,17 +300,14 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         }
     } measured{engine};
 
-    uint8_t header[HeaderSize] = {};
-    const int got = ReadBytes(f, header, HeaderSize);
-    const int16_t countyCount = got >= 2 ? Word(header) : 0;
-    if (got < 2 || countyCount == 0)
+    const StateHeader header = ReadStateHeader(f);
+    if (header.BytesRead < 2 || header.CountyCount == 0)
         return notFound();
-    StateLimits limits{Word(header + 2), Word(header + 4), Word(header + 6), Word(header + 8)};
     const SearchTypeInfo& type = InfoOf(q.SearchType);
-    if (type.Subject == SearchSubject::Positions && !BoxOverlaps(q.Box, limits))
+    if (type.Subject == SearchSubject::Positions && !BoxOverlaps(q.Box, header.Limits))
         return true;
     // A negative count, or fewer names than the count, is a damaged file.
-    if (countyCount < 0)
+    if (!header.HasCounties())
         return notFound();
     // Searches that read the whole file take it in large blocks; the others
     // stop early and read window by window.
@@ -338,9 +317,9 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         f.blockSize = std::max<int64_t>(f.length, WindowSize);
     Searcher s{q, state, engine, sink, path, {}, {}};
     StartReader(s.reader, f);
-    if (!ReadCountyTable(s.reader, countyCount, engine.CountyTable))
+    if (!ReadCountyTable(s.reader, header.CountyCount, engine.CountyTable))
         return notFound();
-    OpenSideFiles(s.side, path, f.length, header, engine.CountyTable);
+    OpenSideFiles(s.side, path, f.length, header.Bytes, engine.CountyTable);
     s.side.factsWanted = q.WantsFeatureFacts;
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);

@@ -23,6 +23,7 @@
 #include "common/unique_fd.h"
 #include "search/every_place.h"
 #include "search/name_fold.h"
+#include "search/near_miss_rule.h"
 #include "search/phonetic.h"
 #include "search/soundex.h"
 #include "search/state_file_format.h"
@@ -344,7 +345,7 @@ Wanted Prepare(const PlaceInput& in) {
     w.searched = !w.key.empty();
     w.soundex = SoundexKey(w.key);
     w.nara = NaraKey(w.key);
-    w.limit = NearMissLimit(w.key);
+    w.limit = NearMissAllowance(w.key);
     w.letters = LetterMask(w.key);
     w.hash = KeyHash(w.key);
     return w;

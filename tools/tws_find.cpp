@@ -313,14 +313,14 @@ bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        unsigned char h[ts::HeaderSize];
+        uint8_t h[ts::HeaderSize];
         const bool whole = read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
         close(fd);
-        auto word = [&](int at) { return static_cast<int16_t>(h[at] | (h[at + 1] << 8)); };
-        if (!whole || word(0) <= 0)
+        const ts::StateHeader header = ts::DecodeStateHeader(h, whole ? ts::HeaderSize : 0);
+        if (!header.HasCounties())
             continue;
         anyFile = true;
-        if (ts::BoxOverlaps(box, {word(2), word(4), word(6), word(8)}))
+        if (ts::BoxOverlaps(box, header.Limits))
             return false;
     }
     return anyFile;
