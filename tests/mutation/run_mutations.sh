@@ -27,7 +27,10 @@ mkdir -p "$copy" "$build"
       cp "$src/$f" "$copy/$f"
     fi
   done
-[ -f "$build/Makefile" ] || cmake -S "$copy" -B "$build" >/dev/null
+# Unoptimised and without debug information: the builds after each edit are
+# what the run waits for.
+[ -f "$build/Makefile" ] ||
+  cmake -S "$copy" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 >/dev/null
 build_tests() { cmake --build "$build" -j "$jobs" --target townscope_tests >"$work/build.log" 2>&1; }
 if ! build_tests; then
   echo "mutation: the unmutated sources do not build (see $work/build.log)"; exit 1
@@ -69,8 +72,9 @@ for m in "${mutations[@]}"; do
   if ! apply "$file" "$from" "$to"; then
     echo "mutation: '$name' no longer applies to $file"; status=1; continue
   fi
+  how="by $filter"
   if ! build_tests; then
-    outcome=fail  # a mutation the compiler refuses is caught too
+    outcome=fail how="by the compiler"
   elif run_tests "$filter"; then
     outcome=pass
   else
@@ -78,7 +82,7 @@ for m in "${mutations[@]}"; do
   fi
   restore "$file"
   if [ "$outcome" = "$expect" ]; then
-    echo "mutation caught: $name ($filter)"
+    echo "mutation caught: $name ($how, ${SECONDS}s)"
   else
     echo "mutation SURVIVED: $name; $filter passed with it"; status=1
   fi
