@@ -9,7 +9,9 @@ StateHeader DecodeStateHeader(const uint8_t* bytes, int got) {
     StateHeader h;
     h.BytesRead = std::clamp(got, 0, HeaderSize);
     std::memcpy(h.Bytes, bytes, static_cast<size_t>(h.BytesRead));
-    h.CountyCount = HeaderWord(h.Bytes, CountyCountAt);
+    const auto word = static_cast<uint16_t>(HeaderWord(h.Bytes, CountyCountAt));
+    h.CountyCount = h.BytesRead >= 2 ? CountyCountOf(word) : 0;
+    h.Southern = h.BytesRead >= 2 && (word & SouthernFileBit) != 0;
     h.Limits = {HeaderWord(h.Bytes, NorthLimitAt), HeaderWord(h.Bytes, SouthLimitAt),
                 HeaderWord(h.Bytes, EastLimitAt), HeaderWord(h.Bytes, WestLimitAt)};
     return h;
@@ -21,13 +23,14 @@ StateHeader ReadStateHeader(FileSource& f) {
     return DecodeStateHeader(bytes, got);
 }
 
-void PutStateHeader(std::string& out, int countyCount, const StateLimits& limits) {
+void PutStateHeader(std::string& out, int countyCount, const StateLimits& limits,
+                    bool southern) {
     char bytes[HeaderSize];
     auto put = [&](int at, int v) {
         bytes[at] = static_cast<char>(v & 0xFF);
         bytes[at + 1] = static_cast<char>((v >> 8) & 0xFF);
     };
-    put(CountyCountAt, countyCount);
+    put(CountyCountAt, countyCount | (southern ? SouthernFileBit : 0));
     put(NorthLimitAt, limits.NorthLimit);
     put(SouthLimitAt, limits.SouthLimit);
     put(EastLimitAt, limits.EastLimit);

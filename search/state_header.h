@@ -41,9 +41,11 @@ static_assert(MaxCounties <= 255, "a county number is one byte");
 struct StateHeader {
     uint8_t Bytes[HeaderSize] = {};  // as read; the side files check them
     int BytesRead = 0;
-    // Zero when the count's two bytes were not there to read; a count of
-    // zero or below is a damaged file.
-    int16_t CountyCount = 0;
+    // The count without the southern mark (CountyCountOf): zero when its two
+    // bytes were not there to read; zero or below is a damaged file.
+    int CountyCount = 0;
+    // The count word's mark: the file holds places south of the equator.
+    bool Southern = false;
     StateLimits Limits;
 
     // Whether the header names a county table to read.
@@ -63,7 +65,8 @@ StateHeader DecodeStateHeader(const uint8_t* bytes, int got);
 StateHeader ReadStateHeader(FileSource& f);
 
 // The header's bytes as the builder writes them.
-void PutStateHeader(std::string& out, int countyCount, const StateLimits& limits);
+void PutStateHeader(std::string& out, int countyCount, const StateLimits& limits,
+                    bool southern = false);
 
 // The county names that open a state file's records, into table (entry 0
 // unused), the reader left at the first place record; false, with the table

@@ -214,7 +214,7 @@ struct Searcher {
                 break;
             case SearchSubject::Positions:
                 EveryPlace([&](const Record& r) {
-                    return WithinRadius(r.DataBytes() + PlacePositionAt, q.Center,
+                    return WithinRadius(r.DataBytes() + PlacePositionAt, q.Center, q.Box,
                                         q.RadiusSquared);
                 });
                 break;
@@ -258,7 +258,9 @@ void AimAt(SearchQuery& q, std::string coordinateText, int radius) {
 
 void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_view longitude,
                       int radius) {
-    AimAt(q, std::string(latitude) + "N " + std::string(longitude) + "W", radius);
+    // A latitude south of the equator comes with its S.
+    const bool south = !latitude.empty() && latitude.back() == 'S';
+    AimAt(q, std::string(latitude) + (south ? " " : "N ") + std::string(longitude) + "W", radius);
     q.ProximityCaption = CaptionHead(radius) + q.CoordinateText;
     q.HasCentrePlace = false;
 }
@@ -276,6 +278,10 @@ std::string CaptionBeforeCentre(std::string_view searchText, int radius) {
 
 std::string CaptionWithoutCentre(std::string_view searchText, int radius) {
     return CaptionHead(radius) + std::string(searchText);
+}
+
+bool ReadsEveryRecord(const SearchQuery& q) {
+    return RunsInParallelUnder(InfoOf(q.SearchType), q.Scheme);
 }
 
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
@@ -312,7 +318,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     // Searches that read the whole file take it in large blocks; the others
     // stop early and read window by window.
     // A small file is read whole at once: a system call costs more than its bytes.
-    f.blockSize = type.ReadsWholeFile ? LargeBlock : WindowSize;
+    f.blockSize = ReadsEveryRecord(q) || type.ReadsWholeFile ? LargeBlock : WindowSize;
     if (f.length <= SmallFile)
         f.blockSize = std::max<int64_t>(f.length, WindowSize);
     Searcher s{q, state, engine, sink, path, {}, {}};
@@ -323,6 +329,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     s.side.factsWanted = q.WantsFeatureFacts;
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);
+    engine.sideBytesRead += s.side.bytesRead;
     return s.goOn;
 }
 

@@ -61,7 +61,8 @@ bool PlaceNameMatches(const SearchQuery& q, const uint8_t* name, int length);
 void PrepareQuery(SearchQuery& q);
 
 // The search around a centre, for the program and the finder alike. Around
-// typed coordinates (normalised: 6 digits latitude, 7 longitude):
+// typed coordinates (normalised: 6 digits latitude, S after them south of the
+// equator; 7 digits longitude):
 void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_view longitude,
                       int radius);
 // Around a place the user chose among those named searchText:
@@ -85,8 +86,10 @@ public:
 struct EngineState {
     std::vector<std::string> CountyTable;  // entry 0 unused
     FileSource file;
-    // Bytes fetched from the system, for the measurements.
+    // Bytes fetched from the system, for the measurements: of the state
+    // files, and of the side files beside them.
     int64_t bytesRead = 0;
+    int64_t sideBytesRead = 0;
 };
 
 // The folded form of the key for a SearchType, as PrepareQuery sets it.
@@ -98,6 +101,11 @@ std::string FoldedKeyFor(int searchType, std::string_view key);
 // name for type 4). The searches give the same answer for every name they
 // look at.
 bool NameMatches(const SearchQuery& q, std::string_view name);
+
+// Whether a search reads every place record of each state's file (no
+// group by initial holds its matches): the searches worth several states at
+// a time.
+bool ReadsEveryRecord(const SearchQuery& q);
 
 // Searches one state's file; false when the sink stopped the search.
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,

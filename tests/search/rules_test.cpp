@@ -157,9 +157,11 @@ TEST(FoldRules, CountyWordsDropFromTypedCountyNames) {
 
 // The partial scan raises its alarm on every byte that folding changes.
 TEST(FoldRules, AlarmBytesCoverEveryByteThatFolds) {
-    for (int b = 0; b < 256; ++b)
-        if (FoldChangesByte(static_cast<unsigned char>(b)))
+    for (int b = 0; b < 256; ++b) {
+        if (FoldChangesByte(static_cast<unsigned char>(b))) {
             EXPECT_TRUE(FoldAlarmByte[b]) << b;
+        }
+    }
     for (const LetterFold& l : FoldRules::Letters)
         EXPECT_EQ(FoldedByte(l.Byte), l.Letters) << int{l.Byte};
     for (unsigned char d : FoldRules::Dropped) EXPECT_EQ(FoldedByte(d), "") << int{d};
@@ -188,8 +190,9 @@ TEST(SearchTypeInfo, EachTraitShowsInItsSearch) {
         const std::vector<std::string> found = Search(dir.path, t.Type, "LINN COUNTY");
         EXPECT_EQ(!found.empty(), t.DropsCountyWord) << t.Type;
         const std::vector<std::string> expected{t.MatchesPlaces ? "Oldtown (historical)" : "Linn"};
-        if (!found.empty())
+        if (!found.empty()) {
             EXPECT_EQ(found, expected) << t.Type;
+        }
     }
     EXPECT_EQ(SearchTypeOfCommand("city-partial"), CityPartial);
     EXPECT_EQ(SearchTypeOfCommand(""), 0);
@@ -198,34 +201,40 @@ TEST(SearchTypeInfo, EachTraitShowsInItsSearch) {
     EXPECT_EQ(InfoOf(SearchTypeCount + 1).Type, 0);
 }
 
-// The header as the builder writes it reads back word for word, signed;
-// what is missing reads as zeros, and a count of zero or below names no
-// county table.
+// The header as the builder writes it reads back word for word, the limits
+// signed; the count loses the southern mark, a count beyond the largest
+// reads as damaged, what is missing reads as zeros, and a count of zero or
+// below names no county table.
 TEST(StateHeader, ReadsWhatIsWritten) {
     const struct {
         int count;
+        bool southern;
         StateLimits limits;
         int got;
+        int countRead;
         bool hasCounties;
     } cases[] = {
-        {3, {2400, 1800, 6000, 7200}, HeaderSize, true},
-        {1, {-5, -32768, 32767, 0}, HeaderSize, true},
-        {0, {1, 2, 3, 4}, HeaderSize, false},
-        {-1, {1, 2, 3, 4}, HeaderSize, false},
-        {0x8001, {1, 2, 3, 4}, HeaderSize, false},  // signed: a negative count
-        {5, {1, 2, 3, 4}, 1, false},                // the count cut short
-        {5, {1, 2, 3, 4}, 4, true},                 // limits cut short read as zeros
+        {3, false, {2400, 1800, 6000, 7200}, HeaderSize, 3, true},
+        {1, false, {-5, -32768, 32767, 0}, HeaderSize, 1, true},
+        {1, true, {-5, -800, 10000, 0}, HeaderSize, 1, true},
+        {MaxCounties, true, {1, 2, 3, 4}, HeaderSize, MaxCounties, true},
+        {0, false, {1, 2, 3, 4}, HeaderSize, 0, false},
+        {-1, false, {1, 2, 3, 4}, HeaderSize, -1, false},      // every bit set
+        {0x100, true, {1, 2, 3, 4}, HeaderSize, -1, false},    // beyond MaxCounties
+        {5, false, {1, 2, 3, 4}, 1, 0, false},                 // the count cut short
+        {5, false, {1, 2, 3, 4}, 4, 5, true},                  // limits cut short: zeros
     };
     for (const auto& c : cases) {
         std::string bytes;
-        PutStateHeader(bytes, c.count, c.limits);
+        PutStateHeader(bytes, c.count, c.limits, c.southern);
         ASSERT_EQ(bytes.size(), static_cast<size_t>(HeaderSize));
         const StateHeader h =
             DecodeStateHeader(reinterpret_cast<const uint8_t*>(bytes.data()), c.got);
         EXPECT_EQ(h.HasCounties(), c.hasCounties) << c.count << " " << c.got;
+        EXPECT_EQ(h.CountyCount, c.countRead) << c.count << " " << c.got;
         if (c.got < 2)
             continue;
-        EXPECT_EQ(h.CountyCount, static_cast<int16_t>(c.count));
+        EXPECT_EQ(h.Southern, c.southern || c.count < 0) << c.count;
         EXPECT_EQ(h.Limits.NorthLimit, c.limits.NorthLimit);
         EXPECT_EQ(h.Limits.SouthLimit, c.got >= 6 ? c.limits.SouthLimit : 0);
         EXPECT_EQ(h.Limits.EastLimit, c.got >= 8 ? c.limits.EastLimit : 0) << c.got;
