@@ -12,8 +12,8 @@ set(TWS_FIND_TYPES city city-sounds city-partial county-cities county county-sou
     county-partial near near-place nearest resolve code)
 set(TWS_FIND_FORMATS text csv json geojson ndjson)
 set(TWS_FIND_SORTS distance name state)
-set(TWS_FIND_FLAGS --report --cp437 --fuzzy -h --help -V --version)
-set(TWS_FIND_VALUES --limit --pick -j --jobs)
+set(TWS_FIND_FLAGS --report --cp437 --fuzzy --review -h --help -V --version)
+set(TWS_FIND_VALUES --limit --pick -j --jobs --accept)
 set(TWS_FIND_FILES --gedcom-out)
 set(TWS_FIND_DIRS -d --data)
 # Completed by their own lists: -s --states, --format, --sort, --soundex, --class.
