@@ -15,6 +15,7 @@ jobs=${JOBS:-4}
 copy=$work/src
 build=$work/build
 mkdir -p "$copy" "$build"
+rm -rf "$work/orig"
 
 # The sources as they stand in the checkout (tracked and new files); a file
 # is copied only when it differs, so that the build after is incremental.
@@ -57,10 +58,14 @@ one_edit=(
 "tests/search/rules_test.cpp|{\"Pt Reyes\", \"POINT REYES\"},|{\"Pt Reyes\", \"POINT REYES\"}, {\"Lk Placid\", \"LAKE PLACID\"},"
 )
 
+# Each file is kept as copied before its edit and put back from there, so
+# that a change to the checkout during the run does not mix in.
 apply() {  # file text replacement
+  mkdir -p "$(dirname "$work/orig/$1")"
+  [ -f "$work/orig/$1" ] || cp "$copy/$1" "$work/orig/$1"
   FROM=$2 TO=$3 perl -0pi -e '$n = s/\Q$ENV{FROM}\E/$ENV{TO}/; END { exit($n ? 0 : 3) }' "$copy/$1"
 }
-restore() { cp "$src/$1" "$copy/$1"; }
+restore() { cp "$work/orig/$1" "$copy/$1"; }
 run_tests() {  # filter
   timeout 300 "$build/tests/townscope_tests" --gtest_filter="$1" >"$work/tests.log" 2>&1
 }
