@@ -50,6 +50,7 @@ mutations=(
 ||NameFold.*:FoldRules.*|fail"
 "a trait of a search type|search/search_type_info.h|.Rule = NameRule::Exact, .DropsHistorical = true,|.Rule = NameRule::Exact, .DropsHistorical = false,|SearchTypeInfo.*:NameFold.*|fail"
 "a caption word|search/search_type_info.h|.EntryQualifier = \"partial)\"},|.EntryQualifier = \"part)\"},|DialogueFixture.*|fail"
+"a test without its time limit|tests/CMakeLists.txt|Completion.WordsOfThePrograms ManPages.RenderWithoutWarnings|Completion.WordsOfThePrograms|TimeLimits.*|fail"
 "state header's count guard|search/state_header.h|return BytesRead >= 2 && CountyCount > 0;|return BytesRead >= 2;|StateHeader.*|fail"
 )
 # The one edit that adds a short form: the rule and its example.
