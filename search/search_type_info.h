@@ -119,17 +119,16 @@ inline bool ReadsGroupsUnder(const SearchTypeInfo& t, SoundexScheme scheme) {
            (t.Rule != NameRule::SoundsLike || scheme != SoundexScheme::DaitchMokotoff);
 }
 
-// Whether the states are searched several at a time under this sound code:
-// the searches that read every place record of each file, by their nature
-// or because the code reads every name.
-inline bool RunsInParallelUnder(const SearchTypeInfo& t, SoundexScheme scheme) {
-    return t.RunsInParallel || (t.ReadsInitialGroups && t.Subject == SearchSubject::PlaceNames &&
-                                !ReadsGroupsUnder(t, scheme));
-}
-
 // Whether the group index beside a state file can speed the search.
 inline bool UsesGroupIndex(const SearchTypeInfo& t) {
     return t.ReadsInitialGroups && t.Subject == SearchSubject::PlaceNames;
+}
+
+// Whether the states are searched several at a time under this sound code:
+// the searches that read every place record of each file, by their nature
+// or because the code makes a search of the groups read every name.
+inline bool RunsInParallelUnder(const SearchTypeInfo& t, SoundexScheme scheme) {
+    return t.RunsInParallel || (UsesGroupIndex(t) && !ReadsGroupsUnder(t, scheme));
 }
 
 }  // namespace ts
