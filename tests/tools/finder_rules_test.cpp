@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "common/states.h"
@@ -94,6 +98,37 @@ TEST(TwsFind, HelpNamesEverySearchCommand) {
         if (!t.FinderCommand.empty())
             words += (words.empty() ? "" : ", ") + std::string(t.FinderCommand);
     EXPECT_NE(help.out.find("TYPE: " + words + "\n"), std::string::npos) << help.out;
+}
+
+// The completion's search words and the man page's list of types are the
+// table's finder commands.
+TEST(TwsFind, CompletionAndManPageNameEverySearchCommand) {
+    std::ifstream words(std::string(TOWNSCOPE_SOURCE_DIR) + "/completions/words.cmake");
+    std::ifstream man(std::string(TOWNSCOPE_SOURCE_DIR) + "/man/tws-find.1");
+    const std::string w{std::istreambuf_iterator<char>(words), {}};
+    const std::string m{std::istreambuf_iterator<char>(man), {}};
+    const size_t types = w.find("set(TWS_FIND_TYPES ");
+    ASSERT_NE(types, std::string::npos);
+    std::istringstream list(w.substr(types + 19, w.find(')', types) - types - 19));
+    std::vector<std::string> offered{std::istream_iterator<std::string>(list), {}};
+    // The man page's list: from "is one of" to the next request of its own.
+    const size_t from = m.find("is one of\n");
+    ASSERT_NE(from, std::string::npos);
+    std::string listed = m.substr(from, m.find("\n.B ", from) - from);
+    for (char& c : listed)
+        if (c == '"' || c == ',' || c == '.' || c == '\n')
+            c = ' ';
+    std::istringstream manWords(listed);
+    std::vector<std::string> named{std::istream_iterator<std::string>(manWords), {}};
+    for (const SearchTypeInfo& t : SearchTypes) {
+        if (t.FinderCommand.empty())
+            continue;
+        const std::string command(t.FinderCommand);
+        EXPECT_NE(std::find(offered.begin(), offered.end(), command), offered.end()) << command;
+        std::string roff;
+        for (char c : command) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(std::find(named.begin(), named.end(), roff), named.end()) << command;
+    }
 }
 
 // Several states at a time give the same records as one at a time, field by
