@@ -665,6 +665,18 @@ bool WriteOut(const std::string& bytes) {
            std::fflush(stdout) == 0;
 }
 
+// Read from a pipe, standard input has no file to compare OUT with: an OUT
+// that holds exactly the bytes read is taken for the file piped in.
+bool PipedFrom(const std::string& file, const std::string& gedcomOut, const std::string& bytes) {
+    struct stat in {}, out {};
+    if (file != "-" || fstat(STDIN_FILENO, &in) != 0 || S_ISREG(in.st_mode) ||
+        stat(gedcomOut.c_str(), &out) != 0 || !S_ISREG(out.st_mode) ||
+        static_cast<size_t>(out.st_size) != bytes.size())
+        return false;
+    std::string held, why;
+    return ReadAll(gedcomOut, held, why) && held == bytes;
+}
+
 // The GEDCOM file's copy with the positions of the places resolved unique
 // that have no MAP: written beside gedcomOut, or to standard output for -.
 int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answers,
@@ -682,6 +694,9 @@ int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answer
     const std::string copy = GedcomWithPositions(gedcom, positions);
     if (gedcomOut == "-")
         return WriteOut(copy) ? 0 : Fail("cannot write to standard output");
+    if (PipedFrom(file, gedcomOut, gedcom.bytes))
+        return Fail(gedcomOut + " holds the very bytes read from standard input: it is taken for "
+                                "the input file, which is never written");
     std::string why;
     int stale = 0;
     if (!WriteFileBeside(gedcomOut, copy, file, why, &stale))

@@ -612,6 +612,12 @@ TEST(GedcomCommand, OutThatIsStandardInputIsRefused) {
         EXPECT_EQ(r.out, "") << out;
         EXPECT_EQ(dir.Read("tree.ged"), tree);
     }
+    // Through a pipe: an OUT holding the very bytes piped in is taken for the input.
+    const int rc = std::system(("cd " + dir.path + " && cat tree.ged | " + TWS_FIND + " -d " +
+                                test::SampleDir() + " --gedcom-out link.ged resolve - >/dev/null 2>&1")
+                                   .c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 2);
+    EXPECT_EQ(dir.Read("tree.ged"), tree);
 }
 
 // A file-size limit stops the copy: no temporary file is left, OUT is as it
