@@ -475,8 +475,13 @@ TEST(Gedcom, StoppedCopyLeavesNoTemporaryFile) {
                 const rlimit limit{64 * 1024, 64 * 1024};
                 setrlimit(RLIMIT_FSIZE, &limit);
             } else {
-                // Sent as soon as the temporary file is there.
+                // Sent as soon as the temporary file is there, and taken
+                // by the writing thread: this one holds the signals off.
                 std::thread([&dir, sig] {
+                    sigset_t held;
+                    sigemptyset(&held);
+                    sigaddset(&held, sig);
+                    pthread_sigmask(SIG_BLOCK, &held, nullptr);
                     for (;;)
                         for (const std::string& name : test::FileNames(dir.path))
                             if (IsBesideTemporaryName(name))
@@ -554,7 +559,7 @@ TEST(GedcomCommand, JsonOfAnyBytesNeverAborts) {
     ASSERT_NO_THROW(j = nlohmann::json::parse(json.out)) << json.out;
     EXPECT_EQ(j[0]["feature_id"], "99?7");
     const Ran csv = TwsFind(dir, "resolve zed.txt", "/dev/null", dir.path + "/data");
-    EXPECT_NE(csv.out.find(",99?7\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",99?7,town,"), std::string::npos) << csv.out;
 }
 
 // Place texts holding terminal controls (a title change, a clear, an 8-bit
