@@ -597,7 +597,7 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
                                      TreeHabit habit) {
     const PlaceText qualified = Qualified(utf8);
     std::vector<PlaceText> out{ReadOne(qualified, form, habit, false)};
-    const PlaceText& first = out[0];
+    const PlaceText first = out[0];  // a copy: out grows below
     if (first.scope != PlaceScope::Town && first.scope != PlaceScope::County)
         return out;
     PlaceText skipped = ReadOne(qualified, form, habit, true);

@@ -1262,6 +1262,18 @@ bool WriteOut(const std::string& bytes) {
            std::fflush(stdout) == 0;
 }
 
+// Read from a pipe, standard input has no file to compare OUT with: an OUT
+// that holds exactly the bytes read is taken for the file piped in.
+bool PipedFrom(const std::string& file, const std::string& gedcomOut, const std::string& bytes) {
+    struct stat in {}, out {};
+    if (file != "-" || fstat(STDIN_FILENO, &in) != 0 || S_ISREG(in.st_mode) ||
+        stat(gedcomOut.c_str(), &out) != 0 || !S_ISREG(out.st_mode) ||
+        static_cast<size_t>(out.st_size) != bytes.size())
+        return false;
+    std::string held, why;
+    return ReadAll(gedcomOut, held, why) && held == bytes;
+}
+
 // The GEDCOM file's copy with the positions of the places answered so that
 // they are written: beside gedcomOut, or to standard output for -.
 int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answers,
@@ -1270,6 +1282,9 @@ int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answer
         GedcomWithPositions(gedcom, PositionsToWrite(gedcom, answers, options.accept));
     if (options.gedcomOut == "-")
         return WriteOut(copy) ? 0 : Fail("cannot write to standard output");
+    if (PipedFrom(file, options.gedcomOut, gedcom.bytes))
+        return Fail(options.gedcomOut + " holds the very bytes read from standard input: it is taken for "
+                                "the input file, which is never written");
     std::string why;
     int stale = 0;
     if (!WriteFileBeside(options.gedcomOut, copy, file, why, &stale))
