@@ -2,6 +2,8 @@
 // files are there, searched by "All States", ticked by the groups that hold them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/sample_data.h"
@@ -50,6 +52,25 @@ TEST(TerritoriesOnScreen, WashingtonOverAllStatesShowsDcs) {
     EXPECT_EQ(t.p.menu.SelectedStatesText.substr(t.p.menu.SelectedStatesText.size() - 21),
               " WY DC AS GU MP PR VI");
     EXPECT_NE(t.Row(3).find("Finished!"), std::string::npos) << t.Row(3);
+}
+
+// Around Pago Pago, chosen on the State List: its own neighbours, south of the equator.
+TEST(TerritoriesOnScreen, AroundPagoPago) {
+    TestProgram t(test::SampleWithTerritoriesDir());
+    RunKeys(t, {KeyDown, KeyDown, KeyDown, KeyDown, KeyEnter, KeyEnter}, "Pago Pago\r2\r",
+            {KeyEnd, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeySpace});
+    const MatchList& m = t.p.run.Matches;
+    EXPECT_EQ(t.p.dlg.ProximityCaption, "Cities within 2 miles of Pago Pago, AS");
+    ASSERT_GE(m.MatchCount, 3);
+    EXPECT_EQ(m.Lines[1], "AS " + PadTo("Pago Pago", 31) + PadTo("Eastern District", 30) +
+                              "141641S 1704209W");
+    std::vector<std::string> names;
+    for (int64_t i = 1; i <= m.MatchCount; ++i) {
+        EXPECT_EQ(m.Lines[i].substr(0, 3), "AS ") << m.Lines[i];
+        names.push_back(TrimBlanks(m.Lines[i].substr(3, 31)));
+    }
+    for (const char* n : {"Fagatogo", "Utulei"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
 }
 
 // The State List offers those whose files are there, after the 50 in table
