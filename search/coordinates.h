@@ -13,6 +13,10 @@ namespace ts {
 struct SearchCenter {
     int16_t latitude = 0;
     int16_t longitude = 0;
+    // The centre as typed, to the second: degrees north and west. The
+    // distance is measured from here, the box around the minutes above.
+    double exactLatitude = 0;
+    double exactLongitude = 0;
 };
 
 struct SearchBox {
@@ -36,11 +40,18 @@ bool BoxOverlaps(const SearchBox& box, const StateLimits& limits);
 // Degrees, minutes and seconds rounded to whole minutes: above 30 seconds
 // rounds up.
 int RoundedMinutes(int degrees, int minutes, int seconds);
+// The distance test over a record's six coordinate bytes: the place's
+// minutes inside the box (a cheap first filter that never drops a place in
+// range), then its great-circle distance from the centre, squared, at most
+// radiusSquared (square miles).
+bool WithinRadius(const uint8_t* coordinateBytes, const SearchCenter& center, const SearchBox& box,
+                  int radiusSquared);
+// Great-circle distance in miles on a sphere of 3958.8 miles, between two
+// points in degrees (both longitudes east or both west).
+double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2);
+// Degrees of a position's degree, minute and second bytes.
+double DegreesOf(int degrees, int minutes, int seconds);
 // A record's latitude so rounded, negative south of the equator.
 int LatitudeMinutes(const uint8_t* coordinateBytes);
-// The distance test over a record's six coordinate bytes.
-bool WithinRadius(const uint8_t* coordinateBytes, const SearchCenter& center, int radiusSquared);
-// The distance value itself, in single precision as the test defines it.
-float DistanceValue(int placeLat, int placeLon, const SearchCenter& center);
 
 }  // namespace ts

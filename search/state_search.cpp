@@ -557,7 +557,7 @@ struct Searcher {
             }
             case CitiesNear:
                 EveryPlace([&](const Record& r) {
-                    return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
+                    return WithinRadius(r.DataBytes() + 1, q.Center, q.Box, q.RadiusSquared);
                 });
                 break;
             case CountyExact: CountyGroups(CandidateInitials(q)); break;

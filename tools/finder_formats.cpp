@@ -14,7 +14,6 @@ namespace ts {
 
 namespace {
 
-constexpr double EarthRadiusMiles = 3958.8;
 constexpr double Pi = 3.14159265358979323846;
 
 double Radians(double d) {
@@ -142,14 +141,6 @@ FoundRecord FoundFrom(const MatchRecord& r) {
     return out;
 }
 
-double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2) {
-    const double p1 = Radians(lat1), p2 = Radians(lat2);
-    const double dp = p2 - p1, dl = Radians(lon2 - lon1);
-    const double a = std::sin(dp / 2) * std::sin(dp / 2) +
-                     std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
-    return 2 * EarthRadiusMiles * std::atan2(std::sqrt(a), std::sqrt(1 - a));
-}
-
 double ExactBearing(double lat1, double lon1, double lat2, double lon2) {
     const double p1 = Radians(lat1), p2 = Radians(lat2), dl = Radians(lon2 - lon1);
     const double y = std::sin(dl) * std::cos(p2);
@@ -274,19 +265,31 @@ std::string CsvOf(const std::vector<FoundRecord>& records, bool places, bool nea
     if (near)
         out += ",distance_miles,bearing_degrees,compass";
     out += "\r\n";
+    // Each field appended in place: no temporary strings joined by +.
+    auto field = [&out](std::string_view text) {
+        out += ',';
+        out += text;
+    };
     for (const FoundRecord& r : records) {
         out += CsvText(r.state);
         if (places)
-            out += "," + CsvText(r.name);
-        out += "," + CsvText(r.county);
-        if (places)
-            out += "," + r.latDms + "," + r.lonDms + "," + Number(r.latitude, 5) + "," +
-                   Number(r.longitude, 5) + "," + CsvText(r.featureId) + "," +
-                   CsvText(r.featureClass) + "," + CsvText(r.matchedName) + "," +
-                   (r.variant ? "variant" : "official");
-        if (near)
-            out += "," + Number(r.distanceMiles, 1) + "," + std::to_string(r.bearingDegrees) + "," +
-                   r.compass;
+            field(CsvText(r.name));
+        field(CsvText(r.county));
+        if (places) {
+            field(r.latDms);
+            field(r.lonDms);
+            field(Number(r.latitude, 5));
+            field(Number(r.longitude, 5));
+            field(CsvText(r.featureId));
+            field(CsvText(r.featureClass));
+            field(CsvText(r.matchedName));
+            field(r.variant ? "variant" : "official");
+        }
+        if (near) {
+            field(Number(r.distanceMiles, 1));
+            field(std::to_string(r.bearingDegrees));
+            field(r.compass);
+        }
         out += "\r\n";
     }
     return out;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/coordinates.h"
 #include "search/match_record.h"
 
 namespace ts {
@@ -30,10 +31,8 @@ struct FoundRecord {
 // them (cut to their columns, blanks trimmed) in UTF-8.
 FoundRecord FoundFrom(const MatchRecord& r);
 
-// Great-circle distance on a sphere of 3958.8 miles, and the initial bearing
-// from the first point to the second: exact (0 to under 360) and in whole
-// degrees 0 to 359.
-double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2);
+// The initial bearing from the first point to the second (GreatCircleMiles
+// gives the distance): exact (0 to under 360) and in whole degrees 0 to 359.
 double ExactBearing(double lat1, double lon1, double lat2, double lon2);
 int InitialBearing(double lat1, double lon1, double lat2, double lon2);
 // N, NNE, NE, ... NNW for a bearing in degrees.

@@ -45,7 +45,8 @@ const char* const Usage =
     "                near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
-    "       tws-find [-d DIR] [--format csv|json] [--gedcom-out OUT] resolve FILE\n"
+    "       tws-find [-d DIR] [--format csv|json|ndjson] [--gedcom-out OUT] [--accept KINDS]\n"
+    "                [--review] [--soundex S] resolve FILE\n"
     "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west;\n"
@@ -55,6 +56,8 @@ const char* const Usage =
     "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
     "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
     "-j N: N states searched at a time (default: the processors); the output is the same\n"
+    "--accept soundex,fuzzy,state: resolve's --gedcom-out also writes those answers;\n"
+    "--review: the places of FILE a person should look at, most used first\n"
     "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
     "state\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
@@ -83,6 +86,9 @@ struct Options {
     std::string format = "text";
     std::string sort;  // empty: the order of the run
     std::string gedcomOut;  // resolve: the GEDCOM copy with positions
+    unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
+    bool review = false;    // resolve: the review list instead of the answers
+    bool schemeGiven = false;
     int jobs = 0;      // states searched at a time; 0: the number of processors
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     ts::ClassFilter classes;
@@ -352,7 +358,8 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
 
 // The options by name, read the GNU way.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
-                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy };
+                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy,
+                OptAccept, OptReview };
 const std::vector<ts::OptionSpec> OptionTable = {
     {"data", 'd', true, OptData},       {"states", 's', true, OptStates},
     {"limit", 0, true, OptLimit},       {"pick", 0, true, OptPick},
@@ -361,7 +368,8 @@ const std::vector<ts::OptionSpec> OptionTable = {
     {"cp437", 0, false, OptCp437},      {"help", 'h', false, OptHelp},
     {"version", 'V', false, OptVersion}, {"soundex", 0, true, OptSoundex},
     {"gedcom-out", 0, true, OptGedcomOut}, {"class", 0, true, OptClass},
-    {"fuzzy", 0, false, OptFuzzy}};
+    {"fuzzy", 0, false, OptFuzzy},      {"accept", 0, true, OptAccept},
+    {"review", 0, false, OptReview}};
 
 // One option into the options; --help and --version end the program here.
 void TakeOption(Options& opt, const ts::GivenOption& o) {
@@ -386,7 +394,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         case OptFormat:
             opt.format = v;
-            if (v != "text" && v != "csv" && v != "json" && v != "geojson")
+            if (v != "text" && v != "csv" && v != "json" && v != "geojson" && v != "ndjson")
                 Fail("--format is text, csv, json or geojson");
             break;
         case OptSort:
@@ -404,7 +412,15 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
         case OptSoundex:
             if (!ts::ParseSoundexScheme(v, opt.scheme))
                 Fail("--soundex is classic, nara or dm");
+            opt.schemeGiven = true;
             break;
+        case OptAccept: {
+            std::string why;
+            if (!ts::ParseAccept(v, opt.accept, why))
+                Fail(why);
+            break;
+        }
+        case OptReview: opt.review = true; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
         case OptClass: ts::AddClass(opt.classes, v); break;
         case OptReport: opt.report = true; break;
@@ -412,6 +428,25 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
         case OptCp437: opt.cp437 = true; break;
         default: break;
     }
+}
+
+// tws-find resolve FILE with the options that apply to it.
+int RunResolveCommand(const Options& opt) {
+    ts::ResolveOptions r;
+    r.format = opt.format == "text" ? "csv" : opt.format;
+    if (r.format == "geojson")
+        Fail("resolve writes csv, json or ndjson");
+    r.gedcomOut = opt.gedcomOut;
+    r.accept = opt.accept;
+    r.review = opt.review;
+    r.jobs = opt.jobs > 0 ? opt.jobs
+                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    if (opt.schemeGiven)
+        r.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
+                   : opt.scheme == ts::SoundexScheme::DaitchMokotoff
+                       ? ts::SoundsLikeCodes::DaitchMokotoff
+                       : ts::SoundsLikeCodes::Classic;
+    return ts::RunResolve(opt.words[1], opt.dir, r);
 }
 
 Options ReadOptions(int argc, char** argv) {
@@ -618,14 +653,16 @@ void RunNamed(FinderRun& run) {
 }
 
 // Each name's code under the chosen scheme, of the name folded as the
-// searches fold it: NAME, a tab, the code (Daitch-Mokotoff's codes joined by |).
+// searches fold it (" (historical)" dropped): NAME, a tab, the code
+// (Daitch-Mokotoff's codes joined by |).
 void PrintCodes(const Options& opt) {
     if (opt.words.size() < 2)
         Fail("code needs one NAME or more");
     std::string out;
     for (size_t i = 1; i < opt.words.size(); ++i) {
-        const std::vector<std::string> codes =
-            ts::SoundCodes(opt.scheme, ts::FoldName(NameArgument(opt, opt.words[i])));
+        std::string folded = ts::FoldName(NameArgument(opt, opt.words[i]));
+        ts::DropHistorical(folded);
+        const std::vector<std::string> codes = ts::SoundCodes(opt.scheme, folded);
         std::string joined;
         for (const std::string& c : codes) joined += (joined.empty() ? "" : "|") + c;
         out += opt.words[i] + "\t" + joined + "\n";
@@ -668,9 +705,7 @@ int main(int argc, char** argv) {
     if (opt.words[0] == "resolve") {
         if (opt.words.size() != 2)
             Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
-        return ts::RunResolve(
-            opt.words[1], opt.dir, opt.format == "text" ? "csv" : opt.format, opt.gedcomOut,
-            opt.jobs > 0 ? opt.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+        return RunResolveCommand(opt);
     }
     if (opt.words[0] == "nearest")
         return ts::RunNearest(opt.words, opt.dir, opt.format);
