@@ -137,39 +137,57 @@ TEST(SouthernPositions, StoredFormAndItsReadings) {
     EXPECT_LT(static_cast<int16_t>(0x8004), 0) << "a signed reader finds a damaged count";
 }
 
-// South of the equator the distance test is the north's mirrored: the
-// latitude nearer the pole gives the factor, and the box of a southern
-// centre reaches every place the test accepts.
+// South of the equator the distance test is the north's mirrored: the same
+// places within the radius of the mirrored centre, and the box mirrored.
 TEST(SouthernPositions, DistanceMirrorsTheNorth) {
     const struct {
-        int lat, lon, centreLat, centreLon, radius;  // minutes; the centre north
+        uint8_t place[6];        // north, as stored
+        const char* centre;      // north, ddmmss dddmmss
+        int radius;
     } cases[] = {
-        {857, 10242, 857, 10242, 2},  {857, 10242, 858, 10240, 3}, {2445, 6320, 2430, 6300, 20},
-        {-5, 600, 5, 600, 10},        {870, 10230, 880, 10260, 40}, {60, 9000, 20, 9060, 99},
-        {4000, 9000, 3950, 9080, 60}, {0, 9000, 0, 9010, 12},
+        {{14, 16, 57, 170, 41, 24}, "141641 1704209", 2},
+        {{14, 16, 57, 170, 41, 24}, "141641 1704209", 3},
+        {{14, 19, 22, 170, 44, 2}, "141641 1704209", 3},
+        {{14, 19, 22, 170, 44, 2}, "141641 1704209", 4},
+        {{40, 45, 0, 105, 20, 0}, "403000 1050000", 20},
+        {{40, 45, 0, 105, 20, 0}, "403000 1050000", 19},
+        {{0, 5, 0, 90, 0, 0}, "000500 0900000", 12},
+        {{0, 0, 40, 90, 0, 0}, "001000 0901000", 12},
+        {{60, 0, 0, 150, 30, 0}, "600000 1500000", 16},
+        {{60, 0, 0, 150, 30, 0}, "600000 1500000", 14},
     };
     for (const auto& c : cases) {
-        const SearchCenter north{static_cast<int16_t>(c.centreLat),
-                                 static_cast<int16_t>(c.centreLon)};
-        const SearchCenter south{static_cast<int16_t>(-c.centreLat),
-                                 static_cast<int16_t>(c.centreLon)};
-        EXPECT_EQ(DistanceValue(c.lat, c.lon, north), DistanceValue(-c.lat, c.lon, south))
-            << c.lat << " " << c.centreLat;
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d%02d00S %03d%02d00W", c.centreLat / 60,
-                      c.centreLat % 60, c.centreLon / 60, c.centreLon % 60);
-        SearchCenter centre;
-        SearchBox box;
-        SetSearchCenter(text, c.radius, centre, box);
-        EXPECT_EQ(centre.latitude, -c.centreLat) << text;
-        EXPECT_EQ(centre.longitude, c.centreLon) << text;
-        if (DistanceValue(-c.lat, c.lon, centre) <= static_cast<float>(c.radius * c.radius)) {
-            EXPECT_LT(box.south, -c.lat) << text;
-            EXPECT_GT(box.north, -c.lat) << text;
-            EXPECT_LT(box.east, c.lon) << text;
-            EXPECT_GT(box.west, c.lon) << text;
-        }
+        const std::string centre(c.centre);
+        SearchCenter north, south;
+        SearchBox northBox, southBox;
+        SetSearchCenter(centre.substr(0, 6) + "N " + centre.substr(7) + "W", c.radius, north,
+                        northBox);
+        SetSearchCenter(centre.substr(0, 6) + "S " + centre.substr(7) + "W", c.radius, south,
+                        southBox);
+        EXPECT_EQ(south.latitude, -north.latitude) << c.centre;
+        EXPECT_EQ(southBox.south, -northBox.north) << c.centre;
+        EXPECT_EQ(southBox.north, -northBox.south) << c.centre;
+        EXPECT_EQ(southBox.east, northBox.east) << c.centre;
+        EXPECT_EQ(southBox.west, northBox.west) << c.centre;
+        uint8_t mirrored[6];
+        std::copy(c.place, c.place + 6, mirrored);
+        mirrored[0] |= SouthLatitudeBit;
+        const int r2 = c.radius * c.radius;
+        EXPECT_EQ(WithinRadius(c.place, north, northBox, r2),
+                  WithinRadius(mirrored, south, southBox, r2))
+            << c.centre << " " << c.radius;
+        // The mirrored place is never within reach of the other hemisphere's centre.
+        if (north.latitude > 60 * c.radius / 50)
+            EXPECT_FALSE(WithinRadius(mirrored, north, northBox, r2)) << c.centre;
     }
+    // Fagatogo lies within 1 mile of Pago Pago, Malaeimi beyond 3.
+    SearchCenter pago;
+    SearchBox box;
+    SetSearchCenter("141641S 1704209W", 3, pago, box);
+    const uint8_t fagatogo[6] = {142, 16, 57, 170, 41, 24}, malaeimi[6] = {142, 19, 22, 170, 44, 2};
+    EXPECT_TRUE(WithinRadius(fagatogo, pago, box, 1));
+    EXPECT_FALSE(WithinRadius(malaeimi, pago, box, 9));
+    EXPECT_TRUE(WithinRadius(malaeimi, pago, box, 16));
 }
 
 // The shared file builds the six, each with its side files, and the summary
