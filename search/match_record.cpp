@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "search/side_files.h"
 #include "search/state_file_format.h"
 
 namespace ts {
@@ -33,6 +34,8 @@ StoredMatch Keep(const MatchRecord& r) {
     s.MatchedName = r.MatchedName;
     s.FeatureId = r.FeatureId;
     s.FeatureClass = r.FeatureClass;
+    if (r.Source && r.FeatureId.empty() && r.FeatureClass.empty())
+        FactsOf(*r.Source, s.FeatureId, s.FeatureClass);
     return s;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
+#include "platform/processors.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
 #include "search/name_fold.h"
@@ -56,7 +57,7 @@ const char* const Usage =
     "either may end in its hemisphere as the lines print them: 141641S 1704209W\n"
     "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
     "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
-    "-j N: N states searched at a time (default: the processors); the output is the same\n"
+    "-j N: N states searched at a time (default: the usable processors); the output is the same\n"
     "--accept soundex,fuzzy,state: resolve's --gedcom-out also writes those answers;\n"
     "--review: the places of FILE a person should look at, most used first\n"
     "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
@@ -90,7 +91,7 @@ struct Options {
     unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
     bool review = false;    // resolve: the review list instead of the answers
     bool schemeGiven = false;
-    int jobs = 0;      // states searched at a time; 0: the number of processors
+    int jobs = 0;      // states searched at a time; 0: the processors it may use
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     ts::ClassFilter classes;
     std::vector<std::string> words;
@@ -440,8 +441,7 @@ int RunResolveCommand(const Options& opt) {
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
-    r.jobs = opt.jobs > 0 ? opt.jobs
-                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    r.jobs = opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
     if (opt.schemeGiven)
         r.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
                    : opt.scheme == ts::SoundexScheme::DaitchMokotoff
@@ -495,7 +495,7 @@ struct FinderRun {
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
         jobs = opt.jobs > 0 ? opt.jobs
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+                            : ts::UsableProcessors();
         ChooseStates(opt.states, opt.dir, flags);
         for (int i = 1; i <= ts::StateTableSize; ++i) allStates[i] = ts::StateOffered(opt.dir, i);
     }
@@ -506,7 +506,7 @@ struct FinderRun {
 // order. The others read a window or two a state: threads would not pay.
 void SearchStates(FinderRun& run, const bool* chosen) {
     const ts::SearchQuery& q = run.q;
-    const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
+    const bool wholeFiles = ts::ReadsEveryRecord(q);
     std::vector<ts::StateRef> states;
     for (int i = 1; i <= ts::StateTableSize; ++i)
         if (chosen[i])
