@@ -177,8 +177,9 @@ TEST(SouthernPositions, DistanceMirrorsTheNorth) {
                   WithinRadius(mirrored, south, southBox, r2))
             << c.centre << " " << c.radius;
         // The mirrored place is never within reach of the other hemisphere's centre.
-        if (north.latitude > 60 * c.radius / 50)
+        if (north.latitude > 60 * c.radius / 50) {
             EXPECT_FALSE(WithinRadius(mirrored, north, northBox, r2)) << c.centre;
+        }
     }
     // Fagatogo lies within 1 mile of Pago Pago, Malaeimi beyond 3.
     SearchCenter pago;
