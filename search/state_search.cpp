@@ -8,6 +8,8 @@
 
 #include "common/text.h"
 #include "search/group_index.h"
+#include "common/unique_fd.h"
+#include "search/name_index.h"
 #include "search/name_match.h"
 #include "search/partial_scan.h"
 #include "search/side_files.h"
@@ -21,6 +23,38 @@ namespace {
 // made for this file, so that the reader reads every record up to the group.
 // Defined below.
 bool JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader);
+
+// The record a name index names at a posting, into bytes: false unless the
+// file's bytes show it is one of the reader's own records (the first place
+// record, or one after a separator that no 0xFF within 7 bytes before it
+// could make a data byte) with the bytes the posting's check says.
+bool IndexedRecord(FileSource& f, int64_t firstPlace, const NamePosting& p, std::string& out) {
+    constexpr int Before = 2 * ShortestPlaceRecord - 1;
+    constexpr int After = PlaceNameWidth + ShortestPlaceRecord;
+    if (p.offset < firstPlace || p.offset > f.length - ShortestPlaceRecord)
+        return false;
+    const int64_t from = std::max(firstPlace, p.offset - Before);
+    uint8_t bytes[Before + After];
+    const auto want = static_cast<size_t>(std::min<int64_t>(f.length, p.offset + After) - from);
+    if (PreadFully(f.fd, bytes, want, from) != static_cast<ssize_t>(want))
+        return false;
+    f.bytesFetched += static_cast<int64_t>(want);
+    const int at = static_cast<int>(p.offset - from);
+    if (p.offset != firstPlace) {
+        if (at < ShortestPlaceRecord || bytes[at - ShortestPlaceRecord] != RecordSeparator ||
+            std::memchr(bytes, RecordSeparator, static_cast<size_t>(at - ShortestPlaceRecord)) != nullptr)
+            return false;
+    }
+    const auto* sep = static_cast<const uint8_t*>(
+        std::memchr(bytes + at, RecordSeparator, want - static_cast<size_t>(at)));
+    if (!sep || sep + ShortestPlaceRecord > bytes + want)
+        return false;
+    const auto length = static_cast<size_t>(sep + ShortestPlaceRecord - (bytes + at));
+    if (BytesCheck(bytes + at, length) != p.check)
+        return false;
+    out.assign(reinterpret_cast<const char*>(bytes + at), length);
+    return true;
+}
 
 struct Searcher {
     const SearchQuery& q;
@@ -44,6 +78,7 @@ struct Searcher {
     bool goOn = true;
     // What the side files beside the state file add to its places.
     SideFiles side{};
+    NameIndex names{};
 
     void Post(const MatchRecord& m) {
         if (!sink.Matched(m)) {
@@ -52,7 +87,9 @@ struct Searcher {
         }
     }
 
-    void RecordPlace(const Record& r) {
+    void RecordPlace(const Record& r) { RecordPlaceAt(r, ReaderOffset(reader) - r.length); }
+
+    void RecordPlaceAt(const Record& r, int64_t offset) {
         const uint8_t* data = r.DataBytes();
         MatchRecord m;
         m.Kind = MatchKind::Place;
@@ -60,7 +97,7 @@ struct Searcher {
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
         m.County = CountyName(data[0]);
         m.Position = data + 1;
-        AddSideFacts(side, ReaderOffset(reader) - r.length, r.data, r.length, m);
+        AddSideFacts(side, offset, r.data, r.length, m);
         // The chosen centre is already the first line of the run.
         if (q.SearchType == CitiesNear && q.HasCentrePlace && SamePlace(m, View(q.CentrePlace)))
             return;
@@ -176,13 +213,48 @@ struct Searcher {
                 RecordCounty(static_cast<int>(i));
     }
 
+    // Type 1 by the name index: the records it names under the folded key,
+    // each shown by the file's bytes to be one of the reader's own records
+    // with the bytes the index says, then compared as the groups would
+    // compare it. False, with nothing posted, when the index does not fit
+    // and the groups are read instead.
+    bool ExactByNameIndex() {
+        if (q.FoldedKey.empty() || !reader.file ||
+            !OpenNameIndex(names, path, reader.file->length, side.headCheck))
+            return false;
+        std::vector<NamePosting> postings;
+        const bool looked = LookUpName(names, q.FoldedKey, postings);
+        side.bytesRead += names.bytesRead;
+        names.bytesRead = 0;
+        if (!looked)
+            return false;
+        const int64_t firstPlace = ReaderOffset(reader);
+        std::vector<std::string> records;
+        for (const NamePosting& p : postings) {
+            std::string bytes;
+            if (!IndexedRecord(*reader.file, firstPlace, p, bytes))
+                return false;
+            records.push_back(std::move(bytes));
+        }
+        for (size_t i = 0; i < records.size() && goOn; ++i) {
+            Record r;
+            r.data = reinterpret_cast<const uint8_t*>(records[i].data());
+            r.length = static_cast<int>(records[i].size());
+            if (PlaceNameMatches(q, r.data, r.NameLength()))
+                RecordPlaceAt(r, postings[i].offset);
+        }
+        return true;
+    }
+
     void Match() {
         // Daitch-Mokotoff codes do not keep the first letter: no group holds
         // all the names that sound like the key.
         const bool everyName = q.Scheme == SoundexScheme::DaitchMokotoff;
         switch (q.SearchType) {
             case CityExact:
-                InitialGroups(CandidateInitials(q), [&](const Record& r) { return PlaceMatches(r); });
+                if (!ExactByNameIndex())
+                    InitialGroups(CandidateInitials(q),
+                                  [&](const Record& r) { return PlaceMatches(r); });
                 break;
             case CitySounds:
                 if (everyName)
