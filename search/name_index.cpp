@@ -59,7 +59,10 @@ struct Keyed {
 
 // The folded name of every place record, read as the search reads them,
 // and the check of the header and county table; false when the file is
-// not one the search can read or a folded name is too long to index.
+// not one the search can read, a folded name is too long to index, or the
+// records are not in the order of their first bytes (the groups of such a
+// file hold fewer records than bear their initial: only the groups' reading
+// gives its answers).
 bool ReadKeys(const std::string& path, std::vector<Keyed>& keys, uint64_t& headCheck,
               int64_t& size) {
     FileSource f;
@@ -81,10 +84,13 @@ bool ReadKeys(const std::string& path, std::vector<Keyed>& keys, uint64_t& headC
     size = f.length;
     Record r;
     std::string folded;
+    int lastInitial = -1;
     while (ReadRecord(reader, r)) {
+        const int initial = FirstByte(r.data, r.NameLength());
         FoldStoredName(CityExact, r.data, r.NameLength(), folded);
-        if (folded.size() > 255)
+        if (folded.size() > 255 || initial < lastInitial)
             return false;
+        lastInitial = initial;
         keys.push_back({folded, {ReaderOffset(reader) - r.length, BytesCheck(r.data, r.length)}});
     }
     return true;

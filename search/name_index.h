@@ -37,7 +37,8 @@ namespace ts {
 std::string NameIndexPath(const std::string& stateFilePath);
 
 // The bytes of the name index of a state file, read as the search reads it;
-// empty when it has no place records or a name too long to index.
+// empty when it has no place records, a name too long to index, or records
+// out of the order of their first bytes.
 std::string NameIndexBytes(const std::string& stateFilePath);
 
 struct NamePosting {
