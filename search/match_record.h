@@ -24,8 +24,9 @@ enum class MatchKind : uint8_t {
     Overflow,       // only in a match list: the 301st match and beyond
 };
 
-// Bytes of a position as stored: latitude degrees, minutes, seconds north,
-// then longitude degrees, minutes, seconds west.
+// Bytes of a position as stored: latitude degrees, minutes, seconds north
+// (south with the degrees' high bit), then longitude degrees, minutes,
+// seconds west (east of 180 as west beyond it).
 constexpr int PositionBytes = 6;
 
 // A match during the sink's call: the views point into the reader's window
