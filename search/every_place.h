@@ -3,6 +3,7 @@
 // for the passes that look at every place once for many questions at a time
 // (a family tree's places, the places nearest a point).
 #include <string>
+#include <string_view>
 
 #include "search/state_search.h"
 
@@ -17,5 +18,14 @@ namespace ts {
 // state's counties until the next call. False when the sink stopped.
 bool ForEachPlace(const StateRef& state, const std::string& directory, EngineState& engine,
                   MatchSink& sink);
+
+// For the passes that look for names near a key: hands the sink, in the
+// order ForEachPlace would, the places whose names folded as the exact
+// search folds them are within limit edits of foldedKey (EditDistance),
+// found by the name index, then every place under each of its variant
+// names; used says whether the index fitted. When it did not, the sink has
+// been handed nothing: call ForEachPlace. False when the sink stopped.
+bool ForEachPlaceNear(const StateRef& state, const std::string& directory, EngineState& engine,
+                      std::string_view foldedKey, int limit, MatchSink& sink, bool& used);
 
 }  // namespace ts

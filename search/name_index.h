@@ -6,9 +6,10 @@
 // its initial's group.
 //
 // Layout, little-endian words:
-//   head (48 bytes): magic "TWSNAM1\n", the state file's size, its number of
+//   head (64 bytes): magic "TWSNAM1\n", the state file's size, its number of
 //     place records, a check of its header and county table, the number of
-//     buckets, a check of the head's first 40 bytes;
+//     buckets, where the sorted keys begin and their length (to the file's
+//     end), a check of the head's first 56 bytes;
 //   the bucket table: for each bucket, where its bytes begin and end
 //     (counted from the end of the table), a check of them, and a check of
 //     the entry itself with its number;
@@ -16,6 +17,11 @@
 //     byte order, each as its length (1 byte), its bytes, the count of its
 //     records (4 bytes), then for each record in file order its offset and a
 //     check of its bytes.
+//   the sorted keys: every key once, in increasing byte order, for the walks
+//     that look for names near a key: the length and check of a directory,
+//     the directory (for each block: its first key as a length and bytes,
+//     where the block ends counted from the directory's end, a check of its
+//     bytes), then the blocks of keys, each key as a length and bytes.
 // A key's bucket is its 64-bit FNV-1a check modulo the number of buckets.
 //
 // The index only ever saves reading; it never changes an answer. A head that
@@ -51,6 +57,7 @@ struct NameIndex {
     bool opened = false, fits = false;
     UniqueFd fd;
     int64_t size = 0, buckets = 0;
+    int64_t keysAt = 0;  // where the sorted keys begin
     int64_t bytesRead = 0;  // for the measurements
 };
 
@@ -64,5 +71,20 @@ bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t s
 // such key); false when the key's bucket does not fit, and the index cannot
 // be trusted for it.
 bool LookUpName(NameIndex& index, std::string_view foldedKey, std::vector<NamePosting>& postings);
+
+// The keys of the index within limit edits of query, as EditDistance counts
+// them, in increasing order: a walk of the sorted keys that passes over the
+// keys beginning with a prefix already too far to come within the limit.
+// False when the sorted keys or a block of them do not fit.
+bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& keys);
+
+struct FileSource;
+
+// The record a posting names, into out: false unless the state file's bytes
+// show it is one of the reader's own records (the first place record, at
+// firstPlace, or one after a separator that no 0xFF within 7 bytes before
+// it could make a data byte) with the bytes the posting's check says.
+bool ReadIndexedRecord(FileSource& stateFile, int64_t firstPlace, const NamePosting& posting,
+                       std::string& out);
 
 }  // namespace ts

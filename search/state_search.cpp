@@ -24,38 +24,6 @@ namespace {
 // Defined below.
 bool JumpToInitialGroup(int initial, const std::string& path, RecordReader& reader);
 
-// The record a name index names at a posting, into bytes: false unless the
-// file's bytes show it is one of the reader's own records (the first place
-// record, or one after a separator that no 0xFF within 7 bytes before it
-// could make a data byte) with the bytes the posting's check says.
-bool IndexedRecord(FileSource& f, int64_t firstPlace, const NamePosting& p, std::string& out) {
-    constexpr int Before = 2 * ShortestPlaceRecord - 1;
-    constexpr int After = PlaceNameWidth + ShortestPlaceRecord;
-    if (p.offset < firstPlace || p.offset > f.length - ShortestPlaceRecord)
-        return false;
-    const int64_t from = std::max(firstPlace, p.offset - Before);
-    uint8_t bytes[Before + After];
-    const auto want = static_cast<size_t>(std::min<int64_t>(f.length, p.offset + After) - from);
-    if (PreadFully(f.fd, bytes, want, from) != static_cast<ssize_t>(want))
-        return false;
-    f.bytesFetched += static_cast<int64_t>(want);
-    const int at = static_cast<int>(p.offset - from);
-    if (p.offset != firstPlace) {
-        if (at < ShortestPlaceRecord || bytes[at - ShortestPlaceRecord] != RecordSeparator ||
-            std::memchr(bytes, RecordSeparator, static_cast<size_t>(at - ShortestPlaceRecord)) != nullptr)
-            return false;
-    }
-    const auto* sep = static_cast<const uint8_t*>(
-        std::memchr(bytes + at, RecordSeparator, want - static_cast<size_t>(at)));
-    if (!sep || sep + ShortestPlaceRecord > bytes + want)
-        return false;
-    const auto length = static_cast<size_t>(sep + ShortestPlaceRecord - (bytes + at));
-    if (BytesCheck(bytes + at, length) != p.check)
-        return false;
-    out.assign(reinterpret_cast<const char*>(bytes + at), length);
-    return true;
-}
-
 struct Searcher {
     const SearchQuery& q;
     const StateRef& state;
@@ -232,7 +200,7 @@ struct Searcher {
         std::vector<std::string> records;
         for (const NamePosting& p : postings) {
             std::string bytes;
-            if (!IndexedRecord(*reader.file, firstPlace, p, bytes))
+            if (!ReadIndexedRecord(*reader.file, firstPlace, p, bytes))
                 return false;
             records.push_back(std::move(bytes));
         }

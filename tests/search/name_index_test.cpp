@@ -5,10 +5,12 @@
 #include <random>
 
 #include "search/name_fold.h"
+#include "search/phonetic.h"
 #include "search/side_files.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "tools/near_miss.h"
 #include "tools/state_file_writer.h"
 
 namespace ts {
@@ -64,6 +66,22 @@ CollectSink Exact(const std::string& dir, const std::string& key, int64_t* bytes
     if (bytes)
         *bytes = engine.bytesRead + engine.sideBytesRead;
     return sink;
+}
+
+// The check of a state file's header and county table, as the search makes it.
+uint64_t HeadCheckOf(const std::string& path) {
+    FileSource f;
+    EXPECT_TRUE(OpenSource(f, path));
+    OpenForScope open{f};
+    uint8_t header[HeaderSize] = {};
+    ReadBytes(f, header, HeaderSize);
+    RecordReader reader;
+    StartReader(reader, f);
+    std::vector<std::string> table;
+    EXPECT_TRUE(ReadCountyTable(reader, header[0], table));
+    SideFiles side;
+    OpenSideFiles(side, path, f.length, header, table);
+    return side.headCheck;
 }
 
 // The keys a person might type for a name: as stored, upper-cased, folded.
@@ -174,6 +192,100 @@ TEST(NameIndex, NoneForRecordsOutOfOrder) {
     dir.Write("TWS.OH", bytes);
     EXPECT_EQ(NameIndexBytes(dir.path + "/TWS.OH"), "");
     EXPECT_TRUE(Exact(dir.path, "DELAWARE CITY").lines.empty());
+}
+
+// Seeded: the walk of the sorted keys finds exactly the keys EditDistance
+// puts within the limit, for keys that share long prefixes, swapped
+// letters, and limits 1 and 2.
+TEST(NameIndex, KeysNearAsEditDistance) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        auto word = [&] {
+            std::string w;
+            for (int i = 1 + pick(9); i > 0; --i) w.push_back("ABCE S"[pick(6)]);
+            return w;
+        };
+        std::vector<PlaceRow> places;
+        for (int i = 1 + pick(400); i > 0; --i) places.push_back(Place(word(), i));
+        StateFileSummary summary;
+        TempDir dir;
+        dir.Write("TWS.OH", StateFileBytes(places, summary));
+        dir.Write("TWS.OH.nam", NameIndexBytes(dir.path + "/TWS.OH"));
+        std::vector<std::string> all;
+        for (const PlaceRow& p : places) {
+            std::string f = FoldName(p.name);
+            DropHistorical(f);
+            all.push_back(f);
+        }
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        for (int k = 0; k < 10; ++k) {
+            std::string query = k % 2 ? word() : all[pick(static_cast<int>(all.size()))];
+            if (k % 3 == 0 && query.size() > 2)
+                std::swap(query[1], query[2]);
+            const int limit = 1 + pick(2);
+            std::vector<std::string> expected;
+            for (const std::string& key : all)
+                if (EditDistance(key, query, limit) <= limit)
+                    expected.push_back(key);
+            NameIndex index;
+            ASSERT_TRUE(OpenNameIndex(index, dir.path + "/TWS.OH", static_cast<int64_t>(
+                                          dir.Read("TWS.OH").size()), HeadCheckOf(dir.path + "/TWS.OH")));
+            std::vector<std::string> found;
+            ASSERT_TRUE(KeysNear(index, query, limit, found));
+            EXPECT_EQ(found, expected) << "seed " << seed << " query [" << query << "] limit " << limit;
+        }
+    }
+}
+
+// Seeded: the near misses of an exact search that finds nothing are the
+// same, in the same order, with the name index as without it (variants
+// included), and with an index damaged.
+TEST(NameIndex, SameNearMisses) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        std::vector<PlaceRow> places;
+        for (int i = 1 + pick(300); i > 0; --i) places.push_back(Place(RandomName(rng), i));
+        StateFileSummary summary;
+        const std::string bytes = StateFileBytes(places, summary);
+        std::vector<RecordSpan> spans;
+        PlaceRecordSpans(bytes, spans);
+        std::vector<SideRecord> facts(spans.size());
+        for (size_t i = 0; i < facts.size(); ++i) {
+            facts[i].featureId = std::to_string(i);
+            if (pick(4) == 0)
+                facts[i].variants.push_back(RandomName(rng));
+        }
+        TempDir plain, indexed;
+        for (const TempDir* d : {&plain, &indexed}) {
+            d->Write("TWS.OH", bytes);
+            d->Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
+            d->Write("TWS.OH.var", VariantsBytes(bytes, facts));
+        }
+        std::string index = NameIndexBytes(indexed.path + "/TWS.OH");
+        if (pick(4) == 0)
+            index[pick(static_cast<int>(index.size()))] ^= 0x20;
+        indexed.Write("TWS.OH.nam", index);
+        for (int k = 0; k < 6; ++k) {
+            std::string key = FoldName(places[pick(static_cast<int>(places.size()))].name);
+            if (key.size() > 1)
+                key[pick(static_cast<int>(key.size()))] = "AEIOUX"[pick(6)];
+            SearchQuery q;
+            q.SearchType = CityExact;
+            q.SearchKey = key;
+            PrepareQuery(q);
+            auto lines = [&](const std::string& dir) {
+                std::vector<std::string> out;
+                for (const NearMiss& m : FindNearMisses(q, {Ohio}, dir))
+                    out.push_back(std::to_string(m.distance) + " " + MatchLine(View(m.match)) + " " +
+                                  m.match.MatchedName + " " + m.match.FeatureId);
+                return out;
+            };
+            EXPECT_EQ(lines(indexed.path), lines(plain.path)) << "seed " << seed << " key " << key;
+        }
+    }
 }
 
 }  // namespace ts
