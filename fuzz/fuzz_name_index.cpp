@@ -1,6 +1,7 @@
 // Any bytes as a state file with a name index beside it: the exact search
 // posts exactly the records of the same file without the index, for the
-// names the file holds (as stored, upper-cased and folded) and a few more.
+// names the file holds (as stored, upper-cased and folded) and a few more,
+// and the near misses of those names with a letter changed are the same.
 // Half the inputs carry the index made for the file, then changed at the
 // input's offsets; the other half carry the input's bytes as they come.
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "search/name_fold.h"
 #include "search/name_index.h"
 #include "search/state_search.h"
+#include "tools/near_miss.h"
 
 namespace {
 
@@ -44,6 +46,17 @@ const std::string& Indexed() {
 const std::string& Plain() {
     static const std::string dir = ts::fuzz::NewDirectory("names-plain");
     return dir;
+}
+
+std::vector<std::string> NearMisses(const std::string& dir, const std::string& key) {
+    ts::SearchQuery q;
+    q.SearchType = ts::CityExact;
+    q.SearchKey = key;
+    ts::PrepareQuery(q);
+    std::vector<std::string> out;
+    for (const ts::NearMiss& m : ts::FindNearMisses(q, {Alabama}, dir))
+        out.push_back(std::to_string(m.distance) + ts::MatchLine(ts::View(m.match)) + m.match.MatchedName);
+    return out;
 }
 
 std::vector<std::string> Exact(const std::string& dir, const std::string& key) {
@@ -100,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          Exact(Indexed(), trimmed).size(), Exact(Plain(), trimmed).size());
             std::abort();
         }
+        std::string slipped = trimmed;
+        slipped[slipped.size() / 2] = slipped[slipped.size() / 2] == 'E' ? 'A' : 'E';
+        if (NearMisses(Indexed(), slipped) != NearMisses(Plain(), slipped))
+            std::abort();
     }
     return 0;
 }
