@@ -91,16 +91,24 @@ struct StatePass {
     }
 };
 
-// The records of the index's keys within limit edits of foldedKey, in file
-// order, each shown to be the reader's own; false when the index does not
-// fit.
-bool RecordsNear(StatePass& pass, std::string_view foldedKey, int limit,
-                 std::vector<NamePosting>& postings, std::vector<std::string>& records) {
+// The records of the index's keys that the names want, in file order, each
+// shown to be the reader's own; false when the index does not fit.
+bool RecordsNamed(StatePass& pass, const std::vector<NameWanted>& wanted,
+                  std::vector<NamePosting>& postings, std::vector<std::string>& records) {
     NameIndex names;
-    std::vector<std::string> keys;
+    std::vector<std::string> keys, near;
+    bool fits = OpenNameIndex(names, pass.path, pass.engine.file.length, pass.side.headCheck);
+    for (size_t w = 0; fits && w < wanted.size(); ++w) {
+        if (wanted[w].nearLimit <= 0) {
+            keys.push_back(wanted[w].foldedKey);
+            continue;
+        }
+        fits = KeysNear(names, wanted[w].foldedKey, wanted[w].nearLimit, near);
+        keys.insert(keys.end(), near.begin(), near.end());
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::vector<NamePosting> one;
-    bool fits = OpenNameIndex(names, pass.path, pass.engine.file.length, pass.side.headCheck) &&
-                KeysNear(names, foldedKey, limit, keys);
     for (size_t k = 0; fits && k < keys.size(); ++k) {
         fits = LookUpName(names, keys[k], one);
         postings.insert(postings.end(), one.begin(), one.end());
@@ -134,13 +142,13 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
     return pass.Variants(sink);
 }
 
-bool ForEachPlaceNear(const StateRef& state, const std::string& directory, EngineState& engine,
-                      std::string_view foldedKey, int limit, MatchSink& sink, bool& used) {
+bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,
+                       const std::vector<NameWanted>& names, MatchSink& sink, bool& used) {
     used = false;
     StatePass pass(state, directory, engine);
     std::vector<NamePosting> postings;
     std::vector<std::string> records;
-    if (!pass.readable || !RecordsNear(pass, foldedKey, limit, postings, records))
+    if (!pass.readable || !RecordsNamed(pass, names, postings, records))
         return true;
     used = true;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -151,6 +159,11 @@ bool ForEachPlaceNear(const StateRef& state, const std::string& directory, Engin
             return false;
     }
     return pass.Variants(sink);
+}
+
+bool ForEachPlaceNear(const StateRef& state, const std::string& directory, EngineState& engine,
+                      std::string_view foldedKey, int limit, MatchSink& sink, bool& used) {
+    return ForEachPlaceNamed(state, directory, engine, {{std::string(foldedKey), limit}}, sink, used);
 }
 
 }  // namespace ts

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "search/every_place.h"
 #include "search/name_fold.h"
 #include "search/phonetic.h"
 #include "search/side_files.h"
@@ -285,6 +286,67 @@ TEST(NameIndex, SameNearMisses) {
             };
             EXPECT_EQ(lines(indexed.path), lines(plain.path)) << "seed " << seed << " key " << key;
         }
+    }
+}
+
+// Seeded: a pass for a few names hands over, in order, exactly the places
+// of the pass over every place that bear one of them (or lie within its
+// limit), with their ids, then every variant as that pass does.
+TEST(NameIndex, PassForAFewNames) {
+    struct Lines : MatchSink {
+        std::vector<std::string> lines;
+        bool Matched(const MatchRecord& r) override {
+            lines.push_back(MatchLine(r) + "|" + std::string(r.MatchedName) + "|" + Keep(r).FeatureId);
+            return true;
+        }
+    };
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        std::vector<PlaceRow> places;
+        for (int i = 1 + pick(300); i > 0; --i) places.push_back(Place(RandomName(rng), i));
+        StateFileSummary summary;
+        const std::string bytes = StateFileBytes(places, summary);
+        std::vector<RecordSpan> spans;
+        PlaceRecordSpans(bytes, spans);
+        std::vector<SideRecord> facts(spans.size());
+        for (size_t i = 0; i < facts.size(); ++i) {
+            facts[i].featureId = std::to_string(i);
+            if (pick(5) == 0)
+                facts[i].variants.push_back(RandomName(rng));
+        }
+        TempDir dir;
+        dir.Write("TWS.OH", bytes);
+        dir.Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
+        dir.Write("TWS.OH.var", VariantsBytes(bytes, facts));
+        dir.Write("TWS.OH.nam", NameIndexBytes(dir.path + "/TWS.OH"));
+        std::vector<NameWanted> wanted;
+        for (int k = 1 + pick(4); k > 0; --k) {
+            std::string key = FoldName(places[pick(static_cast<int>(places.size()))].name);
+            DropHistorical(key);
+            wanted.push_back({key, pick(3)});
+        }
+        wanted.push_back({"NO SUCH NAME", 0});
+        // Every place, kept when it bears a wanted name; every variant.
+        struct Filter : Lines {
+            const std::vector<NameWanted>* wanted;
+            bool Matched(const MatchRecord& r) override {
+                std::string f = FoldName(r.Name);
+                DropHistorical(f);
+                bool keep = !r.MatchedName.empty();
+                for (const NameWanted& w : *wanted)
+                    keep = keep || EditDistance(f, w.foldedKey, w.nearLimit) <= w.nearLimit;
+                return !keep || Lines::Matched(r);
+            }
+        } every;
+        every.wanted = &wanted;
+        EngineState engine;
+        ForEachPlace(Ohio, dir.path, engine, every);
+        Lines named;
+        bool used = false;
+        ForEachPlaceNamed(Ohio, dir.path, engine, wanted, named, used);
+        EXPECT_TRUE(used);
+        EXPECT_EQ(named.lines, every.lines) << "seed " << seed;
     }
 }
 
