@@ -12,8 +12,8 @@ set(TWS_FIND_TYPES city city-sounds city-partial county-cities county county-sou
     county-partial near near-place nearest resolve code)
 set(TWS_FIND_FORMATS text csv json geojson ndjson)
 set(TWS_FIND_SORTS distance name state)
-set(TWS_FIND_FLAGS --report --cp437 --fuzzy -h --help -V --version)
-set(TWS_FIND_VALUES --limit --pick -j --jobs)
+set(TWS_FIND_FLAGS --report --cp437 --fuzzy --review -h --help -V --version)
+set(TWS_FIND_VALUES --limit --pick -j --jobs --accept)
 set(TWS_FIND_FILES --gedcom-out)
 set(TWS_FIND_DIRS -d --data)
 # Completed by their own lists: -s --states, --format, --sort, --soundex, --class.
@@ -31,6 +31,7 @@ set(TWS_BUILD_DIRS -o --output)
 # Shared lists
 set(SOUNDEX_SCHEMES classic nara dm)
 set(FEATURE_CLASSES "Populated Place" Locale Civil Census)
+# The 50 in the programs' table order, then DC and the five territories.
 set(STATES al ak az ar ca co ct de fl ga hi id il in ia ks ky la me md ma mi mn ms mo mt ne nv
-    nh nj nm ny nc nd oh ok or pa ri sc sd tn tx ut vt va wa wv wi wy)
+    nh nj nm ny nc nd oh ok or pa ri sc sd tn tx ut vt va wa wv wi wy dc as gu mp pr vi)
 set(STATE_GROUPS all union confederate colonies east west)
