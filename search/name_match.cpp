@@ -50,14 +50,6 @@ bool ContainsKeyUpper(const uint8_t* text, int length, std::string_view key) {
     return false;
 }
 
-// The folded form of a stored name as the SearchType compares it.
-void FoldStoredName(const SearchTypeInfo& type, const uint8_t* name, int length,
-                    std::string& out) {
-    FoldNameInto(name, length, out);
-    if (type.DropsHistorical)
-        DropHistorical(out);
-}
-
 bool ShareCode(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     for (const auto& x : a)
         for (const auto& y : b)
@@ -67,6 +59,12 @@ bool ShareCode(const std::vector<std::string>& a, const std::vector<std::string>
 }
 
 }  // namespace
+
+void FoldStoredName(int type, const uint8_t* name, int length, std::string& out) {
+    FoldNameInto(name, length, out);
+    if (InfoOf(type).DropsHistorical)
+        DropHistorical(out);
+}
 
 // The match rule of every name search: the comparison of the bytes as the
 // plain search makes it, or the comparison of the folded names.
@@ -96,7 +94,7 @@ bool NameMatchesInto(const SearchQuery& q, const uint8_t* name, int length, std:
     if (q.KeyFoldsToItself && (!sounds || q.Scheme == SoundexScheme::Classic) &&
         FoldsToItself(name, length, type.DropsHistorical))
         return false;
-    FoldStoredName(type, name, length, folded);
+    FoldStoredName(q.SearchType, name, length, folded);
     if (partial)
         return folded.find(q.FoldedKey) != std::string::npos;
     if (sounds) {

@@ -39,6 +39,9 @@ struct SearchTypeInfo {
     // file, when there is one) rather than every name; a sound code that
     // does not keep the first letter makes it read every name.
     bool ReadsInitialGroups = false;
+    // Whether it looks its folded key up in the name index beside the file
+    // (when there is one that fits) before it reads any group.
+    bool UsesNameIndex = false;
     // Whether it reads the whole of each file, in large blocks.
     bool ReadsWholeFile = false;
     // Whether the states are searched several at a time.
@@ -56,8 +59,8 @@ struct SearchTypeInfo {
 inline constexpr SearchTypeInfo SearchTypes[] = {
     {.Type = CityExact, .FinderCommand = "city", .Subject = SearchSubject::PlaceNames,
      .Rule = NameRule::Exact, .DropsHistorical = true, .ComparesVariants = true,
-     .ReadsInitialGroups = true, .OffersNearMisses = true, .EntryNoun = "City",
-     .EntryQualifier = "exact)"},
+     .ReadsInitialGroups = true, .UsesNameIndex = true, .OffersNearMisses = true,
+     .EntryNoun = "City", .EntryQualifier = "exact)"},
     {.Type = CitySounds, .FinderCommand = "city-sounds", .Subject = SearchSubject::PlaceNames,
      .Rule = NameRule::SoundsLike, .DropsHistorical = true, .ComparesVariants = true,
      .ReadsInitialGroups = true, .EntryNoun = "City", .EntryQualifier = "sound)"},

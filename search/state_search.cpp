@@ -8,6 +8,8 @@
 
 #include "common/text.h"
 #include "search/group_index.h"
+#include "common/unique_fd.h"
+#include "search/name_index.h"
 #include "search/name_match.h"
 #include "search/partial_scan.h"
 #include "search/search_type_info.h"
@@ -45,6 +47,7 @@ struct Searcher {
     bool goOn = true;
     // What the side files beside the state file add to its places.
     SideFiles side{};
+    NameIndex names{};
 
     void Post(const MatchRecord& m) {
         if (!sink.Matched(m)) {
@@ -53,7 +56,9 @@ struct Searcher {
         }
     }
 
-    void RecordPlace(const Record& r) {
+    void RecordPlace(const Record& r) { RecordPlaceAt(r, ReaderOffset(reader) - r.length); }
+
+    void RecordPlaceAt(const Record& r, int64_t offset) {
         const uint8_t* data = r.DataBytes();
         MatchRecord m;
         m.Kind = MatchKind::Place;
@@ -61,7 +66,7 @@ struct Searcher {
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
         m.County = CountyName(data[PlaceCountyAt]);
         m.Position = data + PlacePositionAt;
-        AddSideFacts(side, ReaderOffset(reader) - r.length, r.data, r.length, m);
+        AddSideFacts(side, offset, r.data, r.length, m);
         // The chosen centre is already the first line of the run.
         if (q.SearchType == CitiesNear && q.HasCentrePlace && SamePlace(m, View(q.CentrePlace)))
             return;
@@ -177,6 +182,39 @@ struct Searcher {
                 RecordCounty(static_cast<int>(i));
     }
 
+    // Type 1 by the name index: the records it names under the folded key,
+    // each shown by the file's bytes to be one of the reader's own records
+    // with the bytes the index says, then compared as the groups would
+    // compare it. False, with nothing posted, when the index does not fit
+    // and the groups are read instead.
+    bool ExactByNameIndex() {
+        if (q.FoldedKey.empty() || !reader.file ||
+            !OpenNameIndex(names, path, reader.file->length, side.headCheck))
+            return false;
+        std::vector<NamePosting> postings;
+        const bool looked = LookUpName(names, q.FoldedKey, postings);
+        side.bytesRead += names.bytesRead;
+        names.bytesRead = 0;
+        if (!looked)
+            return false;
+        const int64_t firstPlace = ReaderOffset(reader);
+        std::vector<std::string> records;
+        for (const NamePosting& p : postings) {
+            std::string bytes;
+            if (!ReadIndexedRecord(*reader.file, firstPlace, p, bytes))
+                return false;
+            records.push_back(std::move(bytes));
+        }
+        for (size_t i = 0; i < records.size() && goOn; ++i) {
+            Record r;
+            r.data = reinterpret_cast<const uint8_t*>(records[i].data());
+            r.length = static_cast<int>(records[i].size());
+            if (PlaceNameMatches(q, r.data, r.NameLength()))
+                RecordPlaceAt(r, postings[i].offset);
+        }
+        return true;
+    }
+
     // CountyCities: the places of the first county of the table that matches.
     void PlacesOfCounty() {
         int county = 0;
@@ -194,15 +232,15 @@ struct Searcher {
         if (type.Type == 0)
             return;
         const bool groups = ReadsGroupsUnder(type, q.Scheme);
-        auto names = [&](const Record& r) { return PlaceMatches(r); };
+        auto byName = [&](const Record& r) { return PlaceMatches(r); };
         switch (type.Subject) {
             case SearchSubject::PlaceNames:
                 if (type.Rule == NameRule::Partial)
                     EveryPlaceHoldingKey();
-                else if (groups)
-                    InitialGroups(CandidateInitials(q), names);
-                else
-                    EveryPlace(names);
+                else if (!groups)
+                    EveryPlace(byName);
+                else if (!type.UsesNameIndex || !ExactByNameIndex())
+                    InitialGroups(CandidateInitials(q), byName);
                 break;
             case SearchSubject::CountyNames:
                 if (type.MatchesPlaces)
