@@ -31,7 +31,6 @@
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
 #include "tools/gedcom.h"
-#include "tools/gnis_reader.h"
 
 namespace ts {
 
