@@ -33,7 +33,6 @@
 #include "search/state_search.h"
 #include "tools/class_filter.h"
 #include "tools/finder_formats.h"
-#include "tools/gnis_reader.h"
 #include "tools/near_miss.h"
 #include "tools/nearest.h"
 #include "tools/resolve.h"
