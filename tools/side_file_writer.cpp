@@ -6,6 +6,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "search/name_index.h"
 #include "search/state_file_format.h"
 #include "tools/state_file_writer.h"
 
@@ -31,9 +32,11 @@ std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const HeldState&
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& bytes, const std::vector<SideRecord>& records) {
     // One file's bytes at a time: the ids file is as large as the state file.
-    for (const bool ids : {true, false}) {
-        const std::string suffix = ids ? ".ids" : ".var";
-        const std::string content = ids ? FeatureIdsBytes(bytes, records) : VariantsBytes(bytes, records);
+    for (const char* suffix : {".ids", ".var", ".nam"}) {
+        const std::string_view kind = suffix;
+        const std::string content = kind == ".ids"   ? FeatureIdsBytes(bytes, records)
+                                    : kind == ".var" ? VariantsBytes(bytes, records)
+                                                     : NameIndexBytes(dir + "/" + name);
         if (content.empty()) {
             const std::string path = dir + "/" + name + suffix;
             if (unlink(path.c_str()) != 0 && errno != ENOENT)

@@ -280,7 +280,7 @@ TEST(TwsFind, FilesThereButNotOpenedAreAnError) {
     } cases[] = {
         {4, 2, "tws-find: cannot read the files of 1 state (Too many open files), the answer is "
                "not whole: CO\n"},
-        {6, 0, ""},
+        {64, 0, ""},
     };
     for (const auto& c : cases)
         for (const char* search : {"city denver", "nearest 39.7 -104.9 3"}) {
