@@ -24,6 +24,7 @@
 #include "common/unique_fd.h"
 #include "search/every_place.h"
 #include "search/name_fold.h"
+#include "search/near_miss_rule.h"
 #include "search/offered_states.h"
 #include "search/phonetic.h"
 #include "search/side_files.h"
@@ -31,7 +32,6 @@
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
 #include "tools/gedcom.h"
-#include "tools/gnis_reader.h"
 
 namespace ts {
 
@@ -53,6 +53,7 @@ struct Wanted {
     PlaceText text;
     bool searched = false;  // a town is named: the files are read for it
     std::string key;        // the town's comparison form
+    std::string tight;      // the same without blanks, hyphens and periods: the exact key
     std::string countyKey;  // the written county's; empty: any county
     std::string areaKey;    // a county to answer with, when the place may name one
     bool wantState = false; // the place names only its state
@@ -190,6 +191,15 @@ std::string CountyKey(std::string_view cp437County) {
     return city ? key + "#CITY" : key;
 }
 
+// Names compared exactly are compared without blanks, hyphens and periods:
+// "Mc Lean" is McLean, "La Salle" LaSalle, "Wilkes Barre" Wilkes-Barre.
+void TightInto(std::string& out, std::string_view folded) {
+    out.clear();
+    for (char c : folded)
+        if (c != ' ' && c != '-' && c != '.')
+            out.push_back(c);
+}
+
 // The sound codes of a folded name under the codes chosen, each packed with
 // its scheme in the top byte so that no two schemes' codes meet.
 void SoundCodesInto(std::vector<uint64_t>& out, std::string_view folded, SoundsLikeCodes codes) {
@@ -288,7 +298,7 @@ struct PassSink : MatchSink {
             if (!p.searched)
                 continue;
             exact.Add(p.hash, static_cast<int>(i));
-            exactShapes[static_cast<unsigned char>(p.key[0])] |= uint64_t{1} << std::min<size_t>(p.key.size(), 63);
+            exactShapes[static_cast<unsigned char>(p.tight[0])] |= uint64_t{1} << std::min<size_t>(p.tight.size(), 63);
         }
         names.reserve(static_cast<size_t>(fileBytes));
         kept.reserve(static_cast<size_t>(fileBytes / 12));
@@ -344,14 +354,25 @@ struct PassSink : MatchSink {
         ++ordinal;
         KeepRecord(r);
         ComparisonFormInto(folded, r.Name);
-        const auto first = folded.empty() ? 0 : static_cast<unsigned char>(folded[0]);
-        if (exactShapes[first] >> std::min<size_t>(folded.size(), 63) & 1)
-            for (int e = exact.Find(KeyHash(folded)); e >= 0; e = exact.next[e]) {
+        const std::string& key = TightOf(folded);
+        const auto first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+        if (exactShapes[first] >> std::min<size_t>(key.size(), 63) & 1)
+            for (int e = exact.Find(KeyHash(key)); e >= 0; e = exact.next[e]) {
                 const int i = exact.value[e];
-                if (wanted[here[i]].key == folded)
+                if (wanted[here[i]].tight == key)
                     Offer(i, ExactStep, r, 0, ordinal);
             }
         return true;
+    }
+
+    // A folded name without its blanks, hyphens and periods ("MC LEAN" is
+    // MCLEAN): the name itself when it has none.
+    std::string tightened;
+    const std::string& TightOf(const std::string& name) {
+        if (name.find_first_of(" -.") == std::string::npos)
+            return name;
+        TightInto(tightened, name);
+        return tightened;
     }
 
     void KeepRecord(const MatchRecord& r) {
@@ -413,9 +434,10 @@ struct PassSink : MatchSink {
     void MatchVariant(const MatchRecord& r) {
         ++ordinal;
         ComparisonFormInto(folded, r.MatchedName);
-        for (int e = exact.Find(KeyHash(folded)); e >= 0; e = exact.next[e]) {
+        const std::string& key = TightOf(folded);
+        for (int e = exact.Find(KeyHash(key)); e >= 0; e = exact.next[e]) {
             const int i = exact.value[e];
-            if (wanted[here[i]].key == folded)
+            if (wanted[here[i]].tight == key)
                 Offer(i, VariantStep, r, 0, ordinal);
         }
     }
@@ -599,9 +621,10 @@ Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
         w.key = ComparisonForm(cp437(town));
         w.searched = !w.key.empty();
         SoundCodesInto(w.sounds, w.key, codes);
-        w.limit = NearMissLimit(w.key);
+        w.limit = NearMissAllowance(w.key);
         w.letters = LetterMask(w.key);
-        w.hash = KeyHash(w.key);
+        TightInto(w.tight, w.key);
+        w.hash = KeyHash(w.tight);
     }
     return w;
 }
