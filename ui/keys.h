@@ -22,6 +22,7 @@ enum KeyCode : int {
     KeyDel = -83,
     KeyAltP = -25,
     KeyAltS = -31,
+    KeyAltM = -50,
     // Alt sent as a meta character (the high bit set: U+00F0 and U+00F3 in a
     // UTF-8 terminal). The browser takes them as Alt+P and Alt+S; a field
     // takes the second as the letter it also is.
