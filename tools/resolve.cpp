@@ -29,6 +29,7 @@
 #include "tools/finder_formats.h"
 #include "tools/gedcom.h"
 #include "tools/gnis_reader.h"
+#include "tools/resolved_maps.h"
 
 namespace ts {
 
@@ -659,8 +660,8 @@ int RunResolve(const std::string& file, const std::string& directory, const std:
         std::fprintf(stderr, "tws-find: %s\n", why.c_str());
         return 2;
     };
-    if (format != "csv" && format != "json")
-        return fail("resolve writes csv or json");
+    if (format != "csv" && format != "json" && !IsResolvedMapFormat(format))
+        return fail("resolve writes csv, json, webtrees, kml, gpx or svg");
     std::string bytes, why;
     if (!ReadAll(file, bytes, why))
         return fail(why);
@@ -698,7 +699,9 @@ int RunResolve(const std::string& file, const std::string& directory, const std:
     for (const std::string& line : stats.missingStates)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
 
-    const std::string out = format == "json" ? ResolvedJson(answers) : ResolvedCsv(answers);
+    const std::string out = IsResolvedMapFormat(format)
+                                ? ResolvedMapOut(format, answers, all, file, directory)
+                                : format == "json" ? ResolvedJson(answers) : ResolvedCsv(answers);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         return fail("cannot write to standard output");
 
