@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/cp437.h"
+#include "common/states.h"
+
 namespace ts {
 
 namespace {
@@ -43,34 +46,44 @@ std::string Hemisphere(double v, char positive, char negative) {
     return std::string(1, r < 0 ? negative : positive) + Number(std::fabs(r), 5);
 }
 
-bool Found(const ResolvedPlace& a) {
-    return a.status == ResolveStatus::Unique && !a.candidates.empty() &&
-           a.candidates[0].Kind == MatchKind::Place;
-}
-
 }  // namespace
 
-std::unordered_map<std::string, int> PlaceUses(const std::vector<PlaceInput>& all) {
-    std::unordered_map<std::string, int> uses;
-    for (const PlaceInput& p : all)
-        for (const PlaceInput& d : DistinctPlaces({p})) ++uses[d.text];
-    return uses;
+bool MapRecordOf(const ResolvedPlace& a, unsigned accept, FoundRecord& r) {
+    double latitude = 0, longitude = 0;
+    if (!WrittenPosition(a, accept, latitude, longitude))
+        return false;
+    if (a.level == ResolveLevel::Town && !a.candidates.empty()) {
+        r = FoundFrom(View(a.candidates[0]));
+    } else if (!a.areas.empty()) {
+        // A county or a state: named as the tree writes it, at its centre.
+        const AreaAnswer& area = a.areas[0];
+        r = FoundRecord{};
+        r.name = a.place;
+        r.state = area.state >= 1 && area.state <= StateCount ? StateAbbreviations[area.state] : "";
+        r.county = Utf8FromCp437(area.county);
+    } else {
+        return false;
+    }
+    r.place = true;
+    r.latitude = latitude;
+    r.longitude = longitude;
+    return true;
 }
 
-std::string ResolvedWebtreesCsv(const std::vector<ResolvedPlace>& answers) {
+std::string ResolvedWebtreesCsv(const std::vector<ResolvedPlace>& answers, unsigned accept) {
     size_t levels = 1;
+    FoundRecord r;
     for (const ResolvedPlace& a : answers)
-        if (Found(a))
+        if (MapRecordOf(a, accept, r))
             levels = std::max(levels, Jurisdictions(a.place).size());
     std::string out = "Level";
     for (size_t i = 0; i < levels; ++i) out += ";Place" + std::to_string(i);
     out += ";Longitude;Latitude;Zoom;Icon\r\n";
     for (const ResolvedPlace& a : answers) {
-        if (!Found(a))
+        if (!MapRecordOf(a, accept, r))
             continue;
         std::vector<std::string> parts = Jurisdictions(a.place);
         std::reverse(parts.begin(), parts.end());
-        const FoundRecord r = FoundFrom(View(a.candidates[0]));
         out += std::to_string(parts.size() - 1);
         for (size_t i = 0; i < levels; ++i)
             out += ";" + (i < parts.size() ? Quoted(parts[i]) : std::string());
@@ -81,40 +94,38 @@ std::string ResolvedWebtreesCsv(const std::vector<ResolvedPlace>& answers) {
 }
 
 std::string ResolvedMapFile(std::string_view format, const std::vector<ResolvedPlace>& answers,
-                            const std::unordered_map<std::string, int>& uses,
-                            const std::string& title,
-                            std::shared_ptr<const StateOutlines> outlines) {
+                            const std::string& title, std::shared_ptr<const StateOutlines> outlines,
+                            unsigned accept) {
     const auto writer = MapWriterFor(format, std::move(outlines));
     if (!writer)
         return {};
-    int found = 0;
-    for (const ResolvedPlace& a : answers) found += Found(a) ? 1 : 0;
-    std::string description = std::to_string(found) + (found == 1 ? " place" : " places") +
+    std::vector<std::pair<FoundRecord, int>> shown;
+    FoundRecord r;
+    for (const ResolvedPlace& a : answers)
+        if (MapRecordOf(a, accept, r))
+            shown.emplace_back(r, a.uses);
+    std::string description = std::to_string(shown.size()) +
+                              (shown.size() == 1 ? " place" : " places") +
                               " of the tree found, of " + std::to_string(answers.size());
     if (format == "svg")
         description += "; the area of a dot grows with the uses of the place";
     std::string out = writer->Begin({title, description});
-    for (const ResolvedPlace& a : answers) {
-        if (!Found(a))
-            continue;
-        const auto it = uses.find(a.place);
-        out += writer->Record(FoundFrom(View(a.candidates[0])), it == uses.end() ? 1 : it->second);
-    }
+    for (const auto& [record, uses] : shown) out += writer->Record(record, uses);
     return out + writer->End();
 }
 
 std::string ResolvedMapOut(std::string_view format, const std::vector<ResolvedPlace>& answers,
-                           const std::vector<PlaceInput>& all, const std::string& file,
-                           const std::string& directory) {
+                           const std::string& file, const std::string& directory, unsigned accept) {
     if (format == "webtrees")
-        return ResolvedWebtreesCsv(answers);
+        return ResolvedWebtreesCsv(answers, accept);
     std::string warning;
     auto outlines = OutlinesForFormat(format, directory, warning);
     if (!warning.empty())
         std::fprintf(stderr, "tws-find: %s\n", warning.c_str());
     const size_t slash = file.find_last_of('/');
-    const std::string name = file == "-" ? "standard input" : file.substr(slash == std::string::npos ? 0 : slash + 1);
-    return ResolvedMapFile(format, answers, PlaceUses(all), "Places of " + name, std::move(outlines));
+    const std::string name =
+        file == "-" ? "standard input" : file.substr(slash == std::string::npos ? 0 : slash + 1);
+    return ResolvedMapFile(format, answers, "Places of " + name, std::move(outlines), accept);
 }
 
 bool IsResolvedMapFormat(std::string_view format) {

@@ -46,7 +46,8 @@ const char* const Usage =
     "                near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
-    "       tws-find [-d DIR] [--format csv|json|webtrees|kml|gpx|svg] [--gedcom-out OUT] resolve FILE\n"
+    "       tws-find [-d DIR] [--format csv|json|ndjson|webtrees|kml|gpx|svg] [--gedcom-out OUT]\n"
+    "                [--accept KINDS] [--review] [--soundex S] resolve FILE\n"
     "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
@@ -54,6 +55,8 @@ const char* const Usage =
     "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
     "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
     "-j N: N states searched at a time (default: the processors); the output is the same\n"
+    "--accept soundex,fuzzy,state: resolve's --gedcom-out also writes those answers;\n"
+    "--review: the places of FILE a person should look at, most used first\n"
     "--format text (the lines), csv, json, geojson, kml, gpx or svg (a map picture); --sort\n"
     "distance (near searches), name or state\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
@@ -83,6 +86,9 @@ struct Options {
     std::string format = "text";
     std::string sort;  // empty: the order of the run
     std::string gedcomOut;  // resolve: the GEDCOM copy with positions
+    unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
+    bool review = false;    // resolve: the review list instead of the answers
+    bool schemeGiven = false;
     int jobs = 0;      // states searched at a time; 0: the number of processors
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     ts::ClassFilter classes;
@@ -368,7 +374,8 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
 
 // The options by name, read the GNU way.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
-                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy };
+                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy,
+                OptAccept, OptReview };
 const std::vector<ts::OptionSpec> OptionTable = {
     {"data", 'd', true, OptData},       {"states", 's', true, OptStates},
     {"limit", 0, true, OptLimit},       {"pick", 0, true, OptPick},
@@ -377,7 +384,8 @@ const std::vector<ts::OptionSpec> OptionTable = {
     {"cp437", 0, false, OptCp437},      {"help", 'h', false, OptHelp},
     {"version", 'V', false, OptVersion}, {"soundex", 0, true, OptSoundex},
     {"gedcom-out", 0, true, OptGedcomOut}, {"class", 0, true, OptClass},
-    {"fuzzy", 0, false, OptFuzzy}};
+    {"fuzzy", 0, false, OptFuzzy},      {"accept", 0, true, OptAccept},
+    {"review", 0, false, OptReview}};
 
 // One option into the options; --help and --version end the program here.
 void TakeOption(Options& opt, const ts::GivenOption& o) {
@@ -402,7 +410,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         case OptFormat:
             opt.format = v;
-            if (v != "text" && v != "csv" && v != "json" && v != "geojson" &&
+            if (v != "text" && v != "csv" && v != "json" && v != "geojson" && v != "ndjson" &&
                 !ts::IsResolvedMapFormat(v))
                 Fail("--format is text, csv, json, geojson, kml, gpx or svg (resolve: also webtrees)");
             break;
@@ -421,7 +429,15 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
         case OptSoundex:
             if (!ts::ParseSoundexScheme(v, opt.scheme))
                 Fail("--soundex is classic, nara or dm");
+            opt.schemeGiven = true;
             break;
+        case OptAccept: {
+            std::string why;
+            if (!ts::ParseAccept(v, opt.accept, why))
+                Fail(why);
+            break;
+        }
+        case OptReview: opt.review = true; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
         case OptClass: ts::AddClass(opt.classes, v); break;
         case OptReport: opt.report = true; break;
@@ -429,6 +445,25 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
         case OptCp437: opt.cp437 = true; break;
         default: break;
     }
+}
+
+// tws-find resolve FILE with the options that apply to it.
+int RunResolveCommand(const Options& opt) {
+    ts::ResolveOptions r;
+    r.format = opt.format == "text" ? "csv" : opt.format;
+    if (r.format == "geojson")
+        Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
+    r.gedcomOut = opt.gedcomOut;
+    r.accept = opt.accept;
+    r.review = opt.review;
+    r.jobs = opt.jobs > 0 ? opt.jobs
+                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    if (opt.schemeGiven)
+        r.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
+                   : opt.scheme == ts::SoundexScheme::DaitchMokotoff
+                       ? ts::SoundsLikeCodes::DaitchMokotoff
+                       : ts::SoundsLikeCodes::Classic;
+    return ts::RunResolve(opt.words[1], opt.dir, r);
 }
 
 Options ReadOptions(int argc, char** argv) {
@@ -688,9 +723,7 @@ int main(int argc, char** argv) {
     if (opt.words[0] == "resolve") {
         if (opt.words.size() != 2)
             Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
-        return ts::RunResolve(
-            opt.words[1], opt.dir, opt.format == "text" ? "csv" : opt.format, opt.gedcomOut,
-            opt.jobs > 0 ? opt.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+        return RunResolveCommand(opt);
     }
     if (opt.words[0] == "nearest")
         return ts::RunNearest(opt.words, opt.dir, opt.format);

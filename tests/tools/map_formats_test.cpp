@@ -344,13 +344,4 @@ TEST(MapFormats, ResolvedPictureSizedByUses) {
     }
 }
 
-// The uses of each place are counted by its trimmed text.
-TEST(MapFormats, PlaceUsesCounted) {
-    const auto uses = PlaceUses({{"Denver, Colorado", ""}, {"  Denver, Colorado\t", ""},
-                                 {"Boston", ""}, {"", ""}});
-    EXPECT_EQ(uses.size(), 2u);
-    EXPECT_EQ(uses.at("Denver, Colorado"), 2);
-    EXPECT_EQ(uses.at("Boston"), 1);
-}
-
 }  // namespace ts
