@@ -289,6 +289,24 @@ TEST(MapFormats, WebtreesCsvColumns) {
     EXPECT_EQ(r.out.find("Salem"), std::string::npos) << "an ambiguous place written";
 }
 
+// A county answer is written at its centre; a state's only when --accept
+// state asks for it, as with --gedcom-out.
+TEST(MapFormats, WebtreesAreasAsAccepted) {
+    TempDir tmp;
+    tmp.Write("places.txt", "Sangamon County, Illinois, USA\nColorado, USA\n");
+    const std::string base = std::string(TWS_FIND) + " -d " + MapDataDir() + " --format webtrees ";
+    const Result plain = Shell(base + "resolve " + tmp.path + "/places.txt");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::vector<std::string> lines = CrlfLines(plain.out);
+    ASSERT_EQ(lines.size(), 2u) << plain.out;
+    EXPECT_EQ(lines[0], "Level;Place0;Place1;Place2;Longitude;Latitude;Zoom;Icon");
+    EXPECT_EQ(lines[1].substr(0, 41), "2;\"USA\";\"Illinois\";\"Sangamon County\";W89.");
+    const Result states = Shell(base + "--accept state resolve " + tmp.path + "/places.txt");
+    const std::vector<std::string> more = CrlfLines(states.out);
+    ASSERT_EQ(more.size(), 3u) << states.out;
+    EXPECT_EQ(more[2].substr(0, 21), "1;\"USA\";\"Colorado\";;W");
+}
+
 // A place east of 180 degrees gets E in front; quotes in a name are doubled.
 TEST(MapFormats, WebtreesEastAndQuotes) {
     ResolvedPlace a;
