@@ -14,18 +14,18 @@ constexpr double Pi = 3.14159265358979323846;
 // Mexico: Alaska and Hawaii off California and Texas, the Pacific
 // territories in the Gulf, Puerto Rico and the Virgin Islands off Florida.
 struct RegionPlace {
-    MapRegion region;
     GeoBox geo;
     double left, top, width, height;
+    MapRegion region;
     bool always;  // drawn when it has no place too
 };
 const RegionPlace NationalMap[] = {
-    {MapRegion::Lower48, {-124.8, 24.4, -66.9, 49.4, false}, 0.0, 0.0, 1.0, 0.96, true},
-    {MapRegion::Alaska, {-188.0, 51.2, -129.9, 71.4, false}, 0.0, 0.68, 0.21, 0.32, true},
-    {MapRegion::Hawaii, {-160.3, 18.9, -154.8, 22.25, false}, 0.21, 0.80, 0.15, 0.20, true},
-    {MapRegion::Marianas, {144.6, 13.2, 146.1, 20.6, false}, 0.52, 0.80, 0.06, 0.20, false},
-    {MapRegion::Samoa, {-171.1, -14.6, -168.1, -11.0, false}, 0.60, 0.86, 0.10, 0.14, false},
-    {MapRegion::Caribbean, {-67.3, 17.6, -64.5, 18.55, false}, 0.80, 0.86, 0.20, 0.14, false},
+    {{-124.8, 24.4, -66.9, 49.4, false}, 0.0, 0.0, 1.0, 0.96, MapRegion::Lower48, true},
+    {{-188.0, 51.2, -129.9, 71.4, false}, 0.0, 0.68, 0.21, 0.32, MapRegion::Alaska, true},
+    {{-160.3, 18.9, -154.8, 22.25, false}, 0.21, 0.80, 0.15, 0.20, MapRegion::Hawaii, true},
+    {{144.6, 13.2, 146.1, 20.6, false}, 0.52, 0.80, 0.06, 0.20, MapRegion::Marianas, false},
+    {{-171.1, -14.6, -168.1, -11.0, false}, 0.60, 0.86, 0.10, 0.14, MapRegion::Samoa, false},
+    {{-67.3, 17.6, -64.5, 18.55, false}, 0.80, 0.86, 0.20, 0.14, MapRegion::Caribbean, false},
 };
 
 // A zoomed map keeps this much of its width around the states, and at least

@@ -83,6 +83,15 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// xmllint's verdict of a file against a schema of tests/tools (the parts of
+// GPX 1.1 and KML 2.2 that tws-find writes: the published schemas are not to
+// be had offline).
+bool Validates(const std::string& path, const std::string& schema) {
+    return Shell("xmllint --noout --schema " + std::string(TOWNSCOPE_SOURCE) + "/tests/tools/" +
+                 schema + " " + path)
+               .status == 0;
+}
+
 // The number ogrinfo gives as a layer's "Feature Count".
 int OgrFeatures(const std::string& path, const std::string& layer) {
     const std::string out = Shell("ogrinfo -ro -so " + path + " '" + layer + "'").out;
@@ -149,6 +158,7 @@ TEST(MapFormats, KmlOpensInGdal) {
     const Written kml = Find(tmp, "kml", "city springfield");
     ASSERT_EQ(kml.run.status, 0) << kml.run.err;
     EXPECT_EQ(Shell("xmllint --noout " + kml.path).status, 0);
+    EXPECT_TRUE(Validates(kml.path, "kml_placemarks.xsd"));
     EXPECT_EQ(Count(kml.run.out, "<Placemark>"), places);
     EXPECT_EQ(Count(kml.run.out, "<Data name=\"state\">"), places);
     EXPECT_EQ(XPath(kml.path, "string(//*[local-name()=\"Placemark\"][1]/*[local-name()=\"name\"])"),
@@ -167,6 +177,7 @@ TEST(MapFormats, GpxOpensInGdal) {
     const Written gpx = Find(tmp, "gpx", "city springfield");
     ASSERT_EQ(gpx.run.status, 0) << gpx.run.err;
     EXPECT_EQ(Shell("xmllint --noout " + gpx.path).status, 0);
+    EXPECT_TRUE(Validates(gpx.path, "gpx_waypoints.xsd"));
     const int places = Count(gpx.run.out, "<wpt ");
     EXPECT_GT(places, 20);
     EXPECT_NE(gpx.run.out.find("<gpx version=\"1.1\""), std::string::npos);
@@ -188,6 +199,36 @@ TEST(MapFormats, GpxOpensInGdal) {
     const Written near = Find(tmp, "gpx", "nearest 39.74 -104.98 5");
     ASSERT_EQ(near.run.status, 0) << near.run.err;
     EXPECT_EQ(OgrFeatures(near.path, "waypoints"), 5);
+    EXPECT_TRUE(Validates(near.path, "gpx_waypoints.xsd"));
+}
+
+// The schemas refuse what a map program would: a latitude beyond 90, a
+// waypoint's children out of order, KML coordinates latitude first.
+TEST(MapFormats, SchemasCatchFaults) {
+    TempDir tmp;
+    const Written gpx = Find(tmp, "gpx", "-s mo city springfield");
+    const Written kml = Find(tmp, "kml", "-s mo city springfield");
+    ASSERT_TRUE(Validates(gpx.path, "gpx_waypoints.xsd"));
+    ASSERT_TRUE(Validates(kml.path, "kml_placemarks.xsd"));
+    const struct {
+        const Written& file;
+        std::string from, to;
+        const char* schema;
+    } faults[] = {
+        {gpx, "lat=\"37.", "lat=\"97.", "gpx_waypoints.xsd"},
+        {gpx, "lon=\"-93.", "lon=\"-193.", "gpx_waypoints.xsd"},
+        {gpx, "<cmt>", "<type>x</type><cmt>", "gpx_waypoints.xsd"},
+        {kml, "<coordinates>-93.30250,37.21556", "<coordinates>37.21556,-93.30250", "kml_placemarks.xsd"},
+        {kml, "<Point>", "<name>again</name><Point>", "kml_placemarks.xsd"},
+    };
+    for (const auto& f : faults) {
+        std::string text = FileText(f.file.path);
+        const size_t at = text.find(f.from);
+        ASSERT_NE(at, std::string::npos) << f.from;
+        text.replace(at, f.from.size(), f.to);
+        tmp.Write("bad.xml", text);
+        EXPECT_FALSE(Validates(tmp.path + "/bad.xml", f.schema)) << f.to;
+    }
 }
 
 // SVG: well-formed, one dot a place and one outline a state, and a real
@@ -355,6 +396,7 @@ TEST(MapFormats, ResolvedPictureSizedByUses) {
         const std::string path = tmp.path + "/tree." + format;
         tmp.Write(std::string("tree.") + format, r.out);
         EXPECT_EQ(Shell("xmllint --noout " + path).status, 0);
+        EXPECT_TRUE(Validates(path, std::string(format) == "gpx" ? "gpx_waypoints.xsd" : "kml_placemarks.xsd"));
         if (Have("ogrinfo")) {
             EXPECT_EQ(OgrFeatures(path, std::string(format) == "gpx" ? "waypoints" : "Places of tree.ged"), 3)
                 << format;
