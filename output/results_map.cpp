@@ -75,7 +75,8 @@ MapContent MapContentOf(const MatchList& m, int firstShownSlot) {
     const int first = std::max(1, firstShownSlot);
     for (int i = 1; i <= count; ++i) {
         const StoredMatch& r = m.Records[i];
-        if (r.Kind != MatchKind::Place && r.Kind != MatchKind::County)
+        // An empty list is browsed as one empty slot: no state, no place.
+        if ((r.Kind != MatchKind::Place && r.Kind != MatchKind::County) || r.State.abbreviation.empty())
             continue;
         const std::string& state = r.State.abbreviation;
         if (std::find(c.states.begin(), c.states.end(), state) == c.states.end())

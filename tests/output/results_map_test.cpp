@@ -199,6 +199,30 @@ TEST(ResultsMap, MarksTheWindowsFirstPlace) {
     EXPECT_NE(t.Row(25).find("+ " + fromFifth.markedName), std::string::npos) << t.Row(25);
 }
 
+// An empty result (browsed as one empty line) draws the outlines alone, and
+// a list past its capacity leaves its overflow line out.
+TEST(ResultsMap, EmptyAndOverflowingLists) {
+    MatchList empty;
+    ResetMatchList(empty);
+    empty.MatchCount = 1;
+    const MapContent none = MapContentOf(empty, 1);
+    EXPECT_TRUE(none.points.empty());
+    EXPECT_TRUE(none.states.empty());
+    TestProgram t;
+    const MapDots dots = DrawMapDots(Bundled(), none);
+    DrawResultsMap(t.p.con, dots, none, false);
+    EXPECT_EQ(t.Row(25).substr(0, 22), "  0 places, 0 states  ");
+    EXPECT_FALSE(dots.marked);
+
+    static const StateRef co{"CO", "Colorado"};
+    MatchList full;
+    ResetMatchList(full);
+    for (int i = 0; i < MatchCapacity + 5; ++i) StorePlace(full, co, "Denver", 39, 44, 104, 59);
+    const MapContent kept = MapContentOf(full, 1);
+    EXPECT_EQ(kept.points.size(), static_cast<size_t>(MatchCapacity - 1));
+    EXPECT_EQ(kept.states, std::vector<std::string>{"CO"});
+}
+
 // Without the outline file the map is not drawn: row 25 says why, with the
 // warning, and a key gives the browser back its screen.
 TEST(ResultsMap, MissingOutlinesTold) {
