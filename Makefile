@@ -150,7 +150,7 @@ bench: $(BUILD)/townscope data $(NATIONAL)/.built
 
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files
+FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files fuzz_outlines
 
 fuzz: check-deps
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: sudo apt-get install -y clang"; exit 1; }
