@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "search/side_files.h"
 #include "search/state_file_format.h"
 
 namespace ts {
@@ -33,6 +34,8 @@ StoredMatch Keep(const MatchRecord& r) {
     s.MatchedName = r.MatchedName;
     s.FeatureId = r.FeatureId;
     s.FeatureClass = r.FeatureClass;
+    if (r.Source && r.FeatureId.empty() && r.FeatureClass.empty())
+        FactsOf(*r.Source, s.FeatureId, s.FeatureClass);
     return s;
 }
 
@@ -64,10 +67,11 @@ void FormatCoordinatesInto(const uint8_t* b, char out[16]) {
         p[0] = static_cast<char>('0' + v / 10);
         p[1] = static_cast<char>('0' + v % 10);
     };
-    two(b[0], out);
+    const bool south = (b[0] & SouthLatitudeBit) != 0;
+    two(b[0] & ~SouthLatitudeBit, out);
     two(b[1], out + 2);
     two(b[2], out + 4);
-    out[6] = 'N';
+    out[6] = south ? 'S' : 'N';
     out[7] = ' ';
     const int d = b[3] % 1000;
     out[8] = static_cast<char>('0' + d / 100);

@@ -9,6 +9,8 @@
 
 namespace ts {
 
+struct RecordSource;
+
 // The state being searched: its file name part and its full name.
 struct StateRef {
     std::string abbreviation;
@@ -22,8 +24,9 @@ enum class MatchKind : uint8_t {
     Overflow,       // only in a match list: the 301st match and beyond
 };
 
-// Bytes of a position as stored: latitude degrees, minutes, seconds north,
-// then longitude degrees, minutes, seconds west.
+// Bytes of a position as stored: latitude degrees, minutes, seconds north
+// (south with the degrees' high bit), then longitude degrees, minutes,
+// seconds west (east of 180 as west beyond it).
 constexpr int PositionBytes = 6;
 
 // A match during the sink's call: the views point into the reader's window
@@ -38,6 +41,9 @@ struct MatchRecord {
     std::string_view MatchedName;   // the variant name that matched
     std::string_view FeatureId;     // the GNIS feature id as the input gave it
     std::string_view FeatureClass;  // the GNIS feature class
+    // Set by the passes over every place, which leave the facts above
+    // empty: where Keep looks them up for the records a sink keeps.
+    const RecordSource* Source = nullptr;
 };
 
 // A record that owns its bytes: what a match list or a collecting sink keeps.

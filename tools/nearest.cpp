@@ -10,6 +10,8 @@
 #include "common/text.h"
 #include "search/coordinates.h"
 #include "search/every_place.h"
+#include "search/offered_states.h"
+#include "search/state_file_format.h"
 #include "tools/finder_formats.h"
 #include "tools/map_formats.h"
 
@@ -80,7 +82,7 @@ double Coordinate(const std::string& word, bool latitude) {
     double decimal = 0;
     if (!ParseCentreCoordinate(text, latitude, ddmmss, decimal, why))
         Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
-    if (ddmmss != text)
+    if (!PlainDdmmssForm(text))
         return decimal;
     const int length = latitude ? 6 : 7;
     if (!CoordinateAccepted(ddmmss, length))
@@ -94,7 +96,9 @@ double Coordinate(const std::string& word, bool latitude) {
 }  // namespace
 
 void DecimalDegrees(const uint8_t* p, double& latitude, double& longitude) {
-    latitude = p[0] + p[1] / 60.0 + p[2] / 3600.0;
+    latitude = (p[0] & ~SouthLatitudeBit) + p[1] / 60.0 + p[2] / 3600.0;
+    if ((p[0] & SouthLatitudeBit) != 0)
+        latitude = -latitude;
     const double west = p[3] + p[4] / 60.0 + p[5] / 3600.0;
     // Stored west; a place beyond 180 west lies east of 180.
     longitude = west <= 180.0 ? -west : 360.0 - west;
@@ -110,8 +114,10 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
     if (sink.count == 0)
         return {};
     EngineState engine;
-    for (int s = 1; s <= StateCount; ++s) {
-        const StateRef ref{StateAbbreviations[s], StateNames[s]};
+    for (int s = 1; s <= StateTableSize; ++s) {
+        if (!StateOffered(directory, s))
+            continue;
+        const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
         sink.state = s;
         sink.ordinal = 0;
         sink.missing = false;

@@ -1018,7 +1018,7 @@ std::string CsvAnswerFields(const ResolvedPlace& a, unsigned accept) {
 
 nlohmann::ordered_json JsonAnswer(const ResolvedPlace& a, unsigned accept) {
     nlohmann::ordered_json o;
-    o["place"] = a.place;
+    o["place"] = GuardedText(a.place);
     o["status"] = StatusWord(a.status);
     o["how"] = HowWord(a.how);
     const bool level = a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
@@ -1079,7 +1079,7 @@ std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers, unsigned acce
     std::string out =
         "place,status,how,state,name,county,latitude,longitude,feature_id,level,flags,standard\r\n";
     for (const ResolvedPlace& a : answers)
-        out += CsvText(a.place) + "," + StatusWord(a.status) + "," + HowWord(a.how) +
+        out += CsvText(GuardedText(a.place)) + "," + StatusWord(a.status) + "," + HowWord(a.how) +
                CsvAnswerFields(a, accept) + "\r\n";
     return out;
 }
@@ -1112,7 +1112,8 @@ std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accep
     for (size_t i : order) {
         const ResolvedPlace& a = answers[i];
         out += std::to_string(a.uses) + "\t" + StatusWord(a.status) + "\t" + HowWord(a.how) +
-               "\t" + FlagText(a.flags) + "\t" + a.place + "\t" + CandidatesText(a) + "\n";
+               "\t" + FlagText(a.flags) + "\t" + GuardedText(a.place) + "\t" +
+               GuardedText(CandidatesText(a)) + "\n";
     }
     return out;
 }
@@ -1157,13 +1158,42 @@ std::vector<PlacePosition> PositionsToWrite(const GedcomFile& gedcom,
     return positions;
 }
 
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "tws-find: %s\n", GuardedText(why).c_str());
+    return 2;
+}
+
+bool WriteOut(const std::string& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+           std::fflush(stdout) == 0;
+}
+
+// The GEDCOM file's copy with the positions of the places answered so that
+// they are written: beside gedcomOut, or to standard output for -.
+int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answers,
+              const std::string& file, const ResolveOptions& options) {
+    const std::string copy =
+        GedcomWithPositions(gedcom, PositionsToWrite(gedcom, answers, options.accept));
+    if (options.gedcomOut == "-")
+        return WriteOut(copy) ? 0 : Fail("cannot write to standard output");
+    std::string why;
+    int stale = 0;
+    if (!WriteFileBeside(options.gedcomOut, copy, file, why, &stale))
+        return Fail(why);
+    if (stale > 0)
+        std::fprintf(stderr, "tws-find: removed %d temporary file%s of an earlier run that was stopped\n",
+                     stale, stale == 1 ? "" : "s");
+    return 0;
+}
+
+// The places of FILE: a GEDCOM file's (kept in gedcom for its copy), or
+// one a line.
 bool ReadPlaces(const std::string& file, const ResolveOptions& options, GedcomFile& gedcom,
-                bool& isGedcom, std::vector<PlaceInput>& all, std::string& why) {
+                std::vector<PlaceInput>& all, std::string& why) {
     std::string bytes;
     if (!ReadAll(file, bytes, why))
         return false;
-    isGedcom = LooksLikeGedcom(bytes);
-    if (isGedcom) {
+    if (LooksLikeGedcom(bytes)) {
         if (!ReadGedcom(std::move(bytes), gedcom, why)) {
             why = file + ": " + why;
             return false;
@@ -1199,19 +1229,18 @@ std::string AnswersText(const std::vector<ResolvedPlace>& answers, const Resolve
 }  // namespace
 
 int RunResolve(const std::string& file, const std::string& directory, const ResolveOptions& options) {
-    auto fail = [](const std::string& why) {
-        std::fprintf(stderr, "tws-find: %s\n", why.c_str());
-        return 2;
-    };
     if (options.format != "csv" && options.format != "json" && options.format != "ndjson" &&
         !IsResolvedMapFormat(options.format))
-        return fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
+        return Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
     std::string why;
+    // Refused before the long part of the run: a copy that could not be written.
+    if (!options.gedcomOut.empty() && options.gedcomOut != "-" &&
+        !CanWriteBeside(options.gedcomOut, file, why))
+        return Fail(why);
     GedcomFile gedcom;
-    bool isGedcom = false;
     std::vector<PlaceInput> all;
-    if (!ReadPlaces(file, options, gedcom, isGedcom, all, why))
-        return fail(why);
+    if (!ReadPlaces(file, options, gedcom, all, why))
+        return Fail(why);
     const std::vector<PlaceInput> places = DistinctPlaces(all);
 
     // A progress line, on a terminal only, once the run has taken a second.
@@ -1239,14 +1268,13 @@ int RunResolve(const std::string& file, const std::string& directory, const Reso
     const std::string out = IsResolvedMapFormat(options.format) && !options.review
                                 ? ResolvedMapOut(options.format, answers, file, directory, options.accept)
                                 : AnswersText(answers, options);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        return fail("cannot write to standard output");
-
-    if (!options.gedcomOut.empty() &&
-        !WriteFileBeside(options.gedcomOut,
-                         GedcomWithPositions(gedcom, PositionsToWrite(gedcom, answers, options.accept)),
-                         file, why))
-        return fail(why);
+    // With the copy on standard output the answers are left out: the status
+    // still says whether any place was found.
+    if (options.gedcomOut != "-" && !WriteOut(out))
+        return Fail("cannot write to standard output");
+    if (!options.gedcomOut.empty())
+        if (const int status = WriteCopy(gedcom, answers, file, options); status != 0)
+            return status;
     const bool any = std::any_of(answers.begin(), answers.end(), [](const ResolvedPlace& a) {
         return a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
     });

@@ -21,9 +21,11 @@
 #include "platform/clock.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
+#include "platform/processors.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
 #include "search/name_fold.h"
+#include "search/offered_states.h"
 #include "search/phonetic.h"
 #include "search/parallel_search.h"
 #include "search/state_file_format.h"
@@ -50,11 +52,13 @@ const char* const Usage =
     "                [--accept KINDS] [--review] [--soundex S] resolve FILE\n"
     "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
-    "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
+    "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west;\n"
+    "the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where their files are, union\n"
+    "and east DC, east PR and VI, west AS, GU and MP\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
     "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
     "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
-    "-j N: N states searched at a time (default: the processors); the output is the same\n"
+    "-j N: N states searched at a time (default: the usable processors); the output is the same\n"
     "--accept soundex,fuzzy,state: resolve's --gedcom-out also writes those answers;\n"
     "--review: the places of FILE a person should look at, most used first\n"
     "--format text (the lines), csv, json, geojson, kml, gpx or svg (a map picture); --sort\n"
@@ -89,7 +93,7 @@ struct Options {
     unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
     bool review = false;    // resolve: the review list instead of the answers
     bool schemeGiven = false;
-    int jobs = 0;      // states searched at a time; 0: the number of processors
+    int jobs = 0;      // states searched at a time; 0: the processors it may use
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     ts::ClassFilter classes;
     std::vector<std::string> words;
@@ -134,10 +138,10 @@ int FinishOutput(int status) {
 }
 
 // The states without a usable file, in one line rather than one a state.
-void ReportMissingStates(const bool missing[ts::StateCount + 1]) {
+void ReportMissingStates(const bool missing[ts::StateTableSize + 1]) {
     std::string names;
     int count = 0;
-    for (int i = 1; i <= ts::StateCount; ++i)
+    for (int i = 1; i <= ts::StateTableSize; ++i)
         if (missing[i]) {
             names += std::string(" ") + ts::StateAbbreviations[i];
             ++count;
@@ -168,7 +172,7 @@ struct FinderSink : ts::MatchSink {
     long long found = 0;
     bool numbered = false;
     std::vector<ts::StoredMatch> candidates;
-    bool missing[ts::StateCount + 1] = {};  // states whose file was not there
+    bool missing[ts::StateTableSize + 1] = {};  // states whose file was not there
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
     bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
@@ -222,18 +226,21 @@ struct FinderSink : ts::MatchSink {
     }
 };
 
-void ChooseStates(const std::string& choice, bool flags[ts::StateCount + 1]) {
+// A group takes DC and the territories it holds only where their files are;
+// a state named is searched, or reported missing, either way.
+void ChooseStates(const std::string& choice, const std::string& dir,
+                  bool flags[ts::StateTableSize + 1]) {
     static const struct {
         const char* name;
         int group;
     } groups[] = {{"all", 2},      {"union", 3}, {"confederate", 4},
                   {"colonies", 5}, {"east", 6},  {"west", 7}};
     const std::string lower = ts::LowerAz(choice);
-    for (int i = 1; i <= ts::StateCount; ++i) flags[i] = false;
+    for (int i = 1; i <= ts::StateTableSize; ++i) flags[i] = false;
     for (const auto& g : groups)
         if (lower == g.name) {
-            for (int i = 1; i <= ts::StateCount; ++i)
-                flags[i] = ts::StateGroupMask[g.group][i - 1] == '1';
+            for (int i = 1; i <= ts::StateTableSize; ++i)
+                flags[i] = ts::StateGroupMask[g.group][i - 1] == '1' && ts::StateOffered(dir, i);
             return;
         }
     size_t start = 0;
@@ -305,7 +312,7 @@ void WriteCollected(const Options& opt, int searchType, const std::string& centr
     for (const ts::StoredMatch& m : matches) {
         Item it{&m, ts::FoundFrom(ts::View(m))};
         if (near)
-            ts::MeasureFrom(it.record, ts::DecimalOfDdmmss(centre.substr(0, 6), true),
+            ts::MeasureFrom(it.record, ts::DecimalOfDdmmss(centre.substr(0, 7), true),
                             ts::DecimalOfDdmmss(centre.substr(8, 7), false));
         items.push_back(std::move(it));
     }
@@ -345,7 +352,7 @@ void WriteCollected(const Options& opt, int searchType, const std::string& centr
 // (a wrong sign of a decimal longitude is the usual cause).
 bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
     bool anyFile = false;
-    for (int i = 1; i <= ts::StateCount; ++i) {
+    for (int i = 1; i <= ts::StateTableSize; ++i) {
         const std::string path = dir + "/TWS." + ts::StateAbbreviations[i];
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -354,7 +361,7 @@ bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
         const bool whole = read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
         close(fd);
         auto word = [&](int at) { return static_cast<int16_t>(h[at] | (h[at + 1] << 8)); };
-        if (!whole || word(0) <= 0)
+        if (!whole || ts::CountyCountOf(static_cast<uint16_t>(word(0))) <= 0)
             continue;
         anyFile = true;
         if (ts::BoxOverlaps(box, {word(2), word(4), word(6), word(8)}))
@@ -412,7 +419,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             opt.format = v;
             if (v != "text" && v != "csv" && v != "json" && v != "geojson" && v != "ndjson" &&
                 !ts::IsResolvedMapFormat(v))
-                Fail("--format is text, csv, json, geojson, kml, gpx or svg (resolve: also webtrees)");
+                Fail("--format is text, csv, json, geojson, ndjson, kml, gpx, svg or webtrees");
             break;
         case OptSort:
             opt.sort = v;
@@ -456,8 +463,7 @@ int RunResolveCommand(const Options& opt) {
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
-    r.jobs = opt.jobs > 0 ? opt.jobs
-                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    r.jobs = opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
     if (opt.schemeGiven)
         r.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
                    : opt.scheme == ts::SoundexScheme::DaitchMokotoff
@@ -506,17 +512,17 @@ struct FinderRun {
     ts::ReportContent report;
     FinderSink sink;
     int jobs = 1;
-    bool flags[ts::StateCount + 1] = {};
-    bool allStates[ts::StateCount + 1] = {};
+    bool flags[ts::StateTableSize + 1] = {};
+    bool allStates[ts::StateTableSize + 1] = {};
 
     explicit FinderRun(const Options& o) : opt(o), sink(o) {
         q.Scheme = opt.scheme;
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
         jobs = opt.jobs > 0 ? opt.jobs
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-        ChooseStates(opt.states, flags);
-        for (bool& b : allStates) b = true;
+                            : ts::UsableProcessors();
+        ChooseStates(opt.states, opt.dir, flags);
+        for (int i = 1; i <= ts::StateTableSize; ++i) allStates[i] = ts::StateOffered(opt.dir, i);
     }
 };
 
@@ -525,11 +531,11 @@ struct FinderRun {
 // order. The others read a window or two a state: threads would not pay.
 void SearchStates(FinderRun& run, const bool* chosen) {
     const ts::SearchQuery& q = run.q;
-    const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
+    const bool wholeFiles = ts::ReadsEveryRecord(q);
     std::vector<ts::StateRef> states;
-    for (int i = 1; i <= ts::StateCount; ++i)
+    for (int i = 1; i <= ts::StateTableSize; ++i)
         if (chosen[i])
-            states.push_back({ts::StateAbbreviations[i], ts::StateNames[i]});
+            states.push_back({ts::StateAbbreviations[i], ts::StateShortNames[i]});
     // A limit ends the search at its last line: one state after another, so
     // that no state after it is read at all.
     const bool parallel = wholeFiles && run.opt.limit < 0;
@@ -545,7 +551,7 @@ std::string CentreText(const std::string& typed, bool latitude) {
     const char* what = latitude ? "latitude" : "longitude";
     if (!ts::ParseCentreCoordinate(text, latitude, ddmmss, ignored, why))
         Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
-    if (ddmmss == text && !ts::CoordinateAccepted(ddmmss, latitude ? 6 : 7))
+    if (ts::PlainDdmmssForm(text) && !ts::CoordinateAccepted(ddmmss, latitude ? 6 : 7))
         Fail(std::string("bad ") + what + " '" + ddmmss +
              (latitude ? "' (ddmmss or ddmm, degrees 0 to 90)"
                        : "' (dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180)"));
@@ -623,9 +629,9 @@ void RunNearPlace(FinderRun& run) {
 // suggestions on standard error, or with --fuzzy as the results.
 void OfferNearMisses(FinderRun& run, const std::string& typed) {
     std::vector<ts::StateRef> states;
-    for (int i = 1; i <= ts::StateCount; ++i)
+    for (int i = 1; i <= ts::StateTableSize; ++i)
         if (run.flags[i])
-            states.push_back({ts::StateAbbreviations[i], ts::StateNames[i]});
+            states.push_back({ts::StateAbbreviations[i], ts::StateShortNames[i]});
     const std::vector<ts::NearMiss> misses = ts::FindNearMisses(run.q, states, run.opt.dir);
     if (misses.empty())
         return;
@@ -673,14 +679,16 @@ void RunNamed(FinderRun& run) {
 }
 
 // Each name's code under the chosen scheme, of the name folded as the
-// searches fold it: NAME, a tab, the code (Daitch-Mokotoff's codes joined by |).
+// searches fold it (" (historical)" dropped): NAME, a tab, the code
+// (Daitch-Mokotoff's codes joined by |).
 void PrintCodes(const Options& opt) {
     if (opt.words.size() < 2)
         Fail("code needs one NAME or more");
     std::string out;
     for (size_t i = 1; i < opt.words.size(); ++i) {
-        const std::vector<std::string> codes =
-            ts::SoundCodes(opt.scheme, ts::FoldName(NameArgument(opt, opt.words[i])));
+        std::string folded = ts::FoldName(NameArgument(opt, opt.words[i]));
+        ts::DropHistorical(folded);
+        const std::vector<std::string> codes = ts::SoundCodes(opt.scheme, folded);
         std::string joined;
         for (const std::string& c : codes) joined += (joined.empty() ? "" : "|") + c;
         out += opt.words[i] + "\t" + joined + "\n";
