@@ -148,6 +148,7 @@ bool ResultsBrowser(Console& con, OutputState& out, MatchList& m, const ReportCo
                 ShowActiveKeys(con, m);
                 break;
             case KeyAltM:
+            case KeyMetaM:
                 ShowResultsMap(con, out.DataDirectory, m, std::max(1, v.topLine));
                 break;
             case KeyAltS:

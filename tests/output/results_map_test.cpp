@@ -174,7 +174,8 @@ TEST(ResultsMap, AltMAndBackUnchanged) {
         DrawPage(t.p.con, t.p.run.Matches, 1);
         std::vector<Screen> seen;
         t.term.onWait = [&](const Screen& s) { seen.push_back(s); };
-        t.term.Press({KeyAltM, key, KeyEnter});
+        // Alt+M as the PC sends it, or as a meta character (i acute).
+        t.term.Press({key == KeyEsc ? KeyMetaM : KeyAltM, key, KeyEnter});
         EXPECT_TRUE(test::Browse(t));
         ASSERT_EQ(seen.size(), 3u);
         EXPECT_NE(RowText(seen[1], 1).find("Map of the results"), std::string::npos);
