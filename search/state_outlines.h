@@ -49,8 +49,9 @@ const StateOutline* OutlineOf(const StateOutlines& outlines, std::string_view ab
 // Whether a point lies inside the rings (even-odd: a hole's point is outside).
 bool InsideRings(const std::vector<std::vector<GeoPoint>>& rings, GeoPoint p);
 
-// The six position bytes of a record in decimal degrees: north latitude, and
-// the longitude west, or east where it is stored beyond 180 degrees west.
+// The six position bytes of a record in decimal degrees: the latitude north,
+// or south with the degrees' high bit, and the longitude west, or east where
+// it is stored beyond 180 degrees west.
 GeoPoint PositionDegrees(const uint8_t* position);
 
 }  // namespace ts

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "search/map_layout.h"
+#include "search/state_file_format.h"
 
 namespace ts {
 
@@ -96,6 +97,10 @@ TEST(StateOutlines, PositionDegrees) {
     EXPECT_NEAR(d.lon, -104.985, 1e-3);
     const uint8_t wake[6] = {19, 17, 0, 193, 23, 0};  // 166 37' E
     EXPECT_NEAR(PositionDegrees(wake).lon, 360 - (193 + 23 / 60.0), 1e-9);
+    // Pago Pago, 14 16' 41" S: the degrees' high bit.
+    const uint8_t pago[6] = {static_cast<uint8_t>(14 | SouthLatitudeBit), 16, 41, 170, 42, 0};
+    EXPECT_NEAR(PositionDegrees(pago).lat, -(14 + 16 / 60.0 + 41 / 3600.0), 1e-9);
+    EXPECT_NEAR(PositionDegrees(pago).lon, -(170 + 42 / 60.0), 1e-9);
 }
 
 // The bundled outlines: each town lies in its own state and in no
