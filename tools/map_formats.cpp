@@ -177,9 +177,14 @@ std::string SvgWriter::Dots(const MapLayout& layout) const {
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return places_[a].uses > places_[b].uses; });
+    // All are named when they are few; of many only the most used, and none
+    // when all are used alike (the first few would be as good as any).
+    const bool alike = places_.empty() || places_[order.front()].uses == places_[order.back()].uses;
+    const size_t named = places_.size() <= static_cast<size_t>(SvgLabelLimit) ? places_.size()
+                         : alike                                             ? 0
+                                                                             : SvgLabelLimit;
     std::vector<bool> labelled(places_.size(), false);
-    for (size_t k = 0; k < order.size() && k < static_cast<size_t>(SvgLabelLimit); ++k)
-        labelled[order[k]] = true;
+    for (size_t k = 0; k < named; ++k) labelled[order[k]] = true;
     std::string dots = "<g fill=\"#c0392b\" fill-opacity=\"0.8\" stroke=\"#ffffff\" stroke-width=\"0.6\">\n";
     std::string labels = "<g font-family=\"sans-serif\" font-size=\"10\" fill=\"#1f2933\">\n";
     // The largest dots first, so that a small one stays visible on top.

@@ -58,7 +58,8 @@ constexpr double SvgWidth = 960;
 constexpr double SvgMapHeight = 552;
 constexpr double SvgTitleBand = 44;
 constexpr double SvgLegendBand = 64;
-// At most this many places are labelled with their names (the most used).
+// At most this many places are labelled with their names: all of a list
+// this short, else the most used of a tree's places.
 constexpr int SvgLabelLimit = 36;
 // The radius of a dot used n times: the area grows with the uses.
 double DotRadius(int uses);

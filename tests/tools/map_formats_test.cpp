@@ -246,6 +246,14 @@ TEST(MapFormats, SvgRenders) {
     EXPECT_EQ(Count(svg.run.out, "<path id=\"state-"), 51);
     EXPECT_NE(svg.run.out.find("<path id=\"state-MO\""), std::string::npos);
     EXPECT_NE(svg.run.out.find(">tws-find city springfield</text>"), std::string::npos);
+    // A few dozen places are named; a longer list, all found alike, is not.
+    const std::regex label("<text x=\"[0-9.]+\" y=\"[0-9.]+\"( text-anchor=\"end\")?>Springfield, [A-Z]{2}</text>");
+    EXPECT_EQ(std::distance(std::sregex_iterator(svg.run.out.begin(), svg.run.out.end(), label),
+                            std::sregex_iterator()),
+              places);
+    const Written many = Find(tmp, "svg", "city-partial san");
+    EXPECT_GT(Count(many.run.out, "<circle "), SvgLabelLimit + 1);
+    EXPECT_EQ(Count(many.run.out, "<text x="), 4) << "the title, the legend's two and the source only";
     if (!Have("rsvg-convert"))
         GTEST_SKIP() << "librsvg2-bin is not installed";
     const std::string png = tmp.path + "/out.png";
