@@ -9,6 +9,7 @@
 #include "app/colour_lists.h"
 #include "common/cp437.h"
 #include "common/tables.h"
+#include "search/state_file_format.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"
@@ -142,6 +143,25 @@ TEST(ResultsMap, DotsInsideTheirStates) {
     }
     EXPECT_EQ(dots.places, 7);
     EXPECT_TRUE(dots.marked);
+}
+
+// Places south of the equator and east of 180 degrees are drawn in their
+// territories' insets, which the map has only when such a place is there.
+TEST(ResultsMap, TerritoriesInTheirInsets) {
+    static const StateRef as{"AS", "American Samoa"}, gu{"GU", "Guam"}, co{"CO", "Colorado"};
+    MatchList m;
+    ResetMatchList(m);
+    StorePlace(m, co, "Denver", 39, 44, 104, 59);
+    StorePlace(m, as, "Pago Pago", 14 | SouthLatitudeBit, 16, 170, 42);
+    StorePlace(m, gu, "Hagatna", 13, 28, 215, 15);  // 144 45' E
+    const StateOutlines o = Bundled();
+    const MapContent content = MapContentOf(m, 1);
+    ASSERT_EQ(content.points.size(), 3u);
+    EXPECT_LT(content.points[1].at.lat, 0);
+    EXPECT_GT(content.points[2].at.lon, 144);
+    const MapLayout layout = LayOutMap(o, content.states, content.points, MapDotColumns, MapDotRows);
+    EXPECT_EQ(layout.frames.size(), 5u) << "the lower 48, Alaska, Hawaii, the Marianas, Samoa";
+    EXPECT_EQ(DrawMapDots(o, content).places, 3);
 }
 
 // Few states are zoomed: Colorado's places fill the map, the other states'
