@@ -43,6 +43,11 @@ bool Have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// A test that reads the files with a tool is skipped where it is not installed.
+#define NEED(tool)                                        \
+    if (!Have(tool))                                      \
+    GTEST_SKIP() << tool << " is not installed"
+
 // The sample's state files with the outline file beside them.
 const std::string& MapDataDir() {
     static TempDir dir;
@@ -151,6 +156,7 @@ TEST(MapFormats, XmlText) {
 // KML: one placemark a place, longitude before latitude, its facts as data;
 // well-formed, and GDAL reads as many features as the search found.
 TEST(MapFormats, KmlOpensInGdal) {
+    NEED("xmllint");
     TempDir tmp;
     const Written text = Find(tmp, "text", "city springfield");
     const int places = Count(text.run.out, "\n");
@@ -173,6 +179,7 @@ TEST(MapFormats, KmlOpensInGdal) {
 // GPX 1.1: a waypoint a place with lat and lon in range and its children in
 // the schema's order; GDAL reads them as waypoints.
 TEST(MapFormats, GpxOpensInGdal) {
+    NEED("xmllint");
     TempDir tmp;
     const Written gpx = Find(tmp, "gpx", "city springfield");
     ASSERT_EQ(gpx.run.status, 0) << gpx.run.err;
@@ -205,6 +212,7 @@ TEST(MapFormats, GpxOpensInGdal) {
 // The schemas refuse what a map program would: a latitude beyond 90, a
 // waypoint's children out of order, KML coordinates latitude first.
 TEST(MapFormats, SchemasCatchFaults) {
+    NEED("xmllint");
     TempDir tmp;
     const Written gpx = Find(tmp, "gpx", "-s mo city springfield");
     const Written kml = Find(tmp, "kml", "-s mo city springfield");
@@ -234,6 +242,7 @@ TEST(MapFormats, SchemasCatchFaults) {
 // SVG: well-formed, one dot a place and one outline a state, and a real
 // renderer draws it at its size.
 TEST(MapFormats, SvgRenders) {
+    NEED("xmllint");
     TempDir tmp;
     const Written svg = Find(tmp, "svg", "city springfield");
     ASSERT_EQ(svg.run.status, 0) << svg.run.err;
@@ -284,6 +293,7 @@ TEST(MapFormats, SvgWithoutOutlinesSaysSo) {
 // The formats a search cannot fill are refused with the reason: counties
 // have no positions for KML or GPX, and webtrees is resolve's.
 TEST(MapFormats, RefusedWhereTheyCannotBeFilled) {
+    NEED("xmllint");
     TempDir tmp;
     const struct {
         const char* format;
@@ -378,6 +388,7 @@ TEST(MapFormats, WebtreesEastAndQuotes) {
 // resolve's picture: a dot a place found, its area growing with the tree's
 // uses of the place; KML and GPX of the same places open in GDAL.
 TEST(MapFormats, ResolvedPictureSizedByUses) {
+    NEED("xmllint");
     TempDir tmp;
     tmp.Write("tree.ged", Tree);
     const std::string base =
