@@ -24,6 +24,7 @@
 #include "common/unique_fd.h"
 #include "search/every_place.h"
 #include "search/name_fold.h"
+#include "search/near_miss_rule.h"
 #include "search/offered_states.h"
 #include "search/phonetic.h"
 #include "search/side_files.h"
@@ -31,7 +32,6 @@
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
 #include "tools/gedcom.h"
-#include "tools/gnis_reader.h"
 #include "tools/resolved_maps.h"
 
 namespace ts {
@@ -622,7 +622,7 @@ Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
         w.key = ComparisonForm(cp437(town));
         w.searched = !w.key.empty();
         SoundCodesInto(w.sounds, w.key, codes);
-        w.limit = NearMissLimit(w.key);
+        w.limit = NearMissAllowance(w.key);
         w.letters = LetterMask(w.key);
         TightInto(w.tight, w.key);
         w.hash = KeyHash(w.tight);
