@@ -15,6 +15,7 @@
 #include "search/offered_states.h"
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
+#include "tools/map_formats.h"
 
 namespace ts {
 
@@ -202,9 +203,18 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
             MeasureFrom(r, latitude, longitude);
             records.push_back(std::move(r));
         }
-        out = format == "csv"    ? CsvOf(records, true, true)
-              : format == "json" ? JsonOf(records, true, true)
-                                 : GeoJsonOf(records, true);
+        std::string warning;
+        if (IsMapFormat(format))
+            out = MapFileOf(format, records,
+                            {"Nearest places to " + words[1] + " " + words[2],
+                             std::to_string(records.size()) + " nearest places"},
+                            OutlinesForFormat(format, directory, warning));
+        else
+            out = format == "csv"    ? CsvOf(records, true, true)
+                  : format == "json" ? JsonOf(records, true, true)
+                                     : GeoJsonOf(records, true);
+        if (!warning.empty())
+            std::fprintf(stderr, "tws-find: %s\n", warning.c_str());
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         Fail("cannot write to standard output");

@@ -33,9 +33,11 @@
 #include "search/state_search.h"
 #include "tools/class_filter.h"
 #include "tools/finder_formats.h"
+#include "tools/map_formats.h"
 #include "tools/near_miss.h"
 #include "tools/nearest.h"
 #include "tools/resolve.h"
+#include "tools/resolved_maps.h"
 
 namespace {
 
@@ -46,8 +48,8 @@ const char* const Usage =
     "                [--cp437] near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
-    "       tws-find [-d DIR] [--format csv|json|ndjson] [--gedcom-out OUT] [--accept KINDS]\n"
-    "                [--review] [--soundex S] resolve FILE\n"
+    "       tws-find [-d DIR] [--format csv|json|ndjson|webtrees|kml|gpx|svg] [--gedcom-out OUT]\n"
+    "                [--accept KINDS] [--review] [--soundex S] resolve FILE\n"
     "       tws-find [-d DIR] [-s STATES] [--class NAME] [--limit N] [--format F]\n"
     "                nearest LATITUDE LONGITUDE [COUNT]\n"
     "       tws-find [--soundex S] code NAME...\n"
@@ -71,8 +73,8 @@ const char* const Usage =
     "when the system gives fewer threads); the output is the same\n"
     "--accept soundex,fuzzy,state: resolve's --gedcom-out also writes those answers;\n"
     "--review: the places of FILE a person should look at, most used first\n"
-    "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
-    "state\n"
+    "--format text (the lines), csv, json, geojson, kml, gpx or svg (a map picture); --sort\n"
+    "distance (near searches), name or state\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
     "-h, --help: this text; -V, --version: the version and licence\n"
     "-d DIR (or --data DIR): the state files' directory; otherwise TOWNSCOPE_DATA, the current\n"
@@ -86,6 +88,7 @@ const char* const Examples =
     "  tws-find near 400215 1051809 10\n"
     "  tws-find --format csv --sort distance near 39.7403 -104.9842 15\n"
     "  tws-find --format geojson -s co city-partial ville > ville.geojson\n"
+    "  tws-find --format svg city springfield > springfield.svg\n"
     "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n";
 
 struct Options {
@@ -309,6 +312,22 @@ int Radius(const std::string& text) {
     return static_cast<int>(r);
 }
 
+// A KML, GPX or SVG file of the records, titled with the search as typed.
+std::string MapFileOut(const Options& opt, const std::vector<ts::FoundRecord>& records) {
+    std::string title = "tws-find";
+    for (const std::string& w : opt.words) title += " " + w;
+    size_t places = 0;
+    for (const ts::FoundRecord& r : records) places += r.place ? 1 : 0;
+    std::string warning;
+    const std::string out = ts::MapFileOf(
+        opt.format, records,
+        {title, std::to_string(places) + (places == 1 ? " place found" : " places found")},
+        ts::OutlinesForFormat(opt.format, opt.dir, warning));
+    if (!warning.empty())
+        std::fprintf(stderr, "tws-find: %s\n", warning.c_str());
+    return out;
+}
+
 // The collected matches sorted, cut to the limit, in the chosen format.
 void WriteCollected(const Options& opt, int searchType, const std::string& centre,
                     const std::vector<ts::StoredMatch>& matches) {
@@ -348,9 +367,12 @@ void WriteCollected(const Options& opt, int searchType, const std::string& centr
     } else {
         std::vector<ts::FoundRecord> records;
         for (const Item& it : items) records.push_back(it.record);
-        out = opt.format == "csv"    ? ts::CsvOf(records, !countyLines, near)
-              : opt.format == "json" ? ts::JsonOf(records, !countyLines, near)
-                                     : ts::GeoJsonOf(records, near);
+        if (ts::IsMapFormat(opt.format))
+            out = MapFileOut(opt, records);
+        else
+            out = opt.format == "csv"    ? ts::CsvOf(records, !countyLines, near)
+                  : opt.format == "json" ? ts::JsonOf(records, !countyLines, near)
+                                         : ts::GeoJsonOf(records, near);
     }
     WriteOut(out);
 }
@@ -424,8 +446,9 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         case OptFormat:
             opt.format = v;
-            if (v != "text" && v != "csv" && v != "json" && v != "geojson" && v != "ndjson")
-                Fail("--format is text, csv, json or geojson");
+            if (v != "text" && v != "csv" && v != "json" && v != "geojson" && v != "ndjson" &&
+                !ts::IsResolvedMapFormat(v))
+                Fail("--format is text, csv, json, geojson, ndjson, kml, gpx, svg or webtrees");
             break;
         case OptSort:
             opt.sort = v;
@@ -465,7 +488,7 @@ int RunResolveCommand(const Options& opt) {
     ts::ResolveOptions r;
     r.format = opt.format == "text" ? "csv" : opt.format;
     if (r.format == "geojson")
-        Fail("resolve writes csv, json or ndjson");
+        Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
@@ -508,8 +531,11 @@ void CheckOptions(Options& opt) {
     if (opt.report && (opt.format != "text" || !opt.sort.empty()))
         Fail("--report writes the report as it is: no --format or --sort with it");
     const int named = ts::SearchTypeOfCommand(kind);
-    if (opt.format == "geojson" && named != 0 && !ts::InfoOf(named).MatchesPlaces)
-        Fail("county searches have no positions for GeoJSON; use csv or json");
+    if ((opt.format == "geojson" || opt.format == "kml" || opt.format == "gpx") && named != 0 &&
+        !ts::InfoOf(named).MatchesPlaces)
+        Fail("county searches have no positions for GeoJSON, KML or GPX; use csv, json or svg");
+    if (opt.format == "webtrees" && kind != "resolve")
+        Fail("--format webtrees is for resolve: the places of a tree");
 }
 
 int Jobs(const Options& opt) {
