@@ -527,6 +527,21 @@ TEST(ResolveCommand, GedcomFileAndItsCopy) {
     EXPECT_FALSE(dir.Exists("x.ged"));
 }
 
+// A state file that is there but cannot be opened (no descriptor left)
+// leaves the answers short: an error, and nothing written from them.
+TEST(ResolveCommand, StateFileThatCannotBeOpenedIsAnError) {
+    TempDir tmp;
+    tmp.Write("in", "Boulder, CO\n");
+    const std::string cmd = "ulimit -n 4; " + std::string(TWS_FIND) + " -d " + SampleDir() +
+                            " -j 1 resolve - <" + tmp.path + "/in >" + tmp.path + "/out 2>" +
+                            tmp.path + "/err";
+    const int rc = std::system(("sh -c '" + cmd + "'").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 2) << tmp.Read("err");
+    EXPECT_NE(tmp.Read("err").find("TWS.CO: Too many open files"), std::string::npos)
+        << tmp.Read("err");
+    EXPECT_EQ(tmp.Read("out"), "");
+}
+
 // ANSEL and UTF-16 files: the names with diacritics read as written.
 TEST(ResolveCommand, AnselAndUtf16Files) {
     const std::string ansel =
