@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "search/name_match.h"
+#include "search/phonetic.h"
 #include "search/record_reader.h"
 #include "search/side_files.h"
+#include "search/soundex.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
 
@@ -16,7 +18,19 @@ namespace ts {
 
 namespace {
 
-constexpr char Magic[8] = {'T', 'W', 'S', 'N', 'A', 'M', '1', '\n'};
+// Each kind of index: its file's suffix and magic.
+struct KindInfo {
+    const char* suffix;
+    char magic[9];
+};
+constexpr KindInfo Kinds[] = {{".nam", "TWSNAM1\n"},
+                              {".sdx", "TWSSDX1\n"},
+                              {".nar", "TWSNAR1\n"},
+                              {".dmc", "TWSDMC1\n"}};
+
+const KindInfo& InfoOf(IndexKind kind) {
+    return Kinds[static_cast<int>(kind)];
+}
 constexpr size_t HeadBytes = 64;
 // The sorted keys are written in blocks of about this many bytes.
 constexpr size_t KeyBlockBytes = 2048;
@@ -67,8 +81,8 @@ struct Keyed {
 // records are not in the order of their first bytes (the groups of such a
 // file hold fewer records than bear their initial: only the groups' reading
 // gives its answers).
-bool ReadKeys(const std::string& path, std::vector<Keyed>& keys, uint64_t& headCheck,
-              int64_t& size) {
+bool ReadKeys(const std::string& path, IndexKind kind, std::vector<Keyed>& keys,
+              uint64_t& headCheck, int64_t& size) {
     FileSource f;
     if (!OpenSource(f, path))
         return false;
@@ -90,15 +104,20 @@ bool ReadKeys(const std::string& path, std::vector<Keyed>& keys, uint64_t& headC
     headCheck = side.headCheck;
     size = f.length;
     Record r;
-    std::string folded;
+    std::vector<std::string> of;
     int lastInitial = -1;
     while (ReadRecord(reader, r)) {
         const int initial = FirstByte(r.data, r.NameLength());
-        FoldStoredName(CityExact, r.data, r.NameLength(), folded);
-        if (folded.size() > 255 || initial < lastInitial)
+        RecordKeys(kind, r.data, r.NameLength(), of);
+        if (initial < lastInitial)
             return false;
         lastInitial = initial;
-        keys.push_back({folded, {ReaderOffset(reader) - r.length, BytesCheck(r.data, r.length)}});
+        const NamePosting posting{ReaderOffset(reader) - r.length, BytesCheck(r.data, r.length)};
+        for (std::string& k : of) {
+            if (k.size() > 255)
+                return false;
+            keys.push_back({std::move(k), posting});
+        }
     }
     return true;
 }
@@ -138,15 +157,55 @@ std::string SortedKeys(const std::vector<Keyed>& keys) {
 
 }  // namespace
 
+void RecordKeys(IndexKind kind, const uint8_t* name, int length, std::vector<std::string>& keys) {
+    keys.clear();
+    std::string folded;
+    FoldStoredName(CitySounds, name, length, folded);  // as CityExact folds too
+    switch (kind) {
+        case IndexKind::Names: keys.push_back(folded); break;
+        case IndexKind::Classic: {
+            // The code of the bytes as stored, and of the folded name.
+            if (length > 0) {
+                char code[4];
+                SoundexInto(name, length, code);
+                keys.push_back("B" + std::string(code, 4));
+            }
+            if (!folded.empty()) {
+                char code[4];
+                SoundexInto(reinterpret_cast<const uint8_t*>(folded.data()),
+                            static_cast<int>(folded.size()), code);
+                keys.push_back("F" + std::string(code, 4));
+            }
+            break;
+        }
+        case IndexKind::Nara:
+            if (!folded.empty())
+                keys.push_back(NaraSoundex(folded));
+            break;
+        case IndexKind::DaitchMokotoff:
+            if (!folded.empty())
+                keys = DaitchMokotoff(folded);
+            break;
+    }
+}
+
+std::string IndexPath(const std::string& stateFilePath, IndexKind kind) {
+    return stateFilePath + InfoOf(kind).suffix;
+}
+
 std::string NameIndexPath(const std::string& stateFilePath) {
-    return stateFilePath + ".nam";
+    return IndexPath(stateFilePath, IndexKind::Names);
 }
 
 std::string NameIndexBytes(const std::string& stateFilePath) {
+    return IndexBytes(stateFilePath, IndexKind::Names);
+}
+
+std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
     std::vector<Keyed> keys;
     uint64_t headCheck = 0;
     int64_t size = 0;
-    if (!ReadKeys(stateFilePath, keys, headCheck, size) || keys.empty())
+    if (!ReadKeys(stateFilePath, kind, keys, headCheck, size) || keys.empty())
         return "";
     const size_t places = keys.size();
     std::stable_sort(keys.begin(), keys.end(),
@@ -182,7 +241,7 @@ std::string NameIndexBytes(const std::string& stateFilePath) {
     }
     for (const std::string& b : bodies) body += b;
     const std::string sorted = SortedKeys(keys);
-    std::string out(Magic, 8);
+    std::string out(InfoOf(kind).magic, 8);
     PutInt64(out, static_cast<uint64_t>(size));
     PutInt64(out, places);
     PutInt64(out, headCheck);
@@ -195,10 +254,15 @@ std::string NameIndexBytes(const std::string& stateFilePath) {
 
 bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
                    uint64_t headCheck) {
+    return OpenIndex(index, stateFilePath, IndexKind::Names, stateSize, headCheck);
+}
+
+bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
+               int64_t stateSize, uint64_t headCheck) {
     if (index.opened)
         return index.fits;
     index.opened = true;
-    UniqueFd fd(open(NameIndexPath(stateFilePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(open(IndexPath(stateFilePath, kind).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
     unsigned char h[HeadBytes];
     if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -209,7 +273,7 @@ bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t s
     const auto buckets = static_cast<int64_t>(GetInt(h + 32, 8));
     const auto keysAt = static_cast<int64_t>(GetInt(h + 40, 8));
     const auto keysBytes = static_cast<int64_t>(GetInt(h + 48, 8));
-    if (std::memcmp(h, Magic, 8) != 0 || static_cast<int64_t>(GetInt(h + 8, 8)) != stateSize ||
+    if (std::memcmp(h, InfoOf(kind).magic, 8) != 0 || static_cast<int64_t>(GetInt(h + 8, 8)) != stateSize ||
         GetInt(h + 24, 8) != headCheck || GetInt(h + 56, 8) != BytesCheck(h, 56) ||
         buckets <= 0 || buckets > st.st_size / static_cast<int64_t>(EntryBytes) || keysAt < 0 ||
         keysBytes < 0 || keysAt > st.st_size || keysBytes != st.st_size - keysAt)

@@ -40,12 +40,24 @@
 
 namespace ts {
 
+// The same layout keys the records by their sound codes, an index for each
+// scheme (magic "TWSSDX1\n", "TWSNAR1\n", "TWSDMC1\n"): the classic code of
+// the name's bytes as "B" and the code, and of its folded name as "F" and the
+// code (TWS.XX.sdx); the National Archives' code of the folded name
+// (TWS.XX.nar); each Daitch-Mokotoff code of the folded name (TWS.XX.dmc).
+enum class IndexKind { Names, Classic, Nara, DaitchMokotoff };
+
+// The keys a record's name is indexed under.
+void RecordKeys(IndexKind kind, const uint8_t* name, int length, std::vector<std::string>& keys);
+
+std::string IndexPath(const std::string& stateFilePath, IndexKind kind);
 std::string NameIndexPath(const std::string& stateFilePath);
 
 // The bytes of the name index of a state file, read as the search reads it;
 // empty when it has no place records, a name too long to index, or records
 // out of the order of their first bytes.
 std::string NameIndexBytes(const std::string& stateFilePath);
+std::string IndexBytes(const std::string& stateFilePath, IndexKind kind);
 
 struct NamePosting {
     int64_t offset = 0;
@@ -67,7 +79,10 @@ struct NameIndex {
 bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
                    uint64_t headCheck);
 
-// The records of a folded key, in file order (none when the index holds no
+bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
+               int64_t stateSize, uint64_t headCheck);
+
+// The records of a folded key (or code), in file order (none when the index holds no
 // such key); false when the key's bucket does not fit, and the index cannot
 // be trusted for it.
 bool LookUpName(NameIndex& index, std::string_view foldedKey, std::vector<NamePosting>& postings);

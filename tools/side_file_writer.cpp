@@ -35,7 +35,10 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
         std::string suffix, content;
     } files[] = {{".ids", FeatureIdsBytes(bytes, records)},
                  {".var", VariantsBytes(bytes, records)},
-                 {".nam", NameIndexBytes(dir + "/" + name)}};
+                 {".nam", IndexBytes(dir + "/" + name, IndexKind::Names)},
+                 {".sdx", IndexBytes(dir + "/" + name, IndexKind::Classic)},
+                 {".nar", IndexBytes(dir + "/" + name, IndexKind::Nara)},
+                 {".dmc", IndexBytes(dir + "/" + name, IndexKind::DaitchMokotoff)}};
     for (const auto& f : files) {
         if (f.content.empty()) {
             const std::string path = dir + "/" + name + f.suffix;

@@ -85,6 +85,10 @@ uint64_t HeadCheckOf(const std::string& path) {
     return side.headCheck;
 }
 
+int CountOf(const std::vector<PlaceRow>& places) {
+    return static_cast<int>(places.size());
+}
+
 // The keys a person might type for a name: as stored, upper-cased, folded.
 std::vector<std::string> KeysOf(const std::string& name) {
     std::string upper = name;
@@ -147,6 +151,58 @@ TEST(NameIndex, SameAnswerAsTheGroups) {
             for (size_t i = 0; i < a.records.size(); ++i)
                 EXPECT_EQ(b.records[i].FeatureId, a.records[i].FeatureId) << key;
         }
+    }
+}
+
+// Seeded: the sounds-like searches of each scheme, by the code index
+// beside the file, post the records and the order of the groups (or, for
+// Daitch-Mokotoff, of every name); so they do with a code index damaged.
+TEST(NameIndex, SoundsLikeSameAnswerByCodes) {
+    const struct {
+        SoundexScheme scheme;
+        IndexKind kind;
+        const char* suffix;
+    } schemes[] = {{SoundexScheme::Classic, IndexKind::Classic, ".sdx"},
+                   {SoundexScheme::Nara, IndexKind::Nara, ".nar"},
+                   {SoundexScheme::DaitchMokotoff, IndexKind::DaitchMokotoff, ".dmc"}};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        std::vector<PlaceRow> places;
+        for (int i = 1 + pick(300); i > 0; --i) places.push_back(Place(RandomName(rng), i));
+        StateFileSummary summary;
+        const std::string bytes = StateFileBytes(places, summary);
+        TempDir plain, indexed;
+        plain.Write("TWS.OH", bytes);
+        indexed.Write("TWS.OH", bytes);
+        for (const auto& sc : schemes) {
+            std::string index = IndexBytes(indexed.path + "/TWS.OH", sc.kind);
+            ASSERT_FALSE(index.empty());
+            if (pick(4) == 0)
+                index[pick(static_cast<int>(index.size()))] ^= 0x04;
+            indexed.Write(std::string("TWS.OH") + sc.suffix, index);
+        }
+        std::vector<std::string> keys = {"SMYTHE", "SENIOR", "ONEAL", "SANT PAUL", "JOSEY", "A"};
+        for (int k = 0; k < 6; ++k)
+            for (const std::string& key : KeysOf(places[pick(CountOf(places))].name)) keys.push_back(key);
+        for (const auto& sc : schemes)
+            for (const std::string& key : keys) {
+                if (key.empty())
+                    continue;
+                auto lines = [&](const std::string& dir) {
+                    SearchQuery q;
+                    q.SearchType = CitySounds;
+                    q.SearchKey = key;
+                    q.Scheme = sc.scheme;
+                    PrepareQuery(q);
+                    EngineState engine;
+                    CollectSink sink;
+                    SearchStateFile(q, Ohio, dir, engine, sink);
+                    return sink.lines;
+                };
+                ASSERT_EQ(lines(indexed.path), lines(plain.path))
+                    << "seed " << seed << " scheme " << sc.suffix << " key " << key;
+            }
     }
 }
 
