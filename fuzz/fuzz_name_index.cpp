@@ -1,7 +1,8 @@
-// Any bytes as a state file with a name index beside it: the exact search
-// posts exactly the records of the same file without the index, for the
-// names the file holds (as stored, upper-cased and folded) and a few more,
-// and the near misses of those names with a letter changed are the same.
+// Any bytes as a state file with a name index and the code indexes beside
+// it: the exact search and the sounds-like searches of each scheme post
+// exactly the records of the same file without the indexes, for the names
+// the file holds (as stored, upper-cased and folded) and a few more, and the
+// near misses of those names with a letter changed are the same.
 // Half the inputs carry the index made for the file, then changed at the
 // input's offsets; the other half carry the input's bytes as they come.
 #include <cstdint>
@@ -59,9 +60,11 @@ std::vector<std::string> NearMisses(const std::string& dir, const std::string& k
     return out;
 }
 
-std::vector<std::string> Exact(const std::string& dir, const std::string& key) {
+std::vector<std::string> Exact(const std::string& dir, const std::string& key, int type = ts::CityExact,
+                               ts::SoundexScheme scheme = ts::SoundexScheme::Classic) {
     ts::SearchQuery q;
-    q.SearchType = ts::CityExact;
+    q.SearchType = type;
+    q.Scheme = scheme;
     q.SearchKey = key;
     ts::PrepareQuery(q);
     ts::EngineState engine;
@@ -83,15 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string withIndex = Indexed() + "/TWS.AL";
     ts::fuzz::WriteFile(withIndex, state);
     ts::fuzz::WriteFile(Plain() + "/TWS.AL", state);
-    std::string index;
-    if ((flags & 1) == 0) {
-        index = ts::NameIndexBytes(withIndex);
-        for (size_t i = 0; i + 3 <= restLength && !index.empty(); i += 3)
-            index[(rest[i] | (rest[i + 1] << 8)) % index.size()] = static_cast<char>(rest[i + 2]);
-    } else {
-        index.assign(reinterpret_cast<const char*>(rest), restLength);
+    // Each kind of index made for the file and damaged, or the input's bytes.
+    for (const ts::IndexKind kind : {ts::IndexKind::Names, ts::IndexKind::Classic,
+                                     ts::IndexKind::Nara, ts::IndexKind::DaitchMokotoff}) {
+        std::string index;
+        if ((flags & 1) == 0) {
+            index = ts::IndexBytes(withIndex, kind);
+            for (size_t i = 0; i + 3 <= restLength && !index.empty(); i += 3)
+                if (rest[i + 2] % 4 == static_cast<int>(kind))
+                    index[(rest[i] | (rest[i + 1] << 8)) % index.size()] = static_cast<char>(rest[i + 2]);
+        } else {
+            index.assign(reinterpret_cast<const char*>(rest), restLength);
+        }
+        ts::fuzz::WriteFile(ts::IndexPath(withIndex, kind), index);
     }
-    ts::fuzz::WriteFile(ts::NameIndexPath(withIndex), index);
 
     NameSink names;
     ts::EngineState engine;
@@ -113,6 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          Exact(Indexed(), trimmed).size(), Exact(Plain(), trimmed).size());
             std::abort();
         }
+        for (const ts::SoundexScheme scheme : {ts::SoundexScheme::Classic, ts::SoundexScheme::Nara,
+                                               ts::SoundexScheme::DaitchMokotoff})
+            if (Exact(Indexed(), trimmed, ts::CitySounds, scheme) !=
+                Exact(Plain(), trimmed, ts::CitySounds, scheme))
+                std::abort();
         std::string slipped = trimmed;
         slipped[slipped.size() / 2] = slipped[slipped.size() / 2] == 'E' ? 'A' : 'E';
         if (NearMisses(Indexed(), slipped) != NearMisses(Plain(), slipped))
