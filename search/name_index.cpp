@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "search/coordinates.h"
+#include "search/match_record.h"
 #include "search/name_match.h"
 #include "search/phonetic.h"
 #include "search/record_reader.h"
@@ -26,7 +29,8 @@ struct KindInfo {
 constexpr KindInfo Kinds[] = {{".nam", "TWSNAM1\n"},
                               {".sdx", "TWSSDX1\n"},
                               {".nar", "TWSNAR1\n"},
-                              {".dmc", "TWSDMC1\n"}};
+                              {".dmc", "TWSDMC1\n"},
+                              {".geo", "TWSGEO1\n"}};
 
 const KindInfo& InfoOf(IndexKind kind) {
     return Kinds[static_cast<int>(kind)];
@@ -108,7 +112,7 @@ bool ReadKeys(const std::string& path, IndexKind kind, std::vector<Keyed>& keys,
     int lastInitial = -1;
     while (ReadRecord(reader, r)) {
         const int initial = FirstByte(r.data, r.NameLength());
-        RecordKeys(kind, r.data, r.NameLength(), of);
+        RecordKeys(kind, r.data, r.length, of);
         if (initial < lastInitial)
             return false;
         lastInitial = initial;
@@ -157,8 +161,36 @@ std::string SortedKeys(const std::vector<Keyed>& keys) {
 
 }  // namespace
 
-void RecordKeys(IndexKind kind, const uint8_t* name, int length, std::vector<std::string>& keys) {
+std::string CellKey(int latitudeCell, int longitudeCell) {
+    std::string key;
+    for (const int v : {latitudeCell + 32768, longitudeCell + 32768}) {
+        key.push_back(static_cast<char>((v >> 8) & 0xFF));
+        key.push_back(static_cast<char>(v & 0xFF));
+    }
+    return key;
+}
+
+bool CellOfKey(std::string_view key, int& latitudeCell, int& longitudeCell) {
+    if (key.size() != 4)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+    latitudeCell = ((p[0] << 8) | p[1]) - 32768;
+    longitudeCell = ((p[2] << 8) | p[3]) - 32768;
+    return true;
+}
+
+void RecordKeys(IndexKind kind, const uint8_t* record, int recordLength,
+                std::vector<std::string>& keys) {
     keys.clear();
+    if (kind == IndexKind::Cells) {
+        double latitude = 0, longitude = 0;
+        DecimalDegrees(record + recordLength - PositionBytes, latitude, longitude);
+        keys.push_back(CellKey(static_cast<int>(std::floor(latitude * CellsADegree)),
+                               static_cast<int>(std::floor(longitude * CellsADegree))));
+        return;
+    }
+    const uint8_t* name = record;
+    const int length = recordLength - ShortestPlaceRecord;
     std::string folded;
     FoldStoredName(CitySounds, name, length, folded);  // as CityExact folds too
     switch (kind) {
@@ -186,6 +218,7 @@ void RecordKeys(IndexKind kind, const uint8_t* name, int length, std::vector<std
             if (!folded.empty())
                 keys = DaitchMokotoff(folded);
             break;
+        case IndexKind::Cells: break;
     }
 }
 
@@ -469,6 +502,16 @@ int NextRow(const int* back2, const int* back1, int* row, int i, const std::stri
 }
 
 }  // namespace
+
+bool AllKeys(NameIndex& index, std::vector<std::string>& out) {
+    out.clear();
+    KeyWalk walk{index};
+    if (!index.fits || !walk.Open())
+        return false;
+    std::string key;
+    while (walk.Next(key)) out.push_back(key);
+    return !walk.failed;
+}
 
 bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& out) {
     out.clear();

@@ -45,10 +45,20 @@ namespace ts {
 // the name's bytes as "B" and the code, and of its folded name as "F" and the
 // code (TWS.XX.sdx); the National Archives' code of the folded name
 // (TWS.XX.nar); each Daitch-Mokotoff code of the folded name (TWS.XX.dmc).
-enum class IndexKind { Names, Classic, Nara, DaitchMokotoff };
+// A spatial index in the same layout (TWS.XX.geo, "TWSGEO1\n") keys each
+// record by the cell of a grid of CellsADegree cells a degree that holds its
+// position: the floors of its decimal latitude and longitude (DecimalDegrees)
+// times CellsADegree, each plus 32768 as a 2-byte big-endian number.
+enum class IndexKind { Names, Classic, Nara, DaitchMokotoff, Cells };
+constexpr int CellsADegree = 4;
 
-// The keys a record's name is indexed under.
-void RecordKeys(IndexKind kind, const uint8_t* name, int length, std::vector<std::string>& keys);
+// The keys a place record (its bytes and length) is indexed under.
+void RecordKeys(IndexKind kind, const uint8_t* record, int recordLength,
+                std::vector<std::string>& keys);
+
+// A cell's key, and the cell of a key (false when it is none).
+std::string CellKey(int latitudeCell, int longitudeCell);
+bool CellOfKey(std::string_view key, int& latitudeCell, int& longitudeCell);
 
 std::string IndexPath(const std::string& stateFilePath, IndexKind kind);
 std::string NameIndexPath(const std::string& stateFilePath);
@@ -86,6 +96,10 @@ bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kin
 // such key); false when the key's bucket does not fit, and the index cannot
 // be trusted for it.
 bool LookUpName(NameIndex& index, std::string_view foldedKey, std::vector<NamePosting>& postings);
+
+// Every key of the index, in increasing order; false when the sorted keys
+// or a block of them do not fit.
+bool AllKeys(NameIndex& index, std::vector<std::string>& keys);
 
 // The keys of the index within limit edits of query, as EditDistance counts
 // them, in increasing order: a walk of the sorted keys that passes over the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "search/coordinates.h"
 #include "search/match_record.h"
 
 namespace ts {
@@ -15,9 +16,6 @@ struct NearPlace {
     int state = 0;     // StateTable index, then
     int64_t ordinal = 0;  // the record's place in its file: the order of equal distances
 };
-
-// A place's decimal degrees (north, east positive) from its position bytes.
-void DecimalDegrees(const uint8_t* position, double& latitude, double& longitude);
 
 // The count nearest places to the point (decimal degrees), nearest first;
 // missing gets the not-found lines of state files that could not be read.

@@ -38,7 +38,8 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
                  {".nam", IndexBytes(dir + "/" + name, IndexKind::Names)},
                  {".sdx", IndexBytes(dir + "/" + name, IndexKind::Classic)},
                  {".nar", IndexBytes(dir + "/" + name, IndexKind::Nara)},
-                 {".dmc", IndexBytes(dir + "/" + name, IndexKind::DaitchMokotoff)}};
+                 {".dmc", IndexBytes(dir + "/" + name, IndexKind::DaitchMokotoff)},
+                 {".geo", IndexBytes(dir + "/" + name, IndexKind::Cells)}};
     for (const auto& f : files) {
         if (f.content.empty()) {
             const std::string path = dir + "/" + name + f.suffix;
