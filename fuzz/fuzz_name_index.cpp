@@ -1,14 +1,16 @@
-// Any bytes as a state file with a name index and the code indexes beside
-// it: the exact search and the sounds-like searches of each scheme post
-// exactly the records of the same file without the indexes, for the names
-// the file holds (as stored, upper-cased and folded) and a few more, and the
-// near misses of those names with a letter changed are the same.
+// Any bytes as a state file with a name index, the code indexes and the
+// spatial index beside it: the exact search and the sounds-like searches of
+// each scheme post exactly the records of the same file without the
+// indexes, for the names the file holds (as stored, upper-cased and folded)
+// and a few more; the near misses of those names with a letter changed and
+// the places nearest a few points are the same.
 // Half the inputs carry the index made for the file, then changed at the
 // input's offsets; the other half carry the input's bytes as they come.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -17,6 +19,7 @@
 #include "search/name_index.h"
 #include "search/state_search.h"
 #include "tools/near_miss.h"
+#include "tools/nearest.h"
 
 namespace {
 
@@ -87,13 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ts::fuzz::WriteFile(withIndex, state);
     ts::fuzz::WriteFile(Plain() + "/TWS.AL", state);
     // Each kind of index made for the file and damaged, or the input's bytes.
-    for (const ts::IndexKind kind : {ts::IndexKind::Names, ts::IndexKind::Classic,
-                                     ts::IndexKind::Nara, ts::IndexKind::DaitchMokotoff}) {
+    for (const ts::IndexKind kind : {ts::IndexKind::Names, ts::IndexKind::Classic, ts::IndexKind::Nara,
+                                     ts::IndexKind::DaitchMokotoff, ts::IndexKind::Cells}) {
         std::string index;
         if ((flags & 1) == 0) {
             index = ts::IndexBytes(withIndex, kind);
             for (size_t i = 0; i + 3 <= restLength && !index.empty(); i += 3)
-                if (rest[i + 2] % 4 == static_cast<int>(kind))
+                if (rest[i + 2] % 5 == static_cast<int>(kind))
                     index[(rest[i] | (rest[i + 1] << 8)) % index.size()] = static_cast<char>(rest[i + 2]);
         } else {
             index.assign(reinterpret_cast<const char*>(rest), restLength);
@@ -130,6 +133,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         slipped[slipped.size() / 2] = slipped[slipped.size() / 2] == 'E' ? 'A' : 'E';
         if (NearMisses(Indexed(), slipped) != NearMisses(Plain(), slipped))
             std::abort();
+    }
+    for (const auto& [lat, lon, n] : {std::tuple{33.0, -86.5, 3}, std::tuple{0.0, 0.0, 40},
+                                      std::tuple{-14.0, -170.0, 1}, std::tuple{64.0, 179.9, 500}}) {
+        std::vector<std::string> a, b;
+        const auto with = ts::NearestPlaces(lat, lon, n, Indexed(), &a);
+        const auto without = ts::NearestPlaces(lat, lon, n, Plain(), &b);
+        if (with.size() != without.size() || a != b)
+            std::abort();
+        for (size_t i = 0; i < with.size(); ++i)
+            if (ts::MatchLine(ts::View(with[i].match)) != ts::MatchLine(ts::View(without[i].match)) ||
+                with[i].miles != without[i].miles)
+                std::abort();
     }
     return 0;
 }
