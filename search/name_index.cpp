@@ -380,6 +380,7 @@ struct KeyWalk {
         uint64_t check = 0;
     };
     NameIndex& index;
+    explicit KeyWalk(NameIndex& i) : index(i) {}
     std::vector<Block> blocks;
     int64_t blocksAt = 0;
     size_t current = 0;
@@ -505,7 +506,7 @@ int NextRow(const int* back2, const int* back1, int* row, int i, const std::stri
 
 bool AllKeys(NameIndex& index, std::vector<std::string>& out) {
     out.clear();
-    KeyWalk walk{index};
+    KeyWalk walk(index);
     if (!index.fits || !walk.Open())
         return false;
     std::string key;
@@ -515,7 +516,7 @@ bool AllKeys(NameIndex& index, std::vector<std::string>& out) {
 
 bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& out) {
     out.clear();
-    KeyWalk walk{index};
+    KeyWalk walk(index);
     if (!index.fits || !walk.Open())
         return false;
     const size_t width = query.size() + 1;

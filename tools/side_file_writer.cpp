@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <functional>
 
 #include "search/name_index.h"
 #include "search/state_file_format.h"
@@ -31,23 +32,26 @@ std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const HeldState&
 
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& bytes, const std::vector<SideRecord>& records) {
+    const std::string path = dir + "/" + name;
     const struct {
-        std::string suffix, content;
-    } files[] = {{".ids", FeatureIdsBytes(bytes, records)},
-                 {".var", VariantsBytes(bytes, records)},
-                 {".nam", IndexBytes(dir + "/" + name, IndexKind::Names)},
-                 {".sdx", IndexBytes(dir + "/" + name, IndexKind::Classic)},
-                 {".nar", IndexBytes(dir + "/" + name, IndexKind::Nara)},
-                 {".dmc", IndexBytes(dir + "/" + name, IndexKind::DaitchMokotoff)},
-                 {".geo", IndexBytes(dir + "/" + name, IndexKind::Cells)}};
+        const char* suffix;
+        std::function<std::string()> make;
+    } files[] = {{".ids", [&] { return FeatureIdsBytes(bytes, records); }},
+                 {".var", [&] { return VariantsBytes(bytes, records); }},
+                 {".nam", [&] { return IndexBytes(path, IndexKind::Names); }},
+                 {".sdx", [&] { return IndexBytes(path, IndexKind::Classic); }},
+                 {".nar", [&] { return IndexBytes(path, IndexKind::Nara); }},
+                 {".dmc", [&] { return IndexBytes(path, IndexKind::DaitchMokotoff); }},
+                 {".geo", [&] { return IndexBytes(path, IndexKind::Cells); }}};
+    // One file made and written at a time: only one is held.
     for (const auto& f : files) {
-        if (f.content.empty()) {
-            const std::string path = dir + "/" + name + f.suffix;
-            if (unlink(path.c_str()) != 0 && errno != ENOENT)
-                return path + ": " + std::strerror(errno);
+        const std::string content = f.make();
+        if (content.empty()) {
+            if (unlink((path + f.suffix).c_str()) != 0 && errno != ENOENT)
+                return path + f.suffix + ": " + std::strerror(errno);
             continue;
         }
-        const std::string why = WriteFileAtomically(dir, name + f.suffix, f.content);
+        const std::string why = WriteFileAtomically(dir, name + f.suffix, content);
         if (!why.empty())
             return why;
     }
