@@ -12,7 +12,7 @@ DESTDIR    ?=
 # What the messages put before apt-get: nothing for root, sudo for a user.
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo "sudo ")
 
-.PHONY: all help run test test-sanitize test-tsan test-scalar test-clang tidy test-package install install-strip uninstall package bench fuzz data check-deps check-test-deps check-package-deps clean programs
+.PHONY: all help run test test-sanitize test-tsan test-scalar test-mutation test-clang tidy test-package install install-strip uninstall package bench fuzz data check-deps check-test-deps check-package-deps clean programs
 
 all: $(BUILD)/townscope
 
@@ -26,6 +26,7 @@ help:
 	@echo "make package      $(BUILD)/townscope_VERSION_ARCH.deb, built by dpkg-buildpackage from a copy of the checkout"
 	@echo "make test-package the package checked by lintian, installed and run; two builds compared"
 	@echo "make test-sanitize, test-tsan, test-scalar, test-clang   the suite under sanitizers, without SSE2, under clang"
+	@echo "make test-mutation deliberate edits of the rule tables, each of which the tests must catch"
 	@echo "make tidy         clang-tidy over the code"
 	@echo "make bench        the benchmarks and the peers on national-size data"
 	@echo "make fuzz         each fuzz target for FUZZ_SECONDS (default 60)"
@@ -98,6 +99,12 @@ test-scalar: check-test-deps
 	cmake -S . -B $(SCALAR_BUILD) -DTOWNSCOPE_SCALAR=ON
 	cmake --build $(SCALAR_BUILD) -j $(JOBS)
 	cd $(SCALAR_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Deliberate edits of the rule tables and guards, each of which the tests
+# must catch, on a copy of the sources (tests/mutation/run_mutations.sh).
+MUTATION_BUILD ?= build-mutation
+test-mutation: check-test-deps
+	MUTATION_DIR=$(abspath $(MUTATION_BUILD)) JOBS=$(JOBS) tests/mutation/run_mutations.sh .
 
 # clang++ with warnings as errors, then the suite; g++ with warnings as errors
 # too, in the default build and in release builds at -O2 and -O3.

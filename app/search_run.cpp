@@ -12,6 +12,7 @@
 #include "output/report.h"
 #include "platform/processors.h"
 #include "search/parallel_search.h"
+#include "search/search_type_info.h"
 #include "output/results_browser.h"
 #include "ui/quit_prompt.h"
 
@@ -146,8 +147,7 @@ void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
             states.push_back({p.tab.StateAbbreviation[i], StateName(p.tab, i)});
             indexes.push_back(i);
         }
-    const bool wholeFiles = ReadsEveryRecord(q);
-    const int jobs = wholeFiles ? UsableProcessors() : 1;
+    const int jobs = ReadsEveryRecord(q) ? UsableProcessors() : 1;
     size_t next = 0;
     SearchStatesInParallel(q, states, run.DataDirectory, jobs, sink, [&](const StateRef& state) {
         sink.Draw();
@@ -159,8 +159,9 @@ void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
 }
 
 // After the places named as the centre were found: the user picks one and
-// the query turns into the search around it over all 50 states. False when
-// no place was found, and the caption then names what was asked for.
+// the query turns into the search around it over every state of the State
+// List. False when no place was found, and the caption then names what was
+// asked for.
 bool AimAtChosenPlace(Program& p, SearchQuery& q) {
     Console& con = p.con;
     DialogueState& d = p.dlg;

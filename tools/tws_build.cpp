@@ -28,8 +28,9 @@ namespace {
 
 const char* const Usage =
     "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] FILE...\n"
-    "Builds one state file (TWS.XX) per state from GNIS pipe-delimited text\n"
-    "(DomesticNames or NationalFile layout). FILE - reads standard input.\n"
+    "Builds one state file (TWS.XX) per state, DC and territory (DC AS GU MP PR VI)\n"
+    "from GNIS pipe-delimited text (DomesticNames or NationalFile layout).\n"
+    "FILE - reads standard input.\n"
     "  -o DIR          write the files into DIR (created if missing; default .)\n"
     "  --class NAME    keep rows of this feature class (default Populated Place)\n"
     "  --all-classes   keep every row\n";

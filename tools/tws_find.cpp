@@ -28,11 +28,11 @@
 #include "search/offered_states.h"
 #include "search/phonetic.h"
 #include "search/parallel_search.h"
+#include "search/search_type_info.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
 #include "tools/class_filter.h"
 #include "tools/finder_formats.h"
-#include "tools/gnis_reader.h"
 #include "tools/near_miss.h"
 #include "tools/nearest.h"
 #include "tools/resolve.h"
@@ -255,16 +255,6 @@ void ChooseStates(const std::string& choice, const std::string& dir,
     }
 }
 
-int TypeNumber(const std::string& word) {
-    static const char* const names[9] = {
-        "", "city",   "city-sounds",   "city-partial",  "county-cities",
-        "", "county", "county-sounds", "county-partial"};
-    for (int t = 1; t <= 8; ++t)
-        if (t != 5 && word == names[t])
-            return t;
-    return 0;
-}
-
 // A name as typed in the shell: UTF-8 turned into the files' code page 437,
 // unless --cp437 says the bytes are code page 437 already.
 std::string NameArgument(const Options& opt, const std::string& text) {
@@ -284,8 +274,8 @@ int Radius(const std::string& text) {
 // The collected matches sorted, cut to the limit, in the chosen format.
 void WriteCollected(const Options& opt, int searchType, const std::string& centre,
                     const std::vector<ts::StoredMatch>& matches) {
-    const bool countyLines = searchType >= ts::CountyExact;
-    const bool near = searchType == ts::CitiesNear;
+    const bool countyLines = !ts::InfoOf(searchType).MatchesPlaces;
+    const bool near = ts::InfoOf(searchType).Subject == ts::SearchSubject::Positions;
     struct Item {
         const ts::StoredMatch* match;
         ts::FoundRecord record;
@@ -336,14 +326,14 @@ bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        unsigned char h[ts::HeaderSize];
+        uint8_t h[ts::HeaderSize];
         const bool whole = read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
         close(fd);
-        auto word = [&](int at) { return static_cast<int16_t>(h[at] | (h[at + 1] << 8)); };
-        if (!whole || ts::CountyCountOf(static_cast<uint16_t>(word(0))) <= 0)
+        const ts::StateHeader header = ts::DecodeStateHeader(h, whole ? ts::HeaderSize : 0);
+        if (!header.HasCounties())
             continue;
         anyFile = true;
-        if (ts::BoxOverlaps(box, {word(2), word(4), word(6), word(8)}))
+        if (ts::BoxOverlaps(box, header.Limits))
             return false;
     }
     return anyFile;
@@ -476,7 +466,8 @@ void CheckOptions(Options& opt) {
         Fail("--sort distance is for near and near-place");
     if (opt.report && (opt.format != "text" || !opt.sort.empty()))
         Fail("--report writes the report as it is: no --format or --sort with it");
-    if (opt.format == "geojson" && kind.rfind("county", 0) == 0 && kind != "county-cities")
+    const int named = ts::SearchTypeOfCommand(kind);
+    if (opt.format == "geojson" && named != 0 && !ts::InfoOf(named).MatchesPlaces)
         Fail("county searches have no positions for GeoJSON; use csv or json");
 }
 
@@ -506,14 +497,13 @@ struct FinderRun {
 // order. The others read a window or two a state: threads would not pay.
 void SearchStates(FinderRun& run, const bool* chosen) {
     const ts::SearchQuery& q = run.q;
-    const bool wholeFiles = ts::ReadsEveryRecord(q);
     std::vector<ts::StateRef> states;
     for (int i = 1; i <= ts::StateTableSize; ++i)
         if (chosen[i])
             states.push_back({ts::StateAbbreviations[i], ts::StateShortNames[i]});
     // A limit ends the search at its last line: one state after another, so
     // that no state after it is read at all.
-    const bool parallel = wholeFiles && run.opt.limit < 0;
+    const bool parallel = ts::ReadsEveryRecord(q) && run.opt.limit < 0;
     ts::SearchStatesInParallel(q, states, run.opt.dir, parallel ? run.jobs : 1, run.sink);
 }
 
@@ -630,13 +620,13 @@ void OfferNearMisses(FinderRun& run, const std::string& typed) {
     std::string joined;
     for (const std::string& t : offered) joined += (joined.empty() ? "" : ", ") + t;
     std::fprintf(stderr, "tws-find: no %s named %s; did you mean: %s?\n",
-                 run.q.SearchType == ts::CountyExact ? "county" : "place",
+                 ts::InfoOf(run.q.SearchType).MatchesPlaces ? "place" : "county",
                  ts::TrimBlanks(typed).c_str(), joined.c_str());
 }
 
 void RunNamed(FinderRun& run) {
     const std::string& kind = run.opt.words[0];
-    const int type = TypeNumber(kind);
+    const int type = ts::SearchTypeOfCommand(kind);
     if (type == 0)
         Fail("unknown search type '" + kind + "' (see --help)");
     if (run.opt.words.size() != 2)

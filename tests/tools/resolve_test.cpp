@@ -113,8 +113,9 @@ TEST(Resolve, PlaceTextsAndTheirAnswers) {
         EXPECT_STREQ(StatusWord(out[i].status), cases[i].status);
         EXPECT_STREQ(HowWord(out[i].how), cases[i].how);
         EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
-        if (out[i].status == ResolveStatus::Unique)
+        if (out[i].status == ResolveStatus::Unique) {
             EXPECT_EQ(out[i].candidates.size() + out[i].areas.size(), 1u);
+        }
     }
 }
 
@@ -153,6 +154,8 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         {"Brownwood, Harris, Texas", "ambiguous", "exact", "town", "county-differs;county-far",
          "TX Brownwood / Brown", false},
         {"Ottawa, La Salle, Illinois", "unique", "exact", "town", "", "IL Ottawa / LaSalle", true},
+        // Blanks, hyphens and periods aside, a name is the same name.
+        {"McLean, Fairfax, Virginia", "unique", "exact", "town", "", "VA Mc Lean / Fairfax", true},
         {"Sycamore, De Kalb, Illinois", "unique", "exact", "town", "", "IL Sycamore / DeKalb", true},
         {"Baltimore, Baltimore City, Maryland", "unique", "exact", "town", "",
          "MD Baltimore / Baltimore (city)", true},
@@ -181,24 +184,25 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         SCOPED_TRACE(cases[i].text);
         EXPECT_STREQ(StatusWord(out[i].status), cases[i].status);
         EXPECT_STREQ(HowWord(out[i].how), cases[i].how);
-        if (out[i].status != ResolveStatus::Outside)
+        if (out[i].status != ResolveStatus::Outside) {
             EXPECT_STREQ(LevelWord(out[i].level), cases[i].level);
+        }
         EXPECT_EQ(FlagText(out[i].flags), cases[i].flags);
         EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
         double lat = 0, lon = 0;
         EXPECT_EQ(WrittenPosition(out[i], 0, lat, lon), cases[i].written);
     }
     // Guesses carry their feature ids like the others.
-    EXPECT_EQ(out[21].candidates[0].FeatureId, "24453");
-    EXPECT_EQ(out[22].candidates[0].FeatureId, "2962");
+    EXPECT_EQ(out[22].candidates[0].FeatureId, "24453");
+    EXPECT_EQ(out[23].candidates[0].FeatureId, "2962");
     // --accept adds the kinds asked for, no more.
     double lat = 0, lon = 0;
-    EXPECT_TRUE(WrittenPosition(out[21], AcceptSoundex, lat, lon));
-    EXPECT_FALSE(WrittenPosition(out[22], AcceptSoundex, lat, lon));
-    EXPECT_TRUE(WrittenPosition(out[22], AcceptFuzzy, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[22], AcceptSoundex, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[23], AcceptSoundex, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[23], AcceptFuzzy, lat, lon));
     EXPECT_TRUE(WrittenPosition(out[6], AcceptState, lat, lon));
     EXPECT_NEAR(lat, 31.5, 2.0);
-    EXPECT_FALSE(WrittenPosition(out[23], AcceptSoundex | AcceptFuzzy, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[24], AcceptSoundex | AcceptFuzzy, lat, lon));
     // A county's position is the centre of its places.
     EXPECT_EQ(StandardText(out[3]), "Tippah, Mississippi, United States");
     EXPECT_EQ(StandardText(out[7]), "Sherman, Grayson, Texas, United States");
