@@ -193,13 +193,13 @@ void RecordKeys(IndexKind kind, const uint8_t* record, int recordLength,
             if (length > 0) {
                 char code[4];
                 SoundexInto(name, length, code);
-                keys.push_back("B" + std::string(code, 4));
+                keys.push_back(std::string(1, 'B').append(code, 4));
             }
             if (!folded.empty()) {
                 char code[4];
                 SoundexInto(reinterpret_cast<const uint8_t*>(folded.data()),
                             static_cast<int>(folded.size()), code);
-                keys.push_back("F" + std::string(code, 4));
+                keys.push_back(std::string(1, 'F').append(code, 4));
             }
             break;
         }

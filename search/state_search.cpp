@@ -231,9 +231,9 @@ struct Searcher {
         IndexKind kind = IndexKind::Classic;
         if (q.Scheme == SoundexScheme::Classic) {
             if (q.KeySoundex.size() == 4)
-                keys.push_back("B" + q.KeySoundex);
+                keys.push_back(std::string(1, 'B').append(q.KeySoundex));
             if (!q.FoldedKey.empty() && !q.FoldedCodes.empty())
-                keys.push_back("F" + q.FoldedCodes[0].substr(0, 4));
+                keys.push_back(std::string(1, 'F').append(q.FoldedCodes[0], 0, 4));
         } else {
             kind = q.Scheme == SoundexScheme::Nara ? IndexKind::Nara : IndexKind::DaitchMokotoff;
             if (!q.FoldedKey.empty())
