@@ -113,13 +113,7 @@ bool RecordsNamed(StatePass& pass, IndexKind kind, const std::vector<NameWanted>
         return false;
     std::sort(postings.begin(), postings.end(),
               [](const NamePosting& a, const NamePosting& b) { return a.offset < b.offset; });
-    const int64_t firstPlace = ReaderOffset(pass.reader);
-    records.resize(postings.size());
-    for (size_t i = 0; i < postings.size(); ++i)
-        if ((i > 0 && postings[i].offset == postings[i - 1].offset) ||
-            !ReadIndexedRecord(pass.engine.file, firstPlace, postings[i], records[i]))
-            return false;
-    return true;
+    return ReadIndexedRecords(pass.engine.file, ReaderOffset(pass.reader), postings, records);
 }
 
 }  // namespace

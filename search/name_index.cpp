@@ -546,18 +546,22 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
     return !walk.failed;
 }
 
-bool ReadIndexedRecord(FileSource& f, int64_t firstPlace, const NamePosting& p, std::string& out) {
-    constexpr int Before = 2 * ShortestPlaceRecord - 1;
-    constexpr int After = PlaceNameWidth + ShortestPlaceRecord;
-    if (p.offset < firstPlace || p.offset > f.length - ShortestPlaceRecord)
-        return false;
-    const int64_t from = std::max(firstPlace, p.offset - Before);
-    uint8_t bytes[Before + After];
-    const auto want = static_cast<size_t>(std::min<int64_t>(f.length, p.offset + After) - from);
-    if (PreadFully(f.fd, bytes, want, from) != static_cast<ssize_t>(want))
-        return false;
-    f.bytesFetched += static_cast<int64_t>(want);
-    const int at = static_cast<int>(p.offset - from);
+namespace {
+
+constexpr int BytesBefore = 2 * ShortestPlaceRecord - 1;
+constexpr int BytesAfter = PlaceNameWidth + ShortestPlaceRecord;
+// The most bytes one read fetches for the records of several postings.
+constexpr int64_t LargestRead = 64 * 1024;
+
+// The record of a posting from the file's bytes [from, from + n), which
+// hold the bytes its check needs.
+bool RecordInBytes(const uint8_t* buffer, int64_t from, int64_t length, int64_t firstPlace,
+                   const NamePosting& p, std::string& out) {
+    const int64_t lo = std::max(firstPlace, p.offset - BytesBefore);
+    const int64_t hi = std::min(length, p.offset + BytesAfter);
+    const uint8_t* bytes = buffer + (lo - from);
+    const auto want = static_cast<size_t>(hi - lo);
+    const int at = static_cast<int>(p.offset - lo);
     if (p.offset != firstPlace) {
         if (at < ShortestPlaceRecord || bytes[at - ShortestPlaceRecord] != RecordSeparator ||
             std::memchr(bytes, RecordSeparator, static_cast<size_t>(at - ShortestPlaceRecord)) != nullptr)
@@ -567,10 +571,41 @@ bool ReadIndexedRecord(FileSource& f, int64_t firstPlace, const NamePosting& p, 
         std::memchr(bytes + at, RecordSeparator, want - static_cast<size_t>(at)));
     if (!sep || sep + ShortestPlaceRecord > bytes + want)
         return false;
-    const auto length = static_cast<size_t>(sep + ShortestPlaceRecord - (bytes + at));
-    if (BytesCheck(bytes + at, length) != p.check)
+    const auto size = static_cast<size_t>(sep + ShortestPlaceRecord - (bytes + at));
+    if (BytesCheck(bytes + at, size) != p.check)
         return false;
-    out.assign(reinterpret_cast<const char*>(bytes + at), length);
+    out.assign(reinterpret_cast<const char*>(bytes + at), size);
+    return true;
+}
+
+}  // namespace
+
+bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<NamePosting>& postings,
+                        std::vector<std::string>& out) {
+    out.assign(postings.size(), std::string());
+    std::vector<uint8_t> buffer;
+    for (size_t i = 0; i < postings.size();) {
+        const NamePosting& first = postings[i];
+        if (first.offset < firstPlace || first.offset > f.length - ShortestPlaceRecord ||
+            (i > 0 && first.offset <= postings[i - 1].offset))
+            return false;
+        // The postings whose bytes lie close enough to come in one read.
+        const int64_t from = std::max(firstPlace, first.offset - BytesBefore);
+        size_t j = i + 1;
+        while (j < postings.size() && postings[j].offset > postings[j - 1].offset &&
+               postings[j].offset <= f.length - ShortestPlaceRecord &&
+               postings[j].offset + BytesAfter - from <= LargestRead)
+            ++j;
+        const int64_t to = std::min(f.length, postings[j - 1].offset + BytesAfter);
+        buffer.resize(static_cast<size_t>(to - from));
+        if (PreadFully(f.fd, buffer.data(), buffer.size(), from) != static_cast<ssize_t>(buffer.size()))
+            return false;
+        f.bytesFetched += to - from;
+        for (size_t k = i; k < j; ++k)
+            if (!RecordInBytes(buffer.data(), from, f.length, firstPlace, postings[k], out[k]))
+                return false;
+        i = j;
+    }
     return true;
 }
 

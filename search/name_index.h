@@ -109,11 +109,12 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
 
 struct FileSource;
 
-// The record a posting names, into out: false unless the state file's bytes
-// show it is one of the reader's own records (the first place record, at
+// The records the postings (in increasing offset order) name, into out,
+// read a few postings at a time: false unless the state file's bytes show
+// each is one of the reader's own records (the first place record, at
 // firstPlace, or one after a separator that no 0xFF within 7 bytes before
-// it could make a data byte) with the bytes the posting's check says.
-bool ReadIndexedRecord(FileSource& stateFile, int64_t firstPlace, const NamePosting& posting,
-                       std::string& out);
+// it could make a data byte) with the bytes its posting's check says.
+bool ReadIndexedRecords(FileSource& stateFile, int64_t firstPlace,
+                        const std::vector<NamePosting>& postings, std::vector<std::string>& out);
 
 }  // namespace ts

@@ -206,12 +206,9 @@ struct Searcher {
                                        return x.offset == y.offset && x.check == y.check;
                                    }),
                        postings.end());
-        const int64_t firstPlace = ReaderOffset(reader);
-        std::vector<std::string> records(postings.size());
-        for (size_t i = 0; i < postings.size(); ++i)
-            if ((i > 0 && postings[i].offset == postings[i - 1].offset) ||
-                !ReadIndexedRecord(*reader.file, firstPlace, postings[i], records[i]))
-                return false;
+        std::vector<std::string> records;
+        if (!ReadIndexedRecords(*reader.file, ReaderOffset(reader), postings, records))
+            return false;
         for (size_t i = 0; i < records.size() && goOn; ++i) {
             Record r;
             r.data = reinterpret_cast<const uint8_t*>(records[i].data());
