@@ -927,10 +927,6 @@ std::string ComparisonForm(std::string_view name) {
     return out;
 }
 
-int NearMissLimit(std::string_view key) {
-    return key.size() <= 8 ? 1 : 2;
-}
-
 double NameSimilarity(std::string_view s, std::string_view t) {
     if (s == t)
         return 1.0;

@@ -98,7 +98,7 @@ for e in "${one_edit[@]}"; do
   IFS='|' read -r file from to <<<"$e"
   apply "$file" "$from" "$to" || { echo "mutation: the one-edit change no longer applies to $file"; status=1; }
 done
-if build_tests && run_tests 'FoldRules.*:NameFold.*:SearchTypeInfo.*'; then
+if build_tests && run_tests 'FoldRules.*:NameFold.*:NameIndex.*:SearchTypeInfo.*'; then
   echo "one edit: a short form with its example passes, its searches follow"
 else
   echo "one edit: a short form with its example FAILS (see $work/tests.log)"; status=1
