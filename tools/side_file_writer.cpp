@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "search/name_index.h"
+#include "search/record_reader.h"
 #include "search/state_file_format.h"
 #include "tools/state_file_writer.h"
 
@@ -33,16 +34,20 @@ std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const HeldState&
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& bytes, const std::vector<SideRecord>& records) {
     const std::string path = dir + "/" + name;
+    // A file the search fetches whole by its first read gets no index: a
+    // lookup would cost more reads than the file.
+    const bool indexed = static_cast<int64_t>(bytes.size()) > SmallFile;
+    auto index = [&](IndexKind kind) { return indexed ? IndexBytes(path, kind) : std::string(); };
     const struct {
         const char* suffix;
         std::function<std::string()> make;
     } files[] = {{".ids", [&] { return FeatureIdsBytes(bytes, records); }},
                  {".var", [&] { return VariantsBytes(bytes, records); }},
-                 {".nam", [&] { return IndexBytes(path, IndexKind::Names); }},
-                 {".sdx", [&] { return IndexBytes(path, IndexKind::Classic); }},
-                 {".nar", [&] { return IndexBytes(path, IndexKind::Nara); }},
-                 {".dmc", [&] { return IndexBytes(path, IndexKind::DaitchMokotoff); }},
-                 {".geo", [&] { return IndexBytes(path, IndexKind::Cells); }}};
+                 {".nam", [&] { return index(IndexKind::Names); }},
+                 {".sdx", [&] { return index(IndexKind::Classic); }},
+                 {".nar", [&] { return index(IndexKind::Nara); }},
+                 {".dmc", [&] { return index(IndexKind::DaitchMokotoff); }},
+                 {".geo", [&] { return index(IndexKind::Cells); }}};
     // One file made and written at a time: only one is held.
     for (const auto& f : files) {
         const std::string content = f.make();

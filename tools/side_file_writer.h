@@ -21,7 +21,8 @@ std::vector<SideRecord> SideRecordsOf(const std::string& stateFileBytes, const H
                                       const std::vector<uint32_t>& fileOrder,
                                       const VariantNames& variants, int64_t& variantsKept);
 
-// Writes name + ".ids", ".var", ".nam", ".sdx", ".nar" and ".dmc" beside the state file (written
+// Writes name + ".ids", ".var" and, for a state file larger than SmallFile,
+// ".nam", ".sdx", ".nar", ".dmc" and ".geo" beside the state file (written
 // before, under its name), or removes an earlier build's where this one has
 // nothing to say. An error text or "".
 std::string WriteSideFiles(const std::string& dir, const std::string& name,

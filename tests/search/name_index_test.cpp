@@ -13,6 +13,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/fold_rule_words.h"
 #include "tools/near_miss.h"
+#include "tools/side_file_writer.h"
 #include "tools/state_file_writer.h"
 
 namespace ts {
@@ -239,6 +240,31 @@ TEST(NameIndex, ReadsTheRecordsOfTheKey) {
     EXPECT_LT(with, 8192);  // the first window, the bucket, the record
     // The short form is found by its long form, through the index too.
     EXPECT_EQ(Exact(indexed.path, "SAINT SMITH").lines.size(), 1u);
+}
+
+// tws-build writes the indexes beside a state file larger than one first
+// read fetches, and none (removing an earlier build's) beside a smaller one.
+TEST(NameIndex, WrittenBesideTheLargerFiles) {
+    for (const int count : {20, 8000}) {
+        std::vector<PlaceRow> places;
+        for (int i = 0; i < count; ++i) places.push_back(Place("Place " + std::to_string(i), i));
+        StateFileSummary summary;
+        const std::string bytes = StateFileBytes(places, summary);
+        TempDir dir;
+        dir.Write("TWS.OH", bytes);
+        for (const char* suffix : {".nam", ".sdx", ".nar", ".dmc", ".geo"})
+            dir.Write(std::string("TWS.OH") + suffix, "stale");
+        ASSERT_EQ(WriteSideFiles(dir.path, "TWS.OH", bytes, {}), "");
+        const bool large = static_cast<int64_t>(bytes.size()) > SmallFile;
+        EXPECT_EQ(large, count == 8000);
+        for (const char* suffix : {".nam", ".sdx", ".nar", ".dmc", ".geo"}) {
+            const std::string name = std::string("TWS.OH") + suffix;
+            EXPECT_EQ(dir.Exists(name), large) << name;
+            if (large) {
+                EXPECT_NE(dir.Read(name), "stale") << name;
+            }
+        }
+    }
 }
 
 // A file whose records are out of the order of their first bytes has
