@@ -78,6 +78,7 @@ test: check-test-deps $(BUILD)/townscope
 	@command -v tmux >/dev/null 2>&1 || echo "note: tmux is not installed; the terminal tests will be skipped ($(SUDO)apt-get install -y tmux)"
 	@[ -f /usr/share/bash-completion/bash_completion ] || echo "note: bash-completion is not installed; the completion test will be skipped ($(SUDO)apt-get install -y bash-completion)"
 	@for sh in zsh fish; do command -v $$sh >/dev/null 2>&1 || echo "note: $$sh is not installed; its completion test will be skipped ($(SUDO)apt-get install -y $$sh)"; done
+	@for t in xmllint:libxml2-utils ogrinfo:gdal-bin rsvg-convert:librsvg2-bin; do command -v $${t%%:*} >/dev/null 2>&1 || echo "note: $${t%%:*} is not installed; the map files' tests that use it will be skipped ($(SUDO)apt-get install -y $${t#*:})"; done
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: check-test-deps
@@ -117,11 +118,11 @@ test-clang: check-test-deps
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(WERROR_BUILD) -DTOWNSCOPE_WERROR=ON
 	cmake --build $(WERROR_BUILD) -j $(JOBS)
-	@# The release builds at -O2 and -O3: the optimiser's warnings (-Wrestrict and
-	@# the like) show only there.
-	cmake -S . -B $(WERROR_BUILD)-O2 -DTOWNSCOPE_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+	@# The programs' release builds at -O2 and -O3: the optimiser's warnings
+	@# (-Wrestrict and the like) show only there.
+	cmake -S . -B $(WERROR_BUILD)-O2 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 	cmake --build $(WERROR_BUILD)-O2 -j $(JOBS)
-	cmake -S . -B $(WERROR_BUILD)-O3 -DTOWNSCOPE_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
+	cmake -S . -B $(WERROR_BUILD)-O3 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
 	cmake --build $(WERROR_BUILD)-O3 -j $(JOBS)
 	@# The fuzz targets are built, not run, so that they keep up with the code.
 	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD)-fuzz -DTOWNSCOPE_FUZZ=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -209,7 +210,7 @@ bench: $(BUILD)/townscope data $(NATIONAL)/.built
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files fuzz_gedcom \
-                fuzz_name_index
+                fuzz_name_index fuzz_outlines
 
 fuzz: check-deps
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: $(SUDO)apt-get install -y clang"; exit 1; }

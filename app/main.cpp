@@ -22,6 +22,7 @@ const char* const Usage =
     "  M            the monochrome colour list (so does NO_COLOR)\n"
     "  -d, --data DIR  read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA,\n"
     "               the current directory when it holds one, $XDG_DATA_HOME/townscope,\n"
+    "               ../share/townscope beside the program's bin directory,\n"
     "               then the townscope folder of each of $XDG_DATA_DIRS\n"
     "               (/usr/local/share:/usr/share)\n"
     "  --soundex S  the sound code of the sounds-like searches: classic (the\n"
@@ -41,7 +42,7 @@ const std::vector<ts::OptionSpec> OptionTable = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int TownscopeMain(int argc, char** argv) {
     const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
     if (!line.error.empty())
         UsageError(line.error);
@@ -50,14 +51,11 @@ int main(int argc, char** argv) {
     const char* soundexEnv = std::getenv("TOWNSCOPE_SOUNDEX");
     std::string soundex = soundexEnv ? soundexEnv : "";
     for (const ts::GivenOption& o : line.options) {
-        if (o.id == OptHelp) {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-        if (o.id == OptVersion) {
-            std::printf("townscope %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
-            return 0;
-        }
+        if (o.id == OptHelp)
+            return ts::WriteProgramText("townscope", Usage);
+        if (o.id == OptVersion)
+            return ts::WriteProgramText(
+                "townscope", std::string("townscope ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n");
         if (o.id == OptData)
             data = o.value;
         if (o.id == OptSoundex)
@@ -103,4 +101,10 @@ int main(int argc, char** argv) {
     ts::SearchDialogue(program);
     ts::RemoveDeviceErrorHandling();
     return 0;
+}
+
+// The terminal is given back as the program's objects go, before the line
+// saying what ran out.
+int main(int argc, char** argv) {
+    return ts::RunReportingExhaustion("townscope", TownscopeMain, argc, argv);
 }

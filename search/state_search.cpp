@@ -354,14 +354,15 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     FileSource& f = engine.file;
     const std::string path =
         (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&] {
+    auto notFound = [&](int error = 0) {
         MatchRecord m;
         m.Kind = MatchKind::StateNotFound;
         m.State = &state;
+        m.SystemError = error;
         return sink.Matched(m);
     };
     if (!OpenSource(f, path))
-        return notFound();
+        return notFound(f.openError);
     OpenForScope open{f};
     struct Measured {
         EngineState& e;
@@ -395,6 +396,9 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);
     engine.sideBytesRead += s.side.bytesRead;
+    // A side file that is there but could not be read left its facts out.
+    if (s.goOn && s.side.openError != 0)
+        s.goOn = notFound(s.side.openError);
     return s.goOn;
 }
 

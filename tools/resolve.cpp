@@ -32,6 +32,7 @@
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
 #include "tools/gedcom.h"
+#include "tools/resolved_maps.h"
 
 namespace ts {
 
@@ -1387,8 +1388,9 @@ std::string AnswersText(const std::vector<ResolvedPlace>& answers, const Resolve
 }  // namespace
 
 int RunResolve(const std::string& file, const std::string& directory, const ResolveOptions& options) {
-    if (options.format != "csv" && options.format != "json" && options.format != "ndjson")
-        return Fail("resolve writes csv, json or ndjson");
+    if (options.format != "csv" && options.format != "json" && options.format != "ndjson" &&
+        !IsResolvedMapFormat(options.format))
+        return Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
     std::string why;
     // Refused before the long part of the run: a copy that could not be written.
     if (!options.gedcomOut.empty() && options.gedcomOut != "-" &&
@@ -1422,9 +1424,12 @@ int RunResolve(const std::string& file, const std::string& directory, const Reso
     for (const std::string& line : stats.missingStates)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
 
+    const std::string out = IsResolvedMapFormat(options.format) && !options.review
+                                ? ResolvedMapOut(options.format, answers, file, directory, options.accept)
+                                : AnswersText(answers, options);
     // With the copy on standard output the answers are left out: the status
     // still says whether any place was found.
-    if (options.gedcomOut != "-" && !WriteOut(AnswersText(answers, options)))
+    if (options.gedcomOut != "-" && !WriteOut(out))
         return Fail("cannot write to standard output");
     if (!options.gedcomOut.empty())
         if (const int status = WriteCopy(gedcom, answers, file, options); status != 0)

@@ -33,39 +33,53 @@
 #include "search/state_search.h"
 #include "tools/class_filter.h"
 #include "tools/finder_formats.h"
+#include "tools/map_formats.h"
 #include "tools/near_miss.h"
 #include "tools/nearest.h"
 #include "tools/resolve.h"
+#include "tools/resolved_maps.h"
 
 namespace {
 
 const char* const Usage =
     "usage: tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [--limit N] [--report] [--cp437] "
     "TYPE NAME\n"
-    "       tws-find [-d DIR] [--format F] [--sort K] [-j N] [--limit N] [--report] [--cp437]\n"
-    "                near LATITUDE LONGITUDE RADIUS\n"
+    "       tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [-j N] [--limit N] [--report]\n"
+    "                [--cp437] near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
-    "       tws-find [-d DIR] [--format csv|json|ndjson] [--gedcom-out OUT] [--accept KINDS]\n"
-    "                [--review] [--soundex S] resolve FILE\n"
-    "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
+    "       tws-find [-d DIR] [--format csv|json|ndjson|webtrees|kml|gpx|svg] [--gedcom-out OUT]\n"
+    "                [--accept KINDS] [--review] [--soundex S] resolve FILE\n"
+    "       tws-find [-d DIR] [-s STATES] [--class NAME] [--limit N] [--format F]\n"
+    "                nearest LATITUDE LONGITUDE [COUNT]\n"
+    "       tws-find [--soundex S] code NAME...\n"
+    "       tws-find --help | --version\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
-    "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west;\n"
-    "the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where their files are, union\n"
-    "and east DC, east PR and VI, west AS, GU and MP\n"
+    "code: each NAME and its sound code, a tab between\n"
+    "--soundex S: the sound code of the sounds-like searches and of code: classic (the\n"
+    "program's own, the default), nara (the National Archives') or dm (Daitch-Mokotoff)\n"
+    "--fuzzy: a city or county search that finds nothing gives its near misses as the results\n"
+    "--limit N: at most N lines; --pick N: the Nth place of that name as the centre\n"
+    "--report: the report the program saves; --cp437: names in and out as code page 437\n"
+    "--gedcom-out OUT (resolve): a copy of the GEDCOM file with the positions found\n"
+    "-s STATES (or --states): comma-separated abbreviations, or all, union, confederate,\n"
+    "colonies, east, west; the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where\n"
+    "their files are, union and east DC, east PR and VI, west AS, GU and MP\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles;\n"
     "either may end in its hemisphere as the lines print them: 141641S 1704209W\n"
     "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
     "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
-    "-j N: N states searched at a time (default: the usable processors); the output is the same\n"
+    "-j N (or --jobs N): N states searched at a time (default: the usable processors; fewer\n"
+    "when the system gives fewer threads); the output is the same\n"
     "--accept soundex,fuzzy,state: resolve's --gedcom-out also writes those answers;\n"
     "--review: the places of FILE a person should look at, most used first\n"
-    "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
-    "state\n"
+    "--format text (the lines), csv, json, geojson, kml, gpx or svg (a map picture); --sort\n"
+    "distance (near searches), name or state\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
+    "-h, --help: this text; -V, --version: the version and licence\n"
     "-d DIR (or --data DIR): the state files' directory; otherwise TOWNSCOPE_DATA, the current\n"
-    "directory when it holds one, $XDG_DATA_HOME/townscope, each townscope folder of\n"
-    "$XDG_DATA_DIRS (/usr/local/share:/usr/share).\n"
+    "directory when it holds one, $XDG_DATA_HOME/townscope, ../share/townscope beside the\n"
+    "program's bin directory, each townscope folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share).\n"
     "Exit status: 0 something found, 1 nothing found, 2 usage or input error.\n";
 
 const char* const Examples =
@@ -74,6 +88,7 @@ const char* const Examples =
     "  tws-find near 400215 1051809 10\n"
     "  tws-find --format csv --sort distance near 39.7403 -104.9842 15\n"
     "  tws-find --format geojson -s co city-partial ville > ville.geojson\n"
+    "  tws-find --format svg city springfield > springfield.svg\n"
     "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n";
 
 struct Options {
@@ -149,6 +164,25 @@ void ReportMissingStates(const bool missing[ts::StateTableSize + 1]) {
                      count == 1 ? "" : "s", names.c_str());
 }
 
+// The states whose files are there but could not be read, in one line;
+// true when there was one.
+bool ReportUnreadableStates(const int unreadable[ts::StateTableSize + 1]) {
+    std::string names;
+    int count = 0, error = 0;
+    for (int i = 1; i <= ts::StateTableSize; ++i)
+        if (unreadable[i] != 0) {
+            names += std::string(" ") + ts::StateAbbreviations[i];
+            ++count;
+            error = error != 0 ? error : unreadable[i];
+        }
+    if (count > 0)
+        std::fprintf(stderr,
+                     "tws-find: cannot read the files of %d state%s (%s), the answer is not "
+                     "whole:%s\n",
+                     count, count == 1 ? "" : "s", std::strerror(error), names.c_str());
+    return count > 0;
+}
+
 // One line as it goes out. Raw code page 437 only to a file or a pipe: a
 // terminal would act on the control bytes of a name.
 void AppendLine(const Options& opt, std::string& out, std::string_view line) {
@@ -171,6 +205,9 @@ struct FinderSink : ts::MatchSink {
     bool numbered = false;
     std::vector<ts::StoredMatch> candidates;
     bool missing[ts::StateTableSize + 1] = {};  // states whose file was not there
+    // The errno of each state whose file, or a side file, is there but could
+    // not be opened: the answer is incomplete, which is an error.
+    int unreadable[ts::StateTableSize + 1] = {};
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
     bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
@@ -207,6 +244,10 @@ struct FinderSink : ts::MatchSink {
         return !LimitReached();
     }
     bool Matched(const ts::MatchRecord& r) override {
+        if (r.Kind == ts::MatchKind::StateNotFound && r.SystemError != 0) {
+            unreadable[ts::StateIndexOf(r.State->abbreviation)] = r.SystemError;
+            return true;
+        }
         if (r.Kind == ts::MatchKind::StateNotFound) {
             missing[ts::StateIndexOf(r.State->abbreviation)] = true;
             if (opt.report && !numbered)
@@ -271,6 +312,22 @@ int Radius(const std::string& text) {
     return static_cast<int>(r);
 }
 
+// A KML, GPX or SVG file of the records, titled with the search as typed.
+std::string MapFileOut(const Options& opt, const std::vector<ts::FoundRecord>& records) {
+    std::string title = "tws-find";
+    for (const std::string& w : opt.words) title += " " + w;
+    size_t places = 0;
+    for (const ts::FoundRecord& r : records) places += r.place ? 1 : 0;
+    std::string warning;
+    const std::string out = ts::MapFileOf(
+        opt.format, records,
+        {title, std::to_string(places) + (places == 1 ? " place found" : " places found")},
+        ts::OutlinesForFormat(opt.format, opt.dir, warning));
+    if (!warning.empty())
+        std::fprintf(stderr, "tws-find: %s\n", warning.c_str());
+    return out;
+}
+
 // The collected matches sorted, cut to the limit, in the chosen format.
 void WriteCollected(const Options& opt, int searchType, const std::string& centre,
                     const std::vector<ts::StoredMatch>& matches) {
@@ -310,9 +367,12 @@ void WriteCollected(const Options& opt, int searchType, const std::string& centr
     } else {
         std::vector<ts::FoundRecord> records;
         for (const Item& it : items) records.push_back(it.record);
-        out = opt.format == "csv"    ? ts::CsvOf(records, !countyLines, near)
-              : opt.format == "json" ? ts::JsonOf(records, !countyLines, near)
-                                     : ts::GeoJsonOf(records, near);
+        if (ts::IsMapFormat(opt.format))
+            out = MapFileOut(opt, records);
+        else
+            out = opt.format == "csv"    ? ts::CsvOf(records, !countyLines, near)
+                  : opt.format == "json" ? ts::JsonOf(records, !countyLines, near)
+                                         : ts::GeoJsonOf(records, near);
     }
     WriteOut(out);
 }
@@ -386,8 +446,9 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         case OptFormat:
             opt.format = v;
-            if (v != "text" && v != "csv" && v != "json" && v != "geojson" && v != "ndjson")
-                Fail("--format is text, csv, json or geojson");
+            if (v != "text" && v != "csv" && v != "json" && v != "geojson" && v != "ndjson" &&
+                !ts::IsResolvedMapFormat(v))
+                Fail("--format is text, csv, json, geojson, ndjson, kml, gpx, svg or webtrees");
             break;
         case OptSort:
             opt.sort = v;
@@ -427,7 +488,7 @@ int RunResolveCommand(const Options& opt) {
     ts::ResolveOptions r;
     r.format = opt.format == "text" ? "csv" : opt.format;
     if (r.format == "geojson")
-        Fail("resolve writes csv, json or ndjson");
+        Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
@@ -460,6 +521,9 @@ void CheckOptions(Options& opt) {
     struct stat st {};
     if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         Fail("no such directory: " + opt.dir);
+    // A named directory without one state file is a mistake, not "nothing found".
+    if (!ts::HoldsStateFiles(opt.dir))
+        Fail(ts::NoStateFilesMessage(data));
     const std::string& kind = opt.words[0];
     const bool aroundCentre = kind == "near" || kind == "near-place";
     if (opt.sort == "distance" && !aroundCentre)
@@ -467,8 +531,15 @@ void CheckOptions(Options& opt) {
     if (opt.report && (opt.format != "text" || !opt.sort.empty()))
         Fail("--report writes the report as it is: no --format or --sort with it");
     const int named = ts::SearchTypeOfCommand(kind);
-    if (opt.format == "geojson" && named != 0 && !ts::InfoOf(named).MatchesPlaces)
-        Fail("county searches have no positions for GeoJSON; use csv or json");
+    if ((opt.format == "geojson" || opt.format == "kml" || opt.format == "gpx") && named != 0 &&
+        !ts::InfoOf(named).MatchesPlaces)
+        Fail("county searches have no positions for GeoJSON, KML or GPX; use csv, json or svg");
+    if (opt.format == "webtrees" && kind != "resolve")
+        Fail("--format webtrees is for resolve: the places of a tree");
+}
+
+int Jobs(const Options& opt) {
+    return opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
 }
 
 // One run of the finder: the query it builds, the sink, what the report says.
@@ -485,8 +556,7 @@ struct FinderRun {
         q.Scheme = opt.scheme;
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
-        jobs = opt.jobs > 0 ? opt.jobs
-                            : ts::UsableProcessors();
+        jobs = Jobs(opt);
         ChooseStates(opt.states, opt.dir, flags);
         for (int i = 1; i <= ts::StateTableSize; ++i) allStates[i] = ts::StateOffered(opt.dir, i);
     }
@@ -534,7 +604,7 @@ void RunNear(FinderRun& run) {
     ts::AimAtCoordinates(run.q, lat, lon, radius);
     run.report.SearchText = run.q.SearchKey;
     run.report.ProximityCaption = run.q.ProximityCaption;
-    SearchStates(run, run.allStates);
+    SearchStates(run, run.flags);
     if (run.sink.found == 0)
         SayWhenOutsideEveryState(run.q.Box, run.opt.dir,
                                  ts::TrimBlanks(words[1]) + " " + ts::TrimBlanks(words[2]));
@@ -544,6 +614,8 @@ void RunNear(FinderRun& run) {
 // Otherwise the chosen one, numbered from 1.
 const ts::StoredMatch& PickCentre(FinderRun& run, const std::string& name) {
     const auto& c = run.sink.candidates;
+    if (ReportUnreadableStates(run.sink.unreadable))
+        std::exit(FinishOutput(2));
     if (c.empty()) {
         ReportMissingStates(run.sink.missing);
         std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n",
@@ -597,7 +669,8 @@ void OfferNearMisses(FinderRun& run, const std::string& typed) {
     for (int i = 1; i <= ts::StateTableSize; ++i)
         if (run.flags[i])
             states.push_back({ts::StateAbbreviations[i], ts::StateShortNames[i]});
-    const std::vector<ts::NearMiss> misses = ts::FindNearMisses(run.q, states, run.opt.dir);
+    const std::vector<ts::NearMiss> misses =
+        ts::FindNearMisses(run.q, states, run.opt.dir, run.jobs);
     if (misses.empty())
         return;
     if (run.opt.fuzzy) {
@@ -661,6 +734,41 @@ void PrintCodes(const Options& opt) {
     WriteOut(out);
 }
 
+// The words after the options read whole, before any data is looked for: a
+// bad radius or coordinate is a usage error whether or not there is data.
+void CheckWords(const Options& opt) {
+    const auto& w = opt.words;
+    const std::string& kind = w[0];
+    if (kind == "near") {
+        if (w.size() != 4)
+            Fail("near needs LATITUDE LONGITUDE RADIUS");
+        CentreText(w[1], true);
+        CentreText(w[2], false);
+        Radius(w[3]);
+    } else if (kind == "near-place") {
+        if (w.size() != 3)
+            Fail("near-place needs NAME RADIUS");
+        if (NameArgument(opt, w[1]).empty())
+            Fail("the place name is empty");
+        Radius(w[2]);
+    } else if (kind == "nearest") {
+        ts::ReadNearestWords(w);
+        if (opt.report || !opt.sort.empty() || opt.pick != 0 || opt.fuzzy)
+            Fail("nearest takes no --report, --sort, --pick or --fuzzy: it lists the places "
+                 "nearest first");
+    } else if (kind == "resolve") {
+        if (w.size() != 2)
+            Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
+    } else {
+        if (ts::SearchTypeOfCommand(kind) == 0)
+            Fail("unknown search type '" + kind + "' (see --help)");
+        if (w.size() != 2)
+            Fail(kind + " needs one NAME (quote a name with blanks)");
+        if (NameArgument(opt, w[1]).empty())
+            Fail("the name is empty");
+    }
+}
+
 // The report the program's save writes, to standard output.
 void WriteReportOut(FinderRun& run) {
     ts::ReportContent& report = run.report;
@@ -680,7 +788,7 @@ void WriteReportOut(FinderRun& run) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int FindMain(int argc, char** argv) {
     // Worker threads share the allocator's arenas: memory stays flat, however many.
     mallopt(M_ARENA_MAX, 1);
     Options opt = ReadOptions(argc, argv);
@@ -692,14 +800,19 @@ int main(int argc, char** argv) {
         PrintCodes(opt);
         return FinishOutput(0);
     }
+    CheckWords(opt);
     CheckOptions(opt);
-    if (opt.words[0] == "resolve") {
-        if (opt.words.size() != 2)
-            Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
+    if (opt.words[0] == "resolve")
         return RunResolveCommand(opt);
+    if (opt.words[0] == "nearest") {
+        bool chosen[ts::StateTableSize + 1] = {};
+        ChooseStates(opt.states, opt.dir, chosen);
+        ts::NearestChoice choice;
+        choice.states = chosen;
+        if (!opt.classes.classes.empty())
+            choice.classes = &opt.classes;
+        return ts::RunNearest(opt.words, opt.dir, opt.format, opt.limit, choice);
     }
-    if (opt.words[0] == "nearest")
-        return ts::RunNearest(opt.words, opt.dir, opt.format);
     FinderRun run(opt);
     const std::string& kind = opt.words[0];
     if (kind == "near")
@@ -714,5 +827,11 @@ int main(int argc, char** argv) {
         WriteCollected(opt, run.q.SearchType, run.q.CoordinateText, run.sink.collected);
     run.sink.Flush();
     ReportMissingStates(run.sink.missing);
+    if (ReportUnreadableStates(run.sink.unreadable))
+        return FinishOutput(2);
     return FinishOutput(run.sink.found > 0 ? 0 : 1);
+}
+
+int main(int argc, char** argv) {
+    return ts::RunReportingExhaustion("tws-find", FindMain, argc, argv);
 }
