@@ -152,4 +152,13 @@ bool WithinRadius(const uint8_t* b, const SearchCenter& center, const SearchBox&
     return miles * miles <= static_cast<double>(radiusSquared);
 }
 
+void DecimalDegrees(const uint8_t* p, double& latitude, double& longitude) {
+    latitude = (p[0] & ~SouthLatitudeBit) + p[1] / 60.0 + p[2] / 3600.0;
+    if ((p[0] & SouthLatitudeBit) != 0)
+        latitude = -latitude;
+    const double west = p[3] + p[4] / 60.0 + p[5] / 3600.0;
+    // Stored west; a place beyond 180 west lies east of 180.
+    longitude = west <= 180.0 ? -west : 360.0 - west;
+}
+
 }  // namespace ts

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/states.h"
+#include "search/coordinates.h"
 #include "search/match_record.h"
 #include "tools/class_filter.h"
 
@@ -32,9 +33,6 @@ struct NearestWords {
     long long count = 10;
 };
 NearestWords ReadNearestWords(const std::vector<std::string>& words);
-
-// A place's decimal degrees (north, east positive) from its position bytes.
-void DecimalDegrees(const uint8_t* position, double& latitude, double& longitude);
 
 // The count nearest places to the point (decimal degrees), nearest first;
 // missing gets the not-found lines of state files that could not be read,
