@@ -66,17 +66,17 @@ int TownscopeMain(int argc, char** argv) {
     std::string tail;
     for (const std::string& word : line.words) {
         if (!tail.empty() || ts::UpperAz(ts::TrimBlanks(word)) != "M")
-            UsageError("unexpected word '" + word + "'");
+            UsageError(std::string("unexpected word '").append(word).append("'"));
         tail = word;
     }
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     if (!soundex.empty() && !ts::ParseSoundexScheme(soundex, scheme))
-        UsageError("unknown Soundex scheme '" + soundex + "': classic, nara or dm");
+        UsageError(std::string("unknown Soundex scheme '").append(soundex).append("': classic, nara or dm"));
     // NO_COLOR asks for what M asks for, on a terminal driven without colour:
     // bold and reverse only, the look of a monochrome terminal.
     const bool noColour = ts::NoColourAsked(std::getenv("NO_COLOR"));
     if (noColour)
-        tail = "M";
+        tail.assign(1, 'M');
     const ts::DataDirectoryChoice choice = ts::FindDataDirectory(data);
     if (const std::string problem = ts::DataDirectoryProblem(choice); !problem.empty()) {
         std::fprintf(stderr, "townscope: %s\n", problem.c_str());

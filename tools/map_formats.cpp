@@ -136,7 +136,10 @@ std::string RingPath(const MapFrame& f, const std::vector<GeoPoint>& ring) {
     for (size_t i = 0; i < ring.size(); ++i) {
         double x, y;
         Project(f, ring[i], x, y);
-        d += (i == 0 ? "M" : "L") + Coord(x) + " " + Coord(y + SvgTitleBand);
+        d += i == 0 ? 'M' : 'L';
+        d += Coord(x);
+        d += ' ';
+        d += Coord(y + SvgTitleBand);
     }
     return d + "Z";
 }

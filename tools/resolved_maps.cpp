@@ -43,7 +43,9 @@ std::string Quoted(const std::string& text) {
 // unsigned value.
 std::string Hemisphere(double v, char positive, char negative) {
     const double r = Rounded(v, 5);
-    return std::string(1, r < 0 ? negative : positive) + Number(std::fabs(r), 5);
+    std::string out(1, r < 0 ? negative : positive);
+    out += Number(std::fabs(r), 5);
+    return out;
 }
 
 }  // namespace
@@ -85,10 +87,16 @@ std::string ResolvedWebtreesCsv(const std::vector<ResolvedPlace>& answers, unsig
         std::vector<std::string> parts = Jurisdictions(a.place);
         std::reverse(parts.begin(), parts.end());
         out += std::to_string(parts.size() - 1);
-        for (size_t i = 0; i < levels; ++i)
-            out += ";" + (i < parts.size() ? Quoted(parts[i]) : std::string());
-        out += ";" + Hemisphere(r.longitude, 'E', 'W') + ";" + Hemisphere(r.latitude, 'N', 'S') +
-               ";;\r\n";
+        for (size_t i = 0; i < levels; ++i) {
+            out += ';';
+            if (i < parts.size())
+                out += Quoted(parts[i]);
+        }
+        out += ';';
+        out += Hemisphere(r.longitude, 'E', 'W');
+        out += ';';
+        out += Hemisphere(r.latitude, 'N', 'S');
+        out += ";;\r\n";
     }
     return out;
 }
