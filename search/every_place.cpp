@@ -17,12 +17,7 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
     FileSource& f = engine.file;
     const std::string path =
         (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&] {
-        MatchRecord m;
-        m.Kind = MatchKind::StateNotFound;
-        m.State = &state;
-        return sink.Matched(m);
-    };
+    auto notFound = [&] { return sink.Missing(state); };
     engine.CountyTable.assign(1, std::string());
     if (!OpenSource(f, path))
         return notFound();

@@ -689,17 +689,19 @@ bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& 
     return true;
 }
 
+bool MatchSink::Missing(const StateRef& state) {
+    MatchRecord m;
+    m.Kind = MatchKind::StateNotFound;
+    m.State = &state;
+    return Matched(m);
+}
+
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
                      EngineState& engine, MatchSink& sink) {
     FileSource& f = engine.file;
     const std::string path =
         (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&] {
-        MatchRecord m;
-        m.Kind = MatchKind::StateNotFound;
-        m.State = &state;
-        return sink.Matched(m);
-    };
+    auto notFound = [&] { return sink.Missing(state); };
     if (!OpenSource(f, path))
         return notFound();
     OpenForScope open{f};

@@ -70,13 +70,26 @@ void AimAtPlace(SearchQuery& q, const StoredMatch& place, std::string_view searc
 std::string CaptionBeforeCentre(std::string_view searchText, int radius);
 std::string CaptionWithoutCentre(std::string_view searchText, int radius);
 
-// Where the records of a search go.
+// How a run over the chosen states ended.
+struct SearchTotals {
+    bool completed = true;  // false: the sink stopped it
+};
+
+// Where the records of a search go, in the order of a search of one state
+// after another: Begin as a state's records begin, Matched for each record
+// (false stops the search), Missing for a state whose file is missing,
+// empty or damaged, Finish when the run's states are done.
 class MatchSink {
 public:
     virtual ~MatchSink() = default;
-    // A place, a county, or a state whose file is missing, empty or damaged;
-    // false stops the search.
+    virtual void Begin(const StateRef&) {}
+    // A place or a county; false stops the search.
     virtual bool Matched(const MatchRecord& r) = 0;
+    // A sink that lists the not-found lines among the matches (the match
+    // list does) takes them as records: that is what it gets unless it says
+    // otherwise.
+    virtual bool Missing(const StateRef& state);
+    virtual void Finish(const SearchTotals&) {}
 };
 
 // Kept from state to state: the county table of the state being searched and

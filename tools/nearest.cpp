@@ -45,8 +45,8 @@ struct NearestSink : MatchSink {
         if (!r.MatchedName.empty())
             return true;
         ++ordinal;
-        double lat = 0, lon = 0;
-        DecimalDegrees(r.Position, lat, lon);
+        const DecodedPosition p = DecodePosition(r.Position);
+        const double lat = p.Latitude, lon = p.Longitude;
         const bool full = heap.size() >= count;
         // No place is nearer than its difference of latitude: most records
         // end at this test once the heap is full.
@@ -91,13 +91,6 @@ double Coordinate(const std::string& word, bool latitude) {
 }
 
 }  // namespace
-
-void DecimalDegrees(const uint8_t* p, double& latitude, double& longitude) {
-    latitude = p[0] + p[1] / 60.0 + p[2] / 3600.0;
-    const double west = p[3] + p[4] / 60.0 + p[5] / 3600.0;
-    // Stored west; a place beyond 180 west lies east of 180.
-    longitude = west <= 180.0 ? -west : 360.0 - west;
-}
 
 std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,
                                      const std::string& directory,
@@ -144,23 +137,13 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
         NearestPlaces(latitude, longitude, static_cast<int>(count), directory, &missing);
     for (const std::string& line : missing)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
-    std::string out;
-    if (format == "text") {
-        for (const NearPlace& p : places) {
-            AppendUtf8FromCp437(out, MatchLine(View(p.match)));
-            out += '\n';
-        }
-    } else {
-        std::vector<FoundRecord> records;
-        for (const NearPlace& p : places) {
-            FoundRecord r = FoundFrom(View(p.match));
-            MeasureFrom(r, latitude, longitude);
-            records.push_back(std::move(r));
-        }
-        out = format == "csv"    ? CsvOf(records, true, true)
-              : format == "json" ? JsonOf(records, true, true)
-                                 : GeoJsonOf(records, true);
-    }
+    FormatShape shape;
+    shape.Near = true;
+    shape.From = {latitude, longitude};
+    std::vector<StoredMatch> nearest;
+    nearest.reserve(places.size());
+    for (const NearPlace& p : places) nearest.push_back(p.match);
+    const std::string out = Written(format, shape, nearest);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         Fail("cannot write to standard output");
     return places.empty() ? 1 : 0;

@@ -16,9 +16,6 @@ struct NearPlace {
     int64_t ordinal = 0;  // the record's place in its file: the order of equal distances
 };
 
-// A place's decimal degrees (north, east positive) from its position bytes.
-void DecimalDegrees(const uint8_t* position, double& latitude, double& longitude);
-
 // The count nearest places to the point (decimal degrees), nearest first;
 // missing gets the not-found lines of state files that could not be read.
 std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,
@@ -26,7 +23,7 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
                                      std::vector<std::string>* missing = nullptr);
 
 // tws-find nearest LAT LON [N]: the words after "nearest", the records in
-// format (text, csv, json, geojson) on standard output. The exit status.
+// format (one of Formats) on standard output. The exit status.
 int RunNearest(const std::vector<std::string>& words, const std::string& directory,
                const std::string& format);
 

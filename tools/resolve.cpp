@@ -380,12 +380,13 @@ ResolvedPlace Answer(const PlaceInput& in, const Wanted& w, Found& found) {
 }
 
 void AddPlaceFields(nlohmann::ordered_json& o, const StoredMatch& m) {
-    const FoundRecord r = FoundFrom(View(m));
-    o["state"] = r.state;
-    o["name"] = r.name;
-    o["county"] = r.county;
-    o["latitude"] = Rounded(r.latitude, 5);
-    o["longitude"] = Rounded(r.longitude, 5);
+    const MatchRecord v = View(m);
+    const DecodedPosition p = DecodePosition(v.Position);
+    o["state"] = m.State.abbreviation;
+    o["name"] = ShownName(v);
+    o["county"] = ShownCounty(v);
+    o["latitude"] = Rounded(p.Latitude, 5);
+    o["longitude"] = Rounded(p.Longitude, 5);
     o["feature_id"] = m.FeatureId;
 }
 
@@ -618,9 +619,11 @@ std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers) {
         out += CsvText(a.place) + "," + StatusWord(a.status) + "," + HowWord(a.how);
         if (a.status == ResolveStatus::Unique) {
             const StoredMatch& m = a.candidates[0];
-            const FoundRecord r = FoundFrom(View(m));
-            out += "," + CsvText(r.state) + "," + CsvText(r.name) + "," + CsvText(r.county) +
-                   "," + Number(r.latitude, 5) + "," + Number(r.longitude, 5) + "," +
+            const MatchRecord v = View(m);
+            const DecodedPosition p = DecodePosition(v.Position);
+            out += "," + CsvText(m.State.abbreviation) + "," + CsvText(ShownName(v)) + "," +
+                   CsvText(ShownCounty(v)) + "," + Number(p.Latitude, 5) + "," +
+                   Number(p.Longitude, 5) + "," +
                    CsvText(m.FeatureId);
         } else {
             out += ",,,,,,";
@@ -710,8 +713,9 @@ int RunResolve(const std::string& file, const std::string& directory, const std:
             const auto it = answerOf.find(TrimmedPlace(gedcom.places[i].value));
             if (it == answerOf.end() || answers[it->second].status != ResolveStatus::Unique)
                 continue;
-            const FoundRecord r = FoundFrom(View(answers[it->second].candidates[0]));
-            positions.push_back({i, r.latitude, r.longitude});
+            const DecodedPosition p =
+                DecodePosition(answers[it->second].candidates[0].Position);
+            positions.push_back({i, p.Latitude, p.Longitude});
         }
         if (!WriteFileBeside(gedcomOut, GedcomWithPositions(gedcom, positions), file, why))
             return fail(why);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,20 +139,8 @@ void ReportMissingStates(const bool missing[ts::StateCount + 1]) {
                      count == 1 ? "" : "s", names.c_str());
 }
 
-// One line as it goes out. Raw code page 437 only to a file or a pipe: a
-// terminal would act on the control bytes of a name.
-void AppendLine(const Options& opt, std::string& out, std::string_view line) {
-    if (!opt.cp437)
-        ts::AppendUtf8FromCp437(out, line);
-    else if (opt.toTerminal)
-        out += ts::ShowControlBytes(line);
-    else
-        out += line;
-    out += '\n';
-}
-
-// Prints the matches' lines as they come, or keeps the matches for a report
-// or for the formats written at the end.
+// Writes each match in the chosen format as it comes, or keeps it for a
+// report or a sort; only a sort holds the matches.
 struct FinderSink : ts::MatchSink {
     const Options& opt;
     ts::MatchList stored;
@@ -160,48 +149,48 @@ struct FinderSink : ts::MatchSink {
     bool numbered = false;
     std::vector<ts::StoredMatch> candidates;
     bool missing[ts::StateCount + 1] = {};  // states whose file was not there
+    ts::FormatShape shape;
+    std::unique_ptr<ts::RecordWriter> writer;  // made at the first record
+    std::vector<ts::StoredMatch> sorted;       // --sort only: kept to the end
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
-    bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
+    bool Sorting() const { return !opt.sort.empty(); }
     // Sorting needs every match; otherwise the search ends at the limit.
-    bool LimitReached() const {
-        return opt.limit >= 0 && opt.sort.empty() && printed >= opt.limit;
-    }
+    bool LimitReached() const { return opt.limit >= 0 && !Sorting() && printed >= opt.limit; }
 
-    // The lines go out in large blocks.
+    // The output goes out in large blocks.
     static constexpr size_t OutputBlock = 256 * 1024;
     std::string out;
-    std::string line;
     void Flush() {
         WriteOut(out);
         out.clear();
     }
-    // Matches kept for a format other than text or for sorting: written at the end.
-    std::vector<ts::StoredMatch> collected;
+    ts::RecordWriter& Writer() {
+        if (!writer) {
+            writer = ts::FindFormat(opt.format)->Make(shape);
+            writer->Begin(out);
+        }
+        return *writer;
+    }
+    void Write(const ts::MatchRecord& r) {
+        Writer().Record(out, r);
+        if (out.size() >= OutputBlock)
+            Flush();
+    }
 
     bool Emit(const ts::MatchRecord& r) {
         if (LimitReached())
             return false;
         ++printed;
-        if (Collecting())
-            collected.push_back(ts::Keep(r));
+        if (Sorting())
+            sorted.push_back(ts::Keep(r));
         else if (opt.report)
             ts::StoreMatch(stored, r);
-        else {
-            ts::MatchLineInto(line, r);
-            AppendLine(opt, out, line);
-            if (out.size() >= OutputBlock)
-                Flush();
-        }
+        else
+            Write(r);
         return !LimitReached();
     }
     bool Matched(const ts::MatchRecord& r) override {
-        if (r.Kind == ts::MatchKind::StateNotFound) {
-            missing[ts::StateIndexOf(r.State->abbreviation)] = true;
-            if (opt.report && !numbered)
-                ts::StoreMatch(stored, r);
-            return true;
-        }
         if (!ts::ClassKept(opt.classes, r))
             return true;
         ++found;
@@ -211,6 +200,20 @@ struct FinderSink : ts::MatchSink {
         }
         return Emit(r);
     }
+    bool Missing(const ts::StateRef& state) override {
+        missing[ts::StateIndexOf(state.abbreviation)] = true;
+        // The report lists a missing state's line among the matches.
+        if (opt.report && !numbered) {
+            ts::MatchRecord m;
+            m.Kind = ts::MatchKind::StateNotFound;
+            m.State = &state;
+            ts::StoreMatch(stored, m);
+        }
+        return true;
+    }
+    void Finish(const ts::SearchTotals&) override { Flush(); }
+    // The sorted matches cut to the limit, then what the format closes with.
+    void Close(bool countyLines);
 };
 
 void ChooseStates(const std::string& choice, bool flags[ts::StateCount + 1]) {
@@ -267,50 +270,38 @@ int Radius(const std::string& text) {
     return static_cast<int>(r);
 }
 
-// The collected matches sorted, cut to the limit, in the chosen format.
-void WriteCollected(const Options& opt, int searchType, const std::string& centre,
-                    const std::vector<ts::StoredMatch>& matches) {
-    const bool countyLines = searchType >= ts::CountyExact;
-    const bool near = searchType == ts::CitiesNear;
-    struct Item {
-        const ts::StoredMatch* match;
-        ts::FoundRecord record;
-    };
-    std::vector<Item> items;
-    for (const ts::StoredMatch& m : matches) {
-        Item it{&m, ts::FoundFrom(ts::View(m))};
-        if (near)
-            ts::MeasureFrom(it.record, ts::DecimalOfDdmmss(centre.substr(0, 6), true),
-                            ts::DecimalOfDdmmss(centre.substr(8, 7), false));
-        items.push_back(std::move(it));
+void FinderSink::Close(bool countyLines) {
+    if (Sorting()) {
+        struct Item {
+            const ts::StoredMatch* match;
+            double miles;
+            std::string name;
+        };
+        std::vector<Item> items;
+        items.reserve(sorted.size());
+        for (const ts::StoredMatch& m : sorted) {
+            const ts::MatchRecord v = ts::View(m);
+            const ts::DecodedPosition p = ts::DecodePosition(v.Position);
+            items.push_back({&m, ts::MeasureFrom(shape.From, p.Latitude, p.Longitude).Miles,
+                             ts::UpperAz(countyLines ? ts::ShownCounty(v) : ts::ShownName(v))});
+        }
+        auto by = [&](auto key) {
+            std::stable_sort(items.begin(), items.end(),
+                             [&](const Item& a, const Item& b) { return key(a) < key(b); });
+        };
+        if (opt.sort == "distance")
+            by([](const Item& i) { return i.miles; });
+        else if (opt.sort == "name")
+            by([](const Item& i) -> const std::string& { return i.name; });
+        else
+            by([](const Item& i) -> const std::string& { return i.match->State.abbreviation; });
+        if (opt.limit >= 0 && static_cast<long long>(items.size()) > opt.limit)
+            items.resize(static_cast<size_t>(opt.limit));
+        for (const Item& it : items) Write(ts::View(*it.match));
     }
-    if (opt.sort == "distance")
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-            return a.record.distanceMiles < b.record.distanceMiles;
-        });
-    else if (opt.sort == "name")
-        std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-            const std::string& x = countyLines ? a.record.county : a.record.name;
-            const std::string& y = countyLines ? b.record.county : b.record.name;
-            return ts::UpperAz(x) < ts::UpperAz(y);
-        });
-    else if (opt.sort == "state")
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-            return a.record.state < b.record.state;
-        });
-    if (opt.limit >= 0 && static_cast<long long>(items.size()) > opt.limit)
-        items.resize(static_cast<size_t>(opt.limit));
-    std::string out;
-    if (opt.format == "text") {
-        for (const Item& it : items) AppendLine(opt, out, ts::MatchLine(ts::View(*it.match)));
-    } else {
-        std::vector<ts::FoundRecord> records;
-        for (const Item& it : items) records.push_back(it.record);
-        out = opt.format == "csv"    ? ts::CsvOf(records, !countyLines, near)
-              : opt.format == "json" ? ts::JsonOf(records, !countyLines, near)
-                                     : ts::GeoJsonOf(records, near);
-    }
-    WriteOut(out);
+    if (!opt.report)
+        Writer().End(out);
+    Flush();
 }
 
 // A centre whose search area meets the limits of no state file there is
@@ -380,8 +371,8 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         case OptFormat:
             opt.format = v;
-            if (v != "text" && v != "csv" && v != "json" && v != "geojson")
-                Fail("--format is text, csv, json or geojson");
+            if (!ts::FindFormat(v))
+                Fail("--format is " + ts::FormatNames());
             break;
         case OptSort:
             opt.sort = v;
@@ -434,8 +425,10 @@ void CheckOptions(Options& opt) {
         Fail("--sort distance is for near and near-place");
     if (opt.report && (opt.format != "text" || !opt.sort.empty()))
         Fail("--report writes the report as it is: no --format or --sort with it");
-    if (opt.format == "geojson" && kind.rfind("county", 0) == 0 && kind != "county-cities")
-        Fail("county searches have no positions for GeoJSON; use csv or json");
+    const ts::FormatInfo* format = ts::FindFormat(opt.format);
+    if (format->PlacesOnly && kind.rfind("county", 0) == 0 && kind != "county-cities")
+        Fail(std::string("county searches have no positions for ") + format->Title +
+             "; use csv or json");
 }
 
 // One run of the finder: the query it builds, the sink, what the report says.
@@ -449,6 +442,8 @@ struct FinderRun {
     bool allStates[ts::StateCount + 1] = {};
 
     explicit FinderRun(const Options& o) : opt(o), sink(o) {
+        sink.shape.Cp437 = opt.cp437;
+        sink.shape.ToTerminal = opt.toTerminal;
         q.Scheme = opt.scheme;
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
@@ -500,6 +495,8 @@ void RunNear(FinderRun& run) {
     run.q.SearchKey = lon;
     ts::PrepareQuery(run.q);
     ts::AimAtCoordinates(run.q, lat, lon, radius);
+    run.sink.shape.Near = true;
+    run.sink.shape.From = {ts::DecimalOfDdmmss(lat, true), ts::DecimalOfDdmmss(lon, false)};
     run.report.SearchText = run.q.SearchKey;
     run.report.ProximityCaption = run.q.ProximityCaption;
     SearchStates(run, run.allStates);
@@ -551,6 +548,9 @@ void RunNearPlace(FinderRun& run) {
     SearchStates(run, run.flags);
     run.sink.numbered = false;
     ts::AimAtPlace(run.q, PickCentre(run, name), name, radius);
+    const ts::DecodedPosition centre = ts::DecodePosition(run.q.CentrePlace.Position);
+    run.sink.shape.Near = true;
+    run.sink.shape.From = {centre.Latitude, centre.Longitude};
     run.report.SearchText = name;
     run.report.ProximityCaption = run.q.ProximityCaption;
     run.sink.found = 0;
@@ -603,6 +603,7 @@ void RunNamed(FinderRun& run) {
     if (name.empty())
         Fail("the name is empty");
     run.q.SearchType = type;
+    run.sink.shape.Places = type < ts::CountyExact;
     run.q.SearchKey = ts::UpperAz(name);
     ts::PrepareQuery(run.q);
     run.report.SearchText = name;
@@ -678,9 +679,7 @@ int main(int argc, char** argv) {
         RunNamed(run);
     if (opt.report)
         WriteReportOut(run);
-    if (run.sink.Collecting())
-        WriteCollected(opt, run.q.SearchType, run.q.CoordinateText, run.sink.collected);
-    run.sink.Flush();
+    run.sink.Close(run.q.SearchType >= ts::CountyExact);
     ReportMissingStates(run.sink.missing);
     return FinishOutput(run.sink.found > 0 ? 0 : 1);
 }

@@ -93,4 +93,37 @@ TEST(ParallelSearch, PackedRecordsReadBack) {
     EXPECT_EQ(back.Position, nullptr);
 }
 
+// Every text field of the record list comes back from keeping, viewing and
+// packing, each field filled with a text of its own: a field the list
+// names but one of them forgets fails here.
+TEST(ParallelSearch, EveryFieldSurvivesKeepViewAndPacking) {
+    const StateRef co{"CO", "Colorado"};
+    const uint8_t position[PositionBytes] = {39, 44, 25, 104, 59, 3};
+    std::vector<std::string> texts;
+    ForEachTextField([&](const char* name, auto, auto) { texts.push_back(std::string(name) + "!"); });
+    MatchRecord r;
+    r.State = &co;
+    r.Position = position;
+    size_t i = 0;
+    ForEachTextField([&](const char*, auto view, auto) { r.*view = texts[i++]; });
+    const StoredMatch kept = Keep(r);
+    const MatchRecord viewed = View(kept);
+    std::string bytes;
+    PackRecord(bytes, r);
+    MatchRecord back;
+    EXPECT_EQ(UnpackRecord(bytes, 0, &co, back), bytes.size());
+    i = 0;
+    ForEachTextField([&](const char* name, auto view, auto own) {
+        EXPECT_EQ(kept.*own, texts[i]) << name;
+        EXPECT_EQ(viewed.*view, texts[i]) << name;
+        EXPECT_EQ(back.*view, texts[i]) << name;
+        ++i;
+    });
+    EXPECT_EQ(std::vector<uint8_t>(kept.Position, kept.Position + PositionBytes),
+              std::vector<uint8_t>(position, position + PositionBytes));
+    EXPECT_EQ(std::vector<uint8_t>(back.Position, back.Position + PositionBytes),
+              std::vector<uint8_t>(position, position + PositionBytes));
+    EXPECT_EQ(kept.State.abbreviation, "CO");
+}
+
 }  // namespace ts

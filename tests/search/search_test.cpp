@@ -115,6 +115,31 @@ TEST(MatchLines, PlaceLineLayout) {
     EXPECT_EQ(CountyLine(Alabama, "Baldwin").find("Baldwin"), 17u);
 }
 
+// The one decoder of the position bytes: the degrees, minutes and seconds
+// as stored, decimal degrees north and east (beyond 180 west is east), and
+// the CoordinateText made from the same decoding.
+TEST(MatchLines, PositionsDecodeOnce) {
+    const struct {
+        uint8_t bytes[PositionBytes];
+        double latitude, longitude;
+        const char* text;
+    } cases[] = {
+        {{40, 30, 5, 105, 2, 59}, 40.50139, -105.04972, "403005N 1050259W"},
+        {{9, 5, 7, 75, 0, 0}, 9.08528, -75.0, "090507N 0750000W"},
+        {{0, 0, 0, 0, 0, 0}, 0, 0, "000000N 0000000W"},
+        {{13, 28, 0, 215, 15, 0}, 13.46667, 144.75, "132800N 2151500W"},
+        {{51, 52, 48, 180, 0, 0}, 51.88, -180.0, "515248N 1800000W"},
+    };
+    for (const auto& c : cases) {
+        const DecodedPosition p = DecodePosition(c.bytes);
+        EXPECT_NEAR(p.Latitude, c.latitude, 5e-6) << c.text;
+        EXPECT_NEAR(p.Longitude, c.longitude, 5e-6) << c.text;
+        EXPECT_EQ(FormatCoordinates(c.bytes), c.text);
+        EXPECT_EQ(LatitudeText(p) + " " + LongitudeText(p), c.text);
+        EXPECT_EQ(p.LongitudeDegrees, c.bytes[3]);
+    }
+}
+
 // Missing, empty and damaged files give the not-found line and no match.
 TEST(SearchStateFile, NotFoundLines) {
     TempDir dir;

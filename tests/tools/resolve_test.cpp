@@ -53,8 +53,8 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end =
 std::string FirstCandidate(const ResolvedPlace& a) {
     if (a.candidates.empty())
         return "";
-    const FoundRecord r = FoundFrom(View(a.candidates[0]));
-    return r.state + " " + r.name + " / " + r.county;
+    const MatchRecord v = View(a.candidates[0]);
+    return v.State->abbreviation + " " + ShownName(v) + " / " + ShownCounty(v);
 }
 
 }  // namespace
@@ -332,9 +332,9 @@ TEST(Nearest, EqualsBruteForce) {
         double lat = 0, lon = 0;
         bool Matched(const MatchRecord& r) override {
             if (r.Kind == MatchKind::Place) {
-                double a = 0, o = 0;
-                DecimalDegrees(r.Position, a, o);
-                all.push_back({Keep(r), GreatCircleMiles(lat, lon, a, o), state, ++ordinal});
+                const DecodedPosition p = DecodePosition(r.Position);
+                all.push_back({Keep(r), GreatCircleMiles(lat, lon, p.Latitude, p.Longitude),
+                               state, ++ordinal});
             }
             return true;
         }
