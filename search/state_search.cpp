@@ -638,10 +638,6 @@ bool NameMatches(const SearchQuery& q, std::string_view name) {
 
 namespace {
 
-std::string CaptionHead(int radius) {
-    return "Cities within " + Digits(radius) + " miles of ";
-}
-
 void AimAt(SearchQuery& q, std::string coordinateText, int radius) {
     q.SearchType = CitiesNear;
     q.CoordinateText = std::move(coordinateText);
@@ -655,23 +651,13 @@ void AimAt(SearchQuery& q, std::string coordinateText, int radius) {
 void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_view longitude,
                       int radius) {
     AimAt(q, std::string(latitude) + "N " + std::string(longitude) + "W", radius);
-    q.ProximityCaption = CaptionHead(radius) + q.CoordinateText;
     q.HasCentrePlace = false;
 }
 
-void AimAtPlace(SearchQuery& q, const StoredMatch& place, std::string_view searchText, int radius) {
+void AimAtPlace(SearchQuery& q, const StoredMatch& place, int radius) {
     AimAt(q, FormatCoordinates(place.Position), radius);
-    q.ProximityCaption = CaptionBeforeCentre(searchText, radius) + place.State.abbreviation;
     q.HasCentrePlace = true;
     q.CentrePlace = place;
-}
-
-std::string CaptionBeforeCentre(std::string_view searchText, int radius) {
-    return CaptionWithoutCentre(searchText, radius) + ", ";
-}
-
-std::string CaptionWithoutCentre(std::string_view searchText, int radius) {
-    return CaptionHead(radius) + std::string(searchText);
 }
 
 bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& table) {

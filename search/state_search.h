@@ -33,14 +33,13 @@ struct SearchQuery {
     bool KeyFoldsToItself = false;
     // The folded key's codes under the scheme.
     std::vector<std::string> FoldedCodes;
-    // SearchType 5: the centre, its box, the radius and what the captions
-    // and the report say of them; made by AimAtCoordinates or AimAtPlace.
+    // SearchType 5: the centre, its box and the radius; made by
+    // AimAtCoordinates or AimAtPlace.
     SearchCenter Center;
     SearchBox Box;
     int SearchRadius = 0;
     int RadiusSquared = 0;
     std::string CoordinateText;  // ddmmssN dddmmssW
-    std::string ProximityCaption;
     // Around a named place: the chosen place, shown first, which the
     // distance search does not post a second time.
     bool HasCentrePlace = false;
@@ -63,12 +62,8 @@ void PrepareQuery(SearchQuery& q);
 // typed coordinates (normalised: 6 digits latitude, 7 longitude):
 void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_view longitude,
                       int radius);
-// Around a place the user chose among those named searchText:
-void AimAtPlace(SearchQuery& q, const StoredMatch& place, std::string_view searchText, int radius);
-// The caption while the places named searchText are looked for, and when
-// none is found.
-std::string CaptionBeforeCentre(std::string_view searchText, int radius);
-std::string CaptionWithoutCentre(std::string_view searchText, int radius);
+// Around a place the user chose:
+void AimAtPlace(SearchQuery& q, const StoredMatch& place, int radius);
 
 // How a run over the chosen states ended.
 struct SearchTotals {

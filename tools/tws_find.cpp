@@ -498,7 +498,7 @@ void RunNear(FinderRun& run) {
     run.sink.shape.Near = true;
     run.sink.shape.From = {ts::DecimalOfDdmmss(lat, true), ts::DecimalOfDdmmss(lon, false)};
     run.report.SearchText = run.q.SearchKey;
-    run.report.ProximityCaption = run.q.ProximityCaption;
+    run.report.ProximityCaption = ts::CaptionAroundCoordinates(run.q.CoordinateText, radius);
     SearchStates(run, run.allStates);
     if (run.sink.found == 0)
         SayWhenOutsideEveryState(run.q.Box, run.opt.dir,
@@ -547,12 +547,13 @@ void RunNearPlace(FinderRun& run) {
     run.sink.numbered = true;
     SearchStates(run, run.flags);
     run.sink.numbered = false;
-    ts::AimAtPlace(run.q, PickCentre(run, name), name, radius);
+    const ts::StoredMatch& chosen = PickCentre(run, name);
+    ts::AimAtPlace(run.q, chosen, radius);
     const ts::DecodedPosition centre = ts::DecodePosition(run.q.CentrePlace.Position);
     run.sink.shape.Near = true;
     run.sink.shape.From = {centre.Latitude, centre.Longitude};
     run.report.SearchText = name;
-    run.report.ProximityCaption = run.q.ProximityCaption;
+    run.report.ProximityCaption = ts::CaptionAroundPlace(name, radius, chosen.State);
     run.sink.found = 0;
     if (run.sink.Matched(ts::View(run.q.CentrePlace)))
         SearchStates(run, run.allStates);

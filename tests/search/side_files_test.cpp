@@ -123,7 +123,7 @@ TEST(SideFiles, AroundAPlaceNamedByItsVariant) {
     SearchQuery q;
     q.SearchKey = "x";
     PrepareQuery(q);
-    AimAtPlace(q, first.records[0], "Steitztown", 10);
+    AimAtPlace(q, first.records[0], 10);
     EXPECT_EQ(q.CoordinateText, "402027N 0762441W");
     EngineState engine;
     CollectSink around;
