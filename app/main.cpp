@@ -19,20 +19,28 @@ const char* const Usage =
     "usage: townscope [-d DIR] [--soundex classic|nara|dm] [M]\n"
     "       townscope --help | --version\n"
     "Townscope Explorer: a full-screen gazetteer of the places of the 50 states.\n"
-    "  M            the monochrome colour list (so does NO_COLOR)\n"
-    "  -d, --data DIR  read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA,\n"
-    "               the current directory when it holds one, $XDG_DATA_HOME/townscope,\n"
-    "               then the townscope folder of each of $XDG_DATA_DIRS\n"
-    "               (/usr/local/share:/usr/share)\n"
-    "  --soundex S  the sound code of the sounds-like searches: classic (the\n"
-    "               program's own, the default), nara (the National Archives'\n"
-    "               census Soundex) or dm (Daitch-Mokotoff); so does TOWNSCOPE_SOUNDEX\n"
-    "  TOWNSCOPE_PRINTER  where Alt+P prints: a device or file, |command, or empty for lp\n";
+    "  M                     the monochrome colour list (so does NO_COLOR)\n"
+    "Options:\n";
 
+const char* const Environment =
+    "Environment:\n"
+    "  TOWNSCOPE_PRINTER     where Alt+P prints: a device or file, |command, or empty\n"
+    "                        for lp\n"
+    "  TOWNSCOPE_SOUNDEX     the sound code, as --soundex gives it\n";
+
+// The options by name; --help shows them in this order.
 enum OptionId { OptData = 1, OptHelp, OptVersion, OptSoundex };
 const std::vector<ts::OptionSpec> OptionTable = {
-    {"data", 'd', true, OptData}, {"help", 'h', false, OptHelp}, {"version", 'V', false, OptVersion},
-    {"soundex", 0, true, OptSoundex}};
+    {"data", 'd', true, OptData, "DIR",
+     "read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA, the current "
+     "directory when it holds one, $XDG_DATA_HOME/townscope, then the townscope folder of "
+     "each of $XDG_DATA_DIRS (/usr/local/share:/usr/share)"},
+    {"soundex", 0, true, OptSoundex, "S",
+     "the sound code of the sounds-like searches: @ (classic, the program's own, is the "
+     "default; nara the National Archives' census Soundex, dm Daitch-Mokotoff)",
+     [] { return std::vector<std::string>{"classic", "nara", "dm"}; }},
+    {"help", 'h', false, OptHelp, nullptr, "this help"},
+    {"version", 'V', false, OptVersion, nullptr, "the version and the licence"}};
 
 [[noreturn]] void UsageError(const std::string& what) {
     std::fprintf(stderr, "townscope: %s (see townscope --help)\n", what.c_str());
@@ -52,6 +60,8 @@ int main(int argc, char** argv) {
     for (const ts::GivenOption& o : line.options) {
         if (o.id == OptHelp) {
             std::fputs(Usage, stdout);
+            std::fputs(ts::OptionsHelp(OptionTable).c_str(), stdout);
+            std::fputs(Environment, stdout);
             return 0;
         }
         if (o.id == OptVersion) {

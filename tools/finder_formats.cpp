@@ -443,16 +443,6 @@ const FormatInfo* FindFormat(std::string_view name) {
     return nullptr;
 }
 
-std::string FormatNames(const char* lastJoin) {
-    std::string out;
-    for (size_t i = 0; i < Formats.size(); ++i) {
-        if (i > 0)
-            out += i + 1 == Formats.size() ? std::string(" ") + lastJoin + " " : ", ";
-        out += Formats[i].Name;
-    }
-    return out;
-}
-
 std::string Written(const std::string& format, const FormatShape& shape,
                     const std::vector<StoredMatch>& records) {
     const FormatInfo* f = FindFormat(format);

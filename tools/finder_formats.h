@@ -121,8 +121,6 @@ struct FormatInfo {
 };
 extern const std::vector<FormatInfo> Formats;
 const FormatInfo* FindFormat(std::string_view name);
-// "text, csv, json, ..." for messages and --help.
-std::string FormatNames(const char* lastJoin = "or");
 
 // A whole list of records in one format, as a writer streams it.
 std::string Written(const std::string& format, const FormatShape& shape,

@@ -26,13 +26,12 @@
 
 namespace {
 
-const char* const Usage =
+const char* const Synopsis =
     "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] FILE...\n"
     "Builds one state file (TWS.XX) per state from GNIS pipe-delimited text\n"
-    "(DomesticNames or NationalFile layout). FILE - reads standard input.\n"
-    "  -o DIR          write the files into DIR (created if missing; default .)\n"
-    "  --class NAME    keep rows of this feature class (default Populated Place)\n"
-    "  --all-classes   keep every row\n";
+    "(DomesticNames or NationalFile layout), a .gz or a .zip of them, and AllNames\n"
+    "files for the variant names. FILE - reads standard input.\n"
+    "Options:\n";
 
 struct Counts {
     long long rows = 0, kept = 0, otherClass = 0, notState = 0, noPosition = 0, malformed = 0;
@@ -60,17 +59,25 @@ struct BuildOptions {
     std::vector<std::string> files;
 };
 
-[[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "tws-build: %s\n%s", what.c_str(), Usage);
-    std::exit(2);
+// The options by name; --help shows them in this order.
+enum OptionId { OptOut = 1, OptClass, OptAllClasses, OptHelp, OptVersion };
+const std::vector<ts::OptionSpec> OptionTable = {
+    {"output", 'o', true, OptOut, "DIR",
+     "write the files into DIR (created if missing; default .)"},
+    {"class", 0, true, OptClass, "NAME",
+     "keep rows of this feature class (default Populated Place); repeatable"},
+    {"all-classes", 0, false, OptAllClasses, nullptr, "keep every row"},
+    {"help", 'h', false, OptHelp, nullptr, "this help"},
+    {"version", 'V', false, OptVersion, nullptr, "the version and the licence"}};
+
+std::string Usage() {
+    return Synopsis + ts::OptionsHelp(OptionTable);
 }
 
-enum OptionId { OptOut = 1, OptClass, OptAllClasses, OptHelp, OptVersion };
-const std::vector<ts::OptionSpec> OptionTable = {{"output", 'o', true, OptOut},
-                                                 {"class", 0, true, OptClass},
-                                                 {"all-classes", 0, false, OptAllClasses},
-                                                 {"help", 'h', false, OptHelp},
-                                                 {"version", 'V', false, OptVersion}};
+[[noreturn]] void UsageError(const std::string& what) {
+    std::fprintf(stderr, "tws-build: %s\n%s", what.c_str(), Usage().c_str());
+    std::exit(2);
+}
 
 BuildOptions ReadOptions(int argc, char** argv) {
     const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
@@ -84,7 +91,7 @@ BuildOptions ReadOptions(int argc, char** argv) {
     bool classGiven = false;
     for (const ts::GivenOption& o : line.options) {
         switch (o.id) {
-            case OptHelp: std::fputs(Usage, stdout); std::exit(0);
+            case OptHelp: std::fputs(Usage().c_str(), stdout); std::exit(0);
             case OptVersion:
                 std::printf("tws-build %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
                 std::exit(0);
@@ -101,7 +108,7 @@ BuildOptions ReadOptions(int argc, char** argv) {
     }
     opt.files = line.words;
     if (opt.files.empty()) {
-        std::fputs(Usage, stderr);
+        std::fputs(Usage().c_str(), stderr);
         std::exit(2);
     }
     return opt;

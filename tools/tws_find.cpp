@@ -47,18 +47,10 @@ const char* const Usage =
     "                [--report] [--cp437] near-place NAME RADIUS\n"
     "       tws-find [-d DIR] [--format csv|json] [--gedcom-out OUT] resolve FILE\n"
     "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
+    "       tws-find [--soundex S] code NAME...\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
-    "STATES: comma-separated abbreviations, or all, union, confederate, colonies, east, west\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
-    "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
-    "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
-    "-j N: N states searched at a time (default: the processors); the output is the same\n"
-    "--format text (the lines), csv, json or geojson; --sort distance (near searches), name or "
-    "state\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
-    "-d DIR (or --data DIR): the state files' directory; otherwise TOWNSCOPE_DATA, the current\n"
-    "directory when it holds one, $XDG_DATA_HOME/townscope, each townscope folder of\n"
-    "$XDG_DATA_DIRS (/usr/local/share:/usr/share).\n"
     "Exit status: 0 something found, 1 nothing found, 2 usage or input error.\n";
 
 const char* const Examples =
@@ -68,6 +60,17 @@ const char* const Examples =
     "  tws-find --format csv --sort distance near 39.7403 -104.9842 15\n"
     "  tws-find --format geojson -s co city-partial ville > ville.geojson\n"
     "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n";
+
+// The state groups -s takes, in the order of their masks from the second.
+std::vector<std::string> StateGroupWords() {
+    return {"all", "union", "confederate", "colonies", "east", "west"};
+}
+
+std::vector<std::string> FormatWords() {
+    std::vector<std::string> names;
+    for (const ts::FormatInfo& f : ts::Formats) names.push_back(f.Name);
+    return names;
+}
 
 struct Options {
     std::string dir;  // empty: the data-directory order
@@ -217,17 +220,13 @@ struct FinderSink : ts::MatchSink {
 };
 
 void ChooseStates(const std::string& choice, bool flags[ts::StateCount + 1]) {
-    static const struct {
-        const char* name;
-        int group;
-    } groups[] = {{"all", 2},      {"union", 3}, {"confederate", 4},
-                  {"colonies", 5}, {"east", 6},  {"west", 7}};
+    const std::vector<std::string> groups = StateGroupWords();
     const std::string lower = ts::LowerAz(choice);
     for (int i = 1; i <= ts::StateCount; ++i) flags[i] = false;
-    for (const auto& g : groups)
-        if (lower == g.name) {
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (lower == groups[g]) {
             for (int i = 1; i <= ts::StateCount; ++i)
-                flags[i] = ts::StateGroupMask[g.group][i - 1] == '1';
+                flags[i] = ts::StateGroupMask[g + 2][i - 1] == '1';
             return;
         }
     size_t start = 0;
@@ -335,18 +334,44 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
                      typed.c_str());
 }
 
-// The options by name, read the GNU way.
+// The options by name, read the GNU way; --help shows them in this order.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
                 OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy };
 const std::vector<ts::OptionSpec> OptionTable = {
-    {"data", 'd', true, OptData},       {"states", 's', true, OptStates},
-    {"limit", 0, true, OptLimit},       {"pick", 0, true, OptPick},
-    {"format", 0, true, OptFormat},     {"sort", 0, true, OptSort},
-    {"jobs", 'j', true, OptJobs},       {"report", 0, false, OptReport},
-    {"cp437", 0, false, OptCp437},      {"help", 'h', false, OptHelp},
-    {"version", 'V', false, OptVersion}, {"soundex", 0, true, OptSoundex},
-    {"gedcom-out", 0, true, OptGedcomOut}, {"class", 0, true, OptClass},
-    {"fuzzy", 0, false, OptFuzzy}};
+    {"data", 'd', true, OptData, "DIR",
+     "the state files' directory; otherwise TOWNSCOPE_DATA, the current directory when it "
+     "holds one, $XDG_DATA_HOME/townscope, each townscope folder of $XDG_DATA_DIRS "
+     "(/usr/local/share:/usr/share)"},
+    {"states", 's', true, OptStates, "STATES",
+     "the states searched: abbreviations separated by commas (co,nm), or a group: @ "
+     "(the default all)",
+     StateGroupWords},
+    {"format", 0, true, OptFormat, "F", "how the records are written: @ (the default text)",
+     FormatWords},
+    {"sort", 0, true, OptSort, "K",
+     "the records sorted by @ (distance around a centre only)",
+     [] { return std::vector<std::string>{"distance", "name", "state"}; }},
+    {"limit", 0, true, OptLimit, "N",
+     "at most N lines or records (from 1); without --sort the search ends at the Nth"},
+    {"pick", 0, true, OptPick, "N", "near-place: the Nth place of the name as the centre"},
+    {"class", 0, true, OptClass, "NAME",
+     "only places of this GNIS feature class (any case, repeatable), as the TWS.XX.ids files "
+     "give it; a place without a class is left out"},
+    {"fuzzy", 0, false, OptFuzzy, nullptr,
+     "when city or county finds nothing, its near misses are the results"},
+    {"report", 0, false, OptReport, nullptr,
+     "the report exactly as the results browser saves it"},
+    {"cp437", 0, false, OptCp437, nullptr,
+     "the state files' code page 437 bytes as they are (on a terminal, their control bytes "
+     "as glyphs)"},
+    {"soundex", 0, true, OptSoundex, "S", "the sound code of the sounds-like searches: @",
+     [] { return std::vector<std::string>{"classic", "nara", "dm"}; }},
+    {"jobs", 'j', true, OptJobs, "N",
+     "N states searched at a time (default: the processors); the output is the same"},
+    {"gedcom-out", 0, true, OptGedcomOut, "OUT",
+     "resolve: a copy of the GEDCOM file with the positions of the places resolved"},
+    {"help", 'h', false, OptHelp, nullptr, "this help"},
+    {"version", 'V', false, OptVersion, nullptr, "the version and the licence"}};
 
 // One option into the options; --help and --version end the program here.
 void TakeOption(Options& opt, const ts::GivenOption& o) {
@@ -354,6 +379,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
     switch (o.id) {
         case OptHelp:
             WriteOut(Usage);
+            WriteOut("Options:\n" + ts::OptionsHelp(OptionTable));
             WriteOut(Examples);
             std::exit(FinishOutput(0));
         case OptVersion:
@@ -372,12 +398,12 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
         case OptFormat:
             opt.format = v;
             if (!ts::FindFormat(v))
-                Fail("--format is " + ts::FormatNames());
+                Fail("--format is " + ts::JoinedWords(FormatWords()));
             break;
         case OptSort:
             opt.sort = v;
-            if (v != "distance" && v != "name" && v != "state")
-                Fail("--sort is distance, name or state");
+            if (!ts::AmongWords(ts::OptionById(OptionTable, OptSort), v))
+                Fail("--sort is " + ts::JoinedWords(ts::OptionById(OptionTable, OptSort).words()));
             break;
         case OptJobs: {
             long long j = 0;

@@ -321,14 +321,11 @@ TEST(FinderFormats, FieldsOfAPlace) {
     EXPECT_EQ(cut["county"], std::string(30, 'B'));
 }
 
-// The formats table names each format once, and the message lists them all.
+// The formats table names each format once; a name it lacks is none.
 TEST(FinderFormats, FormatsByName) {
-    for (const FormatInfo& f : Formats) {
-        EXPECT_EQ(FindFormat(f.Name), &f);
-        EXPECT_NE(FormatNames().find(f.Name), std::string::npos);
-    }
+    for (const FormatInfo& f : Formats) EXPECT_EQ(FindFormat(f.Name), &f);
     EXPECT_EQ(FindFormat("xml"), nullptr);
-    EXPECT_EQ(FormatNames(), "text, csv, json, ndjson or geojson");
+    EXPECT_EQ(FindFormat(""), nullptr);
 }
 
 }  // namespace ts
