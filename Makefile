@@ -81,7 +81,8 @@ test-scalar: check-test-deps
 	cmake --build $(SCALAR_BUILD) -j $(JOBS)
 	cd $(SCALAR_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# clang++ with warnings as errors, then the suite; g++ with warnings as errors too.
+# clang++ with warnings as errors, then the suite; g++ with warnings as errors
+# too, in the default build and in release builds at -O2 and -O3.
 CLANG_BUILD ?= build-clang
 WERROR_BUILD ?= build-werror
 test-clang: check-test-deps
@@ -91,6 +92,12 @@ test-clang: check-test-deps
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(WERROR_BUILD) -DTOWNSCOPE_WERROR=ON
 	cmake --build $(WERROR_BUILD) -j $(JOBS)
+	@# The release builds at -O2 and -O3: the optimiser's warnings (-Wrestrict and
+	@# the like) show only there.
+	cmake -S . -B $(WERROR_BUILD)-O2 -DTOWNSCOPE_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+	cmake --build $(WERROR_BUILD)-O2 -j $(JOBS)
+	cmake -S . -B $(WERROR_BUILD)-O3 -DTOWNSCOPE_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
+	cmake --build $(WERROR_BUILD)-O3 -j $(JOBS)
 	@# The fuzz targets are built, not run, so that they keep up with the code.
 	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD)-fuzz -DTOWNSCOPE_FUZZ=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(CLANG_BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
@@ -150,7 +157,7 @@ bench: $(BUILD)/townscope data $(NATIONAL)/.built
 
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files
+FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files fuzz_gedcom
 
 fuzz: check-deps
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: sudo apt-get install -y clang"; exit 1; }
@@ -164,4 +171,4 @@ fuzz: check-deps
 	done
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(SCALAR_BUILD) $(CLANG_BUILD) $(CLANG_BUILD)-fuzz $(WERROR_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(SCALAR_BUILD) $(CLANG_BUILD) $(CLANG_BUILD)-fuzz $(WERROR_BUILD) $(WERROR_BUILD)-O2 $(WERROR_BUILD)-O3

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/colour_lists.h"
+#include "search/offered_states.h"
 
 namespace ts {
 
@@ -10,6 +11,7 @@ void StartProgram(Program& p, const std::string& commandTail) {
     HideCursor(p.con.screen);
     TitleScreen(p);
     LoadTables(p.tab);
+    OfferStates(p.tab, [&](int state) { return StateOffered(p.run.DataDirectory, state); });
     WaitKey(p.con);
 }
 

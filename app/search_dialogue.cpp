@@ -147,7 +147,7 @@ void SetNounAndQualifier(DialogueState& d) {
 
 int TickedStates(const Tables& tab) {
     int n = 0;
-    for (int i = 1; i <= StateCount; ++i)
+    for (int i = 1; i <= tab.StateListCount; ++i)
         if (tab.SearchFlags[i])
             ++n;
     return n;
@@ -285,7 +285,7 @@ Step CityEntryStep(Program& p) {
         return Step::BasisMenu;
     }
     d.SavedName = d.SearchText;
-    p.menu.GroupMask = std::string(StateCount, '0');
+    p.menu.GroupMask = std::string(StateTableSize, '0');
     return Step::RadiusEntry;
 }
 
@@ -320,7 +320,7 @@ Step LongitudeEntryStep(Program& p) {
     d.LongitudeText = NormaliseCoordinate(d.SearchText, 7);
     d.SearchText = d.LongitudeText;
     Show(con, std::string(42, ' '), FormatLineAt, WorkArea);
-    p.menu.GroupMask = std::string(StateCount, '1');
+    p.menu.GroupMask = std::string(StateTableSize, '1');
     return Step::RadiusEntry;
 }
 
@@ -383,10 +383,11 @@ Step StateListStep(Program& p) {
     Show(con, " State List ", at.caption, MenuBox);
     for (;;) {
         int sel = 1;
-        ListPainter(con, tab.StateDisplayName, at.listLeft, at.listWidth, 18, 1, 1, StateCount);
+        ListPainter(con, tab.StateDisplayName, at.listLeft, at.listWidth, 18, 1, 1,
+                    tab.StateListCount);
         SelectedLine(con, tab, p.menu);
         MenuPicker(con, tab, p.menu,
-                   {StateCount, 1, at.lastRow, at.listLeft, at.listWidth,
+                   {tab.StateListCount, 1, at.lastRow, at.listLeft, at.listWidth,
                     d.Query.SearchType == CitiesNear},
                    tab.StateDisplayName, sel);
         if (con.LastKey == KeyEsc)

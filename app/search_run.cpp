@@ -141,7 +141,7 @@ void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
     RunState& run = p.run;
     std::vector<StateRef> states;
     std::vector<int> indexes;
-    for (int i = 1; i <= StateCount; ++i)
+    for (int i = 1; i <= p.tab.StateListCount; ++i)
         if (p.tab.SearchFlags[i]) {
             states.push_back({p.tab.StateAbbreviation[i], StateName(p.tab, i)});
             indexes.push_back(i);
@@ -185,7 +185,7 @@ bool AimAtChosenPlace(Program& p, SearchQuery& q) {
     d.CoordinateText = q.CoordinateText;
     d.Query.Center = q.Center;
     d.Query.Box = q.Box;
-    for (int i = 1; i <= StateCount; ++i) p.tab.SearchFlags[i] = -1;
+    for (int i = 1; i <= p.tab.StateListCount; ++i) p.tab.SearchFlags[i] = -1;
     return true;
 }
 

@@ -49,7 +49,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
 std::string Numbered(const std::string& name, long long copy, size_t width) {
     if (copy == 0)
         return name.substr(0, width);
-    const std::string suffix = " " + std::to_string(copy);
+    std::string suffix(1, ' ');
+    suffix += std::to_string(copy);
     const size_t keep = std::min(name.size(), width > suffix.size() ? width - suffix.size() : 0);
     std::string base = name.substr(0, keep);
     // Never half a UTF-8 letter.

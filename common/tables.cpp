@@ -58,8 +58,23 @@ void LoadTables(Tables& t) {
     for (int state = 1; state <= StateCount; ++state) {
         t.StateDisplayName[state] = TwoBlanks + StateNames[state];
         t.StateAbbreviation[state] = StateAbbreviations[state];
+        t.StateIndex[state] = state;
     }
+    t.StateListCount = StateCount;
     LoadTypeDescriptions(t);
+}
+
+void OfferStates(Tables& t, const std::function<bool(int)>& offered) {
+    int k = StateCount;
+    for (int state = StateCount + 1; state <= StateTableSize; ++state)
+        if (offered(state)) {
+            ++k;
+            t.StateDisplayName[k] = TwoBlanks + StateShortNames[state];
+            t.StateAbbreviation[k] = StateAbbreviations[state];
+            t.StateIndex[k] = state;
+            t.TickFlags[k] = t.SearchFlags[k] = 0;
+        }
+    t.StateListCount = k;
 }
 
 std::string StateName(const Tables& t, int state) {

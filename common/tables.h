@@ -16,11 +16,15 @@ struct Tables {
     std::string TypeDescriptions[9];
     std::string SearchBasisName[3];
     std::string StateGroupName[8];
-    // Display names carry a two-character prefix: the check mark cell and a blank.
-    std::string StateDisplayName[StateCount + 1];
-    std::string StateAbbreviation[StateCount + 1];
-    int16_t TickFlags[StateCount + 1] = {0};
-    int16_t SearchFlags[StateCount + 1] = {0};
+    // The entries the State List offers, 1 to StateListCount: the 50, then
+    // those of DC and the territories that OfferStates added. Display names
+    // carry a two-character prefix: the check mark cell and a blank.
+    int StateListCount = StateCount;
+    std::string StateDisplayName[StateTableSize + 1];
+    std::string StateAbbreviation[StateTableSize + 1];
+    int StateIndex[StateTableSize + 1] = {0};  // the StateTable index of each entry
+    int16_t TickFlags[StateTableSize + 1] = {0};
+    int16_t SearchFlags[StateTableSize + 1] = {0};
 };
 
 extern const std::string TwoBlanks;
@@ -33,6 +37,9 @@ void SplitList(std::string_view list, int count,
 // Splits every fixed list into its table (the start-up of the tables).
 void LoadTables(Tables& t);
 void LoadTypeDescriptions(Tables& t);
+// Adds to the State List, after the 50 and in table order, each of DC and
+// the territories that offered(index) says the data holds.
+void OfferStates(Tables& t, const std::function<bool(int)>& offered);
 
 // The state's name without its prefix.
 std::string StateName(const Tables& t, int state);

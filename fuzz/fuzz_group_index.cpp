@@ -68,7 +68,7 @@ bool ReaderAfter(ts::FileSource& f, ts::RecordReader& r, const std::string& path
         return false;
     ts::StartReader(r, f);
     ts::Record rec;
-    const int16_t counties = static_cast<int16_t>(header[0] | (header[1] << 8));
+    const int counties = ts::CountyCountOf(static_cast<uint16_t>(header[0] | (header[1] << 8)));
     for (int i = 0; i < counties; ++i)
         if (!ts::ReadRecord(r, rec))
             return false;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ts::SetSearchCenter(text, size % 98 + 2, c, b);
     if (size >= 6) {
         const uint8_t* bytes = data;
-        (void)ts::WithinRadius(bytes, c, 9801);
+        (void)ts::WithinRadius(bytes, c, b, 9801);
     }
     return 0;
 }

@@ -55,7 +55,7 @@ const char* StateFileAt(const OutputState& out, const SaveTarget& target) {
     SaveTarget data;
     int ignored = 0;
     const bool resolved = ResolveSaveTarget(out.DataDirectory, data, ignored) == 0;
-    for (int i = 1; i <= StateCount; ++i) {
+    for (int i = 1; i <= StateTableSize; ++i) {
         const std::string name = std::string("/TWS.") + StateAbbreviations[i];
         // The same path with links resolved, or the same file by another name.
         if ((resolved && target.path == data.path + name) ||

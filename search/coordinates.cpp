@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/text.h"
+#include "search/state_file_format.h"
 
 namespace ts {
 
@@ -65,25 +67,61 @@ int RoundedMinutes(int degrees, int minutes, int seconds) {
     return degrees * 60 + minutes;
 }
 
+int LatitudeMinutes(const uint8_t* b) {
+    const int minutes = RoundedMinutes(b[0] & ~SouthLatitudeBit, b[1], b[2]);
+    return (b[0] & SouthLatitudeBit) != 0 ? -minutes : minutes;
+}
+
+namespace {
+
+constexpr double EarthRadiusMiles = 3958.8;
+constexpr double Pi = 3.14159265358979323846;
+// A minute of arc along a meridian: 1.1515 miles.
+constexpr double MilesPerMinute = EarthRadiusMiles * Pi / (180.0 * 60.0);
+
+double Radians(double d) {
+    return d * Pi / 180.0;
+}
+
+// The half height and half width of the box, in minutes. The box holds every
+// place within the radius: the great-circle reach, plus a minute for the
+// centre and the places being rounded to whole minutes, and never less than
+// the reach of the older flat test (radius minutes up and down, radius over
+// the latitude factor of its northern edge east and west).
+void BoxReach(int centreLatitude, int searchRadius, int& halfHeight, int& halfWidth) {
+    halfHeight = std::max(searchRadius,
+                          static_cast<int>(std::ceil(searchRadius / MilesPerMinute + 1.0)));
+    // The edge nearer a pole: the northern one north of the equator.
+    const int north = std::abs(centreLatitude) + halfHeight;
+    const double factor = (90.0 - north / 60.0) / 90.0;
+    const double cosine = std::cos(Radians(std::min(north, 89 * 60) / 60.0));
+    const double flat = factor > 0 ? searchRadius / factor : 32767.0;
+    const double round = searchRadius / (MilesPerMinute * cosine) + 1.0;
+    const double reach = std::max(flat, round);
+    halfWidth = reach < 32767.0 ? static_cast<int>(std::ceil(reach)) : 32767;
+}
+
+}  // namespace
+
+double DegreesOf(int degrees, int minutes, int seconds) {
+    return degrees + minutes / 60.0 + seconds / 3600.0;
+}
+
 void SetSearchCenter(std::string_view t, int searchRadius, SearchCenter& center, SearchBox& box) {
-    const auto lat =
-        RoundedMinutes(static_cast<int>(Part(t, 0, 2)), static_cast<int>(Part(t, 2, 2)),
-                       static_cast<int>(Part(t, 4, 2)));
-    const auto lon =
-        RoundedMinutes(static_cast<int>(Part(t, 8, 3)), static_cast<int>(Part(t, 11, 2)),
-                       static_cast<int>(Part(t, 13, 2)));
-    center.latitude = static_cast<int16_t>(lat);
-    center.longitude = static_cast<int16_t>(lon);
-    box.south = static_cast<int16_t>(center.latitude - searchRadius);
-    box.north = static_cast<int16_t>(center.latitude + searchRadius);
-    // The distance test shrinks the east-west difference by the latitude
-    // factor, so it accepts places up to radius / factor minutes east or west.
-    // The box must reach as far, with the smallest factor it can meet: the one
-    // of its northern edge.
-    const double factor = (90.0 - box.north / 60.0) / 90.0;
-    const int halfWidth = factor * 32767.0 > searchRadius
-                              ? static_cast<int>(std::ceil(searchRadius / factor))
-                              : 32767;
+    const int latDegrees = static_cast<int>(Part(t, 0, 2)), latMinutes = static_cast<int>(Part(t, 2, 2)),
+              latSeconds = static_cast<int>(Part(t, 4, 2));
+    const int lonDegrees = static_cast<int>(Part(t, 8, 3)), lonMinutes = static_cast<int>(Part(t, 11, 2)),
+              lonSeconds = static_cast<int>(Part(t, 13, 2));
+    const bool south = t.size() > 6 && t[6] == 'S';
+    const int latitude = RoundedMinutes(latDegrees, latMinutes, latSeconds);
+    center.latitude = static_cast<int16_t>(south ? -latitude : latitude);
+    center.longitude = static_cast<int16_t>(RoundedMinutes(lonDegrees, lonMinutes, lonSeconds));
+    center.exactLatitude = DegreesOf(latDegrees, latMinutes, latSeconds) * (south ? -1 : 1);
+    center.exactLongitude = DegreesOf(lonDegrees, lonMinutes, lonSeconds);
+    int halfHeight = 0, halfWidth = 0;
+    BoxReach(center.latitude, searchRadius, halfHeight, halfWidth);
+    box.south = static_cast<int16_t>(std::max(-32768, center.latitude - halfHeight));
+    box.north = static_cast<int16_t>(std::min(32767, center.latitude + halfHeight));
     box.east = static_cast<int16_t>(std::max(-32768, center.longitude - halfWidth));
     box.west = static_cast<int16_t>(std::min(32767, center.longitude + halfWidth));
 }
@@ -93,24 +131,25 @@ bool BoxOverlaps(const SearchBox& box, const StateLimits& l) {
            box.east < l.WestLimit;
 }
 
-float DistanceValue(int placeLat, int placeLon, const SearchCenter& center) {
-    const int northern = std::max<int>(placeLat, center.latitude);
-    const int southern = std::min<int>(placeLat, center.latitude);
-    const int western = std::max<int>(placeLon, center.longitude);
-    const int eastern = std::min<int>(placeLon, center.longitude);
-    const float latitudeFactor = static_cast<float>((90.0 - northern / 60.0) / 90.0);
-    const int32_t latDiff = northern - southern;
-    const int32_t latSquare = latDiff * latDiff;
-    const float lonDiff = static_cast<float>(western - eastern) * latitudeFactor;
-    const float lonSquare = lonDiff * lonDiff;
-    const float factor = 1.15f;
-    return (static_cast<float>(latSquare) + lonSquare) * factor;
+double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2) {
+    const double p1 = Radians(lat1), p2 = Radians(lat2);
+    const double dp = p2 - p1, dl = Radians(lon2 - lon1);
+    const double a = std::sin(dp / 2) * std::sin(dp / 2) +
+                     std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+    return 2 * EarthRadiusMiles * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
 
-bool WithinRadius(const uint8_t* b, const SearchCenter& center, int radiusSquared) {
-    const int lat = RoundedMinutes(b[0], b[1], b[2]);
+bool WithinRadius(const uint8_t* b, const SearchCenter& center, const SearchBox& box,
+                  int radiusSquared) {
+    const int lat = LatitudeMinutes(b);
     const int lon = RoundedMinutes(b[3], b[4], b[5]);
-    return static_cast<float>(radiusSquared) >= DistanceValue(lat, lon, center);
+    if (lat < box.south || lat > box.north || lon < box.east || lon > box.west)
+        return false;
+    const double miles = GreatCircleMiles(center.exactLatitude, center.exactLongitude,
+                                          DegreesOf(b[0] & ~SouthLatitudeBit, b[1], b[2]) *
+                                              ((b[0] & SouthLatitudeBit) != 0 ? -1 : 1),
+                                          DegreesOf(b[3], b[4], b[5]));
+    return miles * miles <= static_cast<double>(radiusSquared);
 }
 
 }  // namespace ts

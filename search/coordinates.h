@@ -1,7 +1,9 @@
 #pragma once
 // Position arithmetic: typed coordinates checked and normalised, the centre
 // and box of a proximity search, the box pre-test and the distance test.
-// Positions are whole minutes of arc, north latitude and west longitude.
+// Positions are whole minutes of arc, north latitude and west longitude;
+// a latitude south of the equator is negative (its stored form is in
+// search/state_file_format.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +13,10 @@ namespace ts {
 struct SearchCenter {
     int16_t latitude = 0;
     int16_t longitude = 0;
+    // The centre as typed, to the second: degrees north and west. The
+    // distance is measured from here, the box around the minutes above.
+    double exactLatitude = 0;
+    double exactLongitude = 0;
 };
 
 struct SearchBox {
@@ -26,7 +32,7 @@ struct StateLimits {
 bool CoordinateAccepted(std::string_view text, int fullLength);
 std::string NormaliseCoordinate(std::string_view text, int fullLength);
 
-// Reads a CoordinateText (ddmmssN dddmmssW) into the centre and its box.
+// Reads a CoordinateText (ddmmssN dddmmssW, or ddmmssS) into the centre and its box.
 void SetSearchCenter(std::string_view coordinateText, int searchRadius, SearchCenter& center,
                      SearchBox& box);
 // The state can hold a match only when its limits overlap the box, strictly.
@@ -34,9 +40,18 @@ bool BoxOverlaps(const SearchBox& box, const StateLimits& limits);
 // Degrees, minutes and seconds rounded to whole minutes: above 30 seconds
 // rounds up.
 int RoundedMinutes(int degrees, int minutes, int seconds);
-// The distance test over a record's six coordinate bytes.
-bool WithinRadius(const uint8_t* coordinateBytes, const SearchCenter& center, int radiusSquared);
-// The distance value itself, in single precision as the test defines it.
-float DistanceValue(int placeLat, int placeLon, const SearchCenter& center);
+// The distance test over a record's six coordinate bytes: the place's
+// minutes inside the box (a cheap first filter that never drops a place in
+// range), then its great-circle distance from the centre, squared, at most
+// radiusSquared (square miles).
+bool WithinRadius(const uint8_t* coordinateBytes, const SearchCenter& center, const SearchBox& box,
+                  int radiusSquared);
+// Great-circle distance in miles on a sphere of 3958.8 miles, between two
+// points in degrees (both longitudes east or both west).
+double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2);
+// Degrees of a position's degree, minute and second bytes.
+double DegreesOf(int degrees, int minutes, int seconds);
+// A record's latitude so rounded, negative south of the equator.
+int LatitudeMinutes(const uint8_t* coordinateBytes);
 
 }  // namespace ts

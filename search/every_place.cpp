@@ -32,7 +32,7 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
 
     uint8_t header[HeaderSize] = {};
     const int got = ReadBytes(f, header, HeaderSize);
-    const int16_t countyCount = got >= 2 ? Word(header) : 0;
+    const int countyCount = got >= 2 ? CountyCountOf(static_cast<uint16_t>(Word(header))) : 0;
     // No counties, a negative count or fewer names than the count: damaged.
     if (got < 2 || countyCount <= 0)
         return notFound();

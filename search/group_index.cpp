@@ -79,7 +79,7 @@ bool BuildGroupIndex(const std::string& stateFilePath, GroupIndex& index) {
     // search calls damaged gets no jumps.
     uint8_t header[HeaderSize] = {};
     const int got = ReadBytes(f, header, HeaderSize);
-    const int16_t counties = static_cast<int16_t>(header[0] | (header[1] << 8));
+    const int counties = CountyCountOf(static_cast<uint16_t>(header[0] | (header[1] << 8)));
     if (got < 2 || counties <= 0)
         return true;
     RecordReader r;

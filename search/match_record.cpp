@@ -43,13 +43,16 @@ MatchRecord View(const StoredMatch& s) {
 
 DecodedPosition DecodePosition(const uint8_t* b) {
     DecodedPosition p;
-    p.LatitudeDegrees = b[0];
+    p.South = (b[0] & SouthLatitudeBit) != 0;
+    p.LatitudeDegrees = b[0] & ~SouthLatitudeBit;
     p.LatitudeMinutes = b[1];
     p.LatitudeSeconds = b[2];
     p.LongitudeDegrees = b[3];
     p.LongitudeMinutes = b[4];
     p.LongitudeSeconds = b[5];
     p.Latitude = p.LatitudeDegrees + p.LatitudeMinutes / 60.0 + p.LatitudeSeconds / 3600.0;
+    if (p.South)
+        p.Latitude = -p.Latitude;
     const double west =
         p.LongitudeDegrees + p.LongitudeMinutes / 60.0 + p.LongitudeSeconds / 3600.0;
     // Stored west; a place beyond 180 west lies east of 180.
@@ -74,12 +77,12 @@ void TwoDigits(int v, char* p) {
     p[1] = static_cast<char>('0' + v % 10);
 }
 
-// ddmmssN into out[0..6]: each part zero-filled, its last two digits.
+// ddmmssN (or S) into out[0..6]: each part zero-filled, its last two digits.
 void LatitudeInto(const DecodedPosition& p, char* out) {
     TwoDigits(p.LatitudeDegrees, out);
     TwoDigits(p.LatitudeMinutes, out + 2);
     TwoDigits(p.LatitudeSeconds, out + 4);
-    out[6] = 'N';
+    out[6] = p.South ? 'S' : 'N';
 }
 
 // dddmmssW into out[0..7]: the degrees' last three digits.

@@ -22,8 +22,9 @@ enum class MatchKind : uint8_t {
     Overflow,       // only in a match list: the 301st match and beyond
 };
 
-// Bytes of a position as stored: latitude degrees, minutes, seconds north,
-// then longitude degrees, minutes, seconds west.
+// Bytes of a position as stored: latitude degrees, minutes, seconds north
+// (south with the degrees' high bit), then longitude degrees, minutes,
+// seconds west (east of 180 as west beyond it).
 constexpr int PositionBytes = 6;
 
 // A match during the sink's call: the views point into the reader's window
@@ -63,7 +64,8 @@ void ForEachTextField(Visit&& visit) {
 // A position as its bytes give it: the one decoder of the stored form,
 // which the match line, the formats and the distance measures all use.
 struct DecodedPosition {
-    int LatitudeDegrees = 0, LatitudeMinutes = 0, LatitudeSeconds = 0;  // north
+    bool South = false;  // the latitude's hemisphere
+    int LatitudeDegrees = 0, LatitudeMinutes = 0, LatitudeSeconds = 0;
     int LongitudeDegrees = 0, LongitudeMinutes = 0, LongitudeSeconds = 0;  // west
     double Latitude = 0;   // decimal degrees, north positive
     double Longitude = 0;  // decimal degrees, east positive
@@ -83,7 +85,7 @@ std::string MatchLine(const MatchRecord& r);
 
 // The line layouts the match line is made of.
 void FormatCoordinatesInto(const uint8_t* position, char out[16]);
-// The two halves of the CoordinateText: ddmmssN and dddmmssW.
+// The two halves of the CoordinateText: ddmmssN (or S) and dddmmssW.
 std::string LatitudeText(const DecodedPosition& p);
 std::string LongitudeText(const DecodedPosition& p);
 std::string FormatCoordinates(const uint8_t* position);

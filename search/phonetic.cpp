@@ -159,13 +159,61 @@ std::string NaraSoundex(std::string_view text) {
     return code;
 }
 
+namespace {
+
+// One branch of a Daitch-Mokotoff code: the digits so far and the code of the
+// group before, which a group coded the same way (or ending the same way, as
+// KS's 54 before an S's 4) does not write again.
+struct DmBranch {
+    std::string code;
+    std::string last;
+    bool operator<(const DmBranch& o) const {
+        return code != o.code ? code < o.code : last < o.last;
+    }
+    bool operator==(const DmBranch& o) const { return code == o.code && last == o.last; }
+};
+
+constexpr size_t DmCodeLength = 6;
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The branches after one more group. A branch with its six digits is done,
+// and what came before no longer matters; equal branches are kept once, so
+// that the work stays bounded by the code's length, not by the name's
+// (a name of CH after CH would otherwise double the branches at each group).
+std::vector<DmBranch> NextBranches(const std::vector<DmBranch>& branches,
+                                   const std::vector<std::string>& alternatives) {
+    std::vector<DmBranch> next;
+    next.reserve(branches.size() * alternatives.size());
+    for (const DmBranch& b : branches) {
+        if (b.code.size() >= DmCodeLength) {
+            next.push_back(b);
+            continue;
+        }
+        for (const std::string& a : alternatives) {
+            DmBranch c = b;
+            if (!EndsWith(c.last, a))
+                c.code += a;
+            c.last = a;
+            if (c.code.size() >= DmCodeLength) {
+                c.code.resize(DmCodeLength);
+                c.last.clear();
+            }
+            next.push_back(std::move(c));
+        }
+    }
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    return next;
+}
+
+}  // namespace
+
 std::vector<std::string> DaitchMokotoff(std::string_view text) {
     const std::string s = Letters(text);
-    struct Branch {
-        std::string code;
-        std::string last;  // the previous group's code: the same code again is not written
-    };
-    std::vector<Branch> branches{{"", "-"}};
+    std::vector<DmBranch> branches{{"", "-"}};
     for (size_t i = 0; i < s.size();) {
         const DmRule* rule = LongestRule(s, i);
         if (!rule) {
@@ -176,22 +224,12 @@ std::vector<std::string> DaitchMokotoff(std::string_view text) {
         const char* cell = i == 0                                     ? rule->atStart
                            : i + n < s.size() && IsDmVowel(s[i + n]) ? rule->beforeVowel
                                                                        : rule->otherwise;
-        const std::vector<std::string> alternatives = Alternatives(cell);
-        std::vector<Branch> next;
-        for (const Branch& b : branches)
-            for (const std::string& a : alternatives) {
-                Branch c = b;
-                if (a != c.last)
-                    c.code += a;
-                c.last = a;
-                next.push_back(std::move(c));
-            }
-        branches = std::move(next);
+        branches = NextBranches(branches, Alternatives(cell));
         i += n;
     }
     std::vector<std::string> codes;
-    for (Branch& b : branches) {
-        b.code.resize(6, '0');
+    for (DmBranch& b : branches) {
+        b.code.resize(DmCodeLength, '0');
         codes.push_back(b.code);
     }
     std::sort(codes.begin(), codes.end());

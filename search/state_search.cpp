@@ -557,7 +557,7 @@ struct Searcher {
             }
             case CitiesNear:
                 EveryPlace([&](const Record& r) {
-                    return WithinRadius(r.DataBytes() + 1, q.Center, q.RadiusSquared);
+                    return WithinRadius(r.DataBytes() + 1, q.Center, q.Box, q.RadiusSquared);
                 });
                 break;
             case CountyExact: CountyGroups(CandidateInitials(q)); break;
@@ -650,7 +650,9 @@ void AimAt(SearchQuery& q, std::string coordinateText, int radius) {
 
 void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_view longitude,
                       int radius) {
-    AimAt(q, std::string(latitude) + "N " + std::string(longitude) + "W", radius);
+    // A latitude south of the equator comes with its S.
+    const bool south = !latitude.empty() && latitude.back() == 'S';
+    AimAt(q, std::string(latitude) + (south ? " " : "N ") + std::string(longitude) + "W", radius);
     q.HasCentrePlace = false;
 }
 
@@ -701,7 +703,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
 
     uint8_t header[HeaderSize] = {};
     const int got = ReadBytes(f, header, HeaderSize);
-    const int16_t countyCount = got >= 2 ? Word(header) : 0;
+    const int countyCount = got >= 2 ? CountyCountOf(static_cast<uint16_t>(Word(header))) : 0;
     if (got < 2 || countyCount == 0)
         return notFound();
     StateLimits limits{Word(header + 2), Word(header + 4), Word(header + 6), Word(header + 8)};

@@ -59,7 +59,8 @@ bool PlaceNameMatches(const SearchQuery& q, const uint8_t* name, int length);
 void PrepareQuery(SearchQuery& q);
 
 // The search around a centre, for the program and the finder alike. Around
-// typed coordinates (normalised: 6 digits latitude, 7 longitude):
+// typed coordinates (normalised: 6 digits latitude, S after them south of the
+// equator; 7 digits longitude):
 void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_view longitude,
                       int radius);
 // Around a place the user chose:

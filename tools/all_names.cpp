@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "common/text.h"
+#include "search/name_fold.h"
 #include "search/state_file_format.h"
 
 namespace ts {
@@ -133,15 +134,17 @@ std::vector<std::string> VariantsOf(std::string_view name, std::string_view feat
     if (it == names.byFeature.end())
         return out;
     // Names the searches cannot tell apart from the place's own, or from
-    // each other, add nothing.
-    std::vector<std::string> seen{UpperAz(name)};
-    for (const std::string& v : it->second) {
-        const std::string key = UpperAz(v);
-        if (std::find(seen.begin(), seen.end(), key) != seen.end())
-            continue;
-        seen.push_back(key);
-        out.push_back(v);
-    }
+    // each other (folded as they fold both sides, " (historical)" dropped),
+    // add nothing. A set, not a list: a feature may have a million names.
+    auto key = [](std::string_view n) {
+        std::string folded = FoldName(n);
+        DropHistorical(folded);
+        return folded;
+    };
+    std::unordered_set<std::string> seen{key(name)};
+    for (const std::string& v : it->second)
+        if (seen.insert(key(v)).second)
+            out.push_back(v);
     return out;
 }
 

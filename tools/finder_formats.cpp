@@ -6,6 +6,7 @@
 
 #include "common/cp437.h"
 #include "common/text.h"
+#include "search/coordinates.h"
 #include "search/state_file_format.h"
 #include "tools/gnis_reader.h"
 
@@ -13,7 +14,6 @@ namespace ts {
 
 namespace {
 
-constexpr double EarthRadiusMiles = 3958.8;
 constexpr double Pi = 3.14159265358979323846;
 
 double Radians(double d) {
@@ -30,15 +30,6 @@ int TwoDigits(std::string_view s, size_t at) {
 }
 
 
-
-// Printable ASCII as it is; anything else of a side file's text as '?'.
-std::string PlainText(std::string_view t) {
-    std::string out(t);
-    for (char& c : out)
-        if (c < 32 || c > 126)
-            c = '?';
-    return out;
-}
 
 }  // namespace
 
@@ -79,10 +70,19 @@ double DecimalOfDdmmss(std::string_view t, bool latitude) {
     const double degrees = std::atoi(std::string(t.substr(0, degreeDigits)).c_str()) +
                            TwoDigits(t, degreeDigits) / 60.0 +
                            TwoDigits(t, degreeDigits + 2) / 3600.0;
+    // A latitude's text may end in its hemisphere (394425N, 141641S).
     if (latitude)
-        return degrees;
+        return t.size() > 6 && (t[6] == 'S' || t[6] == 's') ? -degrees : degrees;
     // Stored west; a place beyond 180 west lies east of 180.
     return degrees <= 180.0 ? -degrees : 360.0 - degrees;
+}
+
+std::string PrintableText(std::string_view t) {
+    std::string out(t);
+    for (char& c : out)
+        if (c < 32 || c > 126)
+            c = '?';
+    return out;
 }
 
 std::string ShownName(const MatchRecord& r) {
@@ -91,14 +91,6 @@ std::string ShownName(const MatchRecord& r) {
 
 std::string ShownCounty(const MatchRecord& r) {
     return Trimmed(r.County.substr(0, CountyNameWidth));
-}
-
-double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2) {
-    const double p1 = Radians(lat1), p2 = Radians(lat2);
-    const double dp = p2 - p1, dl = Radians(lon2 - lon1);
-    const double a = std::sin(dp / 2) * std::sin(dp / 2) +
-                     std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
-    return 2 * EarthRadiusMiles * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
 
 double ExactBearing(double lat1, double lon1, double lat2, double lon2) {
@@ -131,16 +123,48 @@ Measure MeasureFrom(const Centre& centre, double latitude, double longitude) {
     return m;
 }
 
+namespace {
+
+// ddmmss digits with the hemisphere after them, as the lines print them
+// (141641S, 1704209W): the decimal degrees, north and east positive; false
+// for a text of another form.
+bool DmsWithHemisphere(const std::string& t, bool latitude, double& decimal, std::string& why) {
+    if (t.size() < 5 || !AllDigits(std::string_view(t).substr(0, t.size() - 1)))
+        return false;
+    const char h = static_cast<char>(t.back() & ~0x20);
+    const std::string digits = t.substr(0, t.size() - 1);
+    const int length = latitude ? 6 : 7;
+    if ((h == 'N' || h == 'S') != latitude || !CoordinateAccepted(digits, length)) {
+        why = latitude ? "ddmmss or ddmm, degrees 0 to 90, then N or S"
+                       : "dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180, then E or W";
+        return true;
+    }
+    const double v = DecimalOfDdmmss(NormaliseCoordinate(digits, length), latitude);
+    // The decimal form of a west longitude is already negative.
+    decimal = latitude ? (h == 'S' ? -v : v) : (h == 'W' ? v : -v);
+    return true;
+}
+
+}  // namespace
+
+bool PlainDdmmssForm(std::string_view text) {
+    const std::string t = TrimBlanks(text);
+    return t.find_first_of(".+-") == std::string::npos &&
+           (t.empty() || std::string("NSEWnsew").find(t.back()) == std::string::npos);
+}
+
 bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& ddmmss,
                            double& decimal, std::string& why) {
     const std::string t = TrimBlanks(text);
-    const bool decimalForm =
-        t.find_first_of(".+-") != std::string::npos ||
-        (!t.empty() && std::string("NSEWnsew").find(t.back()) != std::string::npos);
-    if (!decimalForm) {
+    if (PlainDdmmssForm(t)) {
         // The ddmmss forms, by the program's own checks (done by the caller).
         ddmmss = t;
         return true;
+    }
+    if (why.clear(); DmsWithHemisphere(t, latitude, decimal, why)) {
+        if (!why.empty())
+            return false;
+        return DdmmssOfDecimal(decimal, latitude, ddmmss);
     }
     std::string number = t;
     int sign = 1;
@@ -159,21 +183,29 @@ bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& dd
         return false;
     }
     decimal = v * sign;
-    if (latitude && (decimal < 0 || decimal > 90)) {
-        why = "latitude must be from 0 to 90 degrees north";
+    if (latitude && (decimal < -90 || decimal > 90)) {
+        why = "latitude must be from -90 (south) to 90 degrees";
         return false;
     }
     if (!latitude && (decimal < -180 || decimal > 180)) {
         why = "longitude must be from -180 to 180 degrees";
         return false;
     }
-    // West is what the files store; an east longitude is 360 - E west.
-    const double stored = latitude ? decimal : (decimal <= 0 ? -decimal : 360.0 - decimal);
+    return DdmmssOfDecimal(decimal, latitude, ddmmss);
+}
+
+bool DdmmssOfDecimal(double decimal, bool latitude, std::string& ddmmss) {
+    // West is what the files store; an east longitude is 360 - E west. A
+    // latitude south of the equator gets its S.
+    const double stored =
+        latitude ? std::fabs(decimal) : (decimal <= 0 ? -decimal : 360.0 - decimal);
     const long seconds = std::lround(stored * 3600);
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, latitude ? "%02ld%02ld%02ld" : "%03ld%02ld%02ld", seconds / 3600,
                   seconds / 60 % 60, seconds % 60);
     ddmmss = buf;
+    if (latitude && seconds > 0 && decimal < 0)
+        ddmmss += 'S';
     return true;
 }
 
@@ -233,11 +265,11 @@ const std::vector<RecordField> RecordFields = {
      }},
     {"feature_id", FieldScope::Places, FieldKind::TextOrNull, 0,
      [](const MatchRecord& r, const FormatShape&) {
-         return PlaceText(r, [](const MatchRecord& m) { return PlainText(m.FeatureId); });
+         return PlaceText(r, [](const MatchRecord& m) { return PrintableText(m.FeatureId); });
      }},
     {"feature_class", FieldScope::Places, FieldKind::TextOrNull, 0,
      [](const MatchRecord& r, const FormatShape&) {
-         return PlaceText(r, [](const MatchRecord& m) { return PlainText(m.FeatureClass); });
+         return PlaceText(r, [](const MatchRecord& m) { return PrintableText(m.FeatureClass); });
      }},
     {"matched_name", FieldScope::Places, FieldKind::Text, 0,
      [](const MatchRecord& r, const FormatShape&) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/coordinates.h"
 #include "search/match_record.h"
 
 namespace ts {
@@ -17,11 +18,12 @@ namespace ts {
 // blanks trimmed), in UTF-8.
 std::string ShownName(const MatchRecord& r);
 std::string ShownCounty(const MatchRecord& r);
+// A side file's text (an id, a class) as every format prints it: printable
+// ASCII as it is, anything else as '?'.
+std::string PrintableText(std::string_view text);
 
-// Great-circle distance on a sphere of 3958.8 miles, and the initial bearing
-// from the first point to the second: exact (0 to under 360) and in whole
-// degrees 0 to 359.
-double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2);
+// The initial bearing from the first point to the second (GreatCircleMiles
+// gives the distance): exact (0 to under 360) and in whole degrees 0 to 359.
 double ExactBearing(double lat1, double lon1, double lat2, double lon2);
 int InitialBearing(double lat1, double lon1, double lat2, double lon2);
 // N, NNE, NE, ... NNW for a bearing in degrees.
@@ -41,14 +43,22 @@ struct Measure {
 };
 Measure MeasureFrom(const Centre& centre, double latitude, double longitude);
 
-// A typed centre coordinate: ddmmss forms as the program takes them, or
-// decimal degrees (a decimal point or a sign), with N, S, E or W after it.
-// Gives the normalised ddmmss (6 digits latitude, 7 longitude, west) and the
-// decimal degrees (north, east positive). False with the reason on a bad text.
+// A typed centre coordinate: ddmmss forms as the program takes them, the
+// same with the hemisphere after them as the lines print them (141641S,
+// 1704209W), or decimal degrees (a decimal point or a sign), with N, S, E or
+// W after it. Gives the normalised ddmmss (6 digits latitude, 7 longitude,
+// west; a latitude south of the equator with S after it) and the decimal
+// degrees (north, east positive). False with the reason on a bad text.
 bool ParseCentreCoordinate(std::string_view text, bool latitude, std::string& ddmmss,
                            double& decimal, std::string& why);
-// Decimal degrees of a normalised ddmmss text: north latitude, or west
-// longitude as an east-positive value (beyond 180 west is east).
+// Digits alone, without sign, point or hemisphere: the program's own forms,
+// which ParseCentreCoordinate passes on for the caller's checks.
+bool PlainDdmmssForm(std::string_view text);
+// The ddmmss text of decimal degrees, as ParseCentreCoordinate gives it.
+bool DdmmssOfDecimal(double decimal, bool latitude, std::string& ddmmss);
+// Decimal degrees of a normalised ddmmss text: north latitude (south when
+// an S follows it), or west longitude as an east-positive value (beyond 180
+// west is east).
 double DecimalOfDdmmss(std::string_view ddmmss, bool latitude);
 
 // The pieces of every CSV and JSON the finder writes: a number rounded to

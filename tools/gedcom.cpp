@@ -1,11 +1,17 @@
 #include "tools/gedcom.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +19,7 @@
 #include "common/cp437.h"
 #include "common/text.h"
 #include "common/unique_fd.h"
+#include "platform/output_channel.h"
 
 namespace ts {
 
@@ -37,6 +44,61 @@ constexpr char32_t AnselMarks[0xFF - 0xE0] = {
     0x0327, 0x0328, 0x0323, 0x0324, 0x0325, 0x0333, 0x0332, 0x0326,  // F0-F7
     0x031C, 0x032E, 0xFE22, 0xFE23, 0,      0,      0x0313,          // F8-FE
 };
+
+// Windows-1252's characters for 0x80 to 0x9F (0: not assigned).
+constexpr char32_t Windows1252High[0x20] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+};
+
+// The range a UTF-8 sequence's second byte must lie in, by its first byte:
+// what keeps out overlong forms, surrogates and code points past U+10FFFF.
+bool SecondByteFits(unsigned char first, unsigned char second) {
+    if (first == 0xE0)
+        return second >= 0xA0 && second <= 0xBF;
+    if (first == 0xED)
+        return second >= 0x80 && second <= 0x9F;
+    if (first == 0xF0)
+        return second >= 0x90 && second <= 0xBF;
+    if (first == 0xF4)
+        return second >= 0x80 && second <= 0x8F;
+    return second >= 0x80 && second <= 0xBF;
+}
+
+// One character of UTF-8 text at pos, strictly: an ill-formed sequence is
+// one U+FFFD for its longest well-formed beginning (at least one byte).
+char32_t StrictUtf8(std::string_view t, size_t& pos) {
+    const auto first = static_cast<unsigned char>(t[pos++]);
+    if (first < 0x80)
+        return first;
+    const int extra = first >= 0xC2 && first <= 0xDF   ? 1
+                      : first >= 0xE0 && first <= 0xEF ? 2
+                      : first >= 0xF0 && first <= 0xF4 ? 3
+                                                       : 0;
+    if (extra == 0)
+        return 0xFFFD;
+    char32_t c = first & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        if (pos >= t.size())
+            return 0xFFFD;
+        const auto b = static_cast<unsigned char>(t[pos]);
+        if (i == 0 ? !SecondByteFits(first, b) : (b & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = (c << 6) | (b & 0x3F);
+        ++pos;
+    }
+    return c;
+}
+
+// The characters a terminal or a text's reader would take for orders: the
+// C1 controls, the marks, embeddings, overrides and isolates of direction,
+// the line and paragraph separators.
+bool IsFormatControl(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
 
 struct Composition {
     char32_t mark;
@@ -148,8 +210,8 @@ std::vector<GedcomLine> SplitLines(std::string_view b, size_t from, GedcomEncodi
         line.next = i;
         lines.push_back(std::move(line));
     }
-    if (usable < b.size() && !lines.empty())
-        lines.back().next = b.size();  // an odd last byte stays with the last line
+    // An odd last byte of a UTF-16 file is in no line: the copy keeps it at
+    // the end, and no line end is made of it.
     return lines;
 }
 
@@ -169,22 +231,22 @@ std::string LineUtf8(std::string_view raw, GedcomEncoding e) {
         }
         case GedcomEncoding::Ansel: return Utf8FromAnsel(raw);
         case GedcomEncoding::Cp437: return ComposeLatin(Utf8FromCp437(raw));
-        case GedcomEncoding::Latin1: {
-            std::string out;
-            for (unsigned char c : raw) AppendUtf8(out, c);
-            return ComposeLatin(out);
-        }
+        case GedcomEncoding::Windows1252: return ComposeLatin(Utf8FromWindows1252(raw));
         case GedcomEncoding::Utf8: break;
     }
     return ComposeLatin(raw);
 }
+
+// A level has at most three digits.
+constexpr size_t MaxLevelDigits = 3;
+constexpr int MaxLevel = 999;
 
 // Level, optional cross-reference, tag and value of a line's UTF-8 text.
 void ParseLine(std::string_view t, GedcomLine& line) {
     size_t i = 0;
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
     const size_t digits = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && i - digits < 3) ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && i - digits < MaxLevelDigits) ++i;
     if (i == digits || i >= t.size() || t[i] != ' ')
         return;
     line.level = std::atoi(std::string(t.substr(digits, i - digits)).c_str());
@@ -215,9 +277,58 @@ GedcomEncoding EncodingOfChar(const std::string& name) {
         return GedcomEncoding::Ansel;
     if (n == "IBMPC" || n == "IBM PC" || n == "IBM-PC")
         return GedcomEncoding::Cp437;
-    if (n == "ANSI" || n == "WINDOWS" || n == "LATIN1" || n == "ISO-8859-1" || n == "CP1252")
-        return GedcomEncoding::Latin1;
+    // Files that say Latin-1 are written by Windows programs too: Windows-1252
+    // is Latin-1 with letters and punctuation where Latin-1 has controls.
+    if (n == "ANSI" || n == "WINDOWS" || n == "LATIN1" || n == "ISO-8859-1" || n == "CP1252" ||
+        n == "WINDOWS-1252")
+        return GedcomEncoding::Windows1252;
     return GedcomEncoding::Utf8;  // UTF-8, ASCII, and GEDCOM 7, which names none
+}
+
+// A line's value as its bytes stand in the file (an 8-bit set).
+std::string RawValue(const GedcomFile& f, size_t i) {
+    const GedcomLine& l = f.lines[i];
+    GedcomLine probe;
+    ParseLine(std::string_view(f.bytes).substr(l.start, l.end - l.start), probe);
+    return probe.value;
+}
+
+// A place's own lines, those under it up to the next line of its level or
+// higher: its CONC lines joined to its value, its FORM and whether it has a
+// MAP. In ANSEL the bytes are joined before they are read, so that a mark at
+// the end of one line goes on the first letter of the next.
+GedcomPlace ReadPlace(const GedcomFile& f, size_t i) {
+    const GedcomLine& l = f.lines[i];
+    const bool ansel = f.encoding == GedcomEncoding::Ansel;
+    GedcomPlace p;
+    p.line = i;
+    p.lineNumber = static_cast<int>(i) + 1;
+    p.level = l.level;
+    p.value = l.value;
+    p.lastLine = i;
+    std::string raw = ansel ? RawValue(f, i) : std::string();
+    for (size_t k = i + 1; k < f.lines.size(); ++k) {
+        const GedcomLine& s = f.lines[k];
+        if (s.level < 0)
+            continue;
+        if (s.level <= l.level)
+            break;
+        p.lastLine = k;
+        if (s.level != l.level + 1)
+            continue;
+        if (s.tag == "CONC") {
+            p.value += s.value;
+            if (ansel)
+                raw += RawValue(f, k);
+        } else if (s.tag == "FORM" && p.form.empty()) {
+            p.form = s.value;
+        } else if (s.tag == "MAP") {
+            p.hasMap = true;
+        }
+    }
+    if (ansel)
+        p.value = Utf8FromAnsel(raw);
+    return p;
 }
 
 // The places, their forms and MAPs, and the header's FORM.
@@ -237,31 +348,8 @@ void FindPlaces(GedcomFile& f) {
                 f.headerForm = l.value;
             continue;
         }
-        if (l.tag != "PLAC" || l.level == 0)
-            continue;
-        GedcomPlace p;
-        p.line = i;
-        p.lineNumber = static_cast<int>(i) + 1;
-        p.level = l.level;
-        p.value = l.value;
-        p.lastLine = i;
-        for (size_t k = i + 1; k < f.lines.size(); ++k) {
-            const GedcomLine& s = f.lines[k];
-            if (s.level < 0)
-                continue;
-            if (s.level <= l.level)
-                break;
-            p.lastLine = k;
-            if (s.level != l.level + 1)
-                continue;
-            if (s.tag == "CONC")
-                p.value += s.value;
-            else if (s.tag == "FORM" && p.form.empty())
-                p.form = s.value;
-            else if (s.tag == "MAP")
-                p.hasMap = true;
-        }
-        f.places.push_back(std::move(p));
+        if (l.tag == "PLAC" && l.level != 0)
+            f.places.push_back(ReadPlace(f, i));
     }
     for (GedcomPlace& p : f.places)
         if (p.form.empty())
@@ -289,7 +377,7 @@ std::string Encoded(std::string_view ascii, GedcomEncoding e) {
 
 std::string ComposeLatin(std::string_view utf8) {
     std::u32string chars;
-    for (size_t pos = 0; pos < utf8.size();) chars.push_back(DecodeUtf8(utf8, pos));
+    for (size_t pos = 0; pos < utf8.size();) chars.push_back(StrictUtf8(utf8, pos));
     std::string out;
     for (size_t i = 0; i < chars.size(); ++i) {
         char32_t c = chars[i];
@@ -325,9 +413,40 @@ std::string Utf8FromAnsel(std::string_view bytes) {
         else
             put(0xFFFD);
     }
-    // Marks with no letter after them stand on their own.
-    for (char32_t m : marks) AppendUtf8(out, m);
+    // Marks with no letter after them stand on their own: on a no-break
+    // space, so that they do not join the letter before them.
+    if (!marks.empty())
+        put(0x00A0);
     return ComposeLatin(out);
+}
+
+std::string Utf8FromWindows1252(std::string_view bytes) {
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (b >= 0x80 && b <= 0x9F)
+            AppendUtf8(out, Windows1252High[b - 0x80] ? Windows1252High[b - 0x80] : 0xFFFD);
+        else
+            AppendUtf8(out, b);
+    }
+    return out;
+}
+
+std::string GuardedText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const char32_t c = StrictUtf8(text, pos);
+        if (c < 0x20 || c == 0x7F) {
+            AppendUtf8(out, Cp437Glyph[c]);
+        } else if (IsFormatControl(c)) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
+            out += buf;
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> TextLines(std::string_view b) {
@@ -411,7 +530,8 @@ std::vector<std::string> MapLines(int placLevel, double latitude, double longitu
             two + " LONG " + coordinate('E', 'W', longitude)};
 }
 
-std::string GedcomWithPositions(const GedcomFile& f, const std::vector<PlacePosition>& add) {
+std::vector<GedcomInsertion> PositionInsertions(const GedcomFile& f,
+                                                const std::vector<PlacePosition>& add) {
     const std::string_view all(f.bytes);
     // The file's own line end, for a last line that has none.
     std::string fileEnd;
@@ -422,32 +542,49 @@ std::string GedcomWithPositions(const GedcomFile& f, const std::vector<PlacePosi
         }
     if (fileEnd.empty())
         fileEnd = Encoded("\r\n", f.encoding);
-    struct Insertion {
-        size_t at;
-        std::string bytes;
+    struct Placed {
+        GedcomInsertion insertion;
+        size_t line;
     };
-    std::vector<Insertion> insertions;
+    std::vector<Placed> placed;
     for (const PlacePosition& pp : add) {
         if (pp.place >= f.places.size() || f.places[pp.place].hasMap)
             continue;
         const GedcomPlace& p = f.places[pp.place];
+        // LATI and LONG two levels down must still be a level of three digits.
+        if (p.level + 2 > MaxLevel)
+            continue;
         const GedcomLine& last = f.lines[p.lastLine];
         const bool ended = last.next > last.end;
         const std::string end = ended ? std::string(all.substr(last.end, last.next - last.end))
                                       : fileEnd;
         std::string text;
-        const std::vector<std::string> lines = MapLines(p.level, pp.latitude, pp.longitude);
         // After a last line with no line end, the lines go before their ends.
-        for (const std::string& line : lines)
+        for (const std::string& line : MapLines(p.level, pp.latitude, pp.longitude))
             text += ended ? Encoded(line, f.encoding) + end : end + Encoded(line, f.encoding);
-        insertions.push_back({last.next, std::move(text)});
+        placed.push_back({{last.next, std::move(text)}, p.line});
     }
-    std::stable_sort(insertions.begin(), insertions.end(),
-                     [](const Insertion& a, const Insertion& b) { return a.at < b.at; });
+    // Where a place lies within another's lines both end at the same line:
+    // the inner one, the later, has its MAP first, under its own PLAC.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.insertion.at != b.insertion.at ? a.insertion.at < b.insertion.at
+                                                : a.line > b.line;
+    });
+    std::vector<GedcomInsertion> out;
+    out.reserve(placed.size());
+    for (Placed& p : placed) out.push_back(std::move(p.insertion));
+    return out;
+}
+
+std::string GedcomWithPositions(const GedcomFile& f, const std::vector<PlacePosition>& add) {
+    const std::vector<GedcomInsertion> insertions = PositionInsertions(f, add);
+    const std::string_view all(f.bytes);
+    size_t added = 0;
+    for (const GedcomInsertion& ins : insertions) added += ins.bytes.size();
     std::string out;
-    out.reserve(f.bytes.size() + insertions.size() * 64);
+    out.reserve(f.bytes.size() + added);
     size_t from = 0;
-    for (const Insertion& ins : insertions) {
+    for (const GedcomInsertion& ins : insertions) {
         out.append(all.substr(from, ins.at - from));
         out += ins.bytes;
         from = ins.at;
@@ -456,46 +593,215 @@ std::string GedcomWithPositions(const GedcomFile& f, const std::vector<PlacePosi
     return out;
 }
 
-bool WriteFileBeside(const std::string& outPath, std::string_view bytes,
-                     const std::string& inputPath, std::string& why) {
-    struct stat out {}, in {};
-    const bool fromFile = !inputPath.empty() && inputPath != "-";
-    if (fromFile && (outPath == inputPath ||
-                     (stat(outPath.c_str(), &out) == 0 && stat(inputPath.c_str(), &in) == 0 &&
-                      out.st_dev == in.st_dev && out.st_ino == in.st_ino))) {
-        why = outPath + " is the input file; the input is never written";
+namespace {
+
+// The temporary file being written, where a signal handler can reach it
+// without allocating: a run stopped by a signal removes what it started.
+volatile sig_atomic_t TemporaryHeld = 0;
+char TemporaryPath[PATH_MAX] = {};
+const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+constexpr std::string_view TemporaryPrefix = ".tws-find.";
+
+sigset_t CleanupSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : CleanupSignals) sigaddset(&set, sig);
+    return set;
+}
+
+// Only async-signal-safe calls: unlink, sigaction, raise, sigprocmask.
+extern "C" void RemoveTemporaryAndStop(int sig) {
+    if (TemporaryHeld)
+        unlink(TemporaryPath);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    // Ended by the signal itself, as the caller expects of an interrupted run.
+    raise(sig);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// While it lives, the signals that stop a run remove the temporary file
+// first; a signal ignored by whoever started the program stays ignored.
+class CleanupOnSignals {
+public:
+    CleanupOnSignals() {
+        for (size_t i = 0; i < std::size(CleanupSignals); ++i) {
+            sigaction(CleanupSignals[i], nullptr, &old_[i]);
+            if (old_[i].sa_handler == SIG_IGN)
+                continue;
+            struct sigaction sa {};
+            sa.sa_handler = RemoveTemporaryAndStop;
+            sa.sa_mask = CleanupSignalSet();
+            sigaction(CleanupSignals[i], &sa, nullptr);
+        }
+    }
+    CleanupOnSignals(const CleanupOnSignals&) = delete;
+    CleanupOnSignals& operator=(const CleanupOnSignals&) = delete;
+    ~CleanupOnSignals() {
+        for (size_t i = 0; i < std::size(CleanupSignals); ++i)
+            sigaction(CleanupSignals[i], &old_[i], nullptr);
+    }
+
+private:
+    struct sigaction old_[std::size(CleanupSignals)] {};
+};
+
+// A fresh temporary file in dir, locked (a run that clears leftovers leaves
+// a locked one alone) and entered for the signal handler, the signals held
+// so that none comes between.
+int CreateTemporary(const std::string& dir, std::string& temp) {
+    temp = dir + std::string(TemporaryPrefix) + "XXXXXX";
+    if (temp.size() >= sizeof TemporaryPath) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const sigset_t set = CleanupSignalSet();
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &set, &old);
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        flock(fd, LOCK_EX | LOCK_NB);
+        std::memcpy(TemporaryPath, temp.c_str(), temp.size() + 1);
+        TemporaryHeld = 1;
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return fd;
+}
+
+void ForgetTemporary() {
+    TemporaryHeld = 0;
+}
+
+// The temporary files of runs killed outright: of the program's naming,
+// regular, the caller's, unlocked (no run is writing them) and not written
+// to for some seconds (none is just being made).
+int RemoveLeftTemporaries(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return 0;
+    const time_t now = time(nullptr);
+    int removed = 0;
+    while (const dirent* e = readdir(d)) {
+        struct stat st {}, held {};
+        if (!IsBesideTemporaryName(e->d_name) ||
+            fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || st.st_mtime > now - 5)
+            continue;
+        UniqueFd fd(openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && fstat(fd.Get(), &held) == 0 &&
+            held.st_ino == st.st_ino && held.st_dev == st.st_dev &&
+            unlinkat(dirfd(d), e->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(d);
+    return removed;
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// Where the copy goes, or why it may not go there.
+bool CopyTarget(const std::string& outPath, const std::string& inputPath, SaveTarget& target,
+                std::string& why) {
+    int err = 0;
+    if (ResolveSaveTarget(outPath, target, err) != 0) {
+        why = outPath + ": " + (err ? std::strerror(err) : "not a usable file name");
         return false;
     }
-    if (stat(outPath.c_str(), &out) == 0 && S_ISDIR(out.st_mode)) {
+    struct stat st {};
+    if (target.directory) {
         why = outPath + " is a directory";
         return false;
     }
-    const size_t slash = outPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : outPath.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? outPath : outPath.substr(slash + 1);
-    std::string temp;
-    UniqueFd fd;
-    for (int attempt = 0; attempt < 100 && !fd.Valid(); ++attempt) {
-        temp = dir + (slash == std::string::npos ? "/" : "") + "." + base + ".tmp" +
-               Digits(getpid()) + "-" + Digits(attempt);
-        fd.Reset(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd.Valid() && errno != EEXIST)
-            break;
+    if (target.exists && !target.regular) {
+        stat(target.path.c_str(), &st);
+        why = outPath + " is " + KindOf(st.st_mode) +
+              "; the copy is written to a regular file, or to standard output with -";
+        return false;
     }
+    const bool fromFile = !inputPath.empty() && inputPath != "-";
+    const bool sameAsInput =
+        fromFile ? outPath == inputPath || IsSameFile(inputPath, target)
+                 : target.exists && fstat(STDIN_FILENO, &st) == 0 &&
+                       st.st_dev == target.device && st.st_ino == target.inode;
+    if (sameAsInput) {
+        why = outPath + " is the input file; the input is never written";
+        return false;
+    }
+    return true;
+}
+
+// The mode the copy gets: that of the file it replaces, else what a new
+// file gets under the umask.
+mode_t CopyMode(const SaveTarget& target) {
+    struct stat st {};
+    if (target.exists && stat(target.path.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool IsBesideTemporaryName(std::string_view name) {
+    if (name.size() != TemporaryPrefix.size() + 6 || name.substr(0, TemporaryPrefix.size()) != TemporaryPrefix)
+        return false;
+    return std::all_of(name.begin() + TemporaryPrefix.size(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool CanWriteBeside(const std::string& outPath, const std::string& inputPath, std::string& why) {
+    SaveTarget target;
+    return CopyTarget(outPath, inputPath, target, why);
+}
+
+bool WriteFileBeside(const std::string& outPath, std::string_view bytes,
+                     const std::string& inputPath, std::string& why, int* staleRemoved) {
+    SaveTarget target;
+    if (!CopyTarget(outPath, inputPath, target, why))
+        return false;
+    const size_t slash = target.path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "./" : target.path.substr(0, slash + 1);
+    const int removed = RemoveLeftTemporaries(dir);
+    if (staleRemoved)
+        *staleRemoved = removed;
+    const mode_t mode = CopyMode(target);
+    const CleanupOnSignals cleanup;
+    std::string temp;
+    UniqueFd fd(CreateTemporary(dir, temp));
     if (!fd.Valid()) {
         why = "cannot write beside " + outPath + ": " + std::strerror(errno);
         return false;
     }
-    int err = WriteAll(fd.Get(), bytes.data(), bytes.size());
+    int err = fchmod(fd.Get(), mode) == 0 ? 0 : errno;
+    if (err == 0)
+        err = WriteAll(fd.Get(), bytes.data(), bytes.size());
     if (err == 0 && fsync(fd.Get()) != 0)
         err = errno;
+    // Renamed while still open and locked: no clearing of leftovers can
+    // take it for one.
+    if (err == 0 && rename(temp.c_str(), target.path.c_str()) != 0)
+        err = errno;
+    if (err != 0)
+        unlink(temp.c_str());
+    ForgetTemporary();
     const int closeErr = fd.Close();
     if (err == 0)
         err = closeErr;
-    if (err == 0 && rename(temp.c_str(), outPath.c_str()) != 0)
-        err = errno;
     if (err != 0) {
-        unlink(temp.c_str());
         why = "cannot write " + outPath + ": " + std::strerror(err);
         return false;
     }

@@ -11,7 +11,7 @@
 
 namespace ts {
 
-enum class GedcomEncoding { Utf8, Ansel, Cp437, Latin1, Utf16Le, Utf16Be };
+enum class GedcomEncoding { Utf8, Ansel, Cp437, Windows1252, Utf16Le, Utf16Be };
 
 // One line of the file: where its bytes stand, and what it says.
 struct GedcomLine {
@@ -51,15 +51,30 @@ bool LooksLikeGedcom(std::string_view bytes);
 bool ReadGedcom(std::string bytes, GedcomFile& file, std::string& why);
 
 // The lines of any other text (a list of places): UTF-8, or UTF-16 by its
-// byte order mark; without their line ends.
+// byte order mark; without their line ends. Bytes that are not UTF-8 (a
+// surrogate, a code point beyond U+10FFFF, an overlong form, a cut
+// sequence) read as U+FFFD, one for each ill-formed sequence.
 std::vector<std::string> TextLines(std::string_view bytes);
+
+// A text read from a file, as it may be printed: valid UTF-8 (ill-formed
+// sequences as U+FFFD), the C0 controls and DEL as their code page 437 glyphs
+// (as the finder shows the control bytes of a name), the C1 controls and the
+// characters that turn or embed the direction of text (U+202E among them)
+// and the line and paragraph separators as \uXXXX: nothing in it moves or
+// recolours a terminal's text, retitles it or hides what follows.
+std::string GuardedText(std::string_view text);
 
 // ANSEL (ANSI Z39.47 with GEDCOM's additions) as UTF-8: a combining mark,
 // written before its letter, comes after it, composed where Unicode has the
-// letter with the mark.
+// letter with the mark. Marks at the end with no letter after them stand on
+// a no-break space of their own, never on the letter before them.
 std::string Utf8FromAnsel(std::string_view bytes);
+// Windows-1252 (GEDCOM's CHAR ANSI) as UTF-8; its five unassigned bytes as
+// U+FFFD.
+std::string Utf8FromWindows1252(std::string_view bytes);
 // A letter followed by a combining mark becomes the one precomposed letter
-// where there is one (Latin-1 and Latin Extended-A).
+// where there is one (Latin-1 and Latin Extended-A); ill-formed UTF-8 reads
+// as U+FFFD.
 std::string ComposeLatin(std::string_view utf8);
 
 // The lines MAP, LATI and LONG at level+1 and level+2, as GEDCOM writes a
@@ -71,14 +86,41 @@ struct PlacePosition {
     double latitude = 0, longitude = 0;
 };
 
-// The file's bytes with MAP lines after the lines of each given place that
-// has no MAP yet, written in the file's encoding and with its line ends.
+// Bytes put into the file at a byte offset.
+struct GedcomInsertion {
+    size_t at = 0;
+    std::string bytes;
+};
+
+// Where each given place that has no MAP yet gets its MAP lines, and their
+// bytes: after the place's own lines (a place nested in another's lines
+// before the outer one's), in the file's encoding and with its line ends;
+// in the order of their offsets.
+std::vector<GedcomInsertion> PositionInsertions(const GedcomFile& file,
+                                                const std::vector<PlacePosition>& add);
+// The file's bytes with those insertions: every other byte as it was.
 std::string GedcomWithPositions(const GedcomFile& file, const std::vector<PlacePosition>& add);
 
-// Writes the bytes to outPath under a temporary name beside it, renamed to
-// outPath when whole. Refuses an outPath that is the input file (by path or
-// by inode); inputPath "-" or empty is standard input.
+// Writes the bytes to outPath under a short temporary name beside it
+// (".tws-find." and six letters), renamed to outPath when whole and given the
+// mode of the file it replaces. A link is followed to the file it names, as
+// the screen's save does; a directory, a FIFO, a device or a socket is
+// refused, and so is an outPath that is the input file (by path, by inode, or
+// standard input's file when inputPath is "-" or empty). Ctrl+C, SIGTERM,
+// SIGHUP and a file-size limit (SIGXFSZ) remove the temporary file and end
+// the program by the same signal. The temporary files that a run killed
+// outright left in that directory (unlocked, older than a few seconds) are
+// removed first; staleRemoved, when given, gets their count.
 bool WriteFileBeside(const std::string& outPath, std::string_view bytes,
-                     const std::string& inputPath, std::string& why);
+                     const std::string& inputPath, std::string& why,
+                     int* staleRemoved = nullptr);
+
+// WriteFileBeside's refusals, before anything is written: true when outPath
+// may be written.
+bool CanWriteBeside(const std::string& outPath, const std::string& inputPath, std::string& why);
+
+// The name of WriteFileBeside's temporary files: ".tws-find." and six
+// letters or digits.
+bool IsBesideTemporaryName(std::string_view name);
 
 }  // namespace ts

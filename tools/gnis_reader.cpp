@@ -41,9 +41,24 @@ void SplitFields(std::string_view line, std::vector<std::string_view>& fields,
 
 int StateFromName(std::string_view name) {
     const std::string want = LowerAz(Strip(name));
-    for (int i = 1; i <= StateCount; ++i)
+    for (int i = 1; i <= StateTableSize; ++i)
         if (LowerAz(StateNames[i]) == want)
             return i;
+    // The names other lists give DC and the territories.
+    static const struct {
+        const char* name;
+        const char* abbreviation;
+    } others[] = {{"washington dc", "DC"},
+                  {"washington, d.c.", "DC"},
+                  {"u.s. virgin islands", "VI"},
+                  {"united states virgin islands", "VI"},
+                  {"virgin islands of the united states", "VI"},
+                  {"virgin islands, u.s.", "VI"},
+                  {"commonwealth of the northern mariana islands", "MP"},
+                  {"commonwealth of puerto rico", "PR"}};
+    for (const auto& o : others)
+        if (want == o.name)
+            return StateIndexOf(o.abbreviation);
     return 0;
 }
 
@@ -67,6 +82,15 @@ bool StoreSeconds(long seconds, long maxDegrees, uint8_t out[3]) {
     out[0] = static_cast<uint8_t>(seconds / 3600);
     out[1] = static_cast<uint8_t>(seconds / 60 % 60);
     out[2] = static_cast<uint8_t>(seconds % 60);
+    return true;
+}
+
+// South of the equator the degrees byte gets its high bit.
+bool StoreLatitude(long seconds, bool south, uint8_t out[3]) {
+    if (!StoreSeconds(seconds, 90, out))
+        return false;
+    if (south && seconds > 0)
+        out[0] |= SouthLatitudeBit;
     return true;
 }
 
@@ -166,10 +190,14 @@ std::string Cp437Name(std::string_view utf8, size_t width, bool& cut) {
 
 bool ParseDmsLatitude(std::string_view text, uint8_t out[3]) {
     text = Strip(text);
-    if (text.size() < 2 || (text.back() != 'N' && text.back() != 'n'))
+    if (text.size() < 2)
+        return false;
+    const char h = text.back();
+    if (h != 'N' && h != 'n' && h != 'S' && h != 's')
         return false;
     long s = 0;
-    return DmsSeconds(text.substr(0, text.size() - 1), s) && StoreSeconds(s, 90, out);
+    return DmsSeconds(text.substr(0, text.size() - 1), s) &&
+           StoreLatitude(s, h == 'S' || h == 's', out);
 }
 
 bool ParseDmsLongitude(std::string_view text, uint8_t out[3]) {
@@ -189,9 +217,9 @@ bool ParseDmsLongitude(std::string_view text, uint8_t out[3]) {
 
 bool ParseDecimalLatitude(std::string_view text, uint8_t out[3]) {
     double v = 0;
-    if (!Decimal(text, v) || v < 0 || v > 90)
+    if (!Decimal(text, v) || v < -90 || v > 90)
         return false;
-    return StoreSeconds(std::lround(v * 3600), 90, out);
+    return StoreLatitude(std::lround(std::fabs(v) * 3600), v < 0, out);
 }
 
 bool ParseDecimalLongitude(std::string_view text, uint8_t out[3]) {

@@ -16,7 +16,7 @@ struct PlaceRow {
     int state = 0;             // StateTable index
     std::string name;          // code page 437, at most 31 bytes
     std::string county;        // code page 437, at most 30 bytes
-    uint8_t position[6] = {};  // lat d m s, west lon d m s
+    uint8_t position[6] = {};  // lat d m s, west lon d m s, as stored
     // For the side files: as the input gave them (UTF-8), empty without a column.
     std::string featureId, featureClass;
 };
@@ -88,8 +88,9 @@ RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const Ro
 // letter, never byte 0xFF, at most width bytes. Sets cut when it had to cut.
 std::string Cp437Name(std::string_view utf8, size_t width, bool& cut);
 
-// ddmmssN / dddmmssW (or E), else decimal degrees, into d m s of north
-// latitude and west longitude; east longitudes become west beyond 180.
+// ddmmssN (or S) / dddmmssW (or E), else decimal degrees, into d m s of
+// north latitude and west longitude; east longitudes become west beyond 180,
+// south latitudes get the degrees' high bit (search/state_file_format.h).
 bool ParseDmsLatitude(std::string_view text, uint8_t out[3]);
 bool ParseDmsLongitude(std::string_view text, uint8_t out[3]);
 bool ParseDecimalLatitude(std::string_view text, uint8_t out[3]);

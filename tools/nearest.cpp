@@ -10,6 +10,8 @@
 #include "common/text.h"
 #include "search/coordinates.h"
 #include "search/every_place.h"
+#include "search/offered_states.h"
+#include "search/state_file_format.h"
 #include "tools/finder_formats.h"
 
 namespace ts {
@@ -79,7 +81,7 @@ double Coordinate(const std::string& word, bool latitude) {
     double decimal = 0;
     if (!ParseCentreCoordinate(text, latitude, ddmmss, decimal, why))
         Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
-    if (ddmmss != text)
+    if (!PlainDdmmssForm(text))
         return decimal;
     const int length = latitude ? 6 : 7;
     if (!CoordinateAccepted(ddmmss, length))
@@ -102,8 +104,10 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
     if (sink.count == 0)
         return {};
     EngineState engine;
-    for (int s = 1; s <= StateCount; ++s) {
-        const StateRef ref{StateAbbreviations[s], StateNames[s]};
+    for (int s = 1; s <= StateTableSize; ++s) {
+        if (!StateOffered(directory, s))
+            continue;
+        const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
         sink.state = s;
         sink.ordinal = 0;
         sink.missing = false;

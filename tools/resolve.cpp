@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,22 +45,26 @@ struct Candidate {
     int64_t ordinal = 0;  // the record's place in its file
 };
 
-// One distinct place being looked for.
+// One reading of a distinct place being looked for.
 struct Wanted {
     PlaceText text;
     bool searched = false;  // a town is named: the files are read for it
     std::string key;        // the town's comparison form
-    std::string countyKey;  // the county's; empty: any county
-    uint32_t soundex = 0;   // the program's own Soundex code, packed
-    uint32_t nara = 0;      // the National Archives' code, packed
+    std::string countyKey;  // the written county's; empty: any county
+    std::string areaKey;    // a county to answer with, when the place may name one
+    bool wantState = false; // the place names only its state
+    bool townAfterAreas = false;  // a county first, the town only when there is none
+    std::vector<uint64_t> sounds;  // the sound codes looked for
     int limit = 1;          // near misses: the edit distance allowed
     uint64_t letters = 0;   // which letters the key holds
     uint64_t hash = 0;      // of the key
 };
 
-// What one state's pass found for one place.
+// What one state's pass found for one reading.
 struct Found {
     std::vector<Candidate> step[StepCount];
+    std::vector<Candidate> elsewhere;  // exact names outside the written county
+    std::vector<AreaAnswer> areas;     // the county or state it names
     bool Before(int s) const {
         for (int k = ExactStep; k < s; ++k)
             if (!step[k].empty())
@@ -143,64 +148,170 @@ uint32_t NaraKey(std::string_view folded) {
     return k;
 }
 
+// A county's name in the form counties are compared in: its county word
+// off, folded as names are, its blanks, apostrophes and periods left out
+// ("La Salle" is LaSalle, "De Kalb" DeKalb), and an independent city marked
+// however it is written ("Baltimore City", "Baltimore (city)", "City of
+// Richmond" are one).
 std::string CountyKey(std::string_view cp437County) {
-    return ComparisonForm(CountyCore(cp437County));
+    std::string core = CountyCore(cp437County);
+    bool city = false;
+    auto strip = [&](std::string_view affix, bool front) {
+        const std::string upper = UpperAz(core);
+        if (upper.size() <= affix.size())
+            return false;
+        if (front ? upper.compare(0, affix.size(), affix) != 0
+                  : upper.compare(upper.size() - affix.size(), affix.size(), affix) != 0)
+            return false;
+        core = TrimBlanks(front ? core.substr(affix.size())
+                                : core.substr(0, core.size() - affix.size()));
+        return city = true;
+    };
+    while (strip("(CITY)", false) || strip("(CITY", false) || strip(" CITY", false) ||
+           strip("CITY OF ", true)) {
+    }
+    std::string folded = ComparisonForm(core), key;
+    for (char c : folded)
+        if (c != ' ' && c != '.' && c != '\'' && c != '-')
+            key.push_back(c);
+    return city ? key + "#CITY" : key;
 }
 
+// The sound codes of a folded name under the codes chosen, each packed with
+// its scheme in the top byte so that no two schemes' codes meet.
+void SoundCodesInto(std::vector<uint64_t>& out, std::string_view folded, SoundsLikeCodes codes) {
+    out.clear();
+    if (codes == SoundsLikeCodes::ClassicAndNara || codes == SoundsLikeCodes::Classic)
+        out.push_back(SoundexKey(folded));
+    if (codes == SoundsLikeCodes::ClassicAndNara || codes == SoundsLikeCodes::Nara)
+        out.push_back(uint64_t{1} << 56 | NaraKey(folded));
+    if (codes == SoundsLikeCodes::DaitchMokotoff)
+        for (const std::string& c : DaitchMokotoff(folded))
+            out.push_back(uint64_t{2} << 56 | KeyHash(c) >> 8);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Decimal degrees of a record's stored position, north and east positive.
+void DegreesOf(const uint8_t* p, double& latitude, double& longitude) {
+    latitude = p[0] + p[1] / 60.0 + p[2] / 3600.0;
+    longitude = -(p[3] + p[4] / 60.0 + p[5] / 3600.0);
+    if (longitude < -180)
+        longitude += 360;
+}
+
+// The places of one county (or of the whole state) summed for their centre.
+struct AreaSum {
+    std::string_view county;
+    double latitude = 0, longitude = 0;
+    int places = 0;
+    void Add(const uint8_t* position) {
+        double lat = 0, lon = 0;
+        DegreesOf(position, lat, lon);
+        latitude += lat;
+        longitude += lon;
+        ++places;
+    }
+    AreaAnswer Centre(int state) const {
+        AreaAnswer a;
+        a.state = state;
+        a.county = std::string(county);
+        a.latitude = places ? latitude / places : 0;
+        a.longitude = places ? longitude / places : 0;
+        a.places = places;
+        return a;
+    }
+};
+
 // One state file's pass: every record looked at once for all the places
-// that may lie in the state. Exact names and sounds are looked up as the
-// records come; the records are kept (their names, counties and positions)
-// so that the near misses, wanted only for places that nothing else found,
-// are looked for after the pass without reading the file again.
+// that may lie in the state. Exact names are looked up as the records come;
+// the records are kept (their names, counties, positions and ids) so that
+// the sounds-like and near-miss steps, wanted only for places that nothing
+// else found, are taken after the pass without reading the file again.
 struct PassSink : MatchSink {
     int state = 0;
     const std::vector<Wanted>& wanted;
-    const std::vector<int>& here;  // the places looked for: found[i] is here[i]'s
+    const std::vector<int>& here;  // the readings looked for: found[i] is here[i]'s
+    SoundsLikeCodes codes;
     std::vector<Found> found;
-    FlatTable exact, sounds, naraSounds;
-    bool soundsInitial[256] = {};  // the first bytes of the sound codes looked for
+    FlatTable exact, sounds;
     uint64_t exactShapes[256] = {};   // bit n of byte b: a key of length n begins with b
     std::string folded;
+    std::vector<uint64_t> recordCodes;
     int64_t ordinal = 0;
     bool missing = false;
+    bool wantAreas = false;  // some reading may name a county or the state
+    AreaSum whole;           // every place of the state
+    std::vector<AreaSum> counties;
+    const char* lastCounty = nullptr;
+    int lastCountyIndex = -1;
+    std::unordered_map<const char*, int> countyIndex;
 
     struct Kept {
-        uint32_t name = 0;  // offset into names
-        uint8_t length = 0, countyLength = 0;
+        uint32_t name = 0, id = 0;  // offsets into names and ids
+        uint8_t length = 0, countyLength = 0, idLength = 0;
         uint8_t position[PositionBytes] = {};
         const char* county = nullptr;
     };
-    std::string names;
+    std::string names, ids;
     std::vector<Kept> kept;
 
-    PassSink(int s, const std::vector<Wanted>& w, const std::vector<int>& h, int64_t fileBytes)
-        : state(s), wanted(w), here(h), found(h.size()), exact(h.size()), sounds(h.size()),
-          naraSounds(h.size()) {
+    PassSink(int s, const std::vector<Wanted>& w, const std::vector<int>& h, int64_t fileBytes,
+             SoundsLikeCodes c)
+        : state(s), wanted(w), here(h), codes(c), found(h.size()), exact(h.size()),
+          sounds(h.size() * 4) {
         for (size_t i = 0; i < here.size(); ++i) {
-            exact.Add(wanted[here[i]].hash, static_cast<int>(i));
-            const std::string& key = wanted[here[i]].key;
-            exactShapes[static_cast<unsigned char>(key[0])] |= uint64_t{1} << std::min<size_t>(key.size(), 63);
+            const Wanted& p = wanted[here[i]];
+            wantAreas = wantAreas || !p.areaKey.empty() || p.wantState;
+            if (!p.searched)
+                continue;
+            exact.Add(p.hash, static_cast<int>(i));
+            exactShapes[static_cast<unsigned char>(p.key[0])] |= uint64_t{1} << std::min<size_t>(p.key.size(), 63);
         }
         names.reserve(static_cast<size_t>(fileBytes));
         kept.reserve(static_cast<size_t>(fileBytes / 12));
     }
 
+    // A reading's candidate from a step; with a county written, towns of
+    // other counties are kept aside for when the county holds none.
     void Offer(size_t i, Step step, const MatchRecord& r, int distance, int64_t at) {
         const Wanted& p = wanted[here[i]];
         Found& f = found[i];
-        // With a county given only the towns of that county count.
-        if (!p.countyKey.empty() && CountyKey(r.County) != p.countyKey)
+        if (!p.countyKey.empty() && CountyKey(r.County) != p.countyKey) {
+            if (step == ExactStep)
+                AddUnlessThere(f.elsewhere, r, 0, at);
             return;
+        }
         if (f.Before(step))
             return;
         for (int s = step + 1; s < StepCount; ++s) f.step[s].clear();
-        for (const Candidate& c : f.step[step])
-            if (SamePlace(View(c.match), r))
-                return;
         // A sounds-like match is ranked by how near its name is.
         if (distance < 0)
             distance = EditDistance(folded, p.key, 64);
-        f.step[step].push_back({Keep(r), distance, state, at});
+        AddUnlessThere(f.step[step], r, distance, at);
+    }
+
+    void AddUnlessThere(std::vector<Candidate>& list, const MatchRecord& r, int distance,
+                        int64_t at) {
+        for (const Candidate& c : list)
+            if (SamePlace(View(c.match), r))
+                return;
+        list.push_back({Keep(r), distance, state, at});
+    }
+
+    void SumArea(const MatchRecord& r) {
+        whole.Add(r.Position);
+        if (r.County.data() != lastCounty) {
+            lastCounty = r.County.data();
+            const auto [it, added] =
+                countyIndex.emplace(lastCounty, static_cast<int>(counties.size()));
+            if (added) {
+                counties.emplace_back();
+                counties.back().county = r.County;
+            }
+            lastCountyIndex = it->second;
+        }
+        counties[lastCountyIndex].Add(r.Position);
     }
 
     bool Matched(const MatchRecord& r) override {
@@ -213,14 +324,9 @@ struct PassSink : MatchSink {
             return true;
         }
         ++ordinal;
-        Kept k;
-        k.name = static_cast<uint32_t>(names.size());
-        k.length = static_cast<uint8_t>(std::min<size_t>(r.Name.size(), 255));
-        k.countyLength = static_cast<uint8_t>(std::min<size_t>(r.County.size(), 255));
-        k.county = r.County.data();
-        names.append(r.Name.data(), k.length);
-        std::memcpy(k.position, r.Position, PositionBytes);
-        kept.push_back(k);
+        if (wantAreas)
+            SumArea(r);
+        KeepRecord(r);
         ComparisonFormInto(folded, r.Name);
         const auto first = folded.empty() ? 0 : static_cast<unsigned char>(folded[0]);
         if (exactShapes[first] >> std::min<size_t>(folded.size(), 63) & 1)
@@ -230,6 +336,29 @@ struct PassSink : MatchSink {
                     Offer(i, ExactStep, r, 0, ordinal);
             }
         return true;
+    }
+
+    void KeepRecord(const MatchRecord& r) {
+        Kept k;
+        k.name = static_cast<uint32_t>(names.size());
+        k.length = static_cast<uint8_t>(std::min<size_t>(r.Name.size(), 255));
+        k.countyLength = static_cast<uint8_t>(std::min<size_t>(r.County.size(), 255));
+        k.county = r.County.data();
+        names.append(r.Name.data(), k.length);
+        k.id = static_cast<uint32_t>(ids.size());
+        k.idLength = static_cast<uint8_t>(std::min<size_t>(r.FeatureId.size(), 255));
+        ids.append(r.FeatureId.data(), k.idLength);
+        std::memcpy(k.position, r.Position, PositionBytes);
+        kept.push_back(k);
+    }
+
+    // A kept record as the record it was (its class aside).
+    void ViewKept(size_t n, MatchRecord& r) const {
+        const Kept& k = kept[n];
+        r.Name = std::string_view(names).substr(k.name, k.length);
+        r.County = std::string_view(k.county, k.countyLength);
+        r.Position = k.position;
+        r.FeatureId = std::string_view(ids).substr(k.id, k.idLength);
     }
 
     // A place under one of its variant names, which come after every
@@ -244,54 +373,73 @@ struct PassSink : MatchSink {
         }
     }
 
-    // The sounds-like step, then the near misses, for the places the steps
-    // before have not found in the state, over its kept records: a tree
-    // whose places are all written right costs no more than the exact step.
+    // The counties and the state named, then the sounds-like step and the
+    // near misses for the readings the steps before have not found in the
+    // state, over its kept records: a tree whose places are all written
+    // right costs no more than the exact step.
     void LaterSteps(const StateRef& ref) {
+        Areas();
         SoundsLike(ref);
         NearMisses(ref);
     }
 
+    void Areas() {
+        if (!wantAreas)
+            return;
+        std::vector<std::string> keys(counties.size());
+        for (size_t c = 0; c < counties.size(); ++c) keys[c] = CountyKey(counties[c].county);
+        for (size_t i = 0; i < here.size(); ++i) {
+            const Wanted& p = wanted[here[i]];
+            if (p.wantState && whole.places > 0)
+                found[i].areas.push_back(whole.Centre(state));
+            if (p.areaKey.empty())
+                continue;
+            for (size_t c = 0; c < counties.size(); ++c)
+                if (keys[c] == p.areaKey)
+                    found[i].areas.push_back(counties[c].Centre(state));
+        }
+    }
+
+    bool Unfound(size_t i, Step step) const {
+        return wanted[here[i]].searched && !found[i].Before(step) && found[i].elsewhere.empty();
+    }
+
     void SoundsLike(const StateRef& ref) {
+        bool initial[256] = {};
         bool any = false;
         for (size_t i = 0; i < here.size(); ++i)
-            if (!found[i].Before(SoundexStep)) {
-                sounds.Add(wanted[here[i]].soundex, static_cast<int>(i));
-                naraSounds.Add(wanted[here[i]].nara, static_cast<int>(i));
-                soundsInitial[wanted[here[i]].soundex & 0xFF] = true;
+            if (Unfound(i, SoundexStep)) {
+                for (uint64_t code : wanted[here[i]].sounds) sounds.Add(code, static_cast<int>(i));
+                initial[static_cast<unsigned char>(wanted[here[i]].key[0])] = true;
                 any = true;
             }
         if (!any)
             return;
+        // Daitch-Mokotoff codes any first letter: every name is looked at.
+        const bool anyInitial = codes == SoundsLikeCodes::DaitchMokotoff;
         MatchRecord r;
         r.Kind = MatchKind::Place;
         r.State = &ref;
         for (size_t n = 0; n < kept.size(); ++n) {
-            const Kept& k = kept[n];
-            r.Name = std::string_view(names).substr(k.name, k.length);
+            ViewKept(n, r);
             ComparisonFormInto(folded, r.Name);
-            const int initial =
-                folded.empty() ? '0' : UpperAz(static_cast<unsigned char>(folded[0]));
-            if (!soundsInitial[initial])
+            const int first = folded.empty() ? '0' : UpperAz(static_cast<unsigned char>(folded[0]));
+            if (!anyInitial && !initial[first])
                 continue;
-            // The program's own Soundex and the National Archives' rules: a
-            // census index may have coded the name either way.
-            r.County = std::string_view(k.county, k.countyLength);
-            r.Position = k.position;
-            for (int e = sounds.Find(SoundexKey(folded)); e >= 0; e = sounds.next[e])
-                Offer(sounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
-            for (int e = naraSounds.Find(NaraKey(folded)); e >= 0; e = naraSounds.next[e])
-                Offer(naraSounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
+            SoundCodesInto(recordCodes, folded, codes);
+            for (uint64_t code : recordCodes)
+                for (int e = sounds.Find(code); e >= 0; e = sounds.next[e])
+                    Offer(sounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
         }
     }
 
-    // The near misses of the places nothing else has found in the state,
+    // The near misses of the readings nothing else has found in the state,
     // over its kept records.
     void NearMisses(const StateRef& ref) {
         std::vector<int> byLength[PlaceNameWidth + 3];
         bool any = false;
         for (size_t i = 0; i < here.size(); ++i)
-            if (!found[i].Before(FuzzyStep)) {
+            if (Unfound(i, FuzzyStep)) {
                 byLength[std::min<size_t>(wanted[here[i]].key.size(), PlaceNameWidth + 2)]
                     .push_back(static_cast<int>(i));
                 any = true;
@@ -302,92 +450,189 @@ struct PassSink : MatchSink {
         r.Kind = MatchKind::Place;
         r.State = &ref;
         for (size_t n = 0; n < kept.size(); ++n) {
-            const Kept& k = kept[n];
-            r.Name = std::string_view(names).substr(k.name, k.length);
+            ViewKept(n, r);
             ComparisonFormInto(folded, r.Name);
-            const int length = static_cast<int>(folded.size());
-            uint64_t mask = 0;
-            bool masked = false;
-            for (int len = std::max(0, length - 2); len <= std::min(length + 2, PlaceNameWidth + 2);
-                 ++len)
-                for (int i : byLength[len]) {
-                    const Wanted& p = wanted[here[i]];
-                    if (std::abs(len - length) > p.limit || found[i].Before(FuzzyStep))
-                        continue;
-                    if (!masked) {
-                        mask = LetterMask(folded);
-                        masked = true;
-                    }
-                    // Each edit changes at most two letters of the set.
-                    if (std::popcount(mask ^ p.letters) > 2 * p.limit)
-                        continue;
-                    const int d = EditDistance(folded, p.key, p.limit);
-                    if (d > p.limit)
-                        continue;
-                    r.County = std::string_view(k.county, k.countyLength);
-                    r.Position = k.position;
-                    Offer(static_cast<size_t>(i), FuzzyStep, r, d, static_cast<int64_t>(n) + 1);
-                }
+            NearMissesOf(r, n, byLength);
         }
+    }
+
+    void NearMissesOf(const MatchRecord& r, size_t n, const std::vector<int>* byLength) {
+        const int length = static_cast<int>(folded.size());
+        uint64_t mask = 0;
+        bool masked = false;
+        for (int len = std::max(0, length - 2); len <= std::min(length + 2, PlaceNameWidth + 2); ++len)
+            for (int i : byLength[len]) {
+                const Wanted& p = wanted[here[i]];
+                if (std::abs(len - length) > p.limit || found[i].Before(FuzzyStep))
+                    continue;
+                if (!masked) {
+                    mask = LetterMask(folded);
+                    masked = true;
+                }
+                // Each edit changes at most two letters of the set.
+                if (std::popcount(mask ^ p.letters) > 2 * p.limit)
+                    continue;
+                const int d = EditDistance(folded, p.key, p.limit);
+                if (d <= p.limit)
+                    Offer(static_cast<size_t>(i), FuzzyStep, r, d, static_cast<int64_t>(n) + 1);
+            }
     }
 };
 
-Wanted Prepare(const PlaceInput& in) {
+Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
     Wanted w;
-    w.text = ReadPlaceText(in.text, in.form);
-    if (w.text.scope != PlaceScope::Town)
-        return w;
+    w.text = text;
     bool cut = false;
-    w.key = ComparisonForm(Cp437Name(w.text.town, w.text.town.size() + 1, cut));
-    if (!w.text.county.empty())
-        w.countyKey = CountyKey(Cp437Name(w.text.county, w.text.county.size() + 1, cut));
-    w.searched = !w.key.empty();
-    w.soundex = SoundexKey(w.key);
-    w.nara = NaraKey(w.key);
-    w.limit = NearMissLimit(w.key);
-    w.letters = LetterMask(w.key);
-    w.hash = KeyHash(w.key);
+    auto cp437 = [&](const std::string& utf8) { return Cp437Name(utf8, utf8.size() + 1, cut); };
+    std::string town;
+    switch (text.scope) {
+        case PlaceScope::Town:
+            town = text.town;
+            if (!text.county.empty())
+                w.countyKey = CountyKey(cp437(text.county));
+            if (text.mayBeCounty)
+                w.areaKey = CountyKey(cp437(text.town));
+            break;
+        case PlaceScope::County:
+            w.areaKey = CountyKey(cp437(text.county));
+            if (text.mayBeTown) {
+                town = text.county;
+                w.townAfterAreas = true;
+            }
+            break;
+        case PlaceScope::State: w.wantState = text.state != 0; break;
+        default: return w;
+    }
+    if (!town.empty()) {
+        w.key = ComparisonForm(cp437(town));
+        w.searched = !w.key.empty();
+        SoundCodesInto(w.sounds, w.key, codes);
+        w.limit = NearMissLimit(w.key);
+        w.letters = LetterMask(w.key);
+        w.hash = KeyHash(w.key);
+    }
     return w;
 }
 
-ResolvedPlace Answer(const PlaceInput& in, const Wanted& w, Found& found) {
+// Two candidates from overlapping sources (the same name and county a few
+// kilometres apart) are one place.
+bool OnePlace(const StoredMatch& a, const StoredMatch& b) {
+    if (a.State.abbreviation != b.State.abbreviation ||
+        ComparisonForm(a.Name) != ComparisonForm(b.Name) || CountyKey(a.County) != CountyKey(b.County))
+        return false;
+    double la = 0, oa = 0, lb = 0, ob = 0;
+    DegreesOf(a.Position, la, oa);
+    DegreesOf(b.Position, lb, ob);
+    return GreatCircleMiles(la, oa, lb, ob) * 1.609344 < 5.0;
+}
+
+void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, const Wanted& w) {
+    std::stable_sort(c.begin(), c.end(), [](const Candidate& x, const Candidate& y) {
+        if (x.distance != y.distance)
+            return x.distance < y.distance;
+        if (x.state != y.state)
+            return x.state < y.state;
+        return x.ordinal < y.ordinal;
+    });
+    a.how = how;
+    a.level = ResolveLevel::Town;
+    a.flags |= w.text.flags;
+    for (Candidate& k : c) {
+        const bool twin = std::any_of(a.candidates.begin(), a.candidates.end(),
+                                      [&](const StoredMatch& m) { return OnePlace(m, k.match); });
+        if (!twin)
+            a.candidates.push_back(std::move(k.match));
+    }
+    a.status = a.candidates.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+    if (how != ResolveHow::Soundex && how != ResolveHow::Fuzzy)
+        return;
+    a.flags |= FlagGuess;
+    if (a.status == ResolveStatus::Unique &&
+        NameSimilarity(w.key, ComparisonForm(a.candidates[0].Name)) < NearNameSimilarity) {
+        a.status = ResolveStatus::Ambiguous;
+        a.flags |= FlagFarName;
+    }
+}
+
+void AreaAnswerOf(ResolvedPlace& a, std::vector<AreaAnswer>& areas, const Wanted& w) {
+    a.how = ResolveHow::Exact;
+    a.level = w.wantState ? ResolveLevel::State : ResolveLevel::County;
+    a.flags |= w.text.flags;
+    a.areas = std::move(areas);
+    a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+}
+
+// The answer of a place from what its readings found, in the order a
+// person would trust them: a town found exactly or by a former name in the
+// first reading that has one; the town elsewhere in its state when the
+// written county holds none; the county or the state the place names; and
+// only then a town found by sound or as a near miss.
+ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
+                     const std::vector<Wanted>& wanted, std::vector<Found>& found) {
     ResolvedPlace a;
     a.place = in.text;
     a.form = in.form;
-    if (w.text.scope == PlaceScope::Outside) {
+    const PlaceText& first = wanted[readings[0]].text;
+    if (first.scope == PlaceScope::Outside) {
         a.status = ResolveStatus::Outside;
         return a;
     }
     static const ResolveHow hows[StepCount] = {ResolveHow::Exact, ResolveHow::Variant,
                                                ResolveHow::Soundex, ResolveHow::Fuzzy};
-    for (int s = ExactStep; s < StepCount; ++s) {
-        std::vector<Candidate>& c = found.step[s];
-        if (c.empty())
-            continue;
-        std::stable_sort(c.begin(), c.end(), [](const Candidate& x, const Candidate& y) {
-            if (x.distance != y.distance)
-                return x.distance < y.distance;
-            if (x.state != y.state)
-                return x.state < y.state;
-            return x.ordinal < y.ordinal;
-        });
-        a.how = hows[s];
-        a.status = c.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
-        for (Candidate& k : c) a.candidates.push_back(std::move(k.match));
-        break;
-    }
+    auto towns = [&](int from, int to, bool afterAreas) {
+        for (int r : readings) {
+            if (wanted[r].townAfterAreas != afterAreas)
+                continue;
+            for (int s = from; s < to; ++s)
+                if (!found[r].step[s].empty()) {
+                    TownAnswer(a, hows[s], found[r].step[s], wanted[r]);
+                    return true;
+                }
+        }
+        return false;
+    };
+    if (towns(ExactStep, SoundexStep, false))
+        return a;
+    for (int r : readings)
+        if (!found[r].elsewhere.empty()) {
+            TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);
+            a.flags |= FlagCountyDiffers;
+            return a;
+        }
+    for (int r : readings)
+        if (!found[r].areas.empty()) {
+            AreaAnswerOf(a, found[r].areas, wanted[r]);
+            return a;
+        }
+    if (towns(ExactStep, SoundexStep, true) || towns(SoundexStep, StepCount, false) ||
+        towns(SoundexStep, StepCount, true))
+        return a;
+    a.flags |= first.flags;
     return a;
 }
 
 void AddPlaceFields(nlohmann::ordered_json& o, const StoredMatch& m) {
-    const MatchRecord v = View(m);
-    const DecodedPosition p = DecodePosition(v.Position);
+    const DecodedPosition p = DecodePosition(m.Position);
     o["state"] = m.State.abbreviation;
-    o["name"] = ShownName(v);
-    o["county"] = ShownCounty(v);
+    o["name"] = ShownName(View(m));
+    o["county"] = ShownCounty(View(m));
     o["latitude"] = Rounded(p.Latitude, 5);
     o["longitude"] = Rounded(p.Longitude, 5);
-    o["feature_id"] = m.FeatureId;
+    o["feature_id"] = PrintableText(m.FeatureId);
+}
+
+void AddAreaFields(nlohmann::ordered_json& o, const AreaAnswer& area, bool position) {
+    o["state"] = StateAbbreviations[area.state];
+    o["name"] = "";
+    o["county"] = Utf8FromCp437(area.county);
+    if (position) {
+        o["latitude"] = Rounded(area.latitude, 5);
+        o["longitude"] = Rounded(area.longitude, 5);
+    } else {
+        o["latitude"] = nullptr;
+        o["longitude"] = nullptr;
+    }
+    o["feature_id"] = "";
 }
 
 bool ReadAll(const std::string& file, std::string& bytes, std::string& why) {
@@ -445,6 +690,75 @@ const char* HowWord(ResolveHow h) {
     return "";
 }
 
+const char* LevelWord(ResolveLevel l) {
+    switch (l) {
+        case ResolveLevel::County: return "county";
+        case ResolveLevel::State: return "state";
+        case ResolveLevel::Town: break;
+    }
+    return "town";
+}
+
+bool ParseAccept(std::string_view list, unsigned& accept, std::string& why) {
+    accept = 0;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        const std::string word = LowerAz(TrimBlanks(list.substr(start, comma - start)));
+        if (word == "soundex")
+            accept |= AcceptSoundex;
+        else if (word == "fuzzy")
+            accept |= AcceptFuzzy;
+        else if (word == "state")
+            accept |= AcceptState;
+        else {
+            why = "--accept takes soundex, fuzzy and state (comma-separated), not \"" + word + "\"";
+            return false;
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
+                     double& longitude) {
+    if (a.status != ResolveStatus::Unique)
+        return false;
+    if (a.level != ResolveLevel::Town) {
+        if (a.areas.empty() || (a.level == ResolveLevel::State && !(accept & AcceptState)))
+            return false;
+        latitude = a.areas[0].latitude;
+        longitude = a.areas[0].longitude;
+        return true;
+    }
+    if ((a.how == ResolveHow::Soundex && !(accept & AcceptSoundex)) ||
+        (a.how == ResolveHow::Fuzzy && !(accept & AcceptFuzzy)) || a.candidates.empty())
+        return false;
+    const DecodedPosition p = DecodePosition(a.candidates[0].Position);
+    latitude = p.Latitude;
+    longitude = p.Longitude;
+    return true;
+}
+
+std::string StandardText(const ResolvedPlace& a) {
+    if (a.status != ResolveStatus::Unique)
+        return {};
+    std::string out;
+    int state = 0;
+    if (a.level == ResolveLevel::Town && !a.candidates.empty()) {
+        const MatchRecord r = View(a.candidates[0]);
+        out = ShownName(r) + ", " + ShownCounty(r) + ", ";
+        state = StateIndexOf(r.State->abbreviation);
+    } else if (!a.areas.empty()) {
+        state = a.areas[0].state;
+        if (a.level == ResolveLevel::County)
+            out = Utf8FromCp437(a.areas[0].county) + ", ";
+    }
+    if (state <= 0)
+        return {};
+    return out + StateNames[state] + ", United States";
+}
+
 // The one form every name of the resolver is compared in: folded as the
 // searches fold names (accents, apostrophes, case, Saint and St.), without a
 // " (historical)", the blanks at the ends trimmed.
@@ -477,6 +791,39 @@ int NearMissLimit(std::string_view key) {
     return key.size() <= 8 ? 1 : 2;
 }
 
+double NameSimilarity(std::string_view s, std::string_view t) {
+    if (s == t)
+        return 1.0;
+    const int ls = static_cast<int>(s.size()), lt = static_cast<int>(t.size());
+    if (ls == 0 || lt == 0)
+        return 0.0;
+    const int window = std::max(0, std::max(ls, lt) / 2 - 1);
+    std::vector<char> sm(ls, 0), tm(lt, 0);
+    int matches = 0;
+    for (int i = 0; i < ls; ++i)
+        for (int j = std::max(0, i - window); j < std::min(lt, i + window + 1); ++j)
+            if (!tm[j] && s[i] == t[j]) {
+                sm[i] = tm[j] = 1;
+                ++matches;
+                break;
+            }
+    if (matches == 0)
+        return 0.0;
+    int k = 0, transposed = 0;
+    for (int i = 0; i < ls; ++i) {
+        if (!sm[i])
+            continue;
+        while (!tm[k]) ++k;
+        transposed += s[i] != t[k];
+        ++k;
+    }
+    const double m = matches;
+    const double jaro = (m / ls + m / lt + (m - transposed / 2.0) / m) / 3.0;
+    int prefix = 0;
+    while (prefix < std::min({4, ls, lt}) && s[prefix] == t[prefix]) ++prefix;
+    return jaro + prefix * 0.1 * (1.0 - jaro);
+}
+
 std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all) {
     std::vector<PlaceInput> out;
     std::unordered_set<std::string> seen;
@@ -491,7 +838,7 @@ std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all) {
 
 namespace {
 
-// One state file's pass and what it found for the places looked for in it.
+// One state file's pass and what it found for the readings looked for in it.
 struct Task {
     int state = 0;
     std::vector<int> here;
@@ -500,12 +847,16 @@ struct Task {
     int64_t bytesRead = 0;
 };
 
-// A task for each state with places to look for; those without a state
+bool LooksInFiles(const Wanted& w) {
+    return w.searched || !w.areaKey.empty() || w.wantState;
+}
+
+// A task for each state with readings to look for; those without a state
 // are looked for in all.
 std::vector<Task> TasksOf(const std::vector<Wanted>& wanted) {
     std::vector<int> byState[StateCount + 1];
     for (int i = 0; i < static_cast<int>(wanted.size()); ++i)
-        if (wanted[i].searched)
+        if (LooksInFiles(wanted[i]))
             byState[wanted[i].text.state].push_back(i);
     std::vector<Task> tasks;
     for (int s = 1; s <= StateCount; ++s) {
@@ -531,7 +882,7 @@ int64_t StateFileSize(const std::string& directory, int state) {
 // files first; each task keeps what it found.
 void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
               const std::string& directory, const std::function<void(int, int)>& progress,
-              int jobs) {
+              int jobs, SoundsLikeCodes codes) {
     std::vector<size_t> order(tasks.size());
     std::vector<int64_t> sizes(tasks.size());
     for (size_t t = 0; t < tasks.size(); ++t) {
@@ -549,7 +900,7 @@ void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
             const size_t t = order[n];
             Task& task = tasks[t];
             const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
-            PassSink sink(task.state, wanted, task.here, sizes[t]);
+            PassSink sink(task.state, wanted, task.here, sizes[t], codes);
             const int64_t before = engine.bytesRead;
             ForEachPlace(ref, directory, engine, sink);
             sink.LaterSteps(ref);
@@ -572,14 +923,18 @@ void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
     for (std::thread& t : threads) t.join();
 }
 
-// What the tasks found, put together in state order, place by place.
+// What the tasks found, put together in state order, reading by reading.
 std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* stats) {
     std::vector<Found> merged(count);
     for (Task& task : tasks) {
-        for (size_t i = 0; i < task.here.size(); ++i)
+        for (size_t i = 0; i < task.here.size(); ++i) {
+            Found& to = merged[task.here[i]];
+            Found& from = task.found[i];
             for (int s = ExactStep; s < StepCount; ++s)
-                for (Candidate& c : task.found[i].step[s])
-                    merged[task.here[i]].step[s].push_back(std::move(c));
+                for (Candidate& c : from.step[s]) to.step[s].push_back(std::move(c));
+            for (Candidate& c : from.elsewhere) to.elsewhere.push_back(std::move(c));
+            for (AreaAnswer& a : from.areas) to.areas.push_back(std::move(a));
+        }
         if (!stats)
             continue;
         stats->bytesRead += task.bytesRead;
@@ -596,89 +951,294 @@ std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* 
     return merged;
 }
 
+// A step found in one state hides the later steps of the others: the
+// candidates of a reading are those of its first step over all states.
+void KeepFirstSteps(Found& f) {
+    for (int s = ExactStep; s < StepCount; ++s)
+        if (!f.step[s].empty()) {
+            for (int later = s + 1; later < StepCount; ++later) f.step[later].clear();
+            return;
+        }
+}
+
 }  // namespace
 
 std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
                                          const std::string& directory, ResolveStats* stats,
-                                         const std::function<void(int, int)>& progress, int jobs) {
+                                         const std::function<void(int, int)>& progress, int jobs,
+                                         SoundsLikeCodes sounds) {
+    std::vector<std::string> texts;
+    texts.reserve(places.size());
+    for (const PlaceInput& p : places) texts.push_back(p.text);
+    const TreeHabit habit = HabitOf(texts);
     std::vector<Wanted> wanted;
-    wanted.reserve(places.size());
-    for (const PlaceInput& p : places) wanted.push_back(Prepare(p));
+    std::vector<std::vector<int>> readingsOf(places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        for (const PlaceText& t : PlaceReadings(places[i].text, places[i].form, habit)) {
+            readingsOf[i].push_back(static_cast<int>(wanted.size()));
+            wanted.push_back(Prepare(t, sounds));
+        }
     std::vector<Task> tasks = TasksOf(wanted);
-    RunTasks(tasks, wanted, directory, progress, jobs);
+    RunTasks(tasks, wanted, directory, progress, jobs, sounds);
     std::vector<Found> merged = Merged(tasks, wanted.size(), stats);
+    for (Found& f : merged) KeepFirstSteps(f);
     std::vector<ResolvedPlace> out;
     out.reserve(places.size());
-    for (size_t i = 0; i < places.size(); ++i) out.push_back(Answer(places[i], wanted[i], merged[i]));
+    for (size_t i = 0; i < places.size(); ++i)
+        out.push_back(Answer(places[i], readingsOf[i], wanted, merged));
     return out;
 }
 
-std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers) {
-    std::string out = "place,status,how,state,name,county,latitude,longitude,feature_id\r\n";
-    for (const ResolvedPlace& a : answers) {
-        out += CsvText(a.place) + "," + StatusWord(a.status) + "," + HowWord(a.how);
-        if (a.status == ResolveStatus::Unique) {
-            const StoredMatch& m = a.candidates[0];
-            const MatchRecord v = View(m);
-            const DecodedPosition p = DecodePosition(v.Position);
-            out += "," + CsvText(m.State.abbreviation) + "," + CsvText(ShownName(v)) + "," +
-                   CsvText(ShownCounty(v)) + "," + Number(p.Latitude, 5) + "," +
-                   Number(p.Longitude, 5) + "," +
-                   CsvText(m.FeatureId);
-        } else {
-            out += ",,,,,,";
-        }
-        out += "\r\n";
+namespace {
+
+// The fields of an answer after place, status and how, as CSV.
+std::string CsvAnswerFields(const ResolvedPlace& a, unsigned accept) {
+    std::string out;
+    if (a.status == ResolveStatus::Unique && a.level == ResolveLevel::Town) {
+        const StoredMatch& m = a.candidates[0];
+        const DecodedPosition p = DecodePosition(m.Position);
+        out += "," + CsvText(m.State.abbreviation) + "," + CsvText(ShownName(View(m))) + "," +
+               CsvText(ShownCounty(View(m))) + "," + Number(p.Latitude, 5) + "," +
+               Number(p.Longitude, 5) + "," + CsvText(PrintableText(m.FeatureId));
+    } else if (a.status == ResolveStatus::Unique) {
+        const AreaAnswer& area = a.areas[0];
+        const bool position = a.level == ResolveLevel::County || (accept & AcceptState);
+        out += "," + std::string(StateAbbreviations[area.state]) + ",," +
+               CsvText(Utf8FromCp437(area.county)) + "," +
+               (position ? Number(area.latitude, 5) + "," + Number(area.longitude, 5) : ",") +
+               ",";
+    } else {
+        out += ",,,,,,";
     }
+    const bool level = a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
+    out += "," + std::string(level ? LevelWord(a.level) : "") + "," + FlagText(a.flags) + "," +
+           CsvText(StandardText(a));
     return out;
 }
 
-std::string ResolvedJson(const std::vector<ResolvedPlace>& answers) {
-    nlohmann::ordered_json all = nlohmann::ordered_json::array();
-    for (const ResolvedPlace& a : answers) {
-        nlohmann::ordered_json o;
-        o["place"] = a.place;
-        o["status"] = StatusWord(a.status);
-        o["how"] = HowWord(a.how);
-        if (a.status == ResolveStatus::Unique) {
+nlohmann::ordered_json JsonAnswer(const ResolvedPlace& a, unsigned accept) {
+    nlohmann::ordered_json o;
+    o["place"] = GuardedText(a.place);
+    o["status"] = StatusWord(a.status);
+    o["how"] = HowWord(a.how);
+    const bool level = a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
+    o["level"] = level ? LevelWord(a.level) : "";
+    nlohmann::ordered_json flags = nlohmann::ordered_json::array();
+    for (int i = 0; i < PlaceFlagCount; ++i)
+        if (a.flags & (1u << i))
+            flags.push_back(PlaceFlagWords[i]);
+    o["flags"] = flags;
+    o["standard"] = StandardText(a);
+    const bool areaPosition = a.level == ResolveLevel::County || (accept & AcceptState);
+    if (a.status == ResolveStatus::Unique) {
+        if (a.level == ResolveLevel::Town)
             AddPlaceFields(o, a.candidates[0]);
-        } else if (a.status == ResolveStatus::Ambiguous) {
-            nlohmann::ordered_json c = nlohmann::ordered_json::array();
-            for (const StoredMatch& m : a.candidates) {
-                nlohmann::ordered_json one;
-                AddPlaceFields(one, m);
-                c.push_back(one);
-            }
-            o["candidates"] = c;
+        else
+            AddAreaFields(o, a.areas[0], areaPosition);
+    } else if (a.status == ResolveStatus::Ambiguous) {
+        nlohmann::ordered_json c = nlohmann::ordered_json::array();
+        for (const StoredMatch& m : a.candidates) {
+            nlohmann::ordered_json one;
+            AddPlaceFields(one, m);
+            c.push_back(one);
         }
-        all.push_back(o);
+        for (const AreaAnswer& area : a.areas) {
+            nlohmann::ordered_json one;
+            AddAreaFields(one, area, areaPosition);
+            c.push_back(one);
+        }
+        o["candidates"] = c;
     }
+    return o;
+}
+
+// A candidate as a person reads it: "Lancaster (Lancaster) PA".
+std::string CandidateText(const StoredMatch& m) {
+    return ShownName(View(m)) + " (" + ShownCounty(View(m)) + ") " + m.State.abbreviation;
+}
+
+std::string CandidatesText(const ResolvedPlace& a) {
+    std::vector<std::string> all;
+    for (const StoredMatch& m : a.candidates) all.push_back(CandidateText(m));
+    for (const AreaAnswer& area : a.areas)
+        all.push_back(area.county.empty() ? std::string(StateNames[area.state])
+                                          : Utf8FromCp437(area.county) + " county " +
+                                                StateAbbreviations[area.state]);
+    std::string out;
+    const size_t shown = std::min<size_t>(all.size(), 3);
+    for (size_t i = 0; i < shown; ++i) out += (i ? " | " : "") + all[i];
+    if (all.size() > shown)
+        out += " | +" + std::to_string(all.size() - shown) + " more";
+    return out;
+}
+
+}  // namespace
+
+std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers, unsigned accept) {
+    std::string out =
+        "place,status,how,state,name,county,latitude,longitude,feature_id,level,flags,standard\r\n";
+    for (const ResolvedPlace& a : answers)
+        out += CsvText(GuardedText(a.place)) + "," + StatusWord(a.status) + "," + HowWord(a.how) +
+               CsvAnswerFields(a, accept) + "\r\n";
+    return out;
+}
+
+std::string ResolvedJson(const std::vector<ResolvedPlace>& answers, unsigned accept) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const ResolvedPlace& a : answers) all.push_back(JsonAnswer(a, accept));
     return all.dump(2) + "\n";
 }
 
-int RunResolve(const std::string& file, const std::string& directory, const std::string& format,
-               const std::string& gedcomOut, int jobs) {
-    auto fail = [](const std::string& why) {
-        std::fprintf(stderr, "tws-find: %s\n", why.c_str());
-        return 2;
-    };
-    if (format != "csv" && format != "json")
-        return fail("resolve writes csv or json");
-    std::string bytes, why;
-    if (!ReadAll(file, bytes, why))
-        return fail(why);
-    GedcomFile gedcom;
-    const bool isGedcom = LooksLikeGedcom(bytes);
-    std::vector<PlaceInput> all;
-    if (isGedcom) {
-        if (!ReadGedcom(std::move(bytes), gedcom, why))
-            return fail(file + ": " + why);
-        for (const GedcomPlace& p : gedcom.places) all.push_back({p.value, p.form});
-    } else {
-        if (!gedcomOut.empty())
-            return fail("--gedcom-out needs a GEDCOM file (one that begins with 0 HEAD)");
-        for (std::string& line : TextLines(bytes)) all.push_back({std::move(line), {}});
+std::string ResolvedNdjson(const std::vector<ResolvedPlace>& answers, unsigned accept) {
+    std::string out;
+    for (const ResolvedPlace& a : answers) out += JsonAnswer(a, accept).dump() + "\n";
+    return out;
+}
+
+std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accept) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        const ResolvedPlace& a = answers[i];
+        double lat = 0, lon = 0;
+        const bool written = WrittenPosition(a, accept, lat, lon);
+        if (a.status == ResolveStatus::Outside || (written && a.flags == 0))
+            continue;
+        order.push_back(i);
     }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return answers[x].uses > answers[y].uses; });
+    std::string out = "uses\tstatus\thow\tflags\tplace\tcandidates\n";
+    for (size_t i : order) {
+        const ResolvedPlace& a = answers[i];
+        out += std::to_string(a.uses) + "\t" + StatusWord(a.status) + "\t" + HowWord(a.how) +
+               "\t" + FlagText(a.flags) + "\t" + GuardedText(a.place) + "\t" +
+               GuardedText(CandidatesText(a)) + "\n";
+    }
+    return out;
+}
+
+namespace {
+
+// GEDCOM 5.5.1 allows no MAP under the place of an LDS ordinance, nor under
+// the place of the events a source records (SOUR.DATA.EVEN.PLAC).
+bool MapAllowed(const GedcomFile& file, const GedcomPlace& place) {
+    std::vector<std::string> above;  // the tags above the PLAC, nearest first
+    int level = place.level;
+    for (size_t i = place.line; i-- > 0 && level > 0;) {
+        const GedcomLine& l = file.lines[i];
+        if (l.level >= 0 && l.level < level) {
+            above.push_back(l.tag);
+            level = l.level;
+        }
+    }
+    if (above.empty())
+        return true;
+    static const char* const ordinances[] = {"BAPL", "CONL", "ENDL", "SLGC", "SLGS", "INIL"};
+    for (const char* o : ordinances)
+        if (above[0] == o)
+            return false;
+    return !(above.size() >= 3 && above[0] == "EVEN" && above[1] == "DATA" && above[2] == "SOUR");
+}
+
+std::vector<PlacePosition> PositionsToWrite(const GedcomFile& gedcom,
+                                            const std::vector<ResolvedPlace>& answers,
+                                            unsigned accept) {
+    std::unordered_map<std::string, size_t> answerOf;
+    for (size_t i = 0; i < answers.size(); ++i) answerOf.emplace(answers[i].place, i);
+    std::vector<PlacePosition> positions;
+    for (size_t i = 0; i < gedcom.places.size(); ++i) {
+        const auto it = answerOf.find(TrimmedPlace(gedcom.places[i].value));
+        double lat = 0, lon = 0;
+        if (it == answerOf.end() || !WrittenPosition(answers[it->second], accept, lat, lon) ||
+            !MapAllowed(gedcom, gedcom.places[i]))
+            continue;
+        positions.push_back({i, lat, lon});
+    }
+    return positions;
+}
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "tws-find: %s\n", GuardedText(why).c_str());
+    return 2;
+}
+
+bool WriteOut(const std::string& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+           std::fflush(stdout) == 0;
+}
+
+// The GEDCOM file's copy with the positions of the places answered so that
+// they are written: beside gedcomOut, or to standard output for -.
+int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answers,
+              const std::string& file, const ResolveOptions& options) {
+    const std::string copy =
+        GedcomWithPositions(gedcom, PositionsToWrite(gedcom, answers, options.accept));
+    if (options.gedcomOut == "-")
+        return WriteOut(copy) ? 0 : Fail("cannot write to standard output");
+    std::string why;
+    int stale = 0;
+    if (!WriteFileBeside(options.gedcomOut, copy, file, why, &stale))
+        return Fail(why);
+    if (stale > 0)
+        std::fprintf(stderr, "tws-find: removed %d temporary file%s of an earlier run that was stopped\n",
+                     stale, stale == 1 ? "" : "s");
+    return 0;
+}
+
+// The places of FILE: a GEDCOM file's (kept in gedcom for its copy), or
+// one a line.
+bool ReadPlaces(const std::string& file, const ResolveOptions& options, GedcomFile& gedcom,
+                std::vector<PlaceInput>& all, std::string& why) {
+    std::string bytes;
+    if (!ReadAll(file, bytes, why))
+        return false;
+    if (LooksLikeGedcom(bytes)) {
+        if (!ReadGedcom(std::move(bytes), gedcom, why)) {
+            why = file + ": " + why;
+            return false;
+        }
+        for (const GedcomPlace& p : gedcom.places) all.push_back({p.value, p.form});
+        return true;
+    }
+    if (!options.gedcomOut.empty()) {
+        why = "--gedcom-out needs a GEDCOM file (one that begins with 0 HEAD)";
+        return false;
+    }
+    for (std::string& line : TextLines(bytes)) all.push_back({std::move(line), {}});
+    return true;
+}
+
+// How often each distinct place is named.
+void CountUses(const std::vector<PlaceInput>& all, std::vector<ResolvedPlace>& answers) {
+    std::unordered_map<std::string, int> uses;
+    for (const PlaceInput& p : all) ++uses[TrimmedPlace(p.text)];
+    for (ResolvedPlace& a : answers) a.uses = std::max(1, uses[a.place]);
+}
+
+std::string AnswersText(const std::vector<ResolvedPlace>& answers, const ResolveOptions& o) {
+    if (o.review)
+        return ReviewList(answers, o.accept);
+    if (o.format == "json")
+        return ResolvedJson(answers, o.accept);
+    if (o.format == "ndjson")
+        return ResolvedNdjson(answers, o.accept);
+    return ResolvedCsv(answers, o.accept);
+}
+
+}  // namespace
+
+int RunResolve(const std::string& file, const std::string& directory, const ResolveOptions& options) {
+    if (options.format != "csv" && options.format != "json" && options.format != "ndjson")
+        return Fail("resolve writes csv, json or ndjson");
+    std::string why;
+    // Refused before the long part of the run: a copy that could not be written.
+    if (!options.gedcomOut.empty() && options.gedcomOut != "-" &&
+        !CanWriteBeside(options.gedcomOut, file, why))
+        return Fail(why);
+    GedcomFile gedcom;
+    std::vector<PlaceInput> all;
+    if (!ReadPlaces(file, options, gedcom, all, why))
+        return Fail(why);
     const std::vector<PlaceInput> places = DistinctPlaces(all);
 
     // A progress line, on a terminal only, once the run has taken a second.
@@ -695,31 +1255,21 @@ int RunResolve(const std::string& file, const std::string& directory, const std:
         shown = true;
     };
     ResolveStats stats;
-    const std::vector<ResolvedPlace> answers = ResolvePlaces(places, directory, &stats, progress, jobs);
+    std::vector<ResolvedPlace> answers =
+        ResolvePlaces(places, directory, &stats, progress, options.jobs, options.sounds);
+    CountUses(all, answers);
     if (shown)
         std::fputs("\r\033[K", stderr);
     for (const std::string& line : stats.missingStates)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
 
-    const std::string out = format == "json" ? ResolvedJson(answers) : ResolvedCsv(answers);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        return fail("cannot write to standard output");
-
-    if (!gedcomOut.empty()) {
-        std::unordered_map<std::string, size_t> answerOf;
-        for (size_t i = 0; i < answers.size(); ++i) answerOf.emplace(answers[i].place, i);
-        std::vector<PlacePosition> positions;
-        for (size_t i = 0; i < gedcom.places.size(); ++i) {
-            const auto it = answerOf.find(TrimmedPlace(gedcom.places[i].value));
-            if (it == answerOf.end() || answers[it->second].status != ResolveStatus::Unique)
-                continue;
-            const DecodedPosition p =
-                DecodePosition(answers[it->second].candidates[0].Position);
-            positions.push_back({i, p.Latitude, p.Longitude});
-        }
-        if (!WriteFileBeside(gedcomOut, GedcomWithPositions(gedcom, positions), file, why))
-            return fail(why);
-    }
+    // With the copy on standard output the answers are left out: the status
+    // still says whether any place was found.
+    if (options.gedcomOut != "-" && !WriteOut(AnswersText(answers, options)))
+        return Fail("cannot write to standard output");
+    if (!options.gedcomOut.empty())
+        if (const int status = WriteCopy(gedcom, answers, file, options); status != 0)
+            return status;
     const bool any = std::any_of(answers.begin(), answers.end(), [](const ResolvedPlace& a) {
         return a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
     });

@@ -89,7 +89,7 @@ bool TemporaryName(std::string_view name) {
     if ((name.size() != 14 && name.size() != 18) || name.substr(0, 5) != ".TWS.")
         return false;
     bool state = false;
-    for (int i = 1; i <= StateCount; ++i)
+    for (int i = 1; i <= StateTableSize; ++i)
         state = state || name.substr(5, 2) == StateAbbreviations[i];
     const std::string_view middle = name.substr(7, name.size() - 14);
     const std::string_view letters = name.substr(name.size() - 6);
@@ -160,8 +160,10 @@ std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
     // test rounds them, so the box pre-test never passes over a place in range.
     int north = 0, south = 0, east = 0, west = 0;
     bool first = true;
+    bool southern = false;
     for (const HeldPlace& p : state.places) {
-        const int lat = RoundedMinutes(p.position[0], p.position[1], p.position[2]);
+        const int lat = LatitudeMinutes(p.position);
+        southern = southern || (p.position[0] & SouthLatitudeBit) != 0;
         const int lon = RoundedMinutes(p.position[3], p.position[4], p.position[5]);
         if (first) {
             north = south = lat;
@@ -174,7 +176,8 @@ std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
         west = std::max(west, lon);
     }
     std::string out;
-    PutWord(out, static_cast<int>(state.counties.size()));
+    // Readers that know no south see a negative count: a damaged file.
+    PutWord(out, static_cast<int>(state.counties.size()) | (southern ? SouthernFileBit : 0));
     PutWord(out, north);
     PutWord(out, south);
     PutWord(out, east);

@@ -116,12 +116,13 @@ BuildOptions ReadOptions(int argc, char** argv) {
 
 // The places read so far, by state, and what was passed over.
 struct BuildInput {
-    std::vector<ts::HeldState> byState = std::vector<ts::HeldState>(ts::StateCount + 1);
+    std::vector<ts::HeldState> byState = std::vector<ts::HeldState>(ts::StateTableSize + 1);
     Counts counts;
     ts::NameCuts cuts;
     int namedBadRows = 0;
     std::vector<std::string> encodings;
     ts::HeldNames allNames;  // AllNames rows, kept until every places file is read
+    int territoriesWritten = 0;  // of the files written, those of DC and the territories
     bool progress = false;
 };
 
@@ -243,7 +244,7 @@ bool PrepareOutputDirectory(const std::string& outDir) {
 int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& variantsKept,
                 const std::string& outDir, bool& failed) {
     int written = 0;
-    for (int s = 1; s <= ts::StateCount; ++s) {
+    for (int s = 1; s <= ts::StateTableSize; ++s) {
         if (in.byState[s].places.empty())
             continue;
         ts::StateFileSummary summary;
@@ -270,7 +271,9 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
             continue;
         }
         ++written;
-        std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(), ts::StateNames[s],
+        if (ts::IsTerritory(s))
+            ++in.territoriesWritten;
+        std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(), ts::StateShortNames[s],
                     summary.places, summary.counties);
     }
     return written;
@@ -279,10 +282,12 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
 void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
                   const ts::VariantNames& variants, int64_t variantsKept) {
     const Counts& counts = in.counts;
-    std::printf("%d state file%s written to %s\n", written, written == 1 ? "" : "s",
-                outDir.c_str());
+    std::printf("%d state file%s written to %s", written, written == 1 ? "" : "s", outDir.c_str());
+    if (in.territoriesWritten > 0)
+        std::printf(" (%d of DC and the territories)", in.territoriesWritten);
+    std::printf("\n");
     std::printf(
-        "rows read %lld, kept %lld; skipped: other class %lld, not one of the 50 states %lld, "
+        "rows read %lld, kept %lld; skipped: other class %lld, not a state, DC or territory %lld, "
         "no usable position %lld, malformed %lld\n",
         counts.rows, counts.kept, counts.otherClass, counts.notState, counts.noPosition,
         counts.malformed);

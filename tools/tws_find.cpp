@@ -25,6 +25,7 @@
 #include "search/coordinates.h"
 #include "search/match_list.h"
 #include "search/name_fold.h"
+#include "search/offered_states.h"
 #include "search/phonetic.h"
 #include "search/parallel_search.h"
 #include "search/state_file_format.h"
@@ -45,10 +46,13 @@ const char* const Usage =
     "                near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
-    "       tws-find [-d DIR] [--format csv|json] [--gedcom-out OUT] resolve FILE\n"
+    "       tws-find [-d DIR] [--format csv|json|ndjson] [--gedcom-out OUT] [--accept KINDS]\n"
+    "                [--review] [--soundex S] resolve FILE\n"
     "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
     "       tws-find [--soundex S] code NAME...\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
+    "STATES: the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where their files are,\n"
+    "union and east DC, east PR and VI, west AS, GU and MP\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
     "Exit status: 0 something found, 1 nothing found, 2 usage or input error.\n";
@@ -84,6 +88,9 @@ struct Options {
     std::string format = "text";
     std::string sort;  // empty: the order of the run
     std::string gedcomOut;  // resolve: the GEDCOM copy with positions
+    unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
+    bool review = false;    // resolve: the review list instead of the answers
+    bool schemeGiven = false;
     int jobs = 0;      // states searched at a time; 0: the number of processors
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     ts::ClassFilter classes;
@@ -129,10 +136,10 @@ int FinishOutput(int status) {
 }
 
 // The states without a usable file, in one line rather than one a state.
-void ReportMissingStates(const bool missing[ts::StateCount + 1]) {
+void ReportMissingStates(const bool missing[ts::StateTableSize + 1]) {
     std::string names;
     int count = 0;
-    for (int i = 1; i <= ts::StateCount; ++i)
+    for (int i = 1; i <= ts::StateTableSize; ++i)
         if (missing[i]) {
             names += std::string(" ") + ts::StateAbbreviations[i];
             ++count;
@@ -151,7 +158,7 @@ struct FinderSink : ts::MatchSink {
     long long found = 0;
     bool numbered = false;
     std::vector<ts::StoredMatch> candidates;
-    bool missing[ts::StateCount + 1] = {};  // states whose file was not there
+    bool missing[ts::StateTableSize + 1] = {};  // states whose file was not there
     ts::FormatShape shape;
     std::unique_ptr<ts::RecordWriter> writer;  // made at the first record
     std::vector<ts::StoredMatch> sorted;       // --sort only: kept to the end
@@ -219,14 +226,17 @@ struct FinderSink : ts::MatchSink {
     void Close(bool countyLines);
 };
 
-void ChooseStates(const std::string& choice, bool flags[ts::StateCount + 1]) {
+// A group takes DC and the territories it holds only where their files are;
+// a state named is searched, or reported missing, either way.
+void ChooseStates(const std::string& choice, const std::string& dir,
+                  bool flags[ts::StateTableSize + 1]) {
     const std::vector<std::string> groups = StateGroupWords();
     const std::string lower = ts::LowerAz(choice);
-    for (int i = 1; i <= ts::StateCount; ++i) flags[i] = false;
+    for (int i = 1; i <= ts::StateTableSize; ++i) flags[i] = false;
     for (size_t g = 0; g < groups.size(); ++g)
         if (lower == groups[g]) {
-            for (int i = 1; i <= ts::StateCount; ++i)
-                flags[i] = ts::StateGroupMask[g + 2][i - 1] == '1';
+            for (int i = 1; i <= ts::StateTableSize; ++i)
+                flags[i] = ts::StateGroupMask[g + 2][i - 1] == '1' && ts::StateOffered(dir, i);
             return;
         }
     size_t start = 0;
@@ -307,7 +317,7 @@ void FinderSink::Close(bool countyLines) {
 // (a wrong sign of a decimal longitude is the usual cause).
 bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
     bool anyFile = false;
-    for (int i = 1; i <= ts::StateCount; ++i) {
+    for (int i = 1; i <= ts::StateTableSize; ++i) {
         const std::string path = dir + "/TWS." + ts::StateAbbreviations[i];
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -316,7 +326,7 @@ bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
         const bool whole = read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
         close(fd);
         auto word = [&](int at) { return static_cast<int16_t>(h[at] | (h[at + 1] << 8)); };
-        if (!whole || word(0) <= 0)
+        if (!whole || ts::CountyCountOf(static_cast<uint16_t>(word(0))) <= 0)
             continue;
         anyFile = true;
         if (ts::BoxOverlaps(box, {word(2), word(4), word(6), word(8)}))
@@ -336,7 +346,8 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
 
 // The options by name, read the GNU way; --help shows them in this order.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
-                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy };
+                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy,
+                OptAccept, OptReview };
 const std::vector<ts::OptionSpec> OptionTable = {
     {"data", 'd', true, OptData, "DIR",
      "the state files' directory; otherwise TOWNSCOPE_DATA, the current directory when it "
@@ -367,9 +378,14 @@ const std::vector<ts::OptionSpec> OptionTable = {
     {"soundex", 0, true, OptSoundex, "S", "the sound code of the sounds-like searches: @",
      [] { return std::vector<std::string>{"classic", "nara", "dm"}; }},
     {"jobs", 'j', true, OptJobs, "N",
-     "N states searched at a time (default: the processors); the output is the same"},
+     "N states searched at a time (default: the usable processors); the output is the same"},
     {"gedcom-out", 0, true, OptGedcomOut, "OUT",
      "resolve: a copy of the GEDCOM file with the positions of the places resolved"},
+    {"accept", 0, true, OptAccept, "KINDS",
+     "resolve: --gedcom-out also writes these answers, separated by commas: @",
+     [] { return std::vector<std::string>{"soundex", "fuzzy", "state"}; }},
+    {"review", 0, false, OptReview, nullptr,
+     "resolve: the places of FILE a person should look at, most used first"},
     {"help", 'h', false, OptHelp, nullptr, "this help"},
     {"version", 'V', false, OptVersion, nullptr, "the version and the licence"}};
 
@@ -415,7 +431,15 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
         case OptSoundex:
             if (!ts::ParseSoundexScheme(v, opt.scheme))
                 Fail("--soundex is classic, nara or dm");
+            opt.schemeGiven = true;
             break;
+        case OptAccept: {
+            std::string why;
+            if (!ts::ParseAccept(v, opt.accept, why))
+                Fail(why);
+            break;
+        }
+        case OptReview: opt.review = true; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
         case OptClass: ts::AddClass(opt.classes, v); break;
         case OptReport: opt.report = true; break;
@@ -423,6 +447,25 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
         case OptCp437: opt.cp437 = true; break;
         default: break;
     }
+}
+
+// tws-find resolve FILE with the options that apply to it.
+int RunResolveCommand(const Options& opt) {
+    ts::ResolveOptions r;
+    r.format = opt.format == "text" ? "csv" : opt.format;
+    if (r.format == "geojson")
+        Fail("resolve writes csv, json or ndjson");
+    r.gedcomOut = opt.gedcomOut;
+    r.accept = opt.accept;
+    r.review = opt.review;
+    r.jobs = opt.jobs > 0 ? opt.jobs
+                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    if (opt.schemeGiven)
+        r.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
+                   : opt.scheme == ts::SoundexScheme::DaitchMokotoff
+                       ? ts::SoundsLikeCodes::DaitchMokotoff
+                       : ts::SoundsLikeCodes::Classic;
+    return ts::RunResolve(opt.words[1], opt.dir, r);
 }
 
 Options ReadOptions(int argc, char** argv) {
@@ -464,8 +507,8 @@ struct FinderRun {
     ts::ReportContent report;
     FinderSink sink;
     int jobs = 1;
-    bool flags[ts::StateCount + 1] = {};
-    bool allStates[ts::StateCount + 1] = {};
+    bool flags[ts::StateTableSize + 1] = {};
+    bool allStates[ts::StateTableSize + 1] = {};
 
     explicit FinderRun(const Options& o) : opt(o), sink(o) {
         sink.shape.Cp437 = opt.cp437;
@@ -475,8 +518,8 @@ struct FinderRun {
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
         jobs = opt.jobs > 0 ? opt.jobs
                             : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-        ChooseStates(opt.states, flags);
-        for (bool& b : allStates) b = true;
+        ChooseStates(opt.states, opt.dir, flags);
+        for (int i = 1; i <= ts::StateTableSize; ++i) allStates[i] = ts::StateOffered(opt.dir, i);
     }
 };
 
@@ -487,9 +530,9 @@ void SearchStates(FinderRun& run, const bool* chosen) {
     const ts::SearchQuery& q = run.q;
     const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
     std::vector<ts::StateRef> states;
-    for (int i = 1; i <= ts::StateCount; ++i)
+    for (int i = 1; i <= ts::StateTableSize; ++i)
         if (chosen[i])
-            states.push_back({ts::StateAbbreviations[i], ts::StateNames[i]});
+            states.push_back({ts::StateAbbreviations[i], ts::StateShortNames[i]});
     // A limit ends the search at its last line: one state after another, so
     // that no state after it is read at all.
     const bool parallel = wholeFiles && run.opt.limit < 0;
@@ -505,7 +548,7 @@ std::string CentreText(const std::string& typed, bool latitude) {
     const char* what = latitude ? "latitude" : "longitude";
     if (!ts::ParseCentreCoordinate(text, latitude, ddmmss, ignored, why))
         Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
-    if (ddmmss == text && !ts::CoordinateAccepted(ddmmss, latitude ? 6 : 7))
+    if (ts::PlainDdmmssForm(text) && !ts::CoordinateAccepted(ddmmss, latitude ? 6 : 7))
         Fail(std::string("bad ") + what + " '" + ddmmss +
              (latitude ? "' (ddmmss or ddmm, degrees 0 to 90)"
                        : "' (dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180)"));
@@ -589,9 +632,9 @@ void RunNearPlace(FinderRun& run) {
 // suggestions on standard error, or with --fuzzy as the results.
 void OfferNearMisses(FinderRun& run, const std::string& typed) {
     std::vector<ts::StateRef> states;
-    for (int i = 1; i <= ts::StateCount; ++i)
+    for (int i = 1; i <= ts::StateTableSize; ++i)
         if (run.flags[i])
-            states.push_back({ts::StateAbbreviations[i], ts::StateNames[i]});
+            states.push_back({ts::StateAbbreviations[i], ts::StateShortNames[i]});
     const std::vector<ts::NearMiss> misses = ts::FindNearMisses(run.q, states, run.opt.dir);
     if (misses.empty())
         return;
@@ -640,14 +683,16 @@ void RunNamed(FinderRun& run) {
 }
 
 // Each name's code under the chosen scheme, of the name folded as the
-// searches fold it: NAME, a tab, the code (Daitch-Mokotoff's codes joined by |).
+// searches fold it (" (historical)" dropped): NAME, a tab, the code
+// (Daitch-Mokotoff's codes joined by |).
 void PrintCodes(const Options& opt) {
     if (opt.words.size() < 2)
         Fail("code needs one NAME or more");
     std::string out;
     for (size_t i = 1; i < opt.words.size(); ++i) {
-        const std::vector<std::string> codes =
-            ts::SoundCodes(opt.scheme, ts::FoldName(NameArgument(opt, opt.words[i])));
+        std::string folded = ts::FoldName(NameArgument(opt, opt.words[i]));
+        ts::DropHistorical(folded);
+        const std::vector<std::string> codes = ts::SoundCodes(opt.scheme, folded);
         std::string joined;
         for (const std::string& c : codes) joined += (joined.empty() ? "" : "|") + c;
         out += opt.words[i] + "\t" + joined + "\n";
@@ -690,9 +735,7 @@ int main(int argc, char** argv) {
     if (opt.words[0] == "resolve") {
         if (opt.words.size() != 2)
             Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
-        return ts::RunResolve(
-            opt.words[1], opt.dir, opt.format == "text" ? "csv" : opt.format, opt.gedcomOut,
-            opt.jobs > 0 ? opt.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+        return RunResolveCommand(opt);
     }
     if (opt.words[0] == "nearest")
         return ts::RunNearest(opt.words, opt.dir, opt.format);

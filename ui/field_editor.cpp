@@ -23,6 +23,10 @@ struct FieldEdit {
     int last;
     int index = 0;
     bool insertMode = false;
+    // The field opened on earlier text and no key has been pressed yet: a
+    // character typed first replaces that text instead of overwriting its
+    // first letters ("Boulder" over "Jeffersonville" is no "Boulderonville").
+    bool untouched = false;
 };
 
 void TypeCharacter(FieldEdit& e, int key) {
@@ -62,7 +66,11 @@ void DeleteWordBefore(FieldEdit& e) {
 // One key's edit; false when it changed nothing to show.
 bool EditField(FieldEdit& e, int key) {
     std::string& f = e.field;
+    const bool first = e.untouched;
+    e.untouched = false;
     if (key >= 32 && key <= 255) {
+        if (first)
+            f.assign(f.size(), ' ');
         TypeCharacter(e, key);
         return true;
     }
@@ -107,6 +115,7 @@ int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
         return KeyEnter;
     }
     FieldEdit e{field, static_cast<int>(field.size()) - 1};
+    e.untouched = field.find_first_not_of(' ') != std::string::npos;
     int start = 0, end = 0;
     OverwriteShape(s, start, end);
     for (;;) {

@@ -38,7 +38,10 @@ void ArrowHint(Console& con) {
 
 void SelectedLine(Console& con, const Tables& tab, MenuState& menu) {
     Print(con, "Selected:" + std::string(71, ' '), 25, 1, StatusLine);
-    std::string s = SelectedStatesText([&](int i) { return tab.TickFlags[i] != 0; });
+    std::string s;
+    for (int k = 1; k <= tab.StateListCount; ++k)
+        if (tab.TickFlags[k] != 0)
+            s.append(" ").append(tab.StateAbbreviation[k]);
     menu.SelectedStatesText = s;
     if (s.size() > 69)
         s = s.substr(0, 69) + ".";
@@ -46,17 +49,18 @@ void SelectedLine(Console& con, const Tables& tab, MenuState& menu) {
 }
 
 void TicksToFlags(Tables& tab) {
-    for (int i = 1; i <= StateCount; ++i) {
+    for (int i = 1; i <= tab.StateListCount; ++i) {
         tab.SearchFlags[i] = tab.TickFlags[i];
         tab.StateDisplayName[i][0] = tab.TickFlags[i] ? CheckMark : ' ';
     }
 }
 
 void MaskToTicks(Tables& tab, const MenuState& menu) {
-    for (int i = 1; i <= StateCount; ++i)
-        tab.TickFlags[i] =
-            (static_cast<size_t>(i) <= menu.GroupMask.size() && menu.GroupMask[i - 1] == '1') ? -1
-                                                                                              : 0;
+    // The mask is in StateTable order; the list's entries say where they stand.
+    for (int i = 1; i <= tab.StateListCount; ++i) {
+        const size_t at = static_cast<size_t>(tab.StateIndex[i] > 0 ? tab.StateIndex[i] : i);
+        tab.TickFlags[i] = (at <= menu.GroupMask.size() && menu.GroupMask[at - 1] == '1') ? -1 : 0;
+    }
 }
 
 MenuKind MenuKindFor(int count) {
@@ -64,8 +68,9 @@ MenuKind MenuKindFor(int count) {
         case 8:
         case 2: return MenuKind::Described;
         case 7: return MenuKind::StateGroups;
-        case StateCount: return MenuKind::StateList;
-        default: return MenuKind::Plain;
+        default:
+            return count >= StateCount && count <= StateTableSize ? MenuKind::StateList
+                                                                  : MenuKind::Plain;
     }
 }
 

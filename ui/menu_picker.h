@@ -9,7 +9,7 @@
 namespace ts {
 
 struct MenuState {
-    std::string GroupMask = std::string(StateCount, '0');
+    std::string GroupMask = std::string(StateTableSize, '0');
     std::string SelectedStatesText;
 };
 
@@ -27,7 +27,8 @@ struct MenuLayout {
 
 // What a menu does besides moving its bar, told by its item count: the 8
 // search types and the 2 centres describe the item on row 25; the 7 groups
-// apply their masks; the 50 states keep their ticks.
+// apply their masks; the State List (the 50 states, and DC and the
+// territories where their files are) keeps its ticks.
 enum class MenuKind { Described, StateGroups, StateList, Plain };
 MenuKind MenuKindFor(int count);
 

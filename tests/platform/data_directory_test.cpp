@@ -110,8 +110,9 @@ TEST(DataDirectory, NoStateFilesMessage) {
               "(see tws-build(1)), or name their directory with --data DIR or TOWNSCOPE_DATA");
 }
 
-// Only a file named TWS. and one of the 50 abbreviations, in capitals, makes
-// a directory hold state files: other TWS.* names do not.
+// Only a file named TWS. and one of the abbreviations of the StateTable (the
+// 50, DC and the territories), in capitals, makes a directory hold state
+// files: other TWS.* names do not.
 TEST(DataDirectory, OnlyStateFileNamesCount) {
     const struct {
         const char* name;
@@ -119,7 +120,8 @@ TEST(DataDirectory, OnlyStateFileNamesCount) {
     } cases[] = {
         {"TWS.AL", true},   {"TWS.WY", true},  {"TWS.TXT", false}, {"TWS.AL.idx", false},
         {"TWS.XX", false},  {"TWS.al", false}, {"TWS.", false},    {"TWS.A", false},
-        {"TWS.ALX", false}, {"tws.AL", false}, {"TWS.DC", false},  {".TWS.AL.x1", false},
+        {"TWS.ALX", false}, {"tws.AL", false}, {"TWS.DC", true},   {".TWS.AL.x1", false},
+        {"TWS.PR", true},   {"TWS.MP", true},  {"TWS.UM", false},  {"TWS.FM", false},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

@@ -79,10 +79,14 @@ TEST(Coordinates, CentreRoundingAndBox) {
     SetSearchCenter("405931N 0895931W", 5, c, b);
     EXPECT_EQ(c.latitude, 41 * 60);
     EXPECT_EQ(c.longitude, 90 * 60);
-    EXPECT_EQ(b.south, 41 * 60 - 5);
-    EXPECT_EQ(b.north, 41 * 60 + 5);
+    // North and south the box reaches the radius's great-circle minutes
+    // (5 / 1.1515 = 4.3) and a minute more for the rounding of the centre and
+    // the places, 6.
+    EXPECT_EQ(b.south, 41 * 60 - 6);
+    EXPECT_EQ(b.north, 41 * 60 + 6);
     // East-west the box reaches radius / latitude factor of its north edge:
-    // 5 / ((90 - 41 05/60) / 90) = 9.2, rounded up.
+    // 5 / ((90 - 41 06/60) / 90) = 9.2, rounded up (wider than the
+    // great-circle reach, 5 / (1.1515 cos 41 06') + 1 = 6.8).
     EXPECT_EQ(b.east, 90 * 60 - 10);
     EXPECT_EQ(b.west, 90 * 60 + 10);
     SetSearchCenter("", 5, c, b);
@@ -90,18 +94,34 @@ TEST(Coordinates, CentreRoundingAndBox) {
     EXPECT_EQ(c.longitude, 0);
 }
 
-// The worked example matches at radius 20 and not at 19; the centre itself is 0.
+// A radius is the great-circle distance: 40 45N 105 20W lies 24.6 miles from
+// 40 30N 105 00W, inside a radius of 25 and not of 24 (the older flat test
+// took it at 20); the centre itself is 0 miles away; a place in range but
+// outside the box is left to the box.
 TEST(Coordinates, DistanceWorkedExample) {
     SearchCenter c;
     SearchBox b;
     SetSearchCenter("403000N 1050000W", 20, c, b);
+    EXPECT_DOUBLE_EQ(c.exactLatitude, 40.5);
+    EXPECT_DOUBLE_EQ(c.exactLongitude, 105.0);
+    EXPECT_NEAR(GreatCircleMiles(40.5, 105, 40.75, 105 + 20 / 60.0), 24.575, 0.001);
     const uint8_t place[6] = {40, 45, 0, 105, 20, 0};
-    EXPECT_NEAR(DistanceValue(2445, 6320, c), 396.498f, 0.01f);
-    EXPECT_TRUE(WithinRadius(place, c, 400));
-    EXPECT_FALSE(WithinRadius(place, c, 361));
+    EXPECT_FALSE(WithinRadius(place, c, b, 400));
+    SetSearchCenter("403000N 1050000W", 25, c, b);
+    EXPECT_TRUE(WithinRadius(place, c, b, 625));
+    SetSearchCenter("403000N 1050000W", 24, c, b);
+    EXPECT_FALSE(WithinRadius(place, c, b, 576));
     const uint8_t centre[6] = {40, 30, 0, 105, 0, 0};
-    EXPECT_EQ(DistanceValue(2430, 6300, c), 0.0f);
-    EXPECT_TRUE(WithinRadius(centre, c, 4));
+    EXPECT_TRUE(WithinRadius(centre, c, b, 4));
+    // Seconds count: 40 30 00N to 40 35 27N is 6.28 miles.
+    const uint8_t north[6] = {40, 35, 27, 105, 0, 0};
+    SetSearchCenter("403000N 1050000W", 6, c, b);
+    EXPECT_FALSE(WithinRadius(north, c, b, 36));
+    SetSearchCenter("403000N 1050000W", 7, c, b);
+    EXPECT_TRUE(WithinRadius(north, c, b, 49));
+    SearchBox away = b;
+    away.north = static_cast<int16_t>(40 * 60 + 31);
+    EXPECT_FALSE(WithinRadius(north, c, away, 49));
 }
 
 // Boxes that only touch are apart; overlapping ones are read.
@@ -114,13 +134,15 @@ TEST(Coordinates, BoxPreTest) {
     EXPECT_FALSE(BoxOverlaps(box, {150, 50, 900, 1000})) << "west limit on the east edge";
 }
 
-// A proximity search posts places in range, not the centre line, and reads no
-// state whose limits only touch the box.
+// A proximity search posts places in range (not Corner, 24.6 miles away at
+// the box's corner), not the centre line, and reads no state whose limits
+// only touch the box.
 TEST(Coordinates, ProximitySearchOverFiles) {
     TempDir dir;
     dir.Write("TWS.CO", StateFile({"Boulder"},
                                   {{"Centre", 1, {40, 30, 0, 105, 0, 0}},
-                                   {"Near", 1, {40, 45, 0, 105, 20, 0}},
+                                   {"Near", 1, {40, 45, 0, 105, 10, 0}},
+                                   {"Corner", 1, {40, 45, 0, 105, 20, 0}},
                                    {"Far", 1, {41, 30, 0, 105, 0, 0}}},
                                   2500, 2300, 6000, 6500));
     SearchQuery q;
@@ -185,11 +207,12 @@ std::vector<FilePlace> AllPlaces(const std::string& bytes, std::vector<std::stri
 
 }  // namespace
 
-// A search around a centre finds exactly what the distance test accepts over
-// every place of every state, neighbouring states included: the box pre-test
-// never passes over a state that holds a match. Checked over the bundled
-// sample, with Hopedale OH (Avella PA lies 24 minutes east, beyond the old
-// square box) and seeded random centres.
+// A search around a centre finds exactly the places within the radius's
+// great-circle distance over every place of every state, neighbouring states
+// included: neither the box pre-test of the states nor that of the places
+// ever passes over a match. Checked over the bundled
+// sample, with Hopedale OH (Avella PA, 24.1 miles away, lies 27 minutes east,
+// beyond a square box of the radius) and seeded random centres.
 TEST(Coordinates, ProximityEqualsTheDistanceTestEverywhere) {
     TempDir dir;
     ASSERT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + TOWNSCOPE_SAMPLE +
@@ -221,17 +244,22 @@ TEST(Coordinates, ProximityEqualsTheDistanceTestEverywhere) {
         std::vector<std::string> expected;
         for (const StateData& s : states) {
             SearchStateFile(q, s.ref, dir.path, engine, sink);
-            for (const FilePlace& p : s.places)
-                if (WithinRadius(p.position, q.Center, q.RadiusSquared))
+            for (const FilePlace& p : s.places) {
+                const uint8_t* b = p.position;
+                const double miles =
+                    GreatCircleMiles(q.Center.exactLatitude, q.Center.exactLongitude,
+                                     DegreesOf(b[0], b[1], b[2]), DegreesOf(b[3], b[4], b[5]));
+                if (miles <= radius)
                     expected.push_back(PlaceLine(s.ref, p.name, s.counties[p.county], p.position));
+            }
         }
         return std::make_pair(sink.lines, expected);
     };
-    const auto [hopedale, hopedaleExpected] = check("402059N 0805408W", 20);
+    const auto [hopedale, hopedaleExpected] = check("402059N 0805408W", 25);
     EXPECT_EQ(hopedale, hopedaleExpected);
     bool avella = false;
     for (const auto& line : hopedale) avella = avella || line.substr(0, 9) == "PA Avella";
-    EXPECT_TRUE(avella) << "Avella PA is within 20 miles of Hopedale OH";
+    EXPECT_TRUE(avella) << "Avella PA is 24.1 miles from Hopedale OH";
 
     std::mt19937 rng(12122026);
     for (int round = 0; round < 200; ++round) {

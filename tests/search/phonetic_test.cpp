@@ -54,8 +54,28 @@ TEST(DaitchMokotoff, PublishedExamples) {
         {"Schwarz", V{"474000", "479400"}},
         {"Schtolteheim", V{"283560"}},
         {"", V{"000000"}},
+        // A group's code is not written again when the code before ends with it.
+        {"Akssol", V{"054800"}},
+        {"Forestdale", V{"794380"}},
+        {"Foreztdale", V{"794380"}},
+        {"Gerschfeld", V{"545783", "547830", "594578", "594783"}},
     };
     for (const auto& c : cases) EXPECT_EQ(DaitchMokotoff(c.name), c.codes) << c.name;
+}
+
+// A name of branching groups, however long, costs what its six digits cost:
+// two hundred CH's give the codes of alternating 4s and 5s, not 2^200 branches.
+TEST(DaitchMokotoff, LongBranchingNamesStayBounded) {
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += "CH";
+    const std::vector<std::string> expected{"400000", "450000", "454000", "454500", "454540",
+                                            "454545", "500000", "540000", "545000", "545400",
+                                            "545450", "545454"};
+    EXPECT_EQ(DaitchMokotoff(name), expected);
+    EXPECT_EQ(DaitchMokotoff(std::string(100000, 'C')), expected);
+    std::string mixed;
+    for (int i = 0; i < 5000; ++i) mixed += "JCKRZ";
+    EXPECT_FALSE(DaitchMokotoff(mixed).empty());
 }
 
 // The edit distance counts a swap of neighbours as one edit.
@@ -117,6 +137,8 @@ TEST(SoundexScheme, SoundsLikeSearchesUnderEachScheme) {
               (V{"Schwartz    ", "Szwarc      "}));
     EXPECT_EQ(names(SoundexScheme::DaitchMokotoff, CitySounds, "CAVALSKY"), V{"Kowalski    "});
     EXPECT_EQ(names(SoundexScheme::DaitchMokotoff, CountySounds, "DUCZES"), V{"Dutchess"});
+    dir.Write("TWS.NY", test::StateFile({"Dutchess"}, {{"Forestdale"}}));
+    EXPECT_EQ(names(SoundexScheme::DaitchMokotoff, CitySounds, "FOREZTDALE"), V{"Forestdale  "});
 }
 
 }  // namespace ts

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -149,6 +150,36 @@ TEST(AllNames, StateFilesUnchangedByVariants) {
     }
     ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/with " + dir.path + "/places.txt").status, 0);
     EXPECT_FALSE(dir.Exists("with/TWS.PA.var")) << "an earlier build's variants are removed";
+}
+
+// A variant is kept only when the searches can tell it from the place's own
+// name and from the variants before it, folded as they fold: accents, case,
+// the short forms and " (historical)" make no new name.
+TEST(AllNames, VariantsComparedFolded) {
+    VariantNames names;
+    // The names are code page 437: an i acute is 0xA1.
+    names.byFeature["1"] = {"Saint Louis",       "ST. LOUIS",        "St Louis (historical)",
+                            "Pain Court",        "Pa\xA1n Court",    "PAIN COURT",
+                            "Laclede's Village", "Lacledes Village", "St. Louis"};
+    const std::vector<std::string> expected{"Pain Court", "Laclede's Village"};
+    EXPECT_EQ(VariantsOf("St. Louis", "1", names), expected);
+    EXPECT_EQ(VariantsOf("St. Louis", "2", names), std::vector<std::string>{});
+}
+
+// A feature with hundreds of thousands of names costs what as many rows of
+// different features cost: each name is looked up once, not against every
+// name before it.
+TEST(AllNames, ManyVariantsOfOneFeatureCostLittle) {
+    VariantNames names;
+    std::vector<std::string>& all = names.byFeature["7"];
+    for (int i = 0; i < 400000; ++i) all.push_back("Name " + std::to_string(i));
+    for (int i = 0; i < 1000; ++i) all.push_back("NAME " + std::to_string(i));
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> kept = VariantsOf("Official", "7", names);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(kept.size(), 400000u);
+    EXPECT_LT(seconds, 20.0) << "a name looked up against every name before it";
 }
 
 // .gz and .zip inputs give the state files of their text; a zip's every .txt

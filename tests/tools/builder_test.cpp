@@ -69,6 +69,8 @@ TEST(TwsBuild, DomesticNamesLayout) {
                         "Unknown", "0", "0");
     text += DomesticRow("Capital", "Populated Place", "District of Columbia", "Washington",
                         "385344N", "0770211W");
+    text += DomesticRow("Kolonia", "Populated Place", "Federated States of Micronesia", "Pohnpei",
+                        "065750N", "1581230E");
     text += DomesticRow(
         "Do\xC3\xB1"
         "a \xC5\x81ugo\xC2\xA0Town",
@@ -81,7 +83,8 @@ TEST(TwsBuild, DomesticNamesLayout) {
     const std::string bytes = dir.Read("out/TWS.AK");
     ASSERT_GE(bytes.size(), 10u);
     EXPECT_EQ(bytes[0], 2) << "two counties";
-    EXPECT_FALSE(dir.Exists("out/TWS.DC"));
+    EXPECT_TRUE(dir.Exists("out/TWS.DC")) << "DC is one of the StateTable's";
+    EXPECT_FALSE(dir.Exists("out/TWS.FM")) << "Micronesia is not";
 
     const auto lines = SearchAll(dir.path + "/out", "AK", "Alaska", 3, "A");
     std::vector<std::string> names;

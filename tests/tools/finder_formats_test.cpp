@@ -37,8 +37,9 @@ TEST(FinderFormats, DistanceAndBearingOfKnownPairs) {
     EXPECT_STREQ(CompassPoint(337), "NNW");
 }
 
-// Decimal degrees become the ddmmss text; ddmmss passes as it is; bad texts
-// are refused with a reason.
+// Decimal degrees become the ddmmss text (a southern latitude with its S);
+// ddmmss passes as it is, and with a hemisphere after it is read as the
+// lines print it; bad texts are refused with a reason.
 TEST(FinderFormats, CentreCoordinates) {
     const struct {
         const char* text;
@@ -49,7 +50,14 @@ TEST(FinderFormats, CentreCoordinates) {
         {"-104.9842", false, "1045903"}, {"104.9842W", false, "1045903"},
         {"166.64194", false, "1932129"}, {"166.64194E", false, "1932129"},
         {"394425", true, "394425"},      {"4030", true, "4030"},
-        {"-39.5", true, nullptr},        {"39.5S", true, nullptr},
+        {"-39.5", true, "393000S"},      {"39.5S", true, "393000S"},
+        {"-14.278", true, "141641S"},    {"141641S", true, "141641S"},
+        {"141641N", true, "141641"},     {"1416S", true, "141600S"},
+        {"1704209W", false, "1704209"},  {"1444456E", false, "2151504"},
+        {"-0.0", true, "000000"},        {"-90.5", true, nullptr},
+        {"911641S", true, nullptr},      {"146041S", true, nullptr},
+        {"12345S", true, nullptr},       {"1704209S", false, nullptr},
+        {"141641W", true, nullptr},      {"1816000W", false, nullptr},
         {"91.0", true, nullptr},         {"-181.5", false, nullptr},
         {"39.7x", true, nullptr},        {"104.9W", true, nullptr},
         {"3.97403e1", true, nullptr},    {"-1.049842E2", false, nullptr},
@@ -68,6 +76,8 @@ TEST(FinderFormats, CentreCoordinates) {
     }
     EXPECT_NEAR(DecimalOfDdmmss("1932129", false), 166.64194, 1e-5) << "east of 180";
     EXPECT_NEAR(DecimalOfDdmmss("1045903", false), -104.98417, 1e-5);
+    EXPECT_NEAR(DecimalOfDdmmss("141641S", true), -14.27806, 1e-5) << "south";
+    EXPECT_NEAR(DecimalOfDdmmss("141641N", true), 14.27806, 1e-5);
 }
 
 // The compass point comes from the exact bearing: 326.47 lies in NNW though

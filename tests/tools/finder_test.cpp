@@ -352,6 +352,27 @@ TEST(TwsFind, NearInDecimalDegreesSortedByDistance) {
     EXPECT_GT(names.size(), 1u);
 }
 
+// A radius is a distance: every place listed around a centre lies within it
+// along the great circle, at 38.6 N as at 45 N where the older flat test let
+// places half as far again through.
+TEST(TwsFind, NearKeepsOnlyPlacesWithinTheRadius) {
+    for (const char* centre : {"38.6 -90.2 10", "45.0 -93.2 20", "61.2 -149.9 30"}) {
+        const Result r = Find("-d " + SampleDir() + " --format csv near " + centre);
+        ASSERT_EQ(r.status, 0) << centre << r.err;
+        const double radius = std::stod(std::string(centre).substr(std::string(centre).rfind(' ')));
+        std::istringstream lines(r.out);
+        std::string line;
+        std::getline(lines, line);
+        int count = 0;
+        while (std::getline(lines, line)) {
+            const size_t third = line.rfind(',', line.rfind(',', line.rfind(',') - 1) - 1);
+            EXPECT_LE(std::stod(line.substr(third + 1)), radius) << centre << ": " << line;
+            ++count;
+        }
+        EXPECT_GT(count, 3) << centre;
+    }
+}
+
 // Several states at a time write exactly what one at a time writes: the same
 // lines in the same order, the same warnings, limits and status.
 TEST(TwsFind, ParallelSearchWritesTheSameOutput) {
@@ -537,6 +558,9 @@ TEST(TwsFind, CodesAndSchemes) {
     EXPECT_EQ(Find(d + "city-sounds pokepsie").out.find("Poughkeepsie"), std::string::npos);
     EXPECT_EQ(Find("--soundex soundex code x").status, 2);
     EXPECT_EQ(Find("code").status, 2);
+    // The code a search compares: " (historical)" dropped as the searches drop it.
+    EXPECT_EQ(Find("--soundex nara code 'Lloyd (historical)'").out, "Lloyd (historical)\tL300\n");
+    EXPECT_EQ(Find("code 'Lee (Historical)'").out, "Lee (Historical)\tL000\n");
 }
 
 }  // namespace ts

@@ -52,7 +52,9 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end =
 
 std::string FirstCandidate(const ResolvedPlace& a) {
     if (a.candidates.empty())
-        return "";
+        return a.areas.empty() ? ""
+                               : std::string(StateAbbreviations[a.areas[0].state]) + " / " +
+                                     a.areas[0].county;
     const MatchRecord v = View(a.candidates[0]);
     return v.State->abbreviation + " " + ShownName(v) + " / " + ShownCounty(v);
 }
@@ -92,12 +94,12 @@ TEST(Resolve, PlaceTextsAndTheirAnswers) {
         {"Bouldar, CO", "unique", "soundex", "CO Boulder / Boulder"},
         {"Nashvile, Davidson, Tenn.", "unique", "soundex", "TN Nashville / Davidson"},
         {"Voulder, Colorado", "unique", "fuzzy", "CO Boulder / Boulder"},
-        {"Boulder, Otero, Colorado", "none", "", ""},
+        {"Boulder, Otero, Colorado", "unique", "exact", "CO Boulder / Boulder"},
         {"Berlin, Brandenburg, Germany", "outside", "", ""},
         {"Montreal, Quebec, Canada", "outside", "", ""},
-        {"Sangamon County, Illinois", "none", "", ""},
-        {", , Illinois, USA", "none", "", ""},
-        {"Colorado", "none", "", ""},
+        {"Sangamon County, Illinois", "unique", "exact", "IL / Sangamon"},
+        {", , Illinois, USA", "unique", "exact", "IL / "},
+        {"Colorado", "unique", "exact", "CO / "},
         {"Washington, D.C.", "none", "", ""},
         {"Qqxqqzz, Colorado", "none", "", ""},
     };
@@ -111,8 +113,107 @@ TEST(Resolve, PlaceTextsAndTheirAnswers) {
         EXPECT_STREQ(StatusWord(out[i].status), cases[i].status);
         EXPECT_STREQ(HowWord(out[i].how), cases[i].how);
         EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
-        EXPECT_EQ(out[i].candidates.size() > 1, out[i].status == ResolveStatus::Ambiguous);
+        EXPECT_EQ(out[i].candidates.size() + out[i].areas.size() > 1,
+                  out[i].status == ResolveStatus::Ambiguous);
     }
+}
+
+// The rules of a family tree's places against the sample, each answer with
+// its level and the flags a person should see: places abroad are never
+// given a US position, a guess is never written as a fact, counties and
+// states are answers of their own.
+TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
+    const struct {
+        const char* text;
+        const char* status;
+        const char* how;
+        const char* level;
+        const char* flags;
+        const char* first;
+        bool written;  // --gedcom-out writes a position by default
+    } cases[] = {
+        {"England", "outside", "", "", "", "", false},
+        {"Holland", "outside", "", "", "", "", false},
+        {"Paris, France", "outside", "", "", "", "", false},
+        {"Tippah, Mississippi", "unique", "exact", "county", "", "MS / Tippah", true},
+        {"Tippah Co., MS", "unique", "exact", "county", "", "MS / Tippah", true},
+        {"Llano County, Texas, USA", "unique", "exact", "county", "", "TX / Llano", true},
+        {"Texas", "unique", "exact", "state", "", "TX / ", false},
+        {"West Hill Cem., Sherman, Grayson Co., TX", "unique", "exact", "town", "part-skipped",
+         "TX Sherman / Grayson", true},
+        {"Truman Library, Independence, Missouri", "unique", "exact", "town", "part-skipped",
+         "MO Independence / Jackson", true},
+        {"near Sherman, Grayson, TX", "unique", "exact", "town", "qualifier",
+         "TX Sherman / Grayson", true},
+        {"Losantiville (now Cincinnati), Hamilton, Ohio", "unique", "exact", "town", "qualifier",
+         "OH Cincinnati / Hamilton", true},
+        {"Walnut Creek, Conta Costa, California", "unique", "exact", "town", "county-differs",
+         "CA Walnut Creek / Contra Costa", true},
+        {"Ottawa, La Salle, Illinois", "unique", "exact", "town", "", "IL Ottawa / LaSalle", true},
+        {"Sycamore, De Kalb, Illinois", "unique", "exact", "town", "", "IL Sycamore / DeKalb", true},
+        {"Baltimore, Baltimore City, Maryland", "unique", "exact", "town", "",
+         "MD Baltimore / Baltimore (city)", true},
+        {"St. Louis, St. Louis City, Missouri", "unique", "exact", "town", "",
+         "MO Saint Louis / St. Louis (city)", true},
+        {"Pittsburgh, Allegheny, Pennsylva", "unique", "exact", "town", "state-guessed",
+         "PA Pittsburgh / Allegheny", true},
+        {"Reno, Washoe Co. NV", "unique", "exact", "town", "state-guessed", "NV Reno / Washoe", true},
+        {"Pampa Texas USA", "unique", "exact", "town", "state-guessed", "TX Pampa / Gray", true},
+        {"Kleberg Texas", "unique", "exact", "county", "state-guessed", "TX / Kleberg", true},
+        {"Nashvile, Davidson, Tenn.", "unique", "soundex", "town", "guess",
+         "TN Nashville / Davidson", false},
+        {"Voulder, Colorado", "unique", "fuzzy", "town", "guess", "CO Boulder / Boulder", false},
+        // Charlestown is not Carlisle: a sound alike that far is never unique.
+        {"Charlestwn, Middlesex, Massachusetts", "ambiguous", "soundex", "town", "guess;far-name",
+         "MA Carlisle / Middlesex", false},
+    };
+    std::vector<PlaceInput> in;
+    for (const auto& c : cases) in.push_back({c.text, ""});
+    const std::vector<ResolvedPlace> out = ResolvePlaces(in, SampleDir());
+    ASSERT_EQ(out.size(), std::size(cases));
+    for (size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_STREQ(StatusWord(out[i].status), cases[i].status);
+        EXPECT_STREQ(HowWord(out[i].how), cases[i].how);
+        if (out[i].status != ResolveStatus::Outside)
+            EXPECT_STREQ(LevelWord(out[i].level), cases[i].level);
+        EXPECT_EQ(FlagText(out[i].flags), cases[i].flags);
+        EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
+        double lat = 0, lon = 0;
+        EXPECT_EQ(WrittenPosition(out[i], 0, lat, lon), cases[i].written);
+    }
+    // --accept adds the kinds asked for, no more.
+    double lat = 0, lon = 0;
+    EXPECT_TRUE(WrittenPosition(out[20], AcceptSoundex, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[21], AcceptSoundex, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[21], AcceptFuzzy, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[6], AcceptState, lat, lon));
+    EXPECT_NEAR(lat, 31.5, 2.0);
+    EXPECT_FALSE(WrittenPosition(out[22], AcceptSoundex | AcceptFuzzy, lat, lon));
+    // A county's position is the centre of its places.
+    EXPECT_EQ(StandardText(out[3]), "Tippah, Mississippi, United States");
+    EXPECT_EQ(StandardText(out[7]), "Sherman, Grayson, Texas, United States");
+    unsigned accept = 0;
+    std::string why;
+    EXPECT_TRUE(ParseAccept("soundex,FUZZY, state", accept, why));
+    EXPECT_EQ(accept, AcceptSoundex | AcceptFuzzy | AcceptState);
+    EXPECT_FALSE(ParseAccept("soundex,guess", accept, why));
+    EXPECT_NE(why.find("guess"), std::string::npos);
+}
+
+// A tree that writes four parts reads a three-part place as its county; a
+// plain list keeps the town.
+TEST(Resolve, TheTreesHabitDecidesThreeParts) {
+    const std::vector<PlaceInput> tree = {{"Sherman, Grayson, Texas, USA", ""},
+                                          {"Boston, Suffolk, Massachusetts, USA", ""},
+                                          {"Lancaster, Lancaster, Pennsylvania, USA", ""},
+                                          {"Jackson, Missouri, USA", ""}};
+    const auto four = ResolvePlaces(tree, SampleDir());
+    EXPECT_EQ(four[3].level, ResolveLevel::County);
+    EXPECT_EQ(FirstCandidate(four[3]), "MO / Jackson");
+    const auto plain = ResolvePlaces({{"Jackson, Missouri, USA", ""}}, SampleDir());
+    EXPECT_EQ(plain[0].level, ResolveLevel::Town);
+    EXPECT_EQ(FirstCandidate(plain[0]), "MO Jackson / Cape Girardeau");
 }
 
 // Ambiguous candidates come best first: the nearest names, then state order.
@@ -187,12 +288,15 @@ TEST(Resolve, CsvAndJson) {
                                    SampleDir());
     const std::vector<std::string> rows = Lines(ResolvedCsv(out), "\r\n");
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], "place,status,how,state,name,county,latitude,longitude,feature_id");
+    EXPECT_EQ(rows[0],
+              "place,status,how,state,name,county,latitude,longitude,feature_id,level,flags,"
+              "standard");
     // The feature id is the sample's own, from its ids side file.
     EXPECT_EQ(rows[1],
-              "\"Boulder, Boulder, CO\",unique,exact,CO,Boulder,Boulder,40.03750,-105.30250,2962");
-    EXPECT_EQ(rows[2], "Lancaster,ambiguous,exact,,,,,,");
-    EXPECT_EQ(rows[3], "\"Paris, France\",outside,,,,,,,");
+              "\"Boulder, Boulder, CO\",unique,exact,CO,Boulder,Boulder,40.03750,-105.30250,2962,"
+              "town,,\"Boulder, Boulder, Colorado, United States\"");
+    EXPECT_EQ(rows[2], "Lancaster,ambiguous,exact,,,,,,,town,,");
+    EXPECT_EQ(rows[3], "\"Paris, France\",outside,,,,,,,,,,");
     const auto json = nlohmann::json::parse(ResolvedJson(out));
     ASSERT_EQ(json.size(), 3u);
     EXPECT_EQ(json[0]["name"], "Boulder");
@@ -210,7 +314,7 @@ TEST(ResolveCommand, PlaceListFromStandardInput) {
     const std::vector<std::string> rows = Lines(r.out, "\r\n");
     ASSERT_EQ(rows.size(), 4u) << r.out;
     EXPECT_EQ(rows[1].substr(0, 28), "\"Boulder, CO\",unique,exact,C");
-    EXPECT_EQ(rows[2], "\"Berlin, Germany\",outside,,,,,,,");
+    EXPECT_EQ(rows[2], "\"Berlin, Germany\",outside,,,,,,,,,,");
     EXPECT_EQ(rows[3].substr(0, 25), "\"Fargo, ND\",unique,exact,");
     const Result none = Find("resolve -", "Paris, France\n");
     EXPECT_EQ(none.status, 1);
@@ -254,6 +358,12 @@ TEST(ResolveCommand, GedcomFileAndItsCopy) {
         "2 PLAC Lancaster",
         "1 DEAT",
         "2 PLAC Voulder, Boulder, Colo., USA",
+        "1 BAPL",
+        "2 PLAC Lancaster, Lancaster, Pennsylvania, USA",
+        "0 @S1@ SOUR",
+        "1 DATA",
+        "2 EVEN BIRT",
+        "3 PLAC Lancaster, Lancaster, Pennsylvania, USA",
         "0 TRLR",
     };
     std::string text;
@@ -267,16 +377,22 @@ TEST(ResolveCommand, GedcomFileAndItsCopy) {
     EXPECT_EQ(rows[1].substr(0, 61),
               "\"Lancaster, Lancaster, Pennsylvania, USA\",unique,exact,PA,Lan");
     EXPECT_EQ(rows[2].substr(0, 41), "\"Denver, , Colorado, USA\",ambiguous,exact");
-    EXPECT_EQ(rows[3], "\"Berlin, , Brandenburg, Germany\",outside,,,,,,,");
-    EXPECT_EQ(rows[4], "Lancaster,ambiguous,exact,,,,,,");
+    EXPECT_EQ(rows[3], "\"Berlin, , Brandenburg, Germany\",outside,,,,,,,,,,");
+    EXPECT_EQ(rows[4], "Lancaster,ambiguous,exact,,,,,,,town,,");
     EXPECT_EQ(rows[5].substr(0, 57), "\"Voulder, Boulder, Colo., USA\",unique,fuzzy,CO,Boulder,Bo");
 
+    // A guess (the near miss Voulder) is not written, nor a MAP where GEDCOM
+    // allows none (an LDS ordinance, the events a source records).
     std::vector<std::string> want = lines;
-    want.insert(want.begin() + 27, {"3 MAP", "4 LATI N40.0375", "4 LONG W105.3025"});
     want.insert(want.begin() + 12, {"3 MAP", "4 LATI N40.0408", "4 LONG W76.3092"});
-    const std::vector<std::string> got = Lines(dir.Read("out.ged"), "\r\n");
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(Lines(dir.Read("out.ged"), "\r\n"), want);
     EXPECT_EQ(dir.Read("tree.ged"), text);
+    // --accept fuzzy writes the near miss too.
+    const Result fuzzy = Find("resolve --accept fuzzy --gedcom-out " + dir.path + "/out.ged " +
+                              dir.path + "/tree.ged");
+    EXPECT_EQ(fuzzy.status, 0) << fuzzy.err;
+    want.insert(want.begin() + 30, {"3 MAP", "4 LATI N40.0375", "4 LONG W105.3025"});
+    EXPECT_EQ(Lines(dir.Read("out.ged"), "\r\n"), want);
 
     // OUT naming the input is refused and the input is left as it was.
     const Result same =

@@ -17,6 +17,23 @@ struct EditCase {
     int cursorIndex;  // where the cursor stood at the last redraw
 };
 
+template <size_t N>
+void RunEditCases(const EditCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        ScriptTerminal term;
+        Console con;
+        con.terminal = &term;
+        term.keys.assign(c.keys.begin(), c.keys.end());
+        term.keys.push_back(KeyEnter);
+        std::string field = c.field;
+        int lastCol = 0;
+        term.onWait = [&](const Screen& s) { lastCol = s.cursor.col; };
+        EXPECT_EQ(FieldEditor(con, field, 11, 30, 112), KeyEnter);
+        EXPECT_EQ(field, c.expected) << c.field;
+        EXPECT_EQ(lastCol - 30, c.cursorIndex) << c.field;
+    }
+}
+
 }  // namespace
 
 // Every key of the editor's table, in both modes, from a known field.
@@ -47,24 +64,31 @@ TEST(FieldEditor, EditsByItsKeyTable) {
         {"New York  ", {KeyCtrlE, KeyCtrlW}, "New       ", 4},
         {"New York  ", {KeyCtrlE, KeyCtrlW, KeyCtrlW}, "          ", 0},
         {"AB  ",
-         {KeyMetaS},
+         {KeyHome, KeyMetaS},
          "\xA2"
          "B  ",
          1},
     };
-    for (const auto& c : cases) {
-        ScriptTerminal term;
-        Console con;
-        con.terminal = &term;
-        term.keys.assign(c.keys.begin(), c.keys.end());
-        term.keys.push_back(KeyEnter);
-        std::string field = c.field;
-        int lastCol = 0;
-        term.onWait = [&](const Screen& s) { lastCol = s.cursor.col; };
-        EXPECT_EQ(FieldEditor(con, field, 11, 30, 112), KeyEnter);
-        EXPECT_EQ(field, c.expected) << c.field;
-        EXPECT_EQ(lastCol - 30, c.cursorIndex) << c.field;
-    }
+    RunEditCases(cases);
+}
+
+// A field opened on earlier text: a character typed first replaces the text,
+// an editing key first (arrows, Home, End, Ins, Del, Backspace) keeps it.
+TEST(FieldEditor, TypingFirstReplacesEarlierText) {
+    const EditCase cases[] = {
+        {"Jeffersonville", {'B', 'o', 'u', 'l', 'd', 'e', 'r'}, "Boulder       ", 7},
+        {"ABCD", {'x'}, "x   ", 1},
+        {"AB  ", {KeyMetaS}, "\xA2   ", 1},
+        {"ABCD", {KeyRight, 'x'}, "AxCD", 2},
+        {"ABCD", {KeyLeft, 'x'}, "xBCD", 1},
+        {"ABCD", {KeyHome, 'x', 'y'}, "xyCD", 2},
+        {"AB  ", {KeyEnd, 'x'}, "ABx ", 3},
+        {"ABCD", {KeyIns, 'x'}, "xABC", 1},
+        {"ABCD", {KeyDel, 'x'}, "xCD ", 1},
+        {"ABCD", {KeyBackspace, 'x'}, "xBCD", 1},
+        {"    ", {'x', 'y'}, "xy  ", 2},
+    };
+    RunEditCases(cases);
 }
 
 // Esc ends like Enter and keeps the typing; the cursor is shown only while editing.
