@@ -9,10 +9,27 @@ MAKEFLAGS  += --no-print-directory
 
 PREFIX     ?= /usr/local
 DESTDIR    ?=
+# What the messages put before apt-get: nothing for root, sudo for a user.
+SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo "sudo ")
 
-.PHONY: all run test test-sanitize test-tsan test-scalar test-clang tidy test-package install package bench fuzz data check-deps check-test-deps clean programs
+.PHONY: all help run test test-sanitize test-tsan test-scalar test-clang tidy test-package install install-strip uninstall package bench fuzz data check-deps check-test-deps check-package-deps clean programs
 
 all: $(BUILD)/townscope
+
+help:
+	@echo "make              build the three programs, the sample's state files and the tests in $(BUILD)/"
+	@echo "make run          build townscope, tws-find and tws-build and start townscope on the sample (ARGS=M: monochrome)"
+	@echo "make test         build and run every test (JOBS=N builds and tests N at a time)"
+	@echo "make install      install stripped under PREFIX (default /usr/local), below DESTDIR when it is set"
+	@echo "make install-strip  the same (the GNU name); make install STRIP=no keeps the symbols"
+	@echo "make uninstall    remove what the last make install from $(BUILD)/ installed"
+	@echo "make package      $(BUILD)/townscope_VERSION_ARCH.deb, built by dpkg-buildpackage from a copy of the checkout"
+	@echo "make test-package the package checked by lintian, installed and run; two builds compared"
+	@echo "make test-sanitize, test-tsan, test-scalar, test-clang   the suite under sanitizers, without SSE2, under clang"
+	@echo "make tidy         clang-tidy over the code"
+	@echo "make bench        the benchmarks and the peers on national-size data"
+	@echo "make fuzz         each fuzz target for FUZZ_SECONDS (default 60)"
+	@echo "make clean        remove the build folders"
 
 check-deps:
 	@missing=""; \
@@ -23,7 +40,7 @@ check-deps:
 	[ -f /usr/include/archive.h ] || missing="$$missing libarchive-dev"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Missing:$$missing"; \
-	  echo "Install with: sudo apt-get install -y g++ cmake make libncurses-dev nlohmann-json3-dev libarchive-dev"; \
+	  echo "Install with: $(SUDO)apt-get install -y g++ cmake make libncurses-dev nlohmann-json3-dev libarchive-dev"; \
 	  exit 1; \
 	fi
 
@@ -31,7 +48,7 @@ check-deps:
 check-test-deps: check-deps
 	@if [ ! -f /usr/include/gtest/gtest.h ]; then \
 	  echo "Missing: libgtest-dev (the tests need GoogleTest)"; \
-	  echo "Install with: sudo apt-get install -y libgtest-dev tmux"; \
+	  echo "Install with: $(SUDO)apt-get install -y libgtest-dev tmux"; \
 	  exit 1; \
 	fi
 
@@ -43,9 +60,9 @@ $(BUILD)/Makefile: | check-deps
 $(BUILD)/townscope: check-deps $(BUILD)/Makefile FORCE
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only what make run runs: the program and the builder of its data.
+# Only what make run needs: the three programs and the sample's state files.
 programs: check-deps $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS) --target townscope tws-build sample_data
+	cmake --build $(BUILD) -j $(JOBS) --target townscope tws-find tws-build sample_data
 
 FORCE:
 
@@ -57,8 +74,8 @@ run: programs
 	$(BUILD)/townscope --data $(DATA_DIR) $(ARGS)
 
 test: check-test-deps $(BUILD)/townscope
-	@command -v tmux >/dev/null 2>&1 || echo "note: tmux is not installed; the terminal tests will be skipped (sudo apt-get install -y tmux)"
-	@[ -f /usr/share/bash-completion/bash_completion ] || echo "note: bash-completion is not installed; the completion test will be skipped (sudo apt-get install -y bash-completion)"
+	@command -v tmux >/dev/null 2>&1 || echo "note: tmux is not installed; the terminal tests will be skipped ($(SUDO)apt-get install -y tmux)"
+	@[ -f /usr/share/bash-completion/bash_completion ] || echo "note: bash-completion is not installed; the completion test will be skipped ($(SUDO)apt-get install -y bash-completion)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: check-test-deps
@@ -86,7 +103,7 @@ test-scalar: check-test-deps
 CLANG_BUILD ?= build-clang
 WERROR_BUILD ?= build-werror
 test-clang: check-test-deps
-	@command -v clang++ >/dev/null 2>&1 || { echo "make test-clang needs clang: sudo apt-get install -y clang"; exit 1; }
+	@command -v clang++ >/dev/null 2>&1 || { echo "make test-clang needs clang: $(SUDO)apt-get install -y clang"; exit 1; }
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DTOWNSCOPE_WERROR=ON
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -104,24 +121,50 @@ test-clang: check-test-deps
 
 # clang-tidy with the project's checks over the code (not the tests).
 tidy: $(BUILD)/CMakeCache.txt
-	@command -v run-clang-tidy >/dev/null 2>&1 || { echo "make tidy needs clang-tidy: sudo apt-get install -y clang-tidy"; exit 1; }
+	@command -v run-clang-tidy >/dev/null 2>&1 || { echo "make tidy needs clang-tidy: $(SUDO)apt-get install -y clang-tidy"; exit 1; }
 	cmake -S . -B $(BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	run-clang-tidy -p $(BUILD) -quiet '$(CURDIR)/(app|ui|search|output|platform|common|tools)/' > $(BUILD)/tidy.log 2>&1 || { grep -E 'error:|warning:' $(BUILD)/tidy.log | sort -u; exit 1; }
 	@echo "clang-tidy: no finding"
 
-# Installs under PREFIX (default /usr/local), below DESTDIR when it is set.
+# Installs under PREFIX (default /usr/local), below DESTDIR when it is set,
+# the programs stripped; STRIP=no keeps their symbols.
+STRIP ?= yes
 install: $(BUILD)/townscope
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" $(if $(filter no,$(STRIP)),,--strip)
+	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(BUILD)/installed-files.txt
 
-# A Debian package of what make install installs, under /usr.
-package: $(BUILD)/townscope
-	cd $(BUILD) && cpack -G DEB
+install-strip:
+	$(MAKE) install STRIP=yes
+
+# Removes every file the last make install from this build wrote (below the
+# DESTDIR it was given), then the folders of townscope's own.
+uninstall:
+	@[ -f $(BUILD)/installed-files.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)/ (no $(BUILD)/installed-files.txt)"; exit 1; }
+	@while IFS= read -r f || [ -n "$$f" ]; do rm -fv "$$f"; done < $(BUILD)/installed-files.txt
+	@for d in $$(sed -n 's|/share/townscope/.*|/share/townscope|p; s|/share/doc/townscope/.*|/share/doc/townscope|p' $(BUILD)/installed-files.txt | sort -u); do \
+	  rmdir -v "$$d" 2>/dev/null || true; done
+	@rm -f $(BUILD)/installed-files.txt
+
+check-package-deps:
+	@for t in dpkg-buildpackage dh lintian; do command -v $$t >/dev/null 2>&1 || { \
+	  echo "make package needs dpkg-dev, debhelper and lintian: $(SUDO)apt-get install -y dpkg-dev debhelper lintian"; exit 1; }; done
+
+# A Debian package, built by dpkg-buildpackage from a copy of the checkout
+# (the tests left out: make test runs them), then copied into $(BUILD)/.
+PACKAGE_DIR := $(BUILD)/package
+package: check-deps check-package-deps
+	rm -rf $(PACKAGE_DIR)
+	packaging/copy_checkout.sh . $(PACKAGE_DIR)/townscope
+	cd $(PACKAGE_DIR)/townscope && DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" \
+	  dpkg-buildpackage -us -uc -b > ../build.log 2>&1 || { tail -40 ../build.log; exit 1; }
+	cp $(PACKAGE_DIR)/townscope_*.deb $(BUILD)/
+	@ls $(BUILD)/townscope_*.deb
 
 # The package built, checked by lintian, unpacked and run; make install too.
 # Then two packages built from two fresh clones must be the same bytes.
-test-package: package
+test-package: package $(BUILD)/townscope
 	tests/package/check_package.sh $(BUILD)
-	tests/package/check_reproducible.sh
+	JOBS=$(JOBS) tests/package/check_reproducible.sh
 
 NATIONAL := $(BUILD)/national
 # The national-size sets the bench runs over: 1 is the set tws-build makes of
@@ -136,8 +179,8 @@ $(NATIONAL)/.built: $(SAMPLE) bench/generate_national.cpp | $(BUILD)/townscope
 	@touch $@
 
 bench: $(BUILD)/townscope data $(NATIONAL)/.built
-	@[ -x $(BUILD)/bench/townscope_bench ] || { echo "make bench needs Google Benchmark: sudo apt-get install -y libbenchmark-dev, then make clean"; exit 1; }
-	@for t in hyperfine rg sqlite3; do command -v $$t >/dev/null 2>&1 || echo "note: $$t is not installed, its rows are left out (sudo apt-get install -y $$t)"; done
+	@[ -x $(BUILD)/bench/townscope_bench ] || { echo "make bench needs Google Benchmark: $(SUDO)apt-get install -y libbenchmark-dev, then make clean"; exit 1; }
+	@for t in hyperfine rg sqlite3; do command -v $$t >/dev/null 2>&1 || echo "note: $$t is not installed, its rows are left out ($(SUDO)apt-get install -y $$t)"; done
 	TOWNSCOPE_SAMPLE_DIR=$(DATA_DIR) TOWNSCOPE_NATIONAL_DIR=$(NATIONAL) $(BUILD)/bench/townscope_bench
 	bench/compare.sh $(BUILD) $(DATA_DIR)
 	@places=$$(tail -n +2 $(BUILD)/national.txt | wc -l); \
@@ -160,7 +203,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files fuzz_gedcom
 
 fuzz: check-deps
-	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: sudo apt-get install -y clang"; exit 1; }
+	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: $(SUDO)apt-get install -y clang"; exit 1; }
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DTOWNSCOPE_FUZZ=ON -DTOWNSCOPE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@for t in $(FUZZ_TARGETS); do \

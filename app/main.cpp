@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     if (noColour)
         tail = "M";
     const ts::DataDirectoryChoice choice = ts::FindDataDirectory(data);
-    if (choice.directory.empty() || !ts::HoldsStateFiles(choice.directory)) {
-        std::fprintf(stderr, "townscope: %s\n", ts::NoStateFilesMessage(choice).c_str());
+    if (const std::string problem = ts::DataDirectoryProblem(choice); !problem.empty()) {
+        std::fprintf(stderr, "townscope: %s\n", problem.c_str());
         return 1;
     }
 

@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "common/text.h"
 #include "output/report.h"
+#include "platform/processors.h"
 #include "search/parallel_search.h"
 #include "output/results_browser.h"
 #include "ui/quit_prompt.h"
@@ -146,9 +147,8 @@ void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
             states.push_back({p.tab.StateAbbreviation[i], StateName(p.tab, i)});
             indexes.push_back(i);
         }
-    const bool wholeFiles = q.SearchType == CityPartial || q.SearchType == CountyCities;
-    const int jobs = wholeFiles ? std::max(1, static_cast<int>(std::thread::hardware_concurrency()))
-                                : 1;
+    const bool wholeFiles = ReadsEveryRecord(q);
+    const int jobs = wholeFiles ? UsableProcessors() : 1;
     size_t next = 0;
     SearchStatesInParallel(q, states, run.DataDirectory, jobs, sink, [&](const StateRef& state) {
         sink.Draw();

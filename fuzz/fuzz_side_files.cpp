@@ -1,7 +1,8 @@
 // Any bytes as a state file with ids and variants side files beside it: the
 // side files may add variant matches and ids, but the records the search
 // posts under their official names must be exactly those of the same file
-// without side files. Half the inputs carry side files made for the file
+// without side files, and an id given to a record is the one written for it
+// (by the search, and by the pass over every place for the records kept). Half the inputs carry side files made for the file
 // (ids and variants taken from the input), then changed at the input's
 // offsets; the other half carry the input's bytes as they come.
 #include <unistd.h>
@@ -13,10 +14,25 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "search/every_place.h"
 #include "search/side_files.h"
 #include "search/state_search.h"
 
 namespace {
+
+// The id written for a record: a check of its name and position, so that
+// a record given another's id is seen. Side files of the input's own bytes
+// name no such ids: there, ids are not checked.
+bool madeIds = false;
+
+std::string IdOf(std::string_view name, const uint8_t* position) {
+    return std::to_string(ts::BytesCheck(position, 6, ts::BytesCheck(name.data(), name.size())));
+}
+
+void CheckFacts(const ts::StoredMatch& m) {
+    if (madeIds && !m.FeatureId.empty() && m.FeatureId != IdOf(m.Name, m.Position))
+        std::abort();
+}
 
 struct OfficialSink : ts::MatchSink {
     std::vector<std::string> lines;
@@ -26,6 +42,8 @@ struct OfficialSink : ts::MatchSink {
             std::abort();
         if (r.MatchedName.empty())
             lines.push_back(line);
+        if (r.Kind == ts::MatchKind::Place)
+            CheckFacts(ts::Keep(r));
         return true;
     }
 };
@@ -44,6 +62,7 @@ std::vector<std::string> Official(const std::string& dir, int type, const std::s
     ts::SearchQuery q;
     q.SearchType = type;
     q.SearchKey = key;
+    q.WantsFeatureFacts = true;
     ts::PrepareQuery(q);
     ts::EngineState engine;
     OfficialSink sink;
@@ -72,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ts::fuzz::WriteFile(Plain() + "/TWS.AL", state);
 
     std::string ids, variants;
+    madeIds = (flags & 1) == 0;
     if ((flags & 1) == 0) {
         // Side files made for the file: a variant and an id for each record,
         // from the input's bytes, then damaged by the rest of them.
@@ -80,7 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<ts::SideRecord> records(spans.size());
         for (size_t i = 0; i < records.size(); ++i) {
             const uint8_t b = restLength > 0 ? rest[i % restLength] : 'A';
-            records[i].featureId = std::to_string(i + b);
+            const std::string_view record(state.data() + spans[i].offset,
+                                          static_cast<size_t>(spans[i].length));
+            records[i].featureId =
+                IdOf(record.substr(0, record.size() - 8),
+                     reinterpret_cast<const uint8_t*>(record.data() + record.size() - 6));
             records[i].featureClass = (b & 1) ? "Populated Place" : "Locale";
             records[i].variants.push_back(std::string(1, static_cast<char>('A' + b % 26)) + "VILLE");
         }
@@ -105,5 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& s : searches)
         if (Official(WithSides(), s.type, s.key) != Official(Plain(), s.type, s.key))
             std::abort();
+    // The pass over every place: the same places, their ids looked up as kept.
+    OfficialSink with, plain;
+    ts::EngineState engine;
+    ts::ForEachPlace({"AL", "Alabama"}, WithSides(), engine, with);
+    ts::ForEachPlace({"AL", "Alabama"}, Plain(), engine, plain);
+    if (with.lines != plain.lines)
+        std::abort();
     return 0;
 }

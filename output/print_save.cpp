@@ -65,6 +65,15 @@ const char* StateFileAt(const OutputState& out, const SaveTarget& target) {
     return nullptr;
 }
 
+// Whether the report lists no place or county: the search found nothing (an
+// empty result is one empty line) or only states whose files are missing.
+bool ListsNothingFound(const MatchList& m) {
+    for (int64_t i = 1; i <= ReportLineCount(m); ++i)
+        if (!m.Lines[i].empty() && m.Records[i].Kind != MatchKind::StateNotFound)
+            return false;
+    return true;
+}
+
 // Asked while the printer keeps the program waiting: row 25 says so, and Esc
 // gives the printing up. Other keys do nothing.
 bool EscGivesUpPrinting(Console& con) {
@@ -89,6 +98,7 @@ void ShowOutputError(Console& con, const OutputState& out) {
     switch (out.LastError) {
         case ErrorBadFileName: text = "Bad File Name or File Not Found"; break;
         case ErrorDiskFull: text = "Disk Full"; break;
+        case ErrorNoPrinter: text = "No printer set up (TOWNSCOPE_PRINTER or lp)"; break;
         case ErrorDeviceNotReady:
             text = out.PrintingFlag
                        ? "Printer is OFF, OFF-Line, or Out of Paper"
@@ -143,7 +153,8 @@ bool SaveResults(Console& con, OutputState& out, const ReportContent& report, co
     if (con.LastKey == 27)
         return false;
     out.SaveFileName = field;
-    const std::string name = WithoutTrailingBlanks(field);
+    // ~ is the home directory, as in TOWNSCOPE_PRINTER.
+    const std::string name = HomeExpanded(WithoutTrailingBlanks(field));
 
     SaveTarget target;
     int systemError = 0;
@@ -179,9 +190,11 @@ bool SaveResults(Console& con, OutputState& out, const ReportContent& report, co
     }
     out.LastError = 0;
     out.LastSystemError = 0;
-    Print(con,
-          PadTo("  Saved " + Digits(ReportLineCount(m)) + " lines to " + target.path, ScreenCols),
-          25, 1, StatusLine);
+    // A search that found nothing still saves its header; the notice says so.
+    const std::string saved = ListsNothingFound(m)
+                                  ? "  Saved an empty report (nothing found) to "
+                                  : "  Saved " + Digits(ReportLineCount(m)) + " lines to ";
+    Print(con, PadTo(saved + target.path, ScreenCols), 25, 1, StatusLine);
     return true;
 }
 

@@ -257,7 +257,11 @@ bool CursesTerminal::Start(std::string& why, bool colours) {
     SetStopAction(StopActiveTerminal);
 
     if (newterm(nullptr, stdout, stdin) == nullptr) {
-        why = "Townscope Explorer cannot drive this terminal (TERM is unknown).";
+        const char* term = std::getenv("TERM");
+        why = term && *term ? std::string("Townscope Explorer cannot drive this terminal: TERM=") +
+                                  term + " is unknown (no terminfo entry for it)."
+                            : std::string("Townscope Explorer cannot drive this terminal: TERM is "
+                                          "not set.");
         return false;
     }
     // A terminal that cannot place the cursor or clear itself cannot show a

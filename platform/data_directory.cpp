@@ -1,6 +1,7 @@
 #include "platform/data_directory.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -84,9 +85,24 @@ DataDirectoryChoice FindDataDirectory(const std::string& commandLine) {
 std::string NoStateFilesMessage(const DataDirectoryChoice& choice) {
     std::string where;
     for (const std::string& dir : choice.searched) where += (where.empty() ? "" : ", ") + dir;
-    return "no state files (TWS.*) in " + where +
-           "; build them from GNIS text with tws-build (see tws-build(1)), or name their "
-           "directory with --data DIR or TOWNSCOPE_DATA";
+    std::string message = "no state files (TWS.*) in " + where +
+                          "; build them from GNIS text with tws-build (see tws-build(1)), or "
+                          "name their directory with --data DIR or TOWNSCOPE_DATA";
+    // Run from the top of a checkout: make has built the sample's files there.
+    const char* const checkoutSample = "build/share/townscope";
+    if (!choice.named && HoldsStateFiles(checkoutSample))
+        message += std::string("; the sample's are in ") + checkoutSample + " (--data " +
+                   checkoutSample + ")";
+    return message;
+}
+
+std::string DataDirectoryProblem(const DataDirectoryChoice& choice) {
+    struct stat st {};
+    if (choice.named && (stat(choice.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+        return "no such directory: " + choice.directory;
+    if (choice.directory.empty() || !HoldsStateFiles(choice.directory))
+        return NoStateFilesMessage(choice);
+    return "";
 }
 
 }  // namespace ts

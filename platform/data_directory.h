@@ -23,7 +23,13 @@ bool HoldsStateFiles(const std::string& directory);
 // The data directory by the order above; commandLine is empty when none was given.
 DataDirectoryChoice FindDataDirectory(const std::string& commandLine);
 
-// One line saying where state files were looked for and how to make them.
+// One line saying where state files were looked for and how to make them;
+// run from a checkout whose build has made the sample's, it names them.
 std::string NoStateFilesMessage(const DataDirectoryChoice& choice);
+
+// What keeps the chosen directory from being read, the same words for every
+// program: "no such directory: DIR" for a named one that is not a directory,
+// the message above when it holds no state file; empty when it can be read.
+std::string DataDirectoryProblem(const DataDirectoryChoice& choice);
 
 }  // namespace ts

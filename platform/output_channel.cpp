@@ -390,6 +390,13 @@ void AttachStream(OutputChannel& ch, int fd) {
     ch.ownsFd = false;
 }
 
+std::string HomeExpanded(const std::string& path) {
+    if (path != "~" && path.compare(0, 2, "~/") != 0)
+        return path;
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + path.substr(1) : path;
+}
+
 int OpenPrinter(OutputChannel& ch, const std::string& setting) {
     AbandonChannel(ch);
     ch.printer = true;
@@ -397,17 +404,14 @@ int OpenPrinter(OutputChannel& ch, const std::string& setting) {
     InstallDeviceErrorHandling();
     if (setting.empty()) {
         if (!OnPath("lp"))
-            return ErrorDeviceNotReady;
+            return ErrorNoPrinter;
         return StartPiped(ch, {"lp", nullptr});
     }
     if (setting[0] == '|') {
         const std::string command = setting.substr(1);
         return StartPiped(ch, {"/bin/sh", "-c", command.c_str(), nullptr});
     }
-    std::string path = setting;
-    if (path.compare(0, 2, "~/") == 0)
-        if (const char* home = std::getenv("HOME"); home && *home)
-            path = std::string(home) + path.substr(1);
+    const std::string path = HomeExpanded(setting);
     // Non-blocking for good: a device or FIFO that takes nothing is waited
     // for with the keyboard watched, never blocked on.
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);

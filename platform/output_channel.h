@@ -17,8 +17,14 @@ constexpr int ErrorDiskFull = 61;
 constexpr int ErrorDeviceNotReady = 71;
 constexpr int ErrorPathNotFound = 76;
 constexpr int ErrorAccess = 75;
+// No print command at all: TOWNSCOPE_PRINTER is empty and lp is not installed.
+constexpr int ErrorNoPrinter = 68;
 // How often a waiting channel looks at the keyboard through giveUp.
 constexpr int WaitSliceMs = 50;
+
+// A path with ~/ (or ~ alone) at its start taken from $HOME; any other path,
+// or no HOME, as it is.
+std::string HomeExpanded(const std::string& path);
 
 struct OutputChannel {
     int fd = -1;

@@ -43,6 +43,14 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
         return notFound();
     SideFiles side;
     OpenSideFiles(side, path, f.length, header, engine.CountyTable);
+    struct MeasuredSide {
+        EngineState& e;
+        SideFiles& side;
+        ~MeasuredSide() { e.sideBytesRead += side.bytesRead; }
+    } measuredSide{engine, side};
+    // The facts of the few places a sink keeps are looked up by Keep.
+    side.factsWanted = false;
+    side.factsOnKeep = true;
     static const std::string noCounty;
     const int counties = static_cast<int>(engine.CountyTable.size());
     MatchRecord m;
@@ -55,8 +63,9 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
         m.County = data[0] >= 1 && data[0] < counties ? std::string_view(engine.CountyTable[data[0]])
                                                       : std::string_view(noCounty);
         m.Position = data + 1;
-        m.FeatureId = m.FeatureClass = std::string_view();
-        AddSideFacts(side, ReaderOffset(reader) - r.length, r.data, r.length, m);
+        const RecordSource source{&side, ReaderOffset(reader) - r.length, r.data, r.length};
+        m.Source = &source;
+        AddSideFacts(side, source.offset, r.data, r.length, m);
         if (!sink.Matched(m))
             return false;
     }

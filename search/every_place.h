@@ -10,8 +10,8 @@ namespace ts {
 
 // Reads the state's file once and hands the sink a place record for each
 // place, or a not-found record when the file is missing, empty or damaged.
-// The places carry their feature ids and classes from the side files that
-// fit; after them, each place that has variant names comes again under
+// The places leave their feature ids and classes to Keep, which looks them
+// up in the side files that fit for the places a sink keeps; after them, each place that has variant names comes again under
 // each of them (MatchedName set).
 // The records' county views point into engine.CountyTable, which keeps the
 // state's counties until the next call. False when the sink stopped.

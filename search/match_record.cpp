@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "search/side_files.h"
 #include "search/state_file_format.h"
 
 namespace ts {
@@ -29,6 +30,8 @@ StoredMatch Keep(const MatchRecord& r) {
     if (r.Position)
         std::memcpy(s.Position, r.Position, PositionBytes);
     ForEachTextField([&](const char*, auto view, auto kept) { s.*kept = r.*view; });
+    if (r.Source && r.FeatureId.empty() && r.FeatureClass.empty())
+        FactsOf(*r.Source, s.FeatureId, s.FeatureClass);
     return s;
 }
 

@@ -9,6 +9,8 @@
 
 namespace ts {
 
+struct RecordSource;
+
 // The state being searched: its file name part and its full name.
 struct StateRef {
     std::string abbreviation;
@@ -39,6 +41,9 @@ struct MatchRecord {
     std::string_view MatchedName;   // the variant name that matched
     std::string_view FeatureId;     // the GNIS feature id as the input gave it
     std::string_view FeatureClass;  // the GNIS feature class
+    // Set by the passes over every place, which leave the facts above
+    // empty: where Keep looks them up for the records a sink keeps.
+    const RecordSource* Source = nullptr;
 };
 
 // A record that owns its bytes: what a match list or a collecting sink keeps.

@@ -1,5 +1,8 @@
 #include "search/parallel_search.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -45,8 +48,6 @@ struct Shared {
     std::vector<StateQueue> queues;
     std::atomic<size_t> head{0};  // the state being written
     std::atomic<bool> stop{false};
-    std::mutex aheadMutex;
-    std::condition_variable headMoved;
     explicit Shared(size_t n) : queues(n) {}
 };
 
@@ -84,15 +85,13 @@ struct WorkerSink : MatchSink {
     }
 };
 
+// A worker takes the states in order, as far ahead of the writer as they
+// go: a state waiting for its turn holds at most HeldBytes, so a large state
+// being written holds no worker back from the ones after it.
 void Work(Shared& shared, const SearchQuery& q, const std::vector<StateRef>& states,
-          const std::string& directory, size_t jobs, std::atomic<size_t>& next) {
+          const std::string& directory, std::atomic<size_t>& next) {
     EngineState engine;
     for (size_t t; !shared.stop && (t = next++) < states.size();) {
-        // No further ahead of the writer than there are workers.
-        {
-            std::unique_lock<std::mutex> lock(shared.aheadMutex);
-            shared.headMoved.wait(lock, [&] { return shared.stop || t < shared.head + jobs; });
-        }
         WorkerSink sink(shared, t);
         if (!shared.stop)
             SearchStateFile(q, states[t], directory, engine, sink);
@@ -127,11 +126,7 @@ bool Deliver(Shared& shared, size_t index, const StateRef& state, MatchSink& sin
 }
 
 void MoveHead(Shared& shared, size_t to) {
-    {
-        std::lock_guard<std::mutex> lock(shared.aheadMutex);
-        shared.head = to;
-    }
-    shared.headMoved.notify_all();
+    shared.head = to;
     if (to < shared.queues.size()) {
         // Its worker may be waiting for its turn.
         StateQueue& q = shared.queues[to];
@@ -141,6 +136,24 @@ void MoveHead(Shared& shared, size_t to) {
 }
 
 }  // namespace
+
+int64_t StateFilesBytes(const std::vector<StateRef>& states, const std::string& directory) {
+    int64_t bytes = 0;
+    for (const StateRef& s : states) {
+        struct stat st {};
+        const std::string path =
+            (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(s);
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            bytes += static_cast<int64_t>(st.st_size);
+    }
+    return bytes;
+}
+
+int WorkersFor(int jobs, int64_t bytes, size_t states, int64_t bytesPerWorker) {
+    const int64_t byBytes = std::max<int64_t>(1, bytes / std::max<int64_t>(1, bytesPerWorker));
+    return static_cast<int>(
+        std::max<int64_t>(1, std::min<int64_t>({jobs, byBytes, static_cast<int64_t>(states)})));
+}
 
 void PackRecord(std::string& b, const MatchRecord& r) {
     b += static_cast<char>(r.Kind);
@@ -164,8 +177,10 @@ size_t UnpackRecord(const std::string& b, size_t at, const StateRef* state, Matc
 
 bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& states,
                             const std::string& directory, int jobs, MatchSink& sink,
-                            const StateBegins& begins) {
-    if (jobs < 2 || states.size() < 2) {
+                            const StateBegins& begins, int64_t bytesPerWorker) {
+    if (jobs > 1)
+        jobs = WorkersFor(jobs, StateFilesBytes(states, directory), states.size(), bytesPerWorker);
+    if (jobs < 2) {
         EngineState engine;
         bool goOn = true;
         for (size_t i = 0; i < states.size() && goOn; ++i) {
@@ -183,7 +198,7 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
     const size_t n = std::min<size_t>(static_cast<size_t>(jobs), states.size());
     for (size_t w = 0; w < n; ++w)
         workers.emplace_back(Work, std::ref(shared), std::cref(q), std::cref(states),
-                             std::cref(directory), n, std::ref(next));
+                             std::cref(directory), std::ref(next));
     bool goOn = true;
     for (size_t i = 0; i < states.size() && goOn; ++i) {
         if (begins)

@@ -3,6 +3,7 @@
 // worker thread into a queue of its own; the calling thread hands the
 // records to the sink in exactly the order of a search of one state after
 // another, so that the sink never knows there were threads.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,11 +16,22 @@ namespace ts {
 // the sink (and for a state that has none).
 using StateBegins = std::function<void(const StateRef&)>;
 
+// The threads that read states with files of these bytes, at most jobs: one
+// for each bytesPerWorker, so that a small search runs on one thread.
+constexpr int64_t BytesPerWorker = 4 << 20;
+int WorkersFor(int jobs, int64_t bytes, size_t states, int64_t bytesPerWorker = BytesPerWorker);
+
 // false when the sink stopped the search. jobs below 2 searches on the
-// calling thread alone.
+// calling thread alone; so does a search whose files are too small to pay
+// for a thread (WorkersFor).
 bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& states,
                             const std::string& directory, int jobs, MatchSink& sink,
-                            const StateBegins& begins = {});
+                            const StateBegins& begins = {},
+                            int64_t bytesPerWorker = BytesPerWorker);
+
+// The bytes of the states' files in directory (those that are missing
+// count none).
+int64_t StateFilesBytes(const std::vector<StateRef>& states, const std::string& directory);
 
 // A record packed into bytes and read back: what waits in a queue costs only
 // its bytes. The views of the record read back point into the buffer.

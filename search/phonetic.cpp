@@ -85,18 +85,32 @@ const DmRule DmRules[] = {
     {"ZH", "4", "4", "4"},        {"ZS", "4", "4", "4"},         {"Z", "4", "4", "4"},
 };
 
+// The table compiled once: for each first letter, its groups longest first,
+// so that a letter is matched against the few groups it can begin.
+struct DmIndex {
+    struct Group {
+        const DmRule* rule;
+        size_t length;
+    };
+    std::vector<Group> byLetter[26];
+    DmIndex() {
+        for (const DmRule& r : DmRules) byLetter[r.group[0] - 'A'].push_back({&r, std::strlen(r.group)});
+        for (auto& groups : byLetter)
+            std::stable_sort(groups.begin(), groups.end(),
+                             [](const Group& a, const Group& b) { return a.length > b.length; });
+    }
+};
+
 // The longest group of the table that begins the letters at i.
 const DmRule* LongestRule(const std::string& s, size_t i) {
-    const DmRule* best = nullptr;
-    size_t bestLength = 0;
-    for (const DmRule& r : DmRules) {
-        const size_t n = std::strlen(r.group);
-        if (n > bestLength && s.compare(i, n, r.group) == 0 && i + n <= s.size()) {
-            best = &r;
-            bestLength = n;
-        }
-    }
-    return best;
+    static const DmIndex index;
+    const int letter = static_cast<unsigned char>(s[i]) - 'A';
+    if (letter < 0 || letter >= 26)
+        return nullptr;
+    for (const DmIndex::Group& g : index.byLetter[letter])
+        if (i + g.length <= s.size() && s.compare(i, g.length, g.rule->group) == 0)
+            return g.rule;
+    return nullptr;
 }
 
 bool IsDmVowel(char c) {

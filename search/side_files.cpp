@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/unique_fd.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
 
@@ -17,12 +18,17 @@ namespace ts {
 
 namespace {
 
-constexpr char IdsMagic[8] = {'T', 'W', 'S', 'I', 'D', 'S', '1', '\n'};
+constexpr char IdsMagic[8] = {'T', 'W', 'S', 'I', 'D', 'S', '2', '\n'};
+// Entries of the ids file in each block of its directory.
+constexpr size_t IdsBlockEntries = 128;
+constexpr size_t IdsBlockBytes = 3 * 8;  // first offset, end, check
 constexpr char VariantsMagic[8] = {'T', 'W', 'S', 'V', 'A', 'R', '1', '\n'};
 constexpr size_t HeadSize = 8 + 5 * 8;
 // A side file larger than this is not one tws-build wrote.
 constexpr int64_t LargestSideFile = int64_t{1} << 30;
 constexpr int LongestRecord = ShortestPlaceRecord + PlaceNameWidth;
+// No block of entries is longer: two checks and two texts of 255 bytes each.
+constexpr int64_t LargestIdsBlock = IdsBlockEntries * (8 + 8 + 2 * 256);
 
 void PutInt64(std::string& out, uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -52,7 +58,7 @@ std::string Head(const char magic[8], const std::string& state, int64_t first, s
 }
 
 // The whole of a side file whose head fits the state file, or false.
-bool ReadFitting(const std::string& path, const char magic[8], const SideFiles& side,
+bool ReadFitting(const std::string& path, const char magic[8], SideFiles& side,
                  std::string& body, int64_t& places, int64_t& entries) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
@@ -75,6 +81,7 @@ bool ReadFitting(const std::string& path, const char magic[8], const SideFiles& 
         all.resize(got);
     }
     close(fd);
+    side.bytesRead += static_cast<int64_t>(all.size());
     if (all.size() < HeadSize || std::memcmp(all.data(), magic, 8) != 0)
         return false;
     const auto* h = reinterpret_cast<const unsigned char*>(all.data());
@@ -115,31 +122,109 @@ struct BodyReader {
     }
 };
 
-void ReadIds(SideFiles& side) {
-    side.idsRead = true;
-    std::string body;
-    int64_t places = 0, entries = 0;
-    if (!ReadFitting(FeatureIdsPath(side.path), IdsMagic, side, body, places, entries) ||
-        entries != places)
+// The head and directory of an ids file that fits the state file: its
+// blocks, each entry's bytes checked when its block is read.
+void OpenIds(SideFiles& side) {
+    FeatureIdsFile& ids = side.ids;
+    ids.opened = true;
+    UniqueFd fd(open(FeatureIdsPath(side.path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st {};
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < static_cast<off_t>(HeadSize) || st.st_size > LargestSideFile)
         return;
+    unsigned char h[HeadSize];
+    side.bytesRead += static_cast<int64_t>(HeadSize);
+    if (PreadFully(fd.Get(), h, HeadSize, 0) != static_cast<ssize_t>(HeadSize) ||
+        std::memcmp(h, IdsMagic, 8) != 0)
+        return;
+    const auto entries = static_cast<int64_t>(GetInt64(h + 32));
+    if (static_cast<int64_t>(GetInt64(h + 8)) != side.stateSize || GetInt64(h + 24) != side.headCheck ||
+        entries <= 0 || static_cast<int64_t>(GetInt64(h + 16)) != entries ||
+        entries > st.st_size)
+        return;
+    const int64_t blocks = (entries + IdsBlockEntries - 1) / IdsBlockEntries;
+    const int64_t bodyStart = static_cast<int64_t>(HeadSize) + blocks * IdsBlockBytes;
+    if (bodyStart > st.st_size)
+        return;
+    std::string directory(static_cast<size_t>(blocks * IdsBlockBytes), '\0');
+    side.bytesRead += static_cast<int64_t>(directory.size());
+    if (PreadFully(fd.Get(), directory.data(), directory.size(), HeadSize) !=
+            static_cast<ssize_t>(directory.size()) ||
+        BytesCheck(directory.data(), directory.size()) != GetInt64(h + 40))
+        return;
+    std::vector<IdsBlock> list(static_cast<size_t>(blocks));
+    const auto* d = reinterpret_cast<const unsigned char*>(directory.data());
+    for (size_t i = 0; i < list.size(); ++i, d += IdsBlockBytes) {
+        list[i] = {static_cast<int64_t>(GetInt64(d)), static_cast<int64_t>(GetInt64(d + 8)),
+                   GetInt64(d + 16)};
+        const int64_t before = i == 0 ? 0 : list[i - 1].end;
+        const int64_t firstBefore = i == 0 ? -1 : list[i - 1].first;
+        if (list[i].first <= firstBefore || list[i].first >= side.stateSize ||
+            list[i].end <= before || list[i].end - before > LargestIdsBlock)
+            return;
+    }
+    if (bodyStart + list.back().end != st.st_size)
+        return;
+    ids.fd = std::move(fd);
+    ids.bodyStart = bodyStart;
+    ids.entries = entries;
+    ids.blocks = std::move(list);
+}
+
+// The entries of block i, or none when its bytes fail their check or do not
+// make one entry per record of the block, in file order.
+void LoadIdsBlock(SideFiles& side, size_t i) {
+    FeatureIdsFile& ids = side.ids;
+    const int64_t stateSize = side.stateSize;
+    ids.cached = static_cast<int64_t>(i);
+    ids.block.clear();
+    const int64_t begin = i == 0 ? 0 : ids.blocks[i - 1].end;
+    std::string body(static_cast<size_t>(ids.blocks[i].end - begin), '\0');
+    side.bytesRead += static_cast<int64_t>(body.size());
+    if (PreadFully(ids.fd.Get(), body.data(), body.size(), ids.bodyStart + begin) !=
+            static_cast<ssize_t>(body.size()) ||
+        BytesCheck(body.data(), body.size()) != ids.blocks[i].check)
+        return;
+    const int64_t count = i + 1 < ids.blocks.size()
+                              ? static_cast<int64_t>(IdsBlockEntries)
+                              : ids.entries - static_cast<int64_t>(i * IdsBlockEntries);
+    const int64_t limit = i + 1 < ids.blocks.size() ? ids.blocks[i + 1].first : stateSize;
     BodyReader in{body};
-    std::vector<FeatureFacts> ids;
-    int64_t last = -1;
-    for (int64_t i = 0; i < entries; ++i) {
+    std::vector<FeatureFacts> entries;
+    int64_t last = ids.blocks[i].first - 1;
+    for (int64_t n = 0; n < count; ++n) {
         FeatureFacts f;
         uint64_t offset = 0;
         if (!in.Int64(offset) || !in.Int64(f.check) || !in.Text(f.id) || !in.Text(f.featureClass))
             return;
         f.offset = static_cast<int64_t>(offset);
-        // One entry per record, in file order.
-        if (f.offset <= last || f.offset >= side.stateSize)
+        if (f.offset <= last || f.offset >= limit || (n == 0 && f.offset != ids.blocks[i].first))
             return;
         last = f.offset;
-        ids.push_back(std::move(f));
+        entries.push_back(std::move(f));
     }
-    if (in.at != body.size())
-        return;
-    side.ids = std::move(ids);
+    if (in.at == body.size())
+        ids.block = std::move(entries);
+}
+
+// The facts of the record at offset, when the ids file fits it.
+const FeatureFacts* LookUpFacts(SideFiles& side, int64_t offset, uint64_t check) {
+    FeatureIdsFile& ids = side.ids;
+    if (!ids.opened)
+        OpenIds(side);
+    const auto block = std::upper_bound(ids.blocks.begin(), ids.blocks.end(), offset,
+                                        [](int64_t at, const IdsBlock& b) { return at < b.first; });
+    if (block == ids.blocks.begin())
+        return nullptr;
+    const auto i = static_cast<size_t>(block - ids.blocks.begin()) - 1;
+    if (ids.cached != static_cast<int64_t>(i))
+        LoadIdsBlock(side, i);
+    const auto it =
+        std::lower_bound(ids.block.begin(), ids.block.end(), offset,
+                         [](const FeatureFacts& f, int64_t at) { return f.offset < at; });
+    if (it == ids.block.end() || it->offset != offset || it->check != check)
+        return nullptr;
+    return &*it;
 }
 
 void ReadVariants(SideFiles& side) {
@@ -215,19 +300,27 @@ std::string FeatureIdsBytes(const std::string& state, const std::vector<SideReco
     std::vector<RecordSpan> spans;
     const int64_t first = PlaceRecordSpans(state, spans);
     bool any = false;
-    std::string body;
+    std::string directory, body;
+    size_t blockStart = 0;
     for (size_t i = 0; i < spans.size(); ++i) {
         const SideRecord none;
         const SideRecord& r = i < records.size() ? records[i] : none;
         any = any || !r.featureId.empty() || !r.featureClass.empty();
+        if (i % IdsBlockEntries == 0)
+            PutInt64(directory, static_cast<uint64_t>(spans[i].offset));
         PutInt64(body, static_cast<uint64_t>(spans[i].offset));
         PutInt64(body, BytesCheck(state.data() + spans[i].offset, spans[i].length));
         PutText(body, r.featureId);
         PutText(body, r.featureClass);
+        if ((i + 1) % IdsBlockEntries == 0 || i + 1 == spans.size()) {
+            PutInt64(directory, body.size());
+            PutInt64(directory, BytesCheck(body.data() + blockStart, body.size() - blockStart));
+            blockStart = body.size();
+        }
     }
     if (!any)
         return "";
-    return Head(IdsMagic, state, first, spans.size(), spans.size(), body);
+    return Head(IdsMagic, state, first, spans.size(), spans.size(), directory) + body;
 }
 
 std::string VariantsBytes(const std::string& state, const std::vector<SideRecord>& records) {
@@ -270,15 +363,17 @@ void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int le
         side.posted.push_back(offset);
     if (!side.factsWanted)
         return;
-    if (!side.idsRead)
-        ReadIds(side);
-    const auto it =
-        std::lower_bound(side.ids.begin(), side.ids.end(), offset,
-                         [](const FeatureFacts& f, int64_t at) { return f.offset < at; });
-    if (it == side.ids.end() || it->offset != offset || it->check != BytesCheck(record, length))
-        return;
-    m.FeatureId = it->id;
-    m.FeatureClass = it->featureClass;
+    if (const FeatureFacts* f = LookUpFacts(side, offset, BytesCheck(record, length))) {
+        m.FeatureId = f->id;
+        m.FeatureClass = f->featureClass;
+    }
+}
+
+void FactsOf(const RecordSource& source, std::string& id, std::string& featureClass) {
+    const FeatureFacts* f =
+        LookUpFacts(*source.side, source.offset, BytesCheck(source.bytes, source.length));
+    id = f ? f->id : std::string();
+    featureClass = f ? f->featureClass : std::string();
 }
 
 bool EachVariant(SideFiles& side, const StateRef& state, int fd,
@@ -311,15 +406,14 @@ bool EachVariant(SideFiles& side, const StateRef& state, int fd,
                        : std::string_view(none);
         m.Position = bytes + nameLength + 2;
         m.MatchedName = v.name;
-        if (side.factsWanted && !side.idsRead)
-            ReadIds(side);
-        const auto it =
-            std::lower_bound(side.ids.begin(), side.ids.end(), v.offset,
-                             [](const FeatureFacts& f, int64_t at) { return f.offset < at; });
-        if (it != side.ids.end() && it->offset == v.offset && it->check == v.check) {
-            m.FeatureId = it->id;
-            m.FeatureClass = it->featureClass;
+        const FeatureFacts* f = side.factsWanted ? LookUpFacts(side, v.offset, v.check) : nullptr;
+        if (f) {
+            m.FeatureId = f->id;
+            m.FeatureClass = f->featureClass;
         }
+        const RecordSource source{&side, v.offset, bytes, v.length};
+        if (side.factsOnKeep)
+            m.Source = &source;
         if (!sink.Matched(m))
             return false;
     }

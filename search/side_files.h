@@ -8,24 +8,35 @@
 //               each naming the record of its place
 //
 // Both begin with the same 48-byte head of little-endian words:
-//   magic (8 bytes: "TWSIDS1\n" or "TWSVAR1\n"), the state file's size, its
+//   magic (8 bytes: "TWSIDS2\n" or "TWSVAR1\n"), the state file's size, its
 //   number of place records, a check of its header and county table, the
-//   number of entries, and a check of every byte after the head.
-// An entry names its record by offset, length and a check of the record's
-// bytes. Checks are 64-bit FNV-1a. Nothing in them depends on the time of
-// the build, so a build of the same input writes the same bytes.
+//   number of entries, and a check of what follows the head (the variants:
+//   every byte; the ids: the directory).
+// An entry names its record by offset (the variants: and length) and a check
+// of the record's bytes. Checks are 64-bit FNV-1a. Nothing in them depends
+// on the time of the build, so a build of the same input writes the same
+// bytes.
+//
+// The ids are looked up, not read whole: after the head, a directory of
+// blocks of 128 entries (the last may hold fewer), each as three words: the
+// offset of its first record, where its entries end (counted from the end of
+// the directory) and a check of its entries' bytes. An id is read by reading
+// the directory once and then only the block that holds its record.
 //
 // The reading rule: a side file that does not fit its state file changes no
 // answer. A head that names another size, header or county table, a body
-// whose check fails, or an ids file whose entries are not one per record is
-// ignored whole; an entry whose record is not at its offset with the bytes
-// its check says is passed over.
+// (the ids: a directory) whose check fails, an ids file whose entries are not
+// one per record or whose blocks do not end where the file does is ignored
+// whole; an ids block whose check fails or whose entries are not its records'
+// in file order is ignored; an entry whose record is not at its offset with
+// the bytes its check says is passed over.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "search/match_record.h"
 
 namespace ts {
@@ -75,13 +86,29 @@ struct VariantEntry {
     std::string name;
 };
 
+struct IdsBlock {
+    int64_t first = 0, end = 0;
+    uint64_t check = 0;
+};
+
+// The ids file as far as it has been read: its directory, and the block
+// read last.
+struct FeatureIdsFile {
+    bool opened = false;
+    UniqueFd fd;
+    int64_t bodyStart = 0, entries = 0;
+    std::vector<IdsBlock> blocks;  // empty when the file does not fit
+    int64_t cached = -1;
+    std::vector<FeatureFacts> block;
+};
+
 // The side files of the state file being searched, read when first needed.
 struct SideFiles {
     std::string path;  // the state file's
     int64_t stateSize = 0;
     uint64_t headCheck = 0;
-    bool idsRead = false, variantsRead = false;
-    std::vector<FeatureFacts> ids;  // empty when there is none that fits
+    bool variantsRead = false;
+    FeatureIdsFile ids;
     std::vector<VariantEntry> variants;
     // The offsets of the records posted under their official names, in
     // order, so that a variant never posts a place a second time.
@@ -89,7 +116,25 @@ struct SideFiles {
     // Whether the ids and classes are read at all: only the outputs that
     // print them need them, and the ids file is as large as the state file.
     bool factsWanted = true;
+    // Whether the records handed over name their source (MatchRecord::
+    // Source), so that Keep looks their facts up: for the passes over every
+    // place, which keep a few of the places they are handed.
+    bool factsOnKeep = false;
+    // Bytes read from the side files, for the measurements.
+    int64_t bytesRead = 0;
 };
+
+// A place record as read, where a sink may look its facts up.
+struct RecordSource {
+    SideFiles* side;
+    int64_t offset;
+    const uint8_t* bytes;
+    int length;
+};
+
+// The feature id and class of a record from the ids file beside its state
+// file, empty where it has none that fits.
+void FactsOf(const RecordSource& source, std::string& id, std::string& featureClass);
 
 // Readies the side files of a state file for the search, from its size and
 // the header and county table the search has read.

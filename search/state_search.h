@@ -93,8 +93,10 @@ public:
 struct EngineState {
     std::vector<std::string> CountyTable;  // entry 0 unused
     FileSource file;
-    // Bytes fetched from the system, for the measurements.
+    // Bytes fetched from the system, for the measurements: of the state
+    // files, and of the side files beside them.
     int64_t bytesRead = 0;
+    int64_t sideBytesRead = 0;
 };
 
 // The folded form of the key for a SearchType, as PrepareQuery sets it.
@@ -111,6 +113,11 @@ bool NameMatches(const SearchQuery& q, std::string_view name);
 // unused), the reader left at the first place record; false, with the table
 // emptied, when the file has fewer names than its count (a damaged file).
 bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& table);
+
+// Whether a search reads every place record of each state's file (no
+// group by initial holds its matches): the searches worth several states at
+// a time.
+bool ReadsEveryRecord(const SearchQuery& q);
 
 // Searches one state's file; false when the sink stopped the search.
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/processors.h"
 #include "search/every_place.h"
+#include "search/parallel_search.h"
 #include "search/name_fold.h"
 #include "search/phonetic.h"
 
@@ -90,7 +92,8 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
         for (size_t i; (i = next++) < states.size();)
             byState[i] = StateNearMisses(q, states[i], directory, engine);
     };
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, states.size());
+    const auto workers = static_cast<size_t>(
+        WorkersFor(UsableProcessors(), StateFilesBytes(states, directory), states.size()));
     std::vector<std::thread> threads;
     for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
     work();

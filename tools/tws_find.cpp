@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
+#include "platform/processors.h"
 #include "search/coordinates.h"
 #include "search/match_list.h"
 #include "search/name_fold.h"
@@ -91,7 +92,7 @@ struct Options {
     unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
     bool review = false;    // resolve: the review list instead of the answers
     bool schemeGiven = false;
-    int jobs = 0;      // states searched at a time; 0: the number of processors
+    int jobs = 0;      // states searched at a time; 0: the processors it may use
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     ts::ClassFilter classes;
     std::vector<std::string> words;
@@ -458,8 +459,7 @@ int RunResolveCommand(const Options& opt) {
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
-    r.jobs = opt.jobs > 0 ? opt.jobs
-                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    r.jobs = opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
     if (opt.schemeGiven)
         r.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
                    : opt.scheme == ts::SoundexScheme::DaitchMokotoff
@@ -517,7 +517,7 @@ struct FinderRun {
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
         jobs = opt.jobs > 0 ? opt.jobs
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+                            : ts::UsableProcessors();
         ChooseStates(opt.states, opt.dir, flags);
         for (int i = 1; i <= ts::StateTableSize; ++i) allStates[i] = ts::StateOffered(opt.dir, i);
     }
@@ -528,7 +528,7 @@ struct FinderRun {
 // order. The others read a window or two a state: threads would not pay.
 void SearchStates(FinderRun& run, const bool* chosen) {
     const ts::SearchQuery& q = run.q;
-    const bool wholeFiles = q.SearchType == ts::CityPartial || q.SearchType == ts::CountyCities;
+    const bool wholeFiles = ts::ReadsEveryRecord(q);
     std::vector<ts::StateRef> states;
     for (int i = 1; i <= ts::StateTableSize; ++i)
         if (chosen[i])

@@ -55,7 +55,8 @@ TEST(StartUp, TablesFromTheirLists) {
     EXPECT_EQ(StateIndexOf("ne"), 27);
 }
 
-// The title screen, then any key (Esc too) leads on.
+// The title screen, which says that any key leads on, then any key (Esc too)
+// leads on.
 TEST(StartUp, TitleScreenWaitsForAnyKey) {
     TestProgram t;
     t.term.Press({KeyEsc});
@@ -64,6 +65,9 @@ TEST(StartUp, TitleScreenWaitsForAnyKey) {
     EXPECT_EQ(t.Attr(6, 20), t.Entry(HeaderKey));
     EXPECT_EQ(t.Row(8).substr(32, 12), "version 1.02");
     EXPECT_EQ(t.Row(19).substr(25, 28), "data compiled from GNIS USGS");
+    EXPECT_EQ(t.Row(22), std::string(33, ' ') + "Press any key" + std::string(34, ' '));
+    EXPECT_EQ(t.Attr(22, 34), t.Entry(HeaderText));
+    for (int row : {20, 21, 23, 24, 25}) EXPECT_EQ(t.Row(row), std::string(80, ' ')) << row;
     EXPECT_EQ(t.Attr(25, 80), t.Entry(HeaderText));
     EXPECT_NE(t.Row(12).find("50 United States"), std::string::npos);
     EXPECT_TRUE(CursorHidden(t.p.con.screen.cursor));

@@ -329,6 +329,50 @@ TEST(PrintResults, ToAFileWithFormFeed) {
     }
 }
 
+// A save name beginning with ~/ is in the home directory, as for the
+// printer; ~ elsewhere in a name is a letter like any other.
+TEST(SaveResults, HomeDirectoryName) {
+    TempDir home, here;
+    test::ScopedChdir in(here.path);
+    const char* old = getenv("HOME");
+    const std::string saved = old ? old : "";
+    setenv("HOME", home.path.c_str(), 1);
+    const struct {
+        const char* typed;
+        std::string where;
+    } cases[] = {{"~/report.txt", home.path + "/report.txt"},
+                 {"a~/../b~.txt", here.path + "/b~.txt"},
+                 {"~report.txt", here.path + "/~report.txt"}};
+    for (const auto& c : cases) {
+        TestProgram t;
+        Ready(t);
+        t.term.Type(std::string(c.typed) + "\r");
+        mkdir((here.path + "/a~").c_str(), 0755);
+        EXPECT_TRUE(test::SaveReport(t)) << c.typed;
+        std::ifstream written(c.where);
+        EXPECT_TRUE(written.good()) << c.typed << " is not saved as " << c.where;
+        EXPECT_EQ(t.Row(25), Pad("  Saved 2 lines to " + c.where)) << c.typed;
+    }
+    setenv("HOME", saved.c_str(), 1);
+}
+
+// Saving the result of a search that found nothing: the report is written
+// (its header and one empty line) and the notice says it holds no places.
+TEST(SaveResults, AnEmptyResultSaysSo) {
+    TempDir dir;
+    test::ScopedChdir here(dir.path);
+    TestProgram t;
+    Ready(t);
+    ResetMatchList(t.p.run.Matches);
+    t.p.run.Matches.MatchCount = 1;  // as the browser raises an empty result
+    t.term.Type("empty.txt\r");
+    EXPECT_TRUE(test::SaveReport(t));
+    const std::string notice = "  Saved an empty report (nothing found) to " + dir.path + "/empty.txt";
+    EXPECT_EQ(t.Row(25), Pad(notice.substr(0, 80)));
+    const std::string report = dir.Read("empty.txt");
+    EXPECT_EQ(report.substr(report.size() - 5), "=\r\n\r\n") << "the rule, then one empty line";
+}
+
 // A printer path beginning with ~/ is in the home directory.
 TEST(PrintResults, HomeDirectoryPath) {
     TempDir home;
@@ -344,7 +388,8 @@ TEST(PrintResults, HomeDirectoryPath) {
     EXPECT_EQ(home.Read("printout.txt").substr(0, 28), "Search done by TOWNSCOPE on ");
 }
 
-// A command that refuses the job, or no printer at all: the printer message.
+// A command that refuses the job: the printer message; no print command at
+// all: a message that says what to set up.
 TEST(PrintResults, RefusedJobAndNoPrinter) {
     const std::string printerMessage = Pad("Printer is OFF, OFF-Line, or Out of Paper");
     for (const std::string& setting :
@@ -371,7 +416,9 @@ TEST(PrintResults, RefusedJobAndNoPrinter) {
     test::PrintReport(t);
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(peek.rows.size(), 1u);
-    EXPECT_EQ(peek.rows[0], printerMessage);
+    EXPECT_EQ(peek.rows[0], Pad("No printer set up (TOWNSCOPE_PRINTER or lp)"));
+    EXPECT_EQ(t.term.Chirps(), 1);
+    EXPECT_FALSE(t.p.out.PrintingFlag);
 }
 
 // A print command that never ends: row 25 says the program waits and that

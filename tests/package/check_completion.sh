@@ -2,9 +2,10 @@
 # Each bash completion function, driven as bash drives it: the words of a
 # command line, the cursor at its end; what it offers and whether a blank
 # follows. Needs bash-completion (its _init_completion and _filedir): without
-# it the check is skipped (status 77).
+# it the check is skipped (status 77). Run as
+#   check_completion.sh COMPLETIONS_DIR   (the build's completions/bash)
 set -u
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+completions=$(cd "${1:-build/completions/bash}" && pwd)
 framework=/usr/share/bash-completion/bash_completion
 if [ ! -f "$framework" ]; then
   echo "check_completion: bash-completion is not installed, skipped (sudo apt-get install -y bash-completion)" >&2
@@ -14,7 +15,7 @@ fi
 source "$framework"
 for file in townscope tws-find tws-build; do
   # shellcheck disable=SC1090
-  source "$source_dir/completions/$file" || { echo "check_completion: $file does not load" >&2; exit 1; }
+  source "$completions/$file" || { echo "check_completion: $file does not load" >&2; exit 1; }
   complete -p "$file" >/dev/null 2>&1 || { echo "check_completion: $file registers no completion" >&2; exit 1; }
 done
 
@@ -83,11 +84,19 @@ _tws_build#tws-build --class C#Civil|Census nospace=0
 _tws_build#tws-build --class X# nospace=0
 _tws_build#tws-build --cl#--class nospace=0
 _tws_build#tws-build -o #gnis nospace=0
+_tws_build#tws-build --output=#gnis nospace=0
 _tws_find#tws-find -s co,nm#co,nm nospace=1
 _tws_find#tws-find -s co,n#co,ne|co,nv|co,nh|co,nj|co,nm|co,ny|co,nc|co,nd nospace=1
-_tws_find#tws-find -s co,nm,u#co,nm,ut|co,nm,union nospace=1
+_tws_find#tws-find -s co,nm,u#co,nm,ut nospace=1
+_tws_find#tws-find -s co,c#co,ca|co,ct nospace=1
+_tws_find#tws-find --states=co,u#co,ut nospace=1
 _tws_find#tws-find -s e#east nospace=1
 _tws_find#tws-find --format g#geojson nospace=0
+_tws_find#tws-find --format=g#geojson nospace=0
+_tws_find#tws-find --format=#text|csv|json|geojson|ndjson nospace=0
+_tws_find#tws-find --class po#Populated\ Place nospace=0
+_tws_find#tws-find --class 'Pop#Populated Place nospace=0
+_tws_find#tws-find --limit 5 --class C#Civil|Census nospace=0
 _tws_find#tws-find --sort d#distance nospace=0
 _tws_find#tws-find ne#near|near-place|nearest nospace=0
 _tws_find#tws-find re#resolve nospace=0

@@ -15,19 +15,21 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "check_package: $*" >&2; exit 1; }
 
 [ -f "$deb" ] || fail "no package $deb"
-echo "== lintian $deb"
-if command -v lintian >/dev/null 2>&1; then
-  lintian --pedantic -I --tag-display-limit 0 "$deb" > "$scratch/lintian.txt" 2>&1 || true
+command -v lintian >/dev/null 2>&1 || fail "lintian is not installed (sudo apt-get install -y lintian)"
+# Every tag lintian shows, pedantic, informational and experimental ones
+# included, is a finding: the package and its source are to be clean.
+lintian_clean() {  # what
+  lintian --pedantic -I -E --tag-display-limit 0 "$@" 2>&1 | grep -v '^running with root privileges' > "$scratch/lintian.txt" || true
   cat "$scratch/lintian.txt"
-  ! grep -q '^E:' "$scratch/lintian.txt" || fail "lintian reports errors"
-  for tag in hardening-no-bindnow hardening-no-fortify-functions hardening-no-relro \
-             hardening-no-pie binary-has-unneeded-section \
-             package-contains-documentation-outside-usr-share-doc; do
-    ! grep -q ": $tag" "$scratch/lintian.txt" || fail "lintian reports $tag"
-  done
-else
-  fail "lintian is not installed (sudo apt-get install -y lintian)"
-fi
+  ! grep -q '^[EWIPXO]:' "$scratch/lintian.txt" || fail "lintian reports tags on $*"
+}
+echo "== lintian $deb"
+lintian_clean "$deb"
+echo "== lintian on the source package"
+"$source/packaging/copy_checkout.sh" "$source" "$scratch/source/townscope"
+(cd "$scratch/source/townscope" && dpkg-source -b . >"$scratch/dpkg-source.log" 2>&1) ||
+  { cat "$scratch/dpkg-source.log" >&2; fail "dpkg-source -b failed"; }
+lintian_clean "$scratch/source/townscope_${version}.dsc"
 
 echo "== dpkg-deb -x"
 dpkg-deb -x "$deb" "$scratch/root"
@@ -38,12 +40,26 @@ done
 [ -f "$scratch/root/usr/share/doc/townscope/copyright" ] || fail "no copyright file"
 grep -q '^License: MIT$' "$scratch/root/usr/share/doc/townscope/copyright" || fail "the copyright file names no MIT licence"
 grep -q '^License: CC-BY-4.0$' "$scratch/root/usr/share/doc/townscope/copyright" || fail "the copyright file lost the data's CC BY 4.0"
+grep -q '^ Section 8 -- Interpretation\.$' "$scratch/root/usr/share/doc/townscope/copyright" ||
+  fail "the copyright file does not carry the whole text of CC BY 4.0"
+[ -f "$scratch/root/usr/share/lintian/overrides/townscope" ] || fail "no lintian override in the package"
+dpkg-deb -f "$deb" Suggests | grep -q 'cups-bsd | lpr' || fail "no Suggests of a print command: $(dpkg-deb -f "$deb" Suggests)"
+dpkg-deb -f "$deb" Homepage | grep -vq example || fail "the Homepage is an example: $(dpkg-deb -f "$deb" Homepage)"
 for program in townscope tws-find tws-build; do
   [ -f "$scratch/root/usr/share/bash-completion/completions/$program" ] || fail "no bash completion for $program"
+  [ -f "$scratch/root/usr/share/zsh/vendor-completions/_$program" ] || fail "no zsh completion for $program"
+  [ -f "$scratch/root/usr/share/fish/vendor_completions.d/$program.fish" ] || fail "no fish completion for $program"
   ! readelf -S "$scratch/root/usr/bin/$program" | grep -q '\.comment' || fail "$program keeps its .comment section"
   readelf -d "$scratch/root/usr/bin/$program" | grep -q 'FLAGS_1.*NOW' || fail "$program is not bound at start (-z now)"
 done
 [ -f "$scratch/root/usr/share/doc/townscope/changelog.gz" ] || fail "no changelog.gz"
+echo "== the installed completions, in the folders the shells read"
+bash "$source/tests/package/check_completion.sh" "$scratch/root/usr/share/bash-completion/completions" ||
+  fail "the installed bash completion"
+zsh -f "$source/tests/package/check_completion_zsh.zsh" "$scratch/root/usr/share/zsh/vendor-completions" ||
+  fail "the installed zsh completion"
+bash "$source/tests/package/check_completion_fish.sh" "$scratch/root/usr/share/fish/vendor_completions.d" ||
+  fail "the installed fish completion"
 
 check_installed() {  # root prefix
   local root=$1 prefix=$2 out
@@ -61,6 +77,18 @@ check_installed "$scratch/root" /usr
 echo "== make install PREFIX=/usr DESTDIR=..."
 make -C "$source" --no-print-directory install BUILD="$build" PREFIX=/usr DESTDIR="$scratch/installed" >/dev/null
 check_installed "$scratch/installed" /usr
+for program in townscope tws-find tws-build; do
+  ! readelf -S "$scratch/installed/usr/bin/$program" | grep -q '\.symtab' || fail "make install left $program unstripped"
+done
+[ ! -e "$scratch/installed/usr/share/lintian" ] || fail "make install installs a lintian override (only the package has one)"
+
+echo "== make uninstall"
+make -C "$source" --no-print-directory uninstall BUILD="$build" >/dev/null
+left=$(cd "$scratch/installed" && find . ! -type d)
+[ -z "$left" ] || fail "make uninstall left: $left"
+for dir in usr/share/townscope usr/share/doc/townscope; do
+  [ ! -d "$scratch/installed/$dir" ] || fail "make uninstall left the folder $dir"
+done
 
 echo "== make run: no Entering directory lines"
 out=$(make -C "$source" --no-print-directory run BUILD="$build" ARGS=--version 2>&1)

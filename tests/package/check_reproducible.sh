@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Two packages made by make package from two copies of the checkout, at
-# paths of different lengths and with fresh file times, with the same
-# SOURCE_DATE_EPOCH, are the same bytes. Every time inside the package (the
-# ar members, the control and data archives) is SOURCE_DATE_EPOCH.
+# paths of different lengths, with fresh file times and under the umasks 022
+# and 002 (as reprotest varies them), with the same SOURCE_DATE_EPOCH, are
+# the same bytes. Every time inside the package (the ar members, the control
+# and data archives) is SOURCE_DATE_EPOCH.
 set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
 epoch=${SOURCE_DATE_EPOCH:-1798545600}
@@ -10,27 +11,14 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "check_reproducible: $*" >&2; exit 1; }
 
-# A copy of what a clone holds: the files git tracks or would add, without
-# the builds (or, outside git, everything but the build folders).
-copy_checkout() {  # destination
-  mkdir -p "$1"
-  if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-       while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
-       xargs -0 cp --parents -t "$1")
-  else
-    (cd "$source" && tar cf - --exclude='./build*' .) | (cd "$1" && tar xf -)
-  fi
-}
-
 clones=("$scratch/a" "$scratch/second-clone-at-a-longer-path")
-for clone in "${clones[@]}"; do
-  echo "== make package in $clone"
-  copy_checkout "$clone"
-  (cd "$clone" &&
-   cmake -S . -B build -DTOWNSCOPE_TESTS=OFF >"$scratch/configure.log" 2>&1 &&
-   SOURCE_DATE_EPOCH=$epoch make package BUILD=build >"$scratch/package.log" 2>&1) ||
-    { cat "$scratch/configure.log" "$scratch/package.log" >&2; fail "make package failed in $clone"; }
+umasks=(022 002)
+for k in 0 1; do
+  clone=${clones[k]}
+  echo "== make package in $clone at umask ${umasks[k]}"
+  (umask "${umasks[k]}" && "$source/packaging/copy_checkout.sh" "$source" "$clone" &&
+   cd "$clone" && SOURCE_DATE_EPOCH=$epoch make package BUILD=build JOBS="${JOBS:-4}" >"$scratch/package.log" 2>&1) ||
+    { cat "$scratch/package.log" >&2; fail "make package failed in $clone"; }
 done
 debs=()
 for clone in "${clones[@]}"; do
@@ -52,7 +40,7 @@ ar_members() {  # deb
 stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 for deb in "${debs[@]}"; do
   members=$(ar_members "$deb")
-  [ "$(echo "$members" | awk '{print $1}' | tr '\n' ' ')" = "debian-binary control.tar.gz data.tar.gz " ] ||
+  [[ "$(echo "$members" | awk '{print $1}' | tr '\n' ' ')" =~ ^debian-binary\ control\.tar\.[a-z]+\ data\.tar\.[a-z]+\ $ ]] ||
     fail "members of $deb: $members"
   echo "$members" | awk -v e="$epoch" '$2 != e {bad = 1} END {exit bad}' ||
     fail "ar member times of $deb are not SOURCE_DATE_EPOCH ($epoch): $members"
@@ -60,6 +48,10 @@ for deb in "${debs[@]}"; do
     dpkg-deb --$part-tarfile "$deb" | tar -tv --utc --full-time --numeric-owner >"$deb.$part.list"
     if grep -v -F "$stamp" "$deb.$part.list"; then
       fail "$part archive entries of $deb not dated $stamp"
+    fi
+    # The modes a package has under any umask: no group-writable entry.
+    if grep -E '^.....w' "$deb.$part.list"; then
+      fail "$part archive entries of $deb writable by the group"
     fi
   done
 done
@@ -93,7 +85,7 @@ while read -r line; do
       done
       for k in 0 1; do
         stored=$(od -An -t d8 -j 16 -N 8 --endian=little "$scratch/root$k/$relative" | tr -d ' ')
-        built=$(stat -c %Y "${clones[k]}/build/share/townscope/$(basename "$relative" .idx)")
+        built=$(stat -c %Y "${clones[k]}"/build/package/townscope/obj-*/share/townscope/"$(basename "$relative" .idx)")
         [ "$stored" = "$built" ] || others+=" $relative(stored time $stored, not the build's $built)"
       done
       ;;

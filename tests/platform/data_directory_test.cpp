@@ -1,6 +1,7 @@
 #include "platform/data_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -101,13 +102,70 @@ TEST(DataDirectory, RelativeXdgPathsAreIgnored) {
     EXPECT_TRUE(FindDataDirectory("").directory.empty()) << "not the relative share/townscope";
 }
 
-// The no-data message names every place looked at and points at tws-build(1).
+// The no-data message names every place looked at and points at tws-build(1);
+// run from a checkout whose build made the sample's state files, it names
+// them too, unless the user named a directory.
 TEST(DataDirectory, NoStateFilesMessage) {
-    DataDirectoryChoice c;
-    c.searched = {".", "/a/townscope"};
-    EXPECT_EQ(NoStateFilesMessage(c),
-              "no state files (TWS.*) in ., /a/townscope; build them from GNIS text with tws-build "
-              "(see tws-build(1)), or name their directory with --data DIR or TOWNSCOPE_DATA");
+    const std::string plain =
+        "no state files (TWS.*) in ., /a/townscope; build them from GNIS text with tws-build "
+        "(see tws-build(1)), or name their directory with --data DIR or TOWNSCOPE_DATA";
+    const std::string hint =
+        "; the sample's are in build/share/townscope (--data build/share/townscope)";
+    const struct {
+        const char* builtFile;  // made under build/share/townscope, or none
+        bool named;
+        bool hinted;
+    } cases[] = {{nullptr, false, false},
+                 {"TWS.CO", false, true},
+                 {"TWS.CO", true, false},
+                 {"TWS.TXT", false, false}};
+    for (const auto& c : cases) {
+        test::TempDir checkout;
+        test::ScopedChdir here(checkout.path);
+        if (c.builtFile) {
+            mkdir("build", 0755);
+            mkdir("build/share", 0755);
+            mkdir("build/share/townscope", 0755);
+            checkout.Write(std::string("build/share/townscope/") + c.builtFile, "x");
+        }
+        DataDirectoryChoice choice;
+        choice.searched = {".", "/a/townscope"};
+        choice.named = c.named;
+        EXPECT_EQ(NoStateFilesMessage(choice), plain + (c.hinted ? hint : ""))
+            << (c.builtFile ? c.builtFile : "no build") << (c.named ? ", named" : "");
+    }
+}
+
+// What keeps a directory from being read, in the words every program uses.
+TEST(DataDirectory, DataDirectoryProblem) {
+    test::TempDir root;
+    root.Write("TWS.CO", "x");
+    root.Write("a-file", "x");
+    mkdir((root.path + "/empty").c_str(), 0755);
+    test::ScopedChdir here(root.path + "/empty");
+    const struct {
+        std::string directory;
+        bool named;
+        std::string says;  // the start of the message; empty for none
+    } cases[] = {
+        {root.path, true, ""},
+        {root.path, false, ""},
+        {"/nonexistent-townscope", true, "no such directory: /nonexistent-townscope"},
+        {root.path + "/a-file", true, "no such directory: " + root.path + "/a-file"},
+        {root.path + "/empty", true, "no state files (TWS.*) in " + root.path + "/empty;"},
+        {"", false, "no state files (TWS.*) in .;"},
+    };
+    for (const auto& c : cases) {
+        DataDirectoryChoice choice;
+        choice.directory = c.directory;
+        choice.named = c.named;
+        choice.searched = {c.directory.empty() ? "." : c.directory};
+        const std::string problem = DataDirectoryProblem(choice);
+        if (c.says.empty())
+            EXPECT_EQ(problem, "") << c.directory;
+        else
+            EXPECT_EQ(problem.substr(0, c.says.size()), c.says) << c.directory;
+    }
 }
 
 // Only a file named TWS. and one of the abbreviations of the StateTable (the

@@ -31,33 +31,90 @@ TEST(ParallelSearch, SameRecordsInTheSameOrder) {
     const struct {
         int type;
         const char* key;
-    } cases[] = {{CityPartial, "VILLE"}, {CityPartial, "A"}, {CountyCities, "JEFFERSON"},
-                 {CityExact, "SPRINGFIELD"}, {CountyPartial, "ER"}};
+        SoundexScheme scheme = SoundexScheme::Classic;
+    } cases[] = {{CityPartial, "VILLE"},
+                 {CityPartial, "A"},
+                 {CountyCities, "JEFFERSON"},
+                 {CityExact, "SPRINGFIELD"},
+                 {CountyPartial, "ER"},
+                 {CitySounds, "SMITH", SoundexScheme::DaitchMokotoff},
+                 {CitySounds, "MILLER", SoundexScheme::DaitchMokotoff}};
     std::mt19937 random(7);
     for (const auto& c : cases) {
         SearchQuery q;
         q.SearchType = c.type;
         q.SearchKey = c.key;
+        q.Scheme = c.scheme;
         PrepareQuery(q);
         test::CollectSink one;
         ASSERT_TRUE(SearchStatesInParallel(q, states, SampleDir(), 1, one));
         ASSERT_GT(one.lines.size(), 10u) << c.key;
+        // A thread for every byte of files: the sample is small.
         for (int jobs : {2, 3, 8, 16}) {
             test::CollectSink many;
             std::vector<std::string> announced;
             ASSERT_TRUE(SearchStatesInParallel(q, states, SampleDir(), jobs, many,
                                                [&](const StateRef& s) {
                                                    announced.push_back(s.abbreviation);
-                                               }));
+                                               },
+                                               1));
             ASSERT_EQ(many.lines, one.lines) << c.key << " with " << jobs << " threads";
             ASSERT_EQ(announced.size(), states.size());
             EXPECT_EQ(announced.back(), "WY");
             test::CollectSink stopped;
             stopped.stopAfter = 1 + static_cast<int>(random() % one.lines.size());
-            EXPECT_FALSE(SearchStatesInParallel(q, states, SampleDir(), jobs, stopped));
+            EXPECT_FALSE(SearchStatesInParallel(q, states, SampleDir(), jobs, stopped, {}, 1));
             ASSERT_EQ(stopped.lines.size(), static_cast<size_t>(stopped.stopAfter)) << c.key;
             EXPECT_TRUE(std::equal(stopped.lines.begin(), stopped.lines.end(), one.lines.begin()));
         }
+    }
+}
+
+// The threads of a search: one for each few MB of files, never more than
+// asked for or than there are states, and at least one.
+TEST(ParallelSearch, SmallWorkRunsOnOneThread) {
+    const int64_t mb = 1 << 20;
+    const struct {
+        int jobs;
+        int64_t bytes;
+        size_t states;
+        int workers;
+    } cases[] = {
+        {8, 0, 50, 1},                        // no files
+        {8, BytesPerWorker - 1, 50, 1},       // the sample's size
+        {8, 2 * BytesPerWorker, 50, 2},       //
+        {8, 44 * mb, 50, 8},                  // the national set: as asked
+        {16, 44 * mb, 50, 11},                // more than the files pay for
+        {1, 700 * mb, 50, 1},                 // -j 1
+        {64, 700 * mb, 3, 3},                 // no more threads than states
+        {0, 700 * mb, 50, 1},                 //
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WorkersFor(c.jobs, c.bytes, c.states), c.workers)
+            << c.jobs << " jobs, " << c.bytes << " bytes, " << c.states << " states";
+    EXPECT_GT(StateFilesBytes(AllStates(), SampleDir()), 100000);
+    EXPECT_EQ(StateFilesBytes(AllStates(), "/nonexistent"), 0);
+}
+
+// The searches that read every record of a file are those run several
+// states at a time.
+TEST(ParallelSearch, TheSearchesThatReadEveryRecord) {
+    const struct {
+        int type;
+        SoundexScheme scheme;
+        bool every;
+    } cases[] = {
+        {CityExact, SoundexScheme::Classic, false},    {CitySounds, SoundexScheme::Classic, false},
+        {CitySounds, SoundexScheme::Nara, false},      {CitySounds, SoundexScheme::DaitchMokotoff, true},
+        {CityPartial, SoundexScheme::Classic, true},   {CountyCities, SoundexScheme::Classic, true},
+        {CitiesNear, SoundexScheme::Classic, false},   {CountyExact, SoundexScheme::Classic, false},
+        {CountySounds, SoundexScheme::DaitchMokotoff, false},
+    };
+    for (const auto& c : cases) {
+        SearchQuery q;
+        q.SearchType = c.type;
+        q.Scheme = c.scheme;
+        EXPECT_EQ(ReadsEveryRecord(q), c.every) << c.type;
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
+#include "search/every_place.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
@@ -204,6 +206,148 @@ TEST(SideFiles, NotFittingChangesNoAnswer) {
             for (const StoredMatch& m : b.records)
                 EXPECT_TRUE(m.FeatureId.empty() && m.MatchedName.empty())
                     << "seed " << seed << " kind " << kind;
+        }
+    }
+}
+
+namespace {
+
+// Little-endian word of bytes at.
+uint64_t WordAt(const std::string& bytes, size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+// Keeps the places a pass over every place hands over (their facts looked
+// up by Keep) whose ordinal wanted says, and counts the official ones.
+struct KeepSome : MatchSink {
+    std::function<bool(int)> wanted;
+    std::vector<std::pair<int, StoredMatch>> kept;
+    int ordinal = 0;
+    bool Matched(const MatchRecord& r) override {
+        if (r.Kind != MatchKind::Place || !r.MatchedName.empty())
+            return true;
+        if (wanted(ordinal))
+            kept.emplace_back(ordinal, Keep(r));
+        ++ordinal;
+        return true;
+    }
+};
+
+}  // namespace
+
+// Seeded: the ids are looked up a block at a time, for the records kept
+// only; each record kept gets the facts written for it, in every block. A
+// block whose bytes are changed gives its records none and leaves the other
+// blocks' facts as written; a changed directory leaves every record without.
+TEST(SideFiles, IdsLookedUpForTheRecordsKept) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        std::vector<PlaceRow> places;
+        const int count = 1 + pick(900);
+        for (int i = 0; i < count; ++i) {
+            std::string name(1 + pick(12), 'A');
+            for (char& c : name) c = static_cast<char>('A' + pick(26));
+            places.push_back(Place(name, pick(2) ? "Adams" : "Berks", pick(60)));
+        }
+        StateFileSummary summary;
+        const std::string bytes = StateFileBytes(places, summary);
+        std::vector<RecordSpan> spans;
+        PlaceRecordSpans(bytes, spans);
+        std::vector<SideRecord> facts(spans.size());
+        for (SideRecord& f : facts) {
+            f.featureId = std::to_string(rng() % 100000000);
+            f.featureClass = pick(3) ? "Populated Place" : "Locale";
+        }
+        const std::string ids = FeatureIdsBytes(bytes, facts);
+        const size_t blocks = (spans.size() + 127) / 128;
+        // 0: as written; 1: a byte of one block's entries changed; 2: a byte
+        // of the directory changed.
+        const int kind = pick(3);
+        const size_t damagedBlock = static_cast<size_t>(pick(static_cast<int>(blocks)));
+        std::string side = ids;
+        const size_t body = 48 + 24 * blocks;
+        if (kind == 1) {
+            const size_t begin = body + (damagedBlock == 0 ? 0 : WordAt(ids, 48 + 24 * damagedBlock - 16));
+            const size_t end = body + WordAt(ids, 48 + 24 * damagedBlock + 8);
+            side[begin + static_cast<size_t>(pick(static_cast<int>(end - begin)))] ^= 0x10;
+        } else if (kind == 2) {
+            side[48 + static_cast<size_t>(pick(static_cast<int>(24 * blocks)))] ^= 0x01;
+        }
+        TempDir dir;
+        dir.Write("TWS.PA", bytes);
+        dir.Write("TWS.PA.ids", side);
+        auto expected = [&](int i) {
+            const bool none = kind == 2 || (kind == 1 && static_cast<size_t>(i) / 128 == damagedBlock);
+            return none ? std::make_pair(std::string(), std::string())
+                        : std::make_pair(facts[i].featureId, facts[i].featureClass);
+        };
+        // Every record kept, then one in 301.
+        for (const int every : {1, 301}) {
+            KeepSome sink;
+            sink.wanted = [&](int i) { return i % every == every - 1 || every == 1; };
+            EngineState engine;
+            ForEachPlace(Pennsylvania, dir.path, engine, sink);
+            ASSERT_EQ(sink.ordinal, static_cast<int>(spans.size())) << "seed " << seed;
+            for (const auto& [i, m] : sink.kept)
+                EXPECT_EQ(std::make_pair(m.FeatureId, m.FeatureClass), expected(i))
+                    << "seed " << seed << " kind " << kind << " record " << i;
+            if (every == 301 && kind == 0 && blocks > 2) {
+                EXPECT_LT(engine.sideBytesRead, static_cast<int64_t>(ids.size()))
+                    << "only the blocks of the records kept are read";
+            }
+        }
+        // The search with facts: every place of a partial search of its letter.
+        for (const char* key : {"E", "Q"}) {
+            const CollectSink found = Search(dir.path, CityPartial, key);
+            KeepSome all;
+            all.wanted = [](int) { return true; };
+            EngineState engine;
+            ForEachPlace(Pennsylvania, dir.path, engine, all);
+            size_t at = 0;
+            for (const auto& [i, m] : all.kept) {
+                if (m.Name.find(key) == std::string::npos)
+                    continue;
+                ASSERT_LT(at, found.records.size());
+                EXPECT_EQ(found.records[at].Name, m.Name);
+                EXPECT_EQ(std::make_pair(found.records[at].FeatureId, found.records[at].FeatureClass),
+                          expected(i))
+                    << "seed " << seed << " record " << i;
+                ++at;
+            }
+            EXPECT_EQ(at, found.records.size());
+        }
+    }
+}
+
+// A pass over every place that keeps none of them reads no side file, and
+// one that keeps a few reads the directory and their blocks only.
+TEST(SideFiles, APassThatKeepsNothingReadsNoIds) {
+    std::vector<PlaceRow> places;
+    for (int i = 0; i < 2000; ++i) places.push_back(Place("P" + std::to_string(100000 + i), "Adams", i % 60));
+    StateFileSummary summary;
+    const std::string bytes = StateFileBytes(places, summary);
+    std::vector<SideRecord> facts(places.size(), {"12345678", "Populated Place", {}});
+    TempDir dir;
+    dir.Write("TWS.PA", bytes);
+    const std::string ids = FeatureIdsBytes(bytes, facts);
+    dir.Write("TWS.PA.ids", ids);
+    const struct {
+        std::function<bool(int)> wanted;
+        int64_t most;
+    } cases[] = {{[](int) { return false; }, 0},
+                 {[](int i) { return i == 1500 || i == 1501; },
+                  static_cast<int64_t>(48 + 24 * 16 + ids.size() / 12)}};
+    for (const auto& c : cases) {
+        KeepSome sink;
+        sink.wanted = c.wanted;
+        EngineState engine;
+        ForEachPlace(Pennsylvania, dir.path, engine, sink);
+        EXPECT_LE(engine.sideBytesRead, c.most);
+        for (const auto& kept : sink.kept) {
+            EXPECT_EQ(kept.second.FeatureId, "12345678");
         }
     }
 }

@@ -662,6 +662,24 @@ TEST(PseudoTerminal, NoColorSendsNoColourCodes) {
     EXPECT_FALSE(ColourCodes(coloured.output).empty()) << "an empty NO_COLOR keeps the colours";
 }
 
+// A terminal type without a terminfo entry is named; so is a TERM not set.
+TEST(PseudoTerminal, UnknownTerminalTypeIsNamed) {
+    const std::string data = "--data " + SampleDir();
+    const struct {
+        const char* env;
+        const char* says;
+    } cases[] = {
+        {"TERM=no-such-terminal-9", "cannot drive this terminal: TERM=no-such-terminal-9 is unknown"},
+        {"-u TERM", "cannot drive this terminal: TERM is not set"},
+        {"TERM=", "cannot drive this terminal: TERM is not set"},
+    };
+    for (const auto& c : cases) {
+        const PtyRun run = OnPseudoTerminal(c.env, data, {});
+        EXPECT_EQ(run.status, 1) << c.env << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.env << ": " << run.output;
+    }
+}
+
 TEST(NotATerminal, SaysSoAndExits) {
     const std::string bin = std::string(TOWNSCOPE_BIN) + " --data " + SampleDir();
     const std::string out = Shell(bin + " </dev/null >/dev/null 2>&1; echo status:$?; " + bin +
@@ -715,8 +733,10 @@ TEST(StartUpMessages, CommandLineErrors) {
         {"M M", 2, "unexpected word 'M'"},
         {"--data", 2, "option --data needs a value"},
         {"--help=yes", 2, "option --help takes no value"},
-        {"--data=/nonexistent-townscope m", 1, "no state files (TWS.*) in /nonexistent-townscope"},
-        {"-d /nonexistent-townscope", 1, "no state files (TWS.*) in /nonexistent-townscope"},
+        {"--data=/nonexistent-townscope m", 1, "townscope: no such directory: /nonexistent-townscope"},
+        {"-d /nonexistent-townscope", 1, "townscope: no such directory: /nonexistent-townscope"},
+        {"-d /proc/self/status", 1, "townscope: no such directory: /proc/self/status"},
+        {"-d /", 1, "townscope: no state files (TWS.*) in /;"},
     };
     for (const auto& c : cases) {
         int status = 0;
@@ -725,6 +745,26 @@ TEST(StartUpMessages, CommandLineErrors) {
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args << ": " << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.args << ": " << out;
+    }
+}
+
+}  // namespace ts::test
+
+namespace ts::test {
+
+// A data directory that is not there is refused in the same words by the
+// program and the finder, before any screen or search.
+TEST(StartUpMessages, NoSuchDataDirectoryAlike) {
+    for (const std::string& dir : {std::string("/nonexistent-townscope"), std::string("/etc/passwd")}) {
+        int status = 0;
+        const std::string program =
+            Shell(std::string(TOWNSCOPE_BIN) + " --data " + dir + " 2>&1 </dev/null", &status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << program;
+        const std::string finder =
+            Shell(std::string(TWS_FIND) + " --data " + dir + " city Boulder 2>&1 </dev/null", &status);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << finder;
+        EXPECT_EQ(program, "townscope: no such directory: " + dir + "\n");
+        EXPECT_EQ(finder, "tws-find: no such directory: " + dir + "\n");
     }
 }
 

@@ -475,8 +475,13 @@ TEST(Gedcom, StoppedCopyLeavesNoTemporaryFile) {
                 const rlimit limit{64 * 1024, 64 * 1024};
                 setrlimit(RLIMIT_FSIZE, &limit);
             } else {
-                // Sent as soon as the temporary file is there.
+                // Sent as soon as the temporary file is there, and taken
+                // by the writing thread: this one holds the signals off.
                 std::thread([&dir, sig] {
+                    sigset_t held;
+                    sigemptyset(&held);
+                    sigaddset(&held, sig);
+                    pthread_sigmask(SIG_BLOCK, &held, nullptr);
                     for (;;)
                         for (const std::string& name : test::FileNames(dir.path))
                             if (IsBesideTemporaryName(name))

@@ -85,18 +85,22 @@ std::vector<std::string> CompletionFiles(const std::string& program) {
     return found;
 }
 
-bool Names(const std::string& completion, const std::string& path, const HelpOption& o) {
-    const bool fish = path.size() > 5 && path.substr(path.size() - 5) == ".fish";
-    const bool longNamed =
-        fish ? std::regex_search(completion, std::regex("-l '?" + o.longName + "\\b"))
-             : completion.find("--" + o.longName) != std::string::npos;
+// Whether a completion names the option: --name or fish's -l name, and its
+// short form as -x or fish's -s x.
+bool Names(const std::string& completion, const HelpOption& o) {
+    const bool longNamed = std::regex_search(
+        completion, std::regex("(--" + o.longName + "|-l '?" + o.longName + ")($|[^a-z0-9-])"));
+    const std::string x(1, o.shortName);
     const bool shortNamed =
         o.shortName == 0 ||
-        (fish ? std::regex_search(completion, std::regex(std::string("-s '?") + o.shortName + "\\b"))
-              : std::regex_search(completion,
-                                  std::regex(std::string("(^|[^-A-Za-z0-9])-") + o.shortName +
-                                             "($|[^A-Za-z0-9])")));
+        std::regex_search(completion,
+                          std::regex("(^|[^-A-Za-z0-9])(-" + x + "|-s '?" + x + ")($|[^A-Za-z0-9])"));
     return longNamed && shortNamed;
+}
+
+// The text without its comment lines, which may speak of options in general.
+std::string WithoutComments(const std::string& text) {
+    return std::regex_replace(text, std::regex("(^|\n)[ \t]*#[^\n]*"), "$1");
 }
 
 const struct {
@@ -147,10 +151,10 @@ TEST(OptionTables, CompletionsOfferEveryOptionAndNoOther) {
         std::set<std::string> inHelp;
         for (const HelpOption& o : options) inHelp.insert(o.longName);
         for (const std::string& path : CompletionFiles(p.program)) {
-            const std::string completion = FileText(path);
+            const std::string completion = WithoutComments(FileText(path));
             ASSERT_FALSE(completion.empty()) << path;
             for (const HelpOption& o : options)
-                EXPECT_TRUE(Names(completion, path, o)) << path << " does not offer --" << o.longName
+                EXPECT_TRUE(Names(completion, o)) << path << " does not offer --" << o.longName
                                                         << (o.shortName ? " or its short form" : "");
             for (const std::string& name :
                  LongNamesIn(completion, std::regex("(?:^|[\\s\"'(|])--([a-z0-9]+(-[a-z0-9]+)*)"),
