@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "search/soundex.h"
+#include "search/state_file_format.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
@@ -129,6 +130,8 @@ TEST(MatchLines, PositionsDecodeOnce) {
         {{0, 0, 0, 0, 0, 0}, 0, 0, "000000N 0000000W"},
         {{13, 28, 0, 215, 15, 0}, 13.46667, 144.75, "132800N 2151500W"},
         {{51, 52, 48, 180, 0, 0}, 51.88, -180.0, "515248N 1800000W"},
+        {{0x80 | 14, 16, 41, 170, 42, 9}, -14.27806, -170.70250, "141641S 1704209W"},
+        {{0x80, 30, 0, 0, 0, 0}, -0.5, 0, "003000S 0000000W"},
     };
     for (const auto& c : cases) {
         const DecodedPosition p = DecodePosition(c.bytes);
@@ -137,6 +140,7 @@ TEST(MatchLines, PositionsDecodeOnce) {
         EXPECT_EQ(FormatCoordinates(c.bytes), c.text);
         EXPECT_EQ(LatitudeText(p) + " " + LongitudeText(p), c.text);
         EXPECT_EQ(p.LongitudeDegrees, c.bytes[3]);
+        EXPECT_EQ(p.South, (c.bytes[0] & SouthLatitudeBit) != 0) << c.text;
     }
 }
 

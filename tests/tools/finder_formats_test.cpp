@@ -325,6 +325,12 @@ TEST(FinderFormats, FieldsOfAPlace) {
     EXPECT_EQ(plain["matched_name"], "Caf\xC3\xA9");
     EXPECT_EQ(plain["name_kind"], "official");
     EXPECT_FALSE(plain.contains("distance_miles"));
+    // South of the equator: an S in the text, a negative latitude.
+    const StoredMatch pago = PlaceAt("Pago Pago", "Eastern", {0x80 | 14, 16, 41, 170, 42, 9});
+    const nlohmann::ordered_json south = JsonObject(View(pago), Shape(true, false));
+    EXPECT_EQ(south["lat_dms"], "141641S");
+    EXPECT_DOUBLE_EQ(south["latitude"].get<double>(), -14.27806);
+    EXPECT_DOUBLE_EQ(south["longitude"].get<double>(), -170.7025);
     StoredMatch long_name = PlaceAt(std::string(40, 'A'), std::string(35, 'B'), {1, 2, 3, 4, 5, 6});
     const nlohmann::ordered_json cut = JsonObject(View(long_name), Shape(true, false));
     EXPECT_EQ(cut["name"], std::string(31, 'A'));
