@@ -78,6 +78,11 @@ struct FormatShape {
     Centre From;
     bool Cp437 = false;
     bool ToTerminal = false;
+    // For the formats that are documents with a title (a map file): the
+    // search as typed, and the data directory for what lies beside the
+    // state files.
+    std::string Title;
+    std::string DataDirectory;
 };
 
 // The fields of a record in the spreadsheet and JSON formats, in their

@@ -144,6 +144,8 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     FormatShape shape;
     shape.Near = true;
     shape.From = {latitude, longitude};
+    shape.Title = "Nearest places to " + words[1] + " " + words[2];
+    shape.DataDirectory = directory;
     std::vector<StoredMatch> nearest;
     nearest.reserve(places.size());
     for (const NearPlace& p : places) nearest.push_back(p.match);

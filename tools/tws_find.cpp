@@ -513,6 +513,9 @@ struct FinderRun {
     explicit FinderRun(const Options& o) : opt(o), sink(o) {
         sink.shape.Cp437 = opt.cp437;
         sink.shape.ToTerminal = opt.toTerminal;
+        sink.shape.Title = "tws-find";
+        for (const std::string& w : opt.words) sink.shape.Title += " " + w;
+        sink.shape.DataDirectory = opt.dir;
         q.Scheme = opt.scheme;
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
