@@ -175,8 +175,9 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         SCOPED_TRACE(cases[i].text);
         EXPECT_STREQ(StatusWord(out[i].status), cases[i].status);
         EXPECT_STREQ(HowWord(out[i].how), cases[i].how);
-        if (out[i].status != ResolveStatus::Outside)
+        if (out[i].status != ResolveStatus::Outside) {
             EXPECT_STREQ(LevelWord(out[i].level), cases[i].level);
+        }
         EXPECT_EQ(FlagText(out[i].flags), cases[i].flags);
         EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
         double lat = 0, lon = 0;
