@@ -6,6 +6,13 @@
 // only a 0xFF that ends a name, and a place record is told by the 7 data
 // bytes that must follow its separator.
 //
+// The header's first word counts the county names; its high bit marks a
+// file with places south of the equator, whose latitude degrees bytes carry
+// their own high bit (search/state_file_format.h). The reader cuts records
+// alone and knows nothing of positions: the searches take the count with
+// CountyCountOf, so a reader of the older, signed count finds the marked
+// file damaged rather than misread.
+//
 // Windows. The reading rules work on 4096-byte windows, as the file format
 // was made for: the reader takes a window at the current record, cuts out
 // the records that lie whole in it, and when the next record runs past the

@@ -259,9 +259,9 @@ bool Posted(const SideFiles& side, int64_t offset) {
 int64_t PlaceRecordSpans(const std::string& bytes, std::vector<RecordSpan>& spans) {
     const int64_t size = static_cast<int64_t>(bytes.size());
     const int counties =
-        size >= 2
-            ? (static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8))
-            : 0;
+        size >= 2 ? CountyCountOf(static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) |
+                                                        (static_cast<unsigned char>(bytes[1]) << 8)))
+                  : 0;
     int64_t at = std::min<int64_t>(HeaderSize, size);
     for (int i = 0; i < counties && at < size; ++i) {
         const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));

@@ -11,7 +11,8 @@ namespace ts {
 
 const char* const PlaceFlagWords[PlaceFlagCount] = {
     "county-differs", "qualifier", "part-skipped", "state-guessed",
-    "guess",          "far-name",  "county-by-habit",
+    "guess",          "far-name",  "county-by-habit", "county-far",
+    "no-state",
 };
 
 std::string FlagText(unsigned flags) {
@@ -55,11 +56,18 @@ constexpr Traditional TraditionalAbbreviations[] = {
     {"PENN", "PA"}, {"PENNA", "PA"}, {"SCAR", "SC"},  {"SDAK", "SD"},  {"TENN", "TN"},
     {"TEX", "TX"},  {"VIRG", "VA"},  {"WASH", "WA"},  {"WVA", "WV"},   {"WIS", "WI"},
     {"WISC", "WI"}, {"WYO", "WY"},
+    // The District and the territories as trees name them.
+    {"WASHINGTONDC", "DC"}, {"DISTCOL", "DC"}, {"DISTRICTCOLUMBIA", "DC"},
+    {"PORTORICO", "PR"}, {"USVIRGINISLANDS", "VI"}, {"USVI", "VI"},
+    {"UNITEDSTATESVIRGINISLANDS", "VI"}, {"VIRGINISLANDSOFTHEUNITEDSTATES", "VI"},
+    {"NORTHERNMARIANAS", "MP"}, {"CNMI", "MP"}, {"MARIANAISLANDS", "MP"},
+    {"COMMONWEALTHOFTHENORTHERNMARIANAISLANDS", "MP"}, {"COMMONWEALTHOFPUERTORICO", "PR"},
+    {"TERRITORYOFGUAM", "GU"}, {"AMERICANSAMOA", "AS"}, {"TERRITORYOFAMERICANSAMOA", "AS"},
 };
 
-// Parts of the United States that have no state file of their own.
-constexpr const char* OutsideTheStates[] = {"DC", "DISTRICTOFCOLUMBIA", "WASHINGTONDC",
-                                            "PR", "PUERTORICO",         "GUAM"};
+// Parts of the United States that have no file of their own.
+constexpr const char* OutsideTheStates[] = {"MIDWAYISLANDS", "WAKEISLAND", "PANAMACANALZONE",
+                                            "CANALZONE"};
 
 bool NotInStateFiles(std::string_view text) {
     const std::string k = LettersKey(text);
@@ -492,7 +500,7 @@ int StateOfText(std::string_view text) {
     const std::string k = LettersKey(text);
     if (k.empty())
         return 0;
-    for (int i = 1; i <= StateCount; ++i)
+    for (int i = 1; i <= StateTableSize; ++i)
         if (k == StateAbbreviations[i] || k == LettersKey(StateNames[i]))
             return i;
     for (const Traditional& t : TraditionalAbbreviations)
@@ -506,7 +514,7 @@ int StateOfPrefix(std::string_view text) {
     if (k.size() < 4)
         return 0;
     int found = 0;
-    for (int i = 1; i <= StateCount; ++i) {
+    for (int i = 1; i <= StateTableSize; ++i) {
         const std::string name = LettersKey(StateNames[i]);
         if (name.size() > k.size() && name.compare(0, k.size(), k) == 0) {
             if (found)
@@ -589,7 +597,7 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
                                      TreeHabit habit) {
     const PlaceText qualified = Qualified(utf8);
     std::vector<PlaceText> out{ReadOne(qualified, form, habit, false)};
-    const PlaceText& first = out[0];
+    const PlaceText first = out[0];  // a copy: out grows below
     if (first.scope != PlaceScope::Town && first.scope != PlaceScope::County)
         return out;
     PlaceText skipped = ReadOne(qualified, form, habit, true);

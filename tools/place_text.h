@@ -28,8 +28,10 @@ enum PlaceFlag : unsigned {
     FlagGuess = 1u << 4,          // found by sound or as a near miss
     FlagFarName = 1u << 5,        // the name found is far from the written one
     FlagCountyByHabit = 1u << 6,  // a three-part place read as a county by the tree's habit
+    FlagCountyFar = 1u << 7,      // the town found lies far from the county written
+    FlagNoState = 1u << 8,        // no state written: the one town of the name in all of them
 };
-constexpr int PlaceFlagCount = 7;
+constexpr int PlaceFlagCount = 9;
 extern const char* const PlaceFlagWords[PlaceFlagCount];
 // The words of the flags set, ';'-joined.
 std::string FlagText(unsigned flags);

@@ -24,7 +24,9 @@
 #include "common/unique_fd.h"
 #include "search/every_place.h"
 #include "search/name_fold.h"
+#include "search/offered_states.h"
 #include "search/phonetic.h"
+#include "search/side_files.h"
 #include "search/soundex.h"
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
@@ -65,6 +67,7 @@ struct Found {
     std::vector<Candidate> step[StepCount];
     std::vector<Candidate> elsewhere;  // exact names outside the written county
     std::vector<AreaAnswer> areas;     // the county or state it names
+    std::vector<AreaAnswer> written;   // the county written, where the state has it
     bool Before(int s) const {
         for (int k = ExactStep; k < s; ++k)
             if (!step[k].empty())
@@ -155,6 +158,15 @@ uint32_t NaraKey(std::string_view folded) {
 // Richmond" are one).
 std::string CountyKey(std::string_view cp437County) {
     std::string core = CountyCore(cp437County);
+    // The divisions of the territories: "Ponce Municipio", "St. Thomas
+    // Island", "Eastern District" compare without their word.
+    for (const char* word : {" municipio", " island", " district"}) {
+        const std::string_view w(word);
+        if (core.size() > w.size() && LowerAz(core.substr(core.size() - w.size())) == w) {
+            core = TrimBlanks(core.substr(0, core.size() - w.size()));
+            break;
+        }
+    }
     bool city = false;
     auto strip = [&](std::string_view affix, bool front) {
         const std::string upper = UpperAz(core);
@@ -194,7 +206,9 @@ void SoundCodesInto(std::vector<uint64_t>& out, std::string_view folded, SoundsL
 
 // Decimal degrees of a record's stored position, north and east positive.
 void DegreesOf(const uint8_t* p, double& latitude, double& longitude) {
-    latitude = p[0] + p[1] / 60.0 + p[2] / 3600.0;
+    latitude = (p[0] & ~SouthLatitudeBit) + p[1] / 60.0 + p[2] / 3600.0;
+    if (p[0] & SouthLatitudeBit)
+        latitude = -latitude;
     longitude = -(p[3] + p[4] / 60.0 + p[5] / 3600.0);
     if (longitude < -180)
         longitude += 360;
@@ -248,13 +262,24 @@ struct PassSink : MatchSink {
     std::unordered_map<const char*, int> countyIndex;
 
     struct Kept {
-        uint32_t name = 0, id = 0;  // offsets into names and ids
-        uint8_t length = 0, countyLength = 0, idLength = 0;
+        int64_t offset = -1;  // the record's in its file: its facts are looked up by it
+        uint32_t name = 0;    // offset into names
+        uint8_t length = 0, countyLength = 0, recordLength = 0;
         uint8_t position[PositionBytes] = {};
         const char* county = nullptr;
     };
-    std::string names, ids;
+    std::string names;
     std::vector<Kept> kept;
+    // The state's file and side files, opened again after the pass for the
+    // ids and classes of what the later steps find.
+    bool sourced = false;  // the pass's records came with their sources
+    SideFiles side;
+    bool sideOpen = false;
+    UniqueFd stateFile;
+    std::string stateFilePath;
+    const std::vector<std::string>* countyTable = nullptr;
+    uint8_t recordBytes[256] = {};
+    RecordSource keptSource{};
 
     PassSink(int s, const std::vector<Wanted>& w, const std::vector<int>& h, int64_t fileBytes,
              SoundsLikeCodes c)
@@ -262,7 +287,7 @@ struct PassSink : MatchSink {
           sounds(h.size() * 4) {
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
-            wantAreas = wantAreas || !p.areaKey.empty() || p.wantState;
+            wantAreas = wantAreas || !p.areaKey.empty() || p.wantState || !p.countyKey.empty();
             if (!p.searched)
                 continue;
             exact.Add(p.hash, static_cast<int>(i));
@@ -345,20 +370,51 @@ struct PassSink : MatchSink {
         k.countyLength = static_cast<uint8_t>(std::min<size_t>(r.County.size(), 255));
         k.county = r.County.data();
         names.append(r.Name.data(), k.length);
-        k.id = static_cast<uint32_t>(ids.size());
-        k.idLength = static_cast<uint8_t>(std::min<size_t>(r.FeatureId.size(), 255));
-        ids.append(r.FeatureId.data(), k.idLength);
+        if (r.Source && r.Source->length > 0 && r.Source->length < 256) {
+            sourced = true;
+            k.offset = r.Source->offset;
+            k.recordLength = static_cast<uint8_t>(r.Source->length);
+        }
         std::memcpy(k.position, r.Position, PositionBytes);
         kept.push_back(k);
     }
 
-    // A kept record as the record it was (its class aside).
+    // A kept record as the record it was, its facts left to Keep.
     void ViewKept(size_t n, MatchRecord& r) const {
         const Kept& k = kept[n];
         r.Name = std::string_view(names).substr(k.name, k.length);
         r.County = std::string_view(k.county, k.countyLength);
         r.Position = k.position;
-        r.FeatureId = std::string_view(ids).substr(k.id, k.idLength);
+        r.Source = nullptr;
+    }
+
+    // A kept record about to be offered: its bytes read again, so that its
+    // id and class are looked up as the pass's own records' are.
+    void WithSource(size_t n, MatchRecord& r) {
+        const Kept& k = kept[n];
+        if (!sourced || k.offset < 0 || !OpenSide() ||
+            pread(stateFile.Get(), recordBytes, k.recordLength, k.offset) != k.recordLength)
+            return;
+        keptSource = RecordSource{&side, k.offset, recordBytes, k.recordLength};
+        r.Source = &keptSource;
+    }
+
+    bool OpenSide() {
+        if (sideOpen)
+            return stateFile.Valid();
+        sideOpen = true;
+        stateFile.Reset(open(stateFilePath.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        uint8_t header[HeaderSize] = {};
+        if (!stateFile.Valid() || !countyTable || fstat(stateFile.Get(), &st) != 0 ||
+            pread(stateFile.Get(), header, HeaderSize, 0) != HeaderSize) {
+            stateFile.Reset(-1);
+            return false;
+        }
+        OpenSideFiles(side, stateFilePath, st.st_size, header, *countyTable);
+        side.factsWanted = false;
+        side.factsOnKeep = true;
+        return true;
     }
 
     // A place under one of its variant names, which come after every
@@ -392,11 +448,12 @@ struct PassSink : MatchSink {
             const Wanted& p = wanted[here[i]];
             if (p.wantState && whole.places > 0)
                 found[i].areas.push_back(whole.Centre(state));
-            if (p.areaKey.empty())
-                continue;
-            for (size_t c = 0; c < counties.size(); ++c)
-                if (keys[c] == p.areaKey)
+            for (size_t c = 0; c < counties.size(); ++c) {
+                if (!p.areaKey.empty() && keys[c] == p.areaKey)
                     found[i].areas.push_back(counties[c].Centre(state));
+                if (!p.countyKey.empty() && keys[c] == p.countyKey)
+                    found[i].written.push_back(counties[c].Centre(state));
+            }
         }
     }
 
@@ -428,8 +485,11 @@ struct PassSink : MatchSink {
                 continue;
             SoundCodesInto(recordCodes, folded, codes);
             for (uint64_t code : recordCodes)
-                for (int e = sounds.Find(code); e >= 0; e = sounds.next[e])
+                for (int e = sounds.Find(code); e >= 0; e = sounds.next[e]) {
+                    WithSource(n, r);
                     Offer(sounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
+                    r.Source = nullptr;
+                }
         }
     }
 
@@ -456,7 +516,7 @@ struct PassSink : MatchSink {
         }
     }
 
-    void NearMissesOf(const MatchRecord& r, size_t n, const std::vector<int>* byLength) {
+    void NearMissesOf(MatchRecord& r, size_t n, const std::vector<int>* byLength) {
         const int length = static_cast<int>(folded.size());
         uint64_t mask = 0;
         bool masked = false;
@@ -473,8 +533,11 @@ struct PassSink : MatchSink {
                 if (std::popcount(mask ^ p.letters) > 2 * p.limit)
                     continue;
                 const int d = EditDistance(folded, p.key, p.limit);
-                if (d <= p.limit)
-                    Offer(static_cast<size_t>(i), FuzzyStep, r, d, static_cast<int64_t>(n) + 1);
+                if (d > p.limit)
+                    continue;
+                WithSource(n, r);
+                Offer(static_cast<size_t>(i), FuzzyStep, r, d, static_cast<int64_t>(n) + 1);
+                r.Source = nullptr;
             }
     }
 };
@@ -544,6 +607,8 @@ void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, con
             a.candidates.push_back(std::move(k.match));
     }
     a.status = a.candidates.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+    if (a.status == ResolveStatus::Unique && w.text.state == 0)
+        a.flags |= FlagNoState;
     if (how != ResolveHow::Soundex && how != ResolveHow::Fuzzy)
         return;
     a.flags |= FlagGuess;
@@ -554,12 +619,32 @@ void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, con
     }
 }
 
+// A town found outside the county written is taken for a county that
+// changed (historical counties, an independent city beside its county) or
+// a slip of the pen only when it lies near the county written, if the state
+// has one of that name; farther, it may be another place of the same name.
+constexpr double CountyReachKm = 50.0;
+
+void FarFromTheCountyWritten(ResolvedPlace& a, const std::vector<AreaAnswer>& written) {
+    if (a.status != ResolveStatus::Unique || written.empty())
+        return;
+    double lat = 0, lon = 0;
+    DegreesOf(a.candidates[0].Position, lat, lon);
+    for (const AreaAnswer& c : written)
+        if (GreatCircleMiles(lat, lon, c.latitude, c.longitude) * 1.609344 <= CountyReachKm)
+            return;
+    a.status = ResolveStatus::Ambiguous;
+    a.flags |= FlagCountyFar;
+}
+
 void AreaAnswerOf(ResolvedPlace& a, std::vector<AreaAnswer>& areas, const Wanted& w) {
     a.how = ResolveHow::Exact;
     a.level = w.wantState ? ResolveLevel::State : ResolveLevel::County;
     a.flags |= w.text.flags;
     a.areas = std::move(areas);
     a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+    if (a.status == ResolveStatus::Unique && w.text.state == 0)
+        a.flags |= FlagNoState;
 }
 
 // The answer of a place from what its readings found, in the order a
@@ -597,6 +682,7 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
         if (!found[r].elsewhere.empty()) {
             TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);
             a.flags |= FlagCountyDiffers;
+            FarFromTheCountyWritten(a, found[r].written);
             return a;
         }
     for (int r : readings)
@@ -722,7 +808,9 @@ bool ParseAccept(std::string_view list, unsigned& accept, std::string& why) {
 
 bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
                      double& longitude) {
-    if (a.status != ResolveStatus::Unique)
+    // A place that names no state may lie abroad: a tree's bare
+    // "Scarborough" may be England's.
+    if (a.status != ResolveStatus::Unique || (a.flags & FlagNoState))
         return false;
     if (a.level != ResolveLevel::Town) {
         if (a.areas.empty() || (a.level == ResolveLevel::State && !(accept & AcceptState)))
@@ -853,17 +941,20 @@ bool LooksInFiles(const Wanted& w) {
 
 // A task for each state with readings to look for; those without a state
 // are looked for in all.
-std::vector<Task> TasksOf(const std::vector<Wanted>& wanted) {
-    std::vector<int> byState[StateCount + 1];
+std::vector<Task> TasksOf(const std::vector<Wanted>& wanted, const std::string& directory) {
+    std::vector<int> byState[StateTableSize + 1];
     for (int i = 0; i < static_cast<int>(wanted.size()); ++i)
         if (LooksInFiles(wanted[i]))
             byState[wanted[i].text.state].push_back(i);
     std::vector<Task> tasks;
-    for (int s = 1; s <= StateCount; ++s) {
+    for (int s = 1; s <= StateTableSize; ++s) {
         Task t;
         t.state = s;
         t.here = byState[s];
-        t.here.insert(t.here.end(), byState[0].begin(), byState[0].end());
+        // DC and the territories are looked in for a place without a state
+        // only where their files are.
+        if (!IsTerritory(s) || StateOffered(directory, s))
+            t.here.insert(t.here.end(), byState[0].begin(), byState[0].end());
         if (!t.here.empty())
             tasks.push_back(std::move(t));
     }
@@ -901,6 +992,9 @@ void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
             Task& task = tasks[t];
             const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
             PassSink sink(task.state, wanted, task.here, sizes[t], codes);
+            sink.stateFilePath =
+                (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(ref);
+            sink.countyTable = &engine.CountyTable;
             const int64_t before = engine.bytesRead;
             ForEachPlace(ref, directory, engine, sink);
             sink.LaterSteps(ref);
@@ -934,6 +1028,7 @@ std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* 
                 for (Candidate& c : from.step[s]) to.step[s].push_back(std::move(c));
             for (Candidate& c : from.elsewhere) to.elsewhere.push_back(std::move(c));
             for (AreaAnswer& a : from.areas) to.areas.push_back(std::move(a));
+            for (AreaAnswer& a : from.written) to.written.push_back(std::move(a));
         }
         if (!stats)
             continue;
@@ -978,7 +1073,7 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
             readingsOf[i].push_back(static_cast<int>(wanted.size()));
             wanted.push_back(Prepare(t, sounds));
         }
-    std::vector<Task> tasks = TasksOf(wanted);
+    std::vector<Task> tasks = TasksOf(wanted, directory);
     RunTasks(tasks, wanted, directory, progress, jobs, sounds);
     std::vector<Found> merged = Merged(tasks, wanted.size(), stats);
     for (Found& f : merged) KeepFirstSteps(f);
@@ -1167,6 +1262,18 @@ bool WriteOut(const std::string& bytes) {
            std::fflush(stdout) == 0;
 }
 
+// Read from a pipe, standard input has no file to compare OUT with: an OUT
+// that holds exactly the bytes read is taken for the file piped in.
+bool PipedFrom(const std::string& file, const std::string& gedcomOut, const std::string& bytes) {
+    struct stat in {}, out {};
+    if (file != "-" || fstat(STDIN_FILENO, &in) != 0 || S_ISREG(in.st_mode) ||
+        stat(gedcomOut.c_str(), &out) != 0 || !S_ISREG(out.st_mode) ||
+        static_cast<size_t>(out.st_size) != bytes.size())
+        return false;
+    std::string held, why;
+    return ReadAll(gedcomOut, held, why) && held == bytes;
+}
+
 // The GEDCOM file's copy with the positions of the places answered so that
 // they are written: beside gedcomOut, or to standard output for -.
 int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answers,
@@ -1175,6 +1282,9 @@ int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answer
         GedcomWithPositions(gedcom, PositionsToWrite(gedcom, answers, options.accept));
     if (options.gedcomOut == "-")
         return WriteOut(copy) ? 0 : Fail("cannot write to standard output");
+    if (PipedFrom(file, options.gedcomOut, gedcom.bytes))
+        return Fail(options.gedcomOut + " holds the very bytes read from standard input: it is taken for "
+                                "the input file, which is never written");
     std::string why;
     int stale = 0;
     if (!WriteFileBeside(options.gedcomOut, copy, file, why, &stale))

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -131,6 +132,41 @@ int RemoveStaleTemporaries(const std::string& dir) {
     return removed;
 }
 
+namespace {
+
+double Degrees(const uint8_t* p, bool latitude) {
+    const int first = latitude ? (p[0] & ~SouthLatitudeBit) : p[3];
+    const double d = first + p[latitude ? 1 : 4] / 60.0 + p[latitude ? 2 : 5] / 3600.0;
+    return latitude && (p[0] & SouthLatitudeBit) ? -d : d;
+}
+
+// The pairs of places of one name and county (neighbours in the sorted
+// order) that lie within TwinKilometres of each other.
+int CloseTwins(const HeldState& state, const std::vector<uint32_t>& order) {
+    int pairs = 0;
+    for (size_t start = 0, end = 0; start < order.size(); start = end) {
+        const HeldPlace& first = state.places[order[start]];
+        end = start + 1;
+        while (end < order.size() && state.places[order[end]].county == first.county &&
+               HeldText(state, state.places[order[end]].name) == HeldText(state, first.name))
+            ++end;
+        for (size_t i = start; i < end; ++i)
+            for (size_t j = i + 1; j < end; ++j) {
+                const uint8_t* a = state.places[order[i]].position;
+                const uint8_t* b = state.places[order[j]].position;
+                const double la = Degrees(a, true) * M_PI / 180, lb = Degrees(b, true) * M_PI / 180;
+                const double dl = (Degrees(a, false) - Degrees(b, false)) * M_PI / 180;
+                const double h = std::sin((lb - la) / 2) * std::sin((lb - la) / 2) +
+                                 std::cos(la) * std::cos(lb) * std::sin(dl / 2) * std::sin(dl / 2);
+                if (2 * 6371.0 * std::asin(std::min(1.0, std::sqrt(h))) < TwinKilometres)
+                    ++pairs;
+            }
+    }
+    return pairs;
+}
+
+}  // namespace
+
 std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
                            std::vector<uint32_t>* fileOrder) {
     // The county numbers are the places of the names in sorted order.
@@ -155,6 +191,8 @@ std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
             return countyNumber[a.county] < countyNumber[b.county];
         return std::memcmp(a.position, b.position, 6) < 0;
     });
+
+    summary.closeTwins = CloseTwins(state, order);
 
     // The limits are the extremes of the positions rounded as the distance
     // test rounds them, so the box pre-test never passes over a place in range.

@@ -12,7 +12,11 @@ namespace ts {
 struct StateFileSummary {
     int places = 0;
     int counties = 0;
+    // Pairs of places of the same name and county less than TwinKilometres
+    // apart: one place from two overlapping sources, most likely.
+    int closeTwins = 0;
 };
+constexpr double TwinKilometres = 5.0;
 
 // The bytes of the file for these places (all of one state).
 std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summary);

@@ -123,6 +123,7 @@ struct BuildInput {
     std::vector<std::string> encodings;
     ts::HeldNames allNames;  // AllNames rows, kept until every places file is read
     int territoriesWritten = 0;  // of the files written, those of DC and the territories
+    long long closeTwins = 0;    // places of one name and county a few kilometres apart
     bool progress = false;
 };
 
@@ -271,6 +272,7 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
             continue;
         }
         ++written;
+        in.closeTwins += summary.closeTwins;
         if (ts::IsTerritory(s))
             ++in.territoriesWritten;
         std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(), ts::StateShortNames[s],
@@ -293,6 +295,10 @@ void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
         counts.malformed);
     std::printf("names cut to their columns: %lld place, %lld county\n",
                 static_cast<long long>(in.cuts.places), static_cast<long long>(in.cuts.counties));
+    if (in.closeTwins > 0)
+        std::printf("places of the same name and county less than %.0f km apart (the same place "
+                    "from overlapping sources, most likely): %lld pairs\n",
+                    ts::TwinKilometres, in.closeTwins);
     if (variants.passedOver > 0 || variantsKept > 0)
         std::printf("variant names kept: %lld; AllNames rows of features not kept: %lld\n",
                     static_cast<long long>(variantsKept),

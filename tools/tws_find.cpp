@@ -54,7 +54,8 @@ const char* const Usage =
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "STATES: the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where their files are,\n"
     "union and east DC, east PR and VI, west AS, GU and MP\n"
-    "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles\n"
+    "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles;\n"
+    "either may end in its hemisphere as the lines print them: 141641S 1704209W\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
     "Exit status: 0 something found, 1 nothing found, 2 usage or input error.\n";
 

@@ -563,8 +563,9 @@ TEST(GedcomCommand, JsonOfAnyBytesNeverAborts) {
 }
 
 // Place texts holding terminal controls (a title change, a clear, an 8-bit
-// CSI, a direction override) come out in CSV and JSON as glyphs and \u
-// escapes: no ESC, BEL, C1 or direction control byte reaches the terminal.
+// CSI, a direction override) come out in CSV, JSON, NDJSON and the review
+// list as glyphs and \u escapes: no ESC, BEL, C1 or direction control byte
+// reaches the terminal.
 TEST(GedcomCommand, ControlsInPlacesNeverReachTheTerminal) {
     TempDir dir;
     const std::string places[] = {"\x1B]2;owned\x07\x1B[2J Boulder, CO", "Fargo\xC2\x9B" "2J, ND",
@@ -578,12 +579,13 @@ TEST(GedcomCommand, ControlsInPlacesNeverReachTheTerminal) {
     dir.Write("tree.ged", tree + "0 TRLR\n");
     dir.Write("list.txt", list);
     for (const char* args : {"resolve tree.ged", "--format json resolve tree.ged", "resolve list.txt",
-                             "--format json resolve list.txt"}) {
+                             "--format json resolve list.txt", "--format ndjson resolve list.txt",
+                             "--review resolve tree.ged"}) {
         const Ran r = TwsFind(dir, args);
         EXPECT_LE(r.status, 1) << r.err;
         for (const char* raw : {"\x1B", "\x07", "\x7F", "\xC2\x9B", "\xE2\x80\xAE"})
             EXPECT_EQ(r.out.find(raw), std::string::npos) << args << ": " << r.out;
-        EXPECT_NE(r.out.find("\\u202E"), std::string::npos) << args << ": " << r.out;
+        EXPECT_NE(r.out.find("u009B2J, ND"), std::string::npos) << args << ": " << r.out;
         EXPECT_NE(r.out.find("\xE2\x86\x90]2;owned\xE2\x80\xA2\xE2\x86\x90[2J"), std::string::npos)
             << args << ": " << r.out;
     }
@@ -617,6 +619,12 @@ TEST(GedcomCommand, OutThatIsStandardInputIsRefused) {
         EXPECT_EQ(r.out, "") << out;
         EXPECT_EQ(dir.Read("tree.ged"), tree);
     }
+    // Through a pipe: an OUT holding the very bytes piped in is taken for the input.
+    const int rc = std::system(("cd " + dir.path + " && cat tree.ged | " + TWS_FIND + " -d " +
+                                test::SampleDir() + " --gedcom-out link.ged resolve - >/dev/null 2>&1")
+                                   .c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 2);
+    EXPECT_EQ(dir.Read("tree.ged"), tree);
 }
 
 // A file-size limit stops the copy: no temporary file is left, OUT is as it

@@ -59,7 +59,8 @@ TEST(PlaceText, ReadsTheWaysTreesWritePlaces) {
         {"", "", "nothing", "", "", ""},
         {"Berlin, Brandenburg, Germany", "", "outside", "", "", ""},
         {"Paris, France", "", "outside", "", "", ""},
-        {"Washington, D.C.", "", "not-in-files", "", "", ""},
+        {"Washington, D.C.", "", "town", "Washington", "", "DC"},
+        {"Sand Island, Midway Islands", "", "not-in-files", "", "", ""},
         // A FORM names the jurisdictions, empty ones included.
         {"Denver, , Colorado, USA", "City, County, State, Country", "town", "Denver", "", "CO"},
         {"Boulder, Boulder, Colorado", "City, County, State", "town", "Boulder", "Boulder", "CO"},

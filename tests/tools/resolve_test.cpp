@@ -94,7 +94,7 @@ TEST(Resolve, PlaceTextsAndTheirAnswers) {
         {"Bouldar, CO", "unique", "soundex", "CO Boulder / Boulder"},
         {"Nashvile, Davidson, Tenn.", "unique", "soundex", "TN Nashville / Davidson"},
         {"Voulder, Colorado", "unique", "fuzzy", "CO Boulder / Boulder"},
-        {"Boulder, Otero, Colorado", "unique", "exact", "CO Boulder / Boulder"},
+        {"Boulder, Otero, Colorado", "ambiguous", "exact", "CO Boulder / Boulder"},
         {"Berlin, Brandenburg, Germany", "outside", "", ""},
         {"Montreal, Quebec, Canada", "outside", "", ""},
         {"Sangamon County, Illinois", "unique", "exact", "IL / Sangamon"},
@@ -113,8 +113,8 @@ TEST(Resolve, PlaceTextsAndTheirAnswers) {
         EXPECT_STREQ(StatusWord(out[i].status), cases[i].status);
         EXPECT_STREQ(HowWord(out[i].how), cases[i].how);
         EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
-        EXPECT_EQ(out[i].candidates.size() + out[i].areas.size() > 1,
-                  out[i].status == ResolveStatus::Ambiguous);
+        if (out[i].status == ResolveStatus::Unique)
+            EXPECT_EQ(out[i].candidates.size() + out[i].areas.size(), 1u);
     }
 }
 
@@ -149,6 +149,9 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
          "OH Cincinnati / Hamilton", true},
         {"Walnut Creek, Conta Costa, California", "unique", "exact", "town", "county-differs",
          "CA Walnut Creek / Contra Costa", true},
+        // Far from the county written, a town of the same name is not taken for it.
+        {"Brownwood, Harris, Texas", "ambiguous", "exact", "town", "county-differs;county-far",
+         "TX Brownwood / Brown", false},
         {"Ottawa, La Salle, Illinois", "unique", "exact", "town", "", "IL Ottawa / LaSalle", true},
         {"Sycamore, De Kalb, Illinois", "unique", "exact", "town", "", "IL Sycamore / DeKalb", true},
         {"Baltimore, Baltimore City, Maryland", "unique", "exact", "town", "",
@@ -166,6 +169,9 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         // Charlestown is not Carlisle: a sound alike that far is never unique.
         {"Charlestwn, Middlesex, Massachusetts", "ambiguous", "soundex", "town", "guess;far-name",
          "MA Carlisle / Middlesex", false},
+        // Without a state a town may lie abroad: answered, never written.
+        {"Akiachak", "unique", "exact", "town", "no-state", "AK Akiachak / Bethel Census Area",
+         false},
     };
     std::vector<PlaceInput> in;
     for (const auto& c : cases) in.push_back({c.text, ""});
@@ -183,14 +189,17 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         double lat = 0, lon = 0;
         EXPECT_EQ(WrittenPosition(out[i], 0, lat, lon), cases[i].written);
     }
+    // Guesses carry their feature ids like the others.
+    EXPECT_EQ(out[21].candidates[0].FeatureId, "24453");
+    EXPECT_EQ(out[22].candidates[0].FeatureId, "2962");
     // --accept adds the kinds asked for, no more.
     double lat = 0, lon = 0;
-    EXPECT_TRUE(WrittenPosition(out[20], AcceptSoundex, lat, lon));
-    EXPECT_FALSE(WrittenPosition(out[21], AcceptSoundex, lat, lon));
-    EXPECT_TRUE(WrittenPosition(out[21], AcceptFuzzy, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[21], AcceptSoundex, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[22], AcceptSoundex, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[22], AcceptFuzzy, lat, lon));
     EXPECT_TRUE(WrittenPosition(out[6], AcceptState, lat, lon));
     EXPECT_NEAR(lat, 31.5, 2.0);
-    EXPECT_FALSE(WrittenPosition(out[22], AcceptSoundex | AcceptFuzzy, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[23], AcceptSoundex | AcceptFuzzy, lat, lon));
     // A county's position is the centre of its places.
     EXPECT_EQ(StandardText(out[3]), "Tippah, Mississippi, United States");
     EXPECT_EQ(StandardText(out[7]), "Sherman, Grayson, Texas, United States");
@@ -200,6 +209,116 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
     EXPECT_EQ(accept, AcceptSoundex | AcceptFuzzy | AcceptState);
     EXPECT_FALSE(ParseAccept("soundex,guess", accept, why));
     EXPECT_NE(why.find("guess"), std::string::npos);
+}
+
+// The sounds-like step codes names under the scheme chosen: Daitch-Mokotoff
+// hears Voulder as Boulder, the program's own Soundex does not (V160 against
+// B436), and leaves it to the near misses.
+TEST(Resolve, SoundsLikeUnderTheSchemeChosen) {
+    const std::vector<PlaceInput> in = {{"Voulder, Colorado", ""}, {"Nashvile, Davidson, Tenn.", ""}};
+    const auto classic = ResolvePlaces(in, SampleDir(), nullptr, {}, 1, SoundsLikeCodes::Classic);
+    EXPECT_EQ(classic[0].how, ResolveHow::Fuzzy);
+    EXPECT_EQ(classic[1].how, ResolveHow::Soundex);
+    const auto dm = ResolvePlaces(in, SampleDir(), nullptr, {}, 1, SoundsLikeCodes::DaitchMokotoff);
+    EXPECT_EQ(dm[0].how, ResolveHow::Soundex);
+    EXPECT_EQ(FirstCandidate(dm[0]), "CO Boulder / Boulder");
+    const Result r = Find("--soundex dm resolve -", "Voulder, Colorado\n");
+    EXPECT_NE(r.out.find(",unique,soundex,CO,Boulder,"), std::string::npos) << r.out;
+}
+
+// DC and the territories, where their files are: their own towns, their
+// divisions as counties, southern latitudes and eastern longitudes right.
+TEST(Resolve, TheDistrictAndTheTerritories) {
+    TempDir dir;
+    const char* header =
+        "feature_id|feature_name|feature_class|state_name|state_numeric|county_name|"
+        "county_numeric|prim_lat_dms|prim_long_dms|prim_lat_dec|prim_long_dec\n";
+    dir.Write("places.txt",
+              std::string(header) +
+                  "900004|Fagatogo|Populated Place|American Samoa||Eastern District|010|141657S|"
+                  "1704124W|-14.2825000|-170.6900000\n"
+                  "900014|Pago Pago|Populated Place|American Samoa||Eastern District|010|141641S|"
+                  "1704209W|-14.2780600|-170.7025000\n"
+                  "900028|Washington|Populated Place|District of Columbia||District of Columbia|001|"
+                  "385342N|0770211W|38.8951100|-77.0363700\n"
+                  "900037|Hag\xC3\xA5t\xC3\xB1""a|Populated Place|Guam||Guam|010|132832N|1444456E|"
+                  "13.4756700|144.7488600\n"
+                  "900224|Ponce|Populated Place|Puerto Rico||Ponce|113|180037N|0663726W|18.0103100|"
+                  "-66.6239800\n"
+                  "900254|San Juan|Populated Place|Puerto Rico||San Juan|127|182759N|0660621W|"
+                  "18.4663300|-66.1057200\n"
+                  "900280|Charlotte Amalie|Populated Place|Virgin Islands||St. Thomas Island|030|"
+                  "182031N|0645551W|18.3419000|-64.9307000\n"
+                  "17|Washington|Populated Place|Pennsylvania||Washington|125|401027N|0801446W|"
+                  "40.1742300|-80.2462200\n");
+    ASSERT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + dir.path +
+                           "/places.txt >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const struct {
+        const char* text;
+        const char* first;
+        double latitude, longitude;
+    } cases[] = {
+        {"Washington, D.C.", "DC Washington / District of Columbia", 38.895, -77.036},
+        {"Washington, District of Columbia, USA", "DC Washington / District of Columbia", 38.895,
+         -77.036},
+        {"Ponce, PR, USA", "PR Ponce / Ponce", 18.010, -66.624},
+        {"Ponce, Ponce Municipio, Puerto Rico", "PR Ponce / Ponce", 18.010, -66.624},
+        {"San Juan, Puerto Rico", "PR San Juan / San Juan", 18.466, -66.106},
+        {"Charlotte Amalie, St. Thomas, Virgin Islands", "VI Charlotte Amalie / St. Thomas Island",
+         18.342, -64.931},
+        {"Pago Pago, American Samoa", "AS Pago Pago / Eastern District", -14.278, -170.703},
+        {"Hagatna, Guam", "GU Hag\xC3\xA5t\xC3\xB1""a / Guam", 13.476, 144.749},
+        {"Eastern District, American Samoa", "AS / Eastern District", -14.280, -170.696},
+    };
+    std::vector<PlaceInput> in;
+    for (const auto& c : cases) in.push_back({c.text, ""});
+    const auto out = ResolvePlaces(in, dir.path);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(out[i].status, ResolveStatus::Unique);
+        EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
+        double lat = 0, lon = 0;
+        ASSERT_TRUE(WrittenPosition(out[i], 0, lat, lon));
+        EXPECT_NEAR(lat, cases[i].latitude, 0.001);
+        EXPECT_NEAR(lon, cases[i].longitude, 0.001);
+    }
+}
+
+// Two overlapping sources hold the same town a little apart: one answer, not
+// an ambiguity, and the builder says how many such pairs it saw.
+TEST(Resolve, OnePlaceFromOverlappingSources) {
+    TempDir dir;
+    const std::string header =
+        "feature_id|feature_name|feature_class|state_name|state_numeric|county_name|"
+        "county_numeric|prim_lat_dms|prim_long_dms|prim_lat_dec|prim_long_dec\n";
+    dir.Write("one.txt", header +
+                             "1|Sherman|Populated Place|Texas||Grayson|181|333823N|0963631W|"
+                             "33.6397|-96.6086\n"
+                             "2|Denison|Populated Place|Texas||Grayson|181|334521N|0963212W|"
+                             "33.7558|-96.5367\n");
+    // The same Sherman 2 km off, and another Sherman in another county.
+    dir.Write("two.txt", header +
+                             "7|Sherman|Populated Place|Texas||Grayson|181|333904N|0963520W|"
+                             "33.6511|-96.5889\n"
+                             "8|Sherman|Populated Place|Texas||Sherman|421|362000N|1015100W|"
+                             "36.3333|-101.8500\n");
+    const std::string out = dir.path + "/build.out";
+    ASSERT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + dir.path +
+                           "/one.txt " + dir.path + "/two.txt >" + out + " 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_NE(dir.Read("build.out").find("less than 5 km apart (the same place from overlapping "
+                                         "sources, most likely): 1 pairs"),
+              std::string::npos)
+        << dir.Read("build.out");
+    const auto a = ResolvePlaces({{"Sherman, Grayson, Texas", ""}, {"Sherman, Texas", ""}}, dir.path);
+    EXPECT_EQ(a[0].status, ResolveStatus::Unique);
+    EXPECT_EQ(a[0].candidates[0].FeatureId, "1");
+    // Without the county the two counties' Shermans are two places still.
+    EXPECT_EQ(a[1].status, ResolveStatus::Ambiguous);
+    EXPECT_EQ(a[1].candidates.size(), 2u);
 }
 
 // A tree that writes four parts reads a three-part place as its county; a
