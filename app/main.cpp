@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/colour_lists.h"
+#include "app/program_options.h"
 #include "app/program.h"
 #include "common/command_line.h"
 #include "common/text.h"
@@ -14,6 +15,8 @@
 #include "search/phonetic.h"
 
 namespace {
+
+using namespace ts::program_options;
 
 const char* const Usage =
     "usage: townscope [-d DIR] [--soundex classic|nara|dm] [M]\n"
@@ -27,20 +30,6 @@ const char* const Environment =
     "  TOWNSCOPE_PRINTER     where Alt+P prints: a device or file, |command, or empty\n"
     "                        for lp\n"
     "  TOWNSCOPE_SOUNDEX     the sound code, as --soundex gives it\n";
-
-// The options by name; --help shows them in this order.
-enum OptionId { OptData = 1, OptHelp, OptVersion, OptSoundex };
-const std::vector<ts::OptionSpec> OptionTable = {
-    {"data", 'd', true, OptData, "DIR",
-     "read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA, the current "
-     "directory when it holds one, $XDG_DATA_HOME/townscope, then the townscope folder of "
-     "each of $XDG_DATA_DIRS (/usr/local/share:/usr/share)"},
-    {"soundex", 0, true, OptSoundex, "S",
-     "the sound code of the sounds-like searches: @ (classic, the program's own, is the "
-     "default; nara the National Archives' census Soundex, dm Daitch-Mokotoff)",
-     [] { return std::vector<std::string>{"classic", "nara", "dm"}; }},
-    {"help", 'h', false, OptHelp, nullptr, "this help"},
-    {"version", 'V', false, OptVersion, nullptr, "the version and the licence"}};
 
 [[noreturn]] void UsageError(const std::string& what) {
     std::fprintf(stderr, "townscope: %s (see townscope --help)\n", what.c_str());

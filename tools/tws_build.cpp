@@ -23,8 +23,11 @@
 #include "tools/line_reader.h"
 #include "tools/side_file_writer.h"
 #include "tools/state_file_writer.h"
+#include "tools/builder_options.h"
 
 namespace {
+
+using namespace ts::builder_options;
 
 const char* const Synopsis =
     "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] FILE...\n"
@@ -58,17 +61,6 @@ struct BuildOptions {
     ts::RowFilter filter;
     std::vector<std::string> files;
 };
-
-// The options by name; --help shows them in this order.
-enum OptionId { OptOut = 1, OptClass, OptAllClasses, OptHelp, OptVersion };
-const std::vector<ts::OptionSpec> OptionTable = {
-    {"output", 'o', true, OptOut, "DIR",
-     "write the files into DIR (created if missing; default .)"},
-    {"class", 0, true, OptClass, "NAME",
-     "keep rows of this feature class (default Populated Place); repeatable"},
-    {"all-classes", 0, false, OptAllClasses, nullptr, "keep every row"},
-    {"help", 'h', false, OptHelp, nullptr, "this help"},
-    {"version", 'V', false, OptVersion, nullptr, "the version and the licence"}};
 
 std::string Usage() {
     return Synopsis + ts::OptionsHelp(OptionTable);

@@ -2,7 +2,10 @@
 // shell completions must name every option of it, and name no other.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -10,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "app/program_options.h"
 #include "common/command_line.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sample_data.h"
+#include "tools/builder_options.h"
 #include "tools/finder_formats.h"
+#include "tools/finder_options.h"
 
 namespace ts::test {
 
@@ -106,10 +113,11 @@ std::string WithoutComments(const std::string& text) {
 const struct {
     const char* program;
     const char* binary;
+    const std::vector<OptionSpec>* table;
 } Programs[] = {
-    {"townscope", TOWNSCOPE_BIN},
-    {"tws-find", TWS_FIND},
-    {"tws-build", TWS_BUILD},
+    {"townscope", TOWNSCOPE_BIN, &program_options::OptionTable},
+    {"tws-find", TWS_FIND, &finder_options::OptionTable},
+    {"tws-build", TWS_BUILD, &builder_options::OptionTable},
 };
 
 }  // namespace
@@ -176,6 +184,74 @@ TEST(OptionTables, EveryFormatIsOfferedAndDocumented) {
             EXPECT_TRUE(std::regex_search(FileText(path),
                                           std::regex(std::string("\\b") + f.Name + "\\b")))
                 << path << " does not offer --format " << f.Name;
+    }
+}
+
+// --help lists each program's table, row for row in its order; every row
+// has its help text, and a value's name exactly when it takes one.
+TEST(OptionTables, HelpListsEveryRow) {
+    for (const auto& p : Programs) {
+        const std::vector<HelpOption> options =
+            OptionsOfHelp(OutputOf(std::string(p.binary) + " --help"));
+        ASSERT_EQ(options.size(), p.table->size()) << p.program;
+        for (size_t i = 0; i < options.size(); ++i) {
+            const OptionSpec& row = (*p.table)[i];
+            EXPECT_EQ(options[i].longName, row.longName) << p.program;
+            EXPECT_EQ(options[i].shortName, row.shortName) << p.program << " --" << row.longName;
+            EXPECT_TRUE(row.help && *row.help) << p.program << " --" << row.longName;
+            EXPECT_EQ(row.argument != nullptr, row.takesValue) << p.program << " --" << row.longName;
+            EXPECT_EQ(row.words != nullptr, row.help && std::strchr(row.help, '@') != nullptr)
+                << p.program << " --" << row.longName << ": words and an @ go together";
+        }
+    }
+}
+
+// Every word of a row is offered by each completion of its program.
+TEST(OptionTables, CompletionsOfferEveryWord) {
+    for (const auto& p : Programs)
+        for (const OptionSpec& row : *p.table) {
+            if (!row.words)
+                continue;
+            for (const std::string& path : CompletionFiles(p.program))
+                for (const std::string& word : row.words())
+                    EXPECT_TRUE(std::regex_search(FileText(path),
+                                                  std::regex("(^|[^a-z0-9-])" + word + "($|[^a-z0-9-])")))
+                        << path << " does not offer --" << row.longName << " " << word;
+        }
+}
+
+// The words of a row are the values the program takes: each is accepted,
+// and a value that is none of them is refused by its message.
+TEST(OptionTables, ProgramsTakeTheWordsOfTheirRows) {
+    const std::string d = "-d " + SampleDir() + " ";
+    const struct {
+        const char* option;
+        std::string command;  // the word goes where the @ is
+    } uses[] = {
+        {"format", d + "--format @ -s co city denver"},
+        {"sort", d + "--sort @ --format csv near 394425 1045903 5"},
+        {"soundex", d + "--soundex @ -s co city-sounds denver"},
+        {"states", d + "-s @ city denver"},
+        {"accept", d + "--accept @ --format csv resolve /dev/null"},
+    };
+    for (const auto& u : uses) {
+        const OptionSpec* row = nullptr;
+        for (const OptionSpec& o : finder_options::OptionTable)
+            if (u.option == std::string(o.longName))
+                row = &o;
+        ASSERT_TRUE(row && row->words) << u.option;
+        for (const std::string& word : row->words()) {
+            std::string command = u.command;
+            command.replace(command.find('@'), 1, word);
+            const int status = std::system((std::string(TWS_FIND) + " " + command +
+                                            " >/dev/null 2>&1 </dev/null").c_str());
+            EXPECT_NE(WEXITSTATUS(status), 2) << "tws-find " << command;
+        }
+        std::string refused = u.command;
+        refused.replace(refused.find('@'), 1, "nosuchword");
+        const int status = std::system(
+            (std::string(TWS_FIND) + " " + refused + " >/dev/null 2>&1 </dev/null").c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 2) << "tws-find " << refused;
     }
 }
 
