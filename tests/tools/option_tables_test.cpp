@@ -137,11 +137,12 @@ TEST(OptionTables, ManPagesNameEveryOptionAndNoOther) {
             inHelp.insert(o.longName);
             EXPECT_NE(page.find(R"(\-\-)" + RoffName(o.longName)), std::string::npos)
                 << p.program << ".1 lacks --" << o.longName;
-            if (o.shortName)
+            if (o.shortName) {
                 EXPECT_TRUE(std::regex_search(
                     page, std::regex(std::string(R"((^|[^-A-Za-z0-9])\\-)") + o.shortName +
                                      "($|[^A-Za-z0-9])")))
                     << p.program << ".1 lacks -" << o.shortName;
+            }
         }
         for (const std::string& name :
              LongNamesIn(page, std::regex(R"(\\-\\-([a-z0-9]+(\\-[a-z0-9]+)*))"), true))

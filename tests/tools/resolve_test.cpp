@@ -113,8 +113,9 @@ TEST(Resolve, PlaceTextsAndTheirAnswers) {
         EXPECT_STREQ(StatusWord(out[i].status), cases[i].status);
         EXPECT_STREQ(HowWord(out[i].how), cases[i].how);
         EXPECT_EQ(FirstCandidate(out[i]), cases[i].first);
-        if (out[i].status == ResolveStatus::Unique)
+        if (out[i].status == ResolveStatus::Unique) {
             EXPECT_EQ(out[i].candidates.size() + out[i].areas.size(), 1u);
+        }
     }
 }
 
