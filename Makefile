@@ -76,6 +76,7 @@ run: programs
 test: check-test-deps $(BUILD)/townscope
 	@command -v tmux >/dev/null 2>&1 || echo "note: tmux is not installed; the terminal tests will be skipped ($(SUDO)apt-get install -y tmux)"
 	@[ -f /usr/share/bash-completion/bash_completion ] || echo "note: bash-completion is not installed; the completion test will be skipped ($(SUDO)apt-get install -y bash-completion)"
+	@for sh in zsh fish; do command -v $$sh >/dev/null 2>&1 || echo "note: $$sh is not installed; its completion test will be skipped ($(SUDO)apt-get install -y $$sh)"; done
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: check-test-deps
@@ -200,7 +201,8 @@ bench: $(BUILD)/townscope data $(NATIONAL)/.built
 
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files fuzz_gedcom
+FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files fuzz_gedcom \
+                fuzz_name_index
 
 fuzz: check-deps
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: $(SUDO)apt-get install -y clang"; exit 1; }

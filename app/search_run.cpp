@@ -160,8 +160,9 @@ void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
 }
 
 // After the places named as the centre were found: the user picks one and
-// the query turns into the search around it over all 50 states. False when
-// no place was found, and the caption then names what was asked for.
+// the query turns into the search around it over every state of the State
+// List. False when no place was found, and the caption then names what was
+// asked for.
 bool AimAtChosenPlace(Program& p, SearchQuery& q) {
     Console& con = p.con;
     DialogueState& d = p.dlg;

@@ -165,4 +165,19 @@ char32_t DecodeUtf8(std::string_view text, size_t& pos) {
     return c;
 }
 
+std::string Cp437Name(std::string_view utf8, size_t width, bool& cut) {
+    std::string out = Cp437Closest(utf8);
+    // Blanks at the ends would make names that nobody can type to match.
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    size_t lead = 0;
+    while (lead < out.size() && out[lead] == ' ') ++lead;
+    out.erase(0, lead);
+    cut = out.size() > width;
+    if (cut) {
+        out.resize(width);
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+    }
+    return out;
+}
+
 }  // namespace ts

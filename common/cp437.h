@@ -30,6 +30,9 @@ std::string ShowControlBytes(std::string_view bytes);
 // become blanks, control characters are left out. The transliteration is that
 // of the C.UTF-8 locale whatever the caller's locale.
 std::string Cp437Closest(std::string_view utf8);
+// A name as the builder stores it: Cp437Closest, the blanks at its ends
+// trimmed, at most width bytes. Sets cut when it had to cut.
+std::string Cp437Name(std::string_view utf8, size_t width, bool& cut);
 
 // Decodes one UTF-8 character at text[pos]; advances pos. Malformed bytes
 // decode as U+FFFD, one byte at a time.

@@ -69,4 +69,15 @@ std::string Digits(int64_t n) {
     return std::to_string(n);
 }
 
+bool PlainDecimal(std::string_view text) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+        text.remove_prefix(1);
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    return whole.size() + fraction.size() > 0 && (whole.empty() || AllDigits(whole)) &&
+           (fraction.empty() || AllDigits(fraction));
+}
+
 }  // namespace ts

@@ -32,4 +32,8 @@ std::string PadTo(std::string_view text, size_t width);
 // Decimal digits of n without a leading blank.
 std::string Digits(int64_t n);
 
+// Decimal degrees as people write them: an optional sign, digits, at most one
+// point. No exponent, hexadecimal, inf or nan, which the C library would take.
+bool PlainDecimal(std::string_view text);
+
 }  // namespace ts

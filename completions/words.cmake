@@ -33,6 +33,7 @@ set(TWS_BUILD_DIRS -o --output)
 # Shared lists
 set(SOUNDEX_SCHEMES classic nara dm)
 set(FEATURE_CLASSES "Populated Place" Locale Civil Census)
+# The 50 in the programs' table order, then DC and the five territories.
 set(STATES al ak az ar ca co ct de fl ga hi id il in ia ks ky la me md ma mi mn ms mo mt ne nv
     nh nj nm ny nc nd oh ok or pa ri sc sd tn tx ut vt va wa wv wi wy dc as gu mp pr vi)
 set(STATE_GROUPS all union confederate colonies east west)

@@ -1,5 +1,8 @@
 #include "search/every_place.h"
 
+#include <algorithm>
+
+#include "search/name_index.h"
 #include "search/side_files.h"
 
 namespace ts {
@@ -10,68 +13,152 @@ int16_t Word(const uint8_t* p) {
     return static_cast<int16_t>(p[0] | (p[1] << 8));
 }
 
-}  // namespace
-
-bool ForEachPlace(const StateRef& state, const std::string& directory, EngineState& engine,
-                  MatchSink& sink) {
-    FileSource& f = engine.file;
-    const std::string path =
-        (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&] { return sink.Missing(state); };
-    engine.CountyTable.assign(1, std::string());
-    if (!OpenSource(f, path))
-        return notFound();
-    OpenForScope open{f};
-    struct Measured {
-        EngineState& e;
-        ~Measured() {
-            e.bytesRead += e.file.bytesFetched;
-            e.file.bytesFetched = 0;
-        }
-    } measured{engine};
-
-    uint8_t header[HeaderSize] = {};
-    const int got = ReadBytes(f, header, HeaderSize);
-    const int countyCount = got >= 2 ? CountyCountOf(static_cast<uint16_t>(Word(header))) : 0;
-    // No counties, a negative count or fewer names than the count: damaged.
-    if (got < 2 || countyCount <= 0)
-        return notFound();
-    f.blockSize = 256 * 1024;  // the whole file is read
+// One state's file open for a pass over its places: the county table read
+// into the engine, the reader at the first place record, the side files
+// readied; what it read counted into the engine when it goes.
+struct StatePass {
+    const StateRef& state;
+    EngineState& engine;
+    std::string path;
     RecordReader reader;
-    StartReader(reader, f);
-    if (!ReadCountyTable(reader, countyCount, engine.CountyTable))
-        return notFound();
     SideFiles side;
-    OpenSideFiles(side, path, f.length, header, engine.CountyTable);
-    struct MeasuredSide {
-        EngineState& e;
-        SideFiles& side;
-        ~MeasuredSide() { e.sideBytesRead += side.bytesRead; }
-    } measuredSide{engine, side};
-    // The facts of the few places a sink keeps are looked up by Keep.
-    side.factsWanted = false;
-    side.factsOnKeep = true;
-    static const std::string noCounty;
-    const int counties = static_cast<int>(engine.CountyTable.size());
-    MatchRecord m;
-    m.Kind = MatchKind::Place;
-    m.State = &state;
-    Record r;
-    while (ReadRecord(reader, r)) {
+    bool open = false;
+
+    StatePass(const StateRef& s, const std::string& directory, EngineState& e)
+        : state(s), engine(e),
+          path((directory.empty() ? std::string(".") : directory) + "/" + StateFileName(s)) {
+        engine.CountyTable.assign(1, std::string());
+        FileSource& f = engine.file;
+        if (!OpenSource(f, path))
+            return;
+        open = true;
+        uint8_t header[HeaderSize] = {};
+        const int got = ReadBytes(f, header, HeaderSize);
+        const int countyCount = got >= 2 ? CountyCountOf(static_cast<uint16_t>(Word(header))) : 0;
+        // No counties, a negative count or fewer names than the count: damaged.
+        if (got < 2 || countyCount <= 0)
+            return;
+        f.blockSize = 256 * 1024;  // the whole file is read
+        StartReader(reader, f);
+        if (!ReadCountyTable(reader, countyCount, engine.CountyTable))
+            return;
+        OpenSideFiles(side, path, f.length, header, engine.CountyTable);
+        // The facts of the few places a sink keeps are looked up by Keep.
+        side.factsWanted = false;
+        side.factsOnKeep = true;
+        readable = true;
+    }
+    ~StatePass() {
+        engine.bytesRead += engine.file.bytesFetched;
+        engine.file.bytesFetched = 0;
+        engine.sideBytesRead += side.bytesRead;
+        if (open)
+            CloseSource(engine.file);
+    }
+    StatePass(const StatePass&) = delete;
+    StatePass& operator=(const StatePass&) = delete;
+
+    bool readable = false;
+
+    bool NotFound(MatchSink& sink) const { return sink.Missing(state); }
+
+    // A place record at offset to the sink, its facts left to Keep.
+    bool Post(const Record& r, int64_t offset, MatchSink& sink) {
+        static const std::string noCounty;
+        const int counties = static_cast<int>(engine.CountyTable.size());
         const uint8_t* data = r.DataBytes();
+        MatchRecord m;
+        m.Kind = MatchKind::Place;
+        m.State = &state;
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
         m.County = data[0] >= 1 && data[0] < counties ? std::string_view(engine.CountyTable[data[0]])
                                                       : std::string_view(noCounty);
         m.Position = data + 1;
-        const RecordSource source{&side, ReaderOffset(reader) - r.length, r.data, r.length};
+        const RecordSource source{&side, offset, r.data, r.length};
         m.Source = &source;
-        AddSideFacts(side, source.offset, r.data, r.length, m);
-        if (!sink.Matched(m))
+        AddSideFacts(side, offset, r.data, r.length, m);
+        return sink.Matched(m);
+    }
+
+    bool Variants(MatchSink& sink) {
+        return EachVariant(side, state, engine.file.fd, engine.CountyTable, sink,
+                           [](const VariantEntry&) { return true; });
+    }
+};
+
+// The records of the index's keys that the names want, in file order, each
+// shown to be the reader's own; false when the index does not fit.
+bool RecordsNamed(StatePass& pass, const std::vector<NameWanted>& wanted,
+                  std::vector<NamePosting>& postings, std::vector<std::string>& records) {
+    NameIndex names;
+    std::vector<std::string> keys, near;
+    bool fits = OpenNameIndex(names, pass.path, pass.engine.file.length, pass.side.headCheck);
+    for (size_t w = 0; fits && w < wanted.size(); ++w) {
+        if (wanted[w].nearLimit <= 0) {
+            keys.push_back(wanted[w].foldedKey);
+            continue;
+        }
+        fits = KeysNear(names, wanted[w].foldedKey, wanted[w].nearLimit, near);
+        keys.insert(keys.end(), near.begin(), near.end());
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<NamePosting> one;
+    for (size_t k = 0; fits && k < keys.size(); ++k) {
+        fits = LookUpName(names, keys[k], one);
+        postings.insert(postings.end(), one.begin(), one.end());
+    }
+    pass.side.bytesRead += names.bytesRead;
+    if (!fits)
+        return false;
+    std::sort(postings.begin(), postings.end(),
+              [](const NamePosting& a, const NamePosting& b) { return a.offset < b.offset; });
+    const int64_t firstPlace = ReaderOffset(pass.reader);
+    records.resize(postings.size());
+    for (size_t i = 0; i < postings.size(); ++i)
+        if ((i > 0 && postings[i].offset == postings[i - 1].offset) ||
+            !ReadIndexedRecord(pass.engine.file, firstPlace, postings[i], records[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool ForEachPlace(const StateRef& state, const std::string& directory, EngineState& engine,
+                  MatchSink& sink) {
+    StatePass pass(state, directory, engine);
+    if (!pass.readable)
+        return pass.NotFound(sink);
+    Record r;
+    while (ReadRecord(pass.reader, r))
+        if (!pass.Post(r, ReaderOffset(pass.reader) - r.length, sink))
+            return false;
+    // Then each place again under each of its variant names.
+    return pass.Variants(sink);
+}
+
+bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,
+                       const std::vector<NameWanted>& names, MatchSink& sink, bool& used) {
+    used = false;
+    StatePass pass(state, directory, engine);
+    std::vector<NamePosting> postings;
+    std::vector<std::string> records;
+    if (!pass.readable || !RecordsNamed(pass, names, postings, records))
+        return true;
+    used = true;
+    for (size_t i = 0; i < records.size(); ++i) {
+        Record r;
+        r.data = reinterpret_cast<const uint8_t*>(records[i].data());
+        r.length = static_cast<int>(records[i].size());
+        if (!pass.Post(r, postings[i].offset, sink))
             return false;
     }
-    // Then each place again under each of its variant names.
-    return EachVariant(side, state, f.fd, engine.CountyTable, sink,
-                       [](const VariantEntry&) { return true; });
+    return pass.Variants(sink);
+}
+
+bool ForEachPlaceNear(const StateRef& state, const std::string& directory, EngineState& engine,
+                      std::string_view foldedKey, int limit, MatchSink& sink, bool& used) {
+    return ForEachPlaceNamed(state, directory, engine, {{std::string(foldedKey), limit}}, sink, used);
 }
 
 }  // namespace ts

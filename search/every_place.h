@@ -3,6 +3,8 @@
 // for the passes that look at every place once for many questions at a time
 // (a family tree's places, the places nearest a point).
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "search/state_search.h"
 
@@ -17,5 +19,31 @@ namespace ts {
 // state's counties until the next call. False when the sink stopped.
 bool ForEachPlace(const StateRef& state, const std::string& directory, EngineState& engine,
                   MatchSink& sink);
+
+// A name a pass looks for: the places whose names, folded as the exact
+// search folds them (FoldStoredName of CityExact), are foldedKey, or within
+// nearLimit edits of it (EditDistance) when nearLimit is above 0.
+struct NameWanted {
+    std::string foldedKey;
+    int nearLimit = 0;
+};
+
+// For the passes that look for a few names in a state (a family tree's
+// places): hands the sink, in the order ForEachPlace would, the places that
+// bear one of the names, found by the name index, then every place under
+// each of its variant names (the sink compares those itself); used says
+// whether the index fitted. When it did not, the sink has been handed
+// nothing: call ForEachPlace. False when the sink stopped.
+bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,
+                       const std::vector<NameWanted>& names, MatchSink& sink, bool& used);
+
+// For the passes that look for names near a key: hands the sink, in the
+// order ForEachPlace would, the places whose names folded as the exact
+// search folds them are within limit edits of foldedKey (EditDistance),
+// found by the name index, then every place under each of its variant
+// names; used says whether the index fitted. When it did not, the sink has
+// been handed nothing: call ForEachPlace. False when the sink stopped.
+bool ForEachPlaceNear(const StateRef& state, const std::string& directory, EngineState& engine,
+                      std::string_view foldedKey, int limit, MatchSink& sink, bool& used);
 
 }  // namespace ts

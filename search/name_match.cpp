@@ -60,13 +60,6 @@ bool IsCountyType(int type) {
            type == CountyPartial;
 }
 
-// The folded form of a stored name as the SearchType compares it.
-void FoldStoredName(int type, const uint8_t* name, int length, std::string& out) {
-    FoldNameInto(name, length, out);
-    if (type == CityExact || type == CitySounds)
-        DropHistorical(out);
-}
-
 bool ShareCode(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     for (const auto& x : a)
         for (const auto& y : b)
@@ -76,6 +69,12 @@ bool ShareCode(const std::vector<std::string>& a, const std::vector<std::string>
 }
 
 }  // namespace
+
+void FoldStoredName(int type, const uint8_t* name, int length, std::string& out) {
+    FoldNameInto(name, length, out);
+    if (type == CityExact || type == CitySounds)
+        DropHistorical(out);
+}
 
 // The match rule of every name search: the comparison of the bytes as the
 // plain search makes it, or the comparison of the folded names.

@@ -19,6 +19,9 @@ inline int FirstByte(const uint8_t* name, int length) {
     return length > 0 ? name[0] : -1;
 }
 
+// The folded form of a stored name as the SearchType compares it.
+void FoldStoredName(int type, const uint8_t* name, int length, std::string& out);
+
 // The match rule of every name search; folded is the caller's buffer for
 // the folded name, so that a comparison allocates nothing.
 bool NameMatchesInto(const SearchQuery& q, const uint8_t* name, int length, std::string& folded);

@@ -8,6 +8,8 @@
 
 #include "common/text.h"
 #include "search/group_index.h"
+#include "common/unique_fd.h"
+#include "search/name_index.h"
 #include "search/name_match.h"
 #include "search/partial_scan.h"
 #include "search/side_files.h"
@@ -44,6 +46,7 @@ struct Searcher {
     bool goOn = true;
     // What the side files beside the state file add to its places.
     SideFiles side{};
+    NameIndex names{};
 
     void Post(const MatchRecord& m) {
         if (!sink.Matched(m)) {
@@ -52,7 +55,9 @@ struct Searcher {
         }
     }
 
-    void RecordPlace(const Record& r) {
+    void RecordPlace(const Record& r) { RecordPlaceAt(r, ReaderOffset(reader) - r.length); }
+
+    void RecordPlaceAt(const Record& r, int64_t offset) {
         const uint8_t* data = r.DataBytes();
         MatchRecord m;
         m.Kind = MatchKind::Place;
@@ -60,7 +65,7 @@ struct Searcher {
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
         m.County = CountyName(data[0]);
         m.Position = data + 1;
-        AddSideFacts(side, ReaderOffset(reader) - r.length, r.data, r.length, m);
+        AddSideFacts(side, offset, r.data, r.length, m);
         // The chosen centre is already the first line of the run.
         if (q.SearchType == CitiesNear && q.HasCentrePlace && SamePlace(m, View(q.CentrePlace)))
             return;
@@ -176,13 +181,48 @@ struct Searcher {
                 RecordCounty(static_cast<int>(i));
     }
 
+    // Type 1 by the name index: the records it names under the folded key,
+    // each shown by the file's bytes to be one of the reader's own records
+    // with the bytes the index says, then compared as the groups would
+    // compare it. False, with nothing posted, when the index does not fit
+    // and the groups are read instead.
+    bool ExactByNameIndex() {
+        if (q.FoldedKey.empty() || !reader.file ||
+            !OpenNameIndex(names, path, reader.file->length, side.headCheck))
+            return false;
+        std::vector<NamePosting> postings;
+        const bool looked = LookUpName(names, q.FoldedKey, postings);
+        side.bytesRead += names.bytesRead;
+        names.bytesRead = 0;
+        if (!looked)
+            return false;
+        const int64_t firstPlace = ReaderOffset(reader);
+        std::vector<std::string> records;
+        for (const NamePosting& p : postings) {
+            std::string bytes;
+            if (!ReadIndexedRecord(*reader.file, firstPlace, p, bytes))
+                return false;
+            records.push_back(std::move(bytes));
+        }
+        for (size_t i = 0; i < records.size() && goOn; ++i) {
+            Record r;
+            r.data = reinterpret_cast<const uint8_t*>(records[i].data());
+            r.length = static_cast<int>(records[i].size());
+            if (PlaceNameMatches(q, r.data, r.NameLength()))
+                RecordPlaceAt(r, postings[i].offset);
+        }
+        return true;
+    }
+
     void Match() {
         // Daitch-Mokotoff codes do not keep the first letter: no group holds
         // all the names that sound like the key.
         const bool everyName = q.Scheme == SoundexScheme::DaitchMokotoff;
         switch (q.SearchType) {
             case CityExact:
-                InitialGroups(CandidateInitials(q), [&](const Record& r) { return PlaceMatches(r); });
+                if (!ExactByNameIndex())
+                    InitialGroups(CandidateInitials(q),
+                                  [&](const Record& r) { return PlaceMatches(r); });
                 break;
             case CitySounds:
                 if (everyName)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "common/cp437.h"
 #include "common/text.h"
 #include "search/name_fold.h"
 #include "search/state_file_format.h"

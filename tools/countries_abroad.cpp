@@ -67,7 +67,7 @@ constexpr const char* CountriesAbroad[] = {
     "Suriname", "Dutch Guiana", "French Guiana",
     // Asia
     "China", "Japan", "Korea", "South Korea", "North Korea", "India", "British India",
-    "Pakistan", "Bangladesh", "Philippines", "Philippine Islands", "Vietnam", "Viet Nam",
+    "Pakistan", "Bangladesh", "Philippines", "Philippine Islands", "Vietnam",
     "Thailand", "Siam", "Burma", "Myanmar", "Indonesia", "Dutch East Indies", "Malaysia",
     "Malaya", "Singapore", "Taiwan", "Formosa", "Hong Kong", "Macau", "Persia", "Iran", "Iraq",
     "Afghanistan", "Armenia", "Azerbaijan", "Kazakhstan", "Uzbekistan",

@@ -8,7 +8,6 @@
 #include "common/text.h"
 #include "search/coordinates.h"
 #include "search/state_file_format.h"
-#include "tools/gnis_reader.h"
 
 namespace ts {
 

@@ -113,17 +113,6 @@ void KeepFeatureFacts(const std::vector<std::string_view>& f, const GnisColumns&
 
 }  // namespace
 
-bool PlainDecimal(std::string_view text) {
-    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
-        text.remove_prefix(1);
-    const size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    return whole.size() + fraction.size() > 0 && (whole.empty() || AllDigits(whole)) &&
-           (fraction.empty() || AllDigits(fraction));
-}
-
 bool ParseGnisHeader(std::string_view line, GnisColumns& cols, std::string& why) {
     if (line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0)
         line.remove_prefix(3);
@@ -171,21 +160,6 @@ bool ParseGnisHeader(std::string_view line, GnisColumns& cols, std::string& why)
         return false;
     }
     return true;
-}
-
-std::string Cp437Name(std::string_view utf8, size_t width, bool& cut) {
-    std::string out = Cp437Closest(utf8);
-    // Blanks at the ends would make names that nobody can type to match.
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    size_t lead = 0;
-    while (lead < out.size() && out[lead] == ' ') ++lead;
-    out.erase(0, lead);
-    cut = out.size() > width;
-    if (cut) {
-        out.resize(width);
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-    }
-    return out;
 }
 
 bool ParseDmsLatitude(std::string_view text, uint8_t out[3]) {

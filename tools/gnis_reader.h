@@ -84,19 +84,12 @@ struct NameCuts {
 RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const RowFilter& filter,
                         PlaceRow& out, NameCuts& cuts);
 
-// UTF-8 to code page 437: the closest ASCII where code page 437 has no such
-// letter, never byte 0xFF, at most width bytes. Sets cut when it had to cut.
-std::string Cp437Name(std::string_view utf8, size_t width, bool& cut);
-
 // ddmmssN (or S) / dddmmssW (or E), else decimal degrees, into d m s of
 // north latitude and west longitude; east longitudes become west beyond 180,
 // south latitudes get the degrees' high bit (search/state_file_format.h).
 bool ParseDmsLatitude(std::string_view text, uint8_t out[3]);
 bool ParseDmsLongitude(std::string_view text, uint8_t out[3]);
 bool ParseDecimalLatitude(std::string_view text, uint8_t out[3]);
-// Decimal degrees as people write them: an optional sign, digits, at most one
-// point. No exponent, hexadecimal, inf or nan, which the C library would take.
-bool PlainDecimal(std::string_view text);
 bool ParseDecimalLongitude(std::string_view text, uint8_t out[3]);
 
 }  // namespace ts

@@ -54,7 +54,12 @@ std::vector<NearMiss> StateNearMisses(const SearchQuery& q, const StateRef& stat
                                       const std::string& directory, EngineState& engine) {
     std::vector<NearMiss> found;
     NearMissSink sink(q, found);
-    ForEachPlace(state, directory, engine, sink);
+    // The places by the walk of the name index's keys when it fits.
+    bool used = false;
+    if (q.SearchType == CityExact)
+        ForEachPlaceNear(state, directory, engine, q.FoldedKey, sink.allowance, sink, used);
+    if (!used)
+        ForEachPlace(state, directory, engine, sink);
     if (q.SearchType != CountyExact)
         return found;
     for (size_t i = 1; i < engine.CountyTable.size(); ++i) {

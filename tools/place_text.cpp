@@ -580,9 +580,32 @@ PlaceText ReadOne(const PlaceText& qualified, std::string_view form, TreeHabit h
     return p;
 }
 
+// The text without the invisible characters that only steer how it is shown
+// (direction marks and overrides, zero-width spaces and joiners, the byte
+// order mark): they are no part of a name.
+std::string WithoutInvisibles(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = [&](size_t k) { return static_cast<unsigned char>(utf8[i + k]); };
+        if (i + 2 < utf8.size() && b(0) == 0xE2 && b(1) == 0x80 &&
+            ((b(2) >= 0x8B && b(2) <= 0x8F) || (b(2) >= 0xAA && b(2) <= 0xAE))) {
+            i += 3;  // U+200B to U+200F, U+202A to U+202E
+        } else if (i + 2 < utf8.size() && b(0) == 0xE2 && b(1) == 0x81 && b(2) >= 0xA6 &&
+                   b(2) <= 0xA9) {
+            i += 3;  // U+2066 to U+2069
+        } else if (i + 2 < utf8.size() && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
+            i += 3;  // U+FEFF
+        } else {
+            out.push_back(utf8[i++]);
+        }
+    }
+    return out;
+}
+
 PlaceText Qualified(std::string_view utf8) {
     PlaceText p;
-    p.jurisdictions = SplitJurisdictions(utf8);
+    p.jurisdictions = SplitJurisdictions(WithoutInvisibles(utf8));
     TakeAllQualifiers(p);
     return p;
 }

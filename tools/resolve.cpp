@@ -31,7 +31,6 @@
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
 #include "tools/gedcom.h"
-#include "tools/gnis_reader.h"
 
 namespace ts {
 
@@ -49,9 +48,11 @@ struct Candidate {
 
 // One reading of a distinct place being looked for.
 struct Wanted {
+    int place = 0;          // the distinct place it is a reading of
     PlaceText text;
     bool searched = false;  // a town is named: the files are read for it
     std::string key;        // the town's comparison form
+    std::string tight;      // the same without blanks, hyphens and periods: the exact key
     std::string countyKey;  // the written county's; empty: any county
     std::string areaKey;    // a county to answer with, when the place may name one
     bool wantState = false; // the place names only its state
@@ -189,6 +190,15 @@ std::string CountyKey(std::string_view cp437County) {
     return city ? key + "#CITY" : key;
 }
 
+// Names compared exactly are compared without blanks, hyphens and periods:
+// "Mc Lean" is McLean, "La Salle" LaSalle, "Wilkes Barre" Wilkes-Barre.
+void TightInto(std::string& out, std::string_view folded) {
+    out.clear();
+    for (char c : folded)
+        if (c != ' ' && c != '-' && c != '.')
+            out.push_back(c);
+}
+
 // The sound codes of a folded name under the codes chosen, each packed with
 // its scheme in the top byte so that no two schemes' codes meet.
 void SoundCodesInto(std::vector<uint64_t>& out, std::string_view folded, SoundsLikeCodes codes) {
@@ -237,6 +247,9 @@ struct AreaSum {
     }
 };
 
+// The towns of a name kept from outside the county written.
+constexpr size_t ElsewhereKept = 32;
+
 // One state file's pass: every record looked at once for all the places
 // that may lie in the state. Exact names are looked up as the records come;
 // the records are kept (their names, counties, positions and ids) so that
@@ -254,12 +267,6 @@ struct PassSink : MatchSink {
     std::vector<uint64_t> recordCodes;
     int64_t ordinal = 0;
     bool missing = false;
-    bool wantAreas = false;  // some reading may name a county or the state
-    AreaSum whole;           // every place of the state
-    std::vector<AreaSum> counties;
-    const char* lastCounty = nullptr;
-    int lastCountyIndex = -1;
-    std::unordered_map<const char*, int> countyIndex;
 
     struct Kept {
         int64_t offset = -1;  // the record's in its file: its facts are looked up by it
@@ -287,11 +294,10 @@ struct PassSink : MatchSink {
           sounds(h.size() * 4) {
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
-            wantAreas = wantAreas || !p.areaKey.empty() || p.wantState || !p.countyKey.empty();
             if (!p.searched)
                 continue;
             exact.Add(p.hash, static_cast<int>(i));
-            exactShapes[static_cast<unsigned char>(p.key[0])] |= uint64_t{1} << std::min<size_t>(p.key.size(), 63);
+            exactShapes[static_cast<unsigned char>(p.tight[0])] |= uint64_t{1} << std::min<size_t>(p.tight.size(), 63);
         }
         names.reserve(static_cast<size_t>(fileBytes));
         kept.reserve(static_cast<size_t>(fileBytes / 12));
@@ -302,9 +308,11 @@ struct PassSink : MatchSink {
     void Offer(size_t i, Step step, const MatchRecord& r, int distance, int64_t at) {
         const Wanted& p = wanted[here[i]];
         Found& f = found[i];
-        if (!p.countyKey.empty() && CountyKey(r.County) != p.countyKey) {
-            if (step == ExactStep)
-                AddUnlessThere(f.elsewhere, r, 0, at);
+        if (!p.countyKey.empty() && CountyKeyOf(r.County) != p.countyKey) {
+            // Each record comes once under its official name: no twins to
+            // look for, and past a few the answer is ambiguous whatever more.
+            if (step == ExactStep && f.elsewhere.size() < ElsewhereKept)
+                f.elsewhere.push_back({Keep(r), 0, state, at});
             return;
         }
         if (f.Before(step))
@@ -316,27 +324,21 @@ struct PassSink : MatchSink {
         AddUnlessThere(f.step[step], r, distance, at);
     }
 
+    // The comparison keys of the state's counties, made once each.
+    std::unordered_map<const char*, std::string> countyKeys;
+    const std::string& CountyKeyOf(std::string_view county) {
+        const auto it = countyKeys.find(county.data());
+        if (it != countyKeys.end())
+            return it->second;
+        return countyKeys.emplace(county.data(), CountyKey(county)).first->second;
+    }
+
     void AddUnlessThere(std::vector<Candidate>& list, const MatchRecord& r, int distance,
                         int64_t at) {
         for (const Candidate& c : list)
             if (SamePlace(View(c.match), r))
                 return;
         list.push_back({Keep(r), distance, state, at});
-    }
-
-    void SumArea(const MatchRecord& r) {
-        whole.Add(r.Position);
-        if (r.County.data() != lastCounty) {
-            lastCounty = r.County.data();
-            const auto [it, added] =
-                countyIndex.emplace(lastCounty, static_cast<int>(counties.size()));
-            if (added) {
-                counties.emplace_back();
-                counties.back().county = r.County;
-            }
-            lastCountyIndex = it->second;
-        }
-        counties[lastCountyIndex].Add(r.Position);
     }
 
     bool Matched(const MatchRecord& r) override {
@@ -349,18 +351,27 @@ struct PassSink : MatchSink {
             return true;
         }
         ++ordinal;
-        if (wantAreas)
-            SumArea(r);
         KeepRecord(r);
         ComparisonFormInto(folded, r.Name);
-        const auto first = folded.empty() ? 0 : static_cast<unsigned char>(folded[0]);
-        if (exactShapes[first] >> std::min<size_t>(folded.size(), 63) & 1)
-            for (int e = exact.Find(KeyHash(folded)); e >= 0; e = exact.next[e]) {
+        const std::string& key = TightOf(folded);
+        const auto first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+        if (exactShapes[first] >> std::min<size_t>(key.size(), 63) & 1)
+            for (int e = exact.Find(KeyHash(key)); e >= 0; e = exact.next[e]) {
                 const int i = exact.value[e];
-                if (wanted[here[i]].key == folded)
+                if (wanted[here[i]].tight == key)
                     Offer(i, ExactStep, r, 0, ordinal);
             }
         return true;
+    }
+
+    // A folded name without its blanks, hyphens and periods ("MC LEAN" is
+    // MCLEAN): the name itself when it has none.
+    std::string tightened;
+    const std::string& TightOf(const std::string& name) {
+        if (name.find_first_of(" -.") == std::string::npos)
+            return name;
+        TightInto(tightened, name);
+        return tightened;
     }
 
     void KeepRecord(const MatchRecord& r) {
@@ -422,9 +433,10 @@ struct PassSink : MatchSink {
     void MatchVariant(const MatchRecord& r) {
         ++ordinal;
         ComparisonFormInto(folded, r.MatchedName);
-        for (int e = exact.Find(KeyHash(folded)); e >= 0; e = exact.next[e]) {
+        const std::string& key = TightOf(folded);
+        for (int e = exact.Find(KeyHash(key)); e >= 0; e = exact.next[e]) {
             const int i = exact.value[e];
-            if (wanted[here[i]].key == folded)
+            if (wanted[here[i]].tight == key)
                 Offer(i, VariantStep, r, 0, ordinal);
         }
     }
@@ -434,31 +446,69 @@ struct PassSink : MatchSink {
     // state, over its kept records: a tree whose places are all written
     // right costs no more than the exact step.
     void LaterSteps(const StateRef& ref) {
+        // A place one reading of which was found exactly needs no guesses.
+        for (size_t i = 0; i < here.size(); ++i)
+            if (found[i].Before(SoundexStep) || !found[i].elsewhere.empty())
+                settled.insert(wanted[here[i]].place);
         Areas();
         SoundsLike(ref);
         NearMisses(ref);
     }
 
+    // The centres of the counties and of the state the readings name, and
+    // of the counties written beside towns found outside them, summed over
+    // the kept records only where some reading needs them.
     void Areas() {
-        if (!wantAreas)
+        bool needed = false, state = false;
+        std::unordered_map<std::string, int> wantedKeys;
+        for (size_t i = 0; i < here.size(); ++i) {
+            const Wanted& p = wanted[here[i]];
+            state = state || p.wantState;
+            for (const std::string* k : {&p.areaKey, found[i].elsewhere.empty() ? nullptr : &p.countyKey})
+                if (k && !k->empty())
+                    needed = wantedKeys.emplace(*k, 0).second || needed;
+        }
+        if ((!needed && !state) || !countyTable)
             return;
-        std::vector<std::string> keys(counties.size());
-        for (size_t c = 0; c < counties.size(); ++c) keys[c] = CountyKey(counties[c].county);
+        // The counties by where their names stand, the ones wanted numbered.
+        std::unordered_map<const char*, int> index;
+        std::vector<AreaSum> sums(countyTable->size());
+        std::vector<std::string> keyOf(countyTable->size());
+        for (size_t c = 0; c < countyTable->size(); ++c) {
+            sums[c].county = (*countyTable)[c];
+            keyOf[c] = CountyKey((*countyTable)[c]);
+            if (wantedKeys.count(keyOf[c]))
+                index.emplace((*countyTable)[c].data(), static_cast<int>(c));
+        }
+        AreaSum whole;
+        for (const Kept& k : kept) {
+            if (state)
+                whole.Add(k.position);
+            const auto it = index.find(k.county);
+            if (it != index.end())
+                sums[it->second].Add(k.position);
+        }
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
             if (p.wantState && whole.places > 0)
-                found[i].areas.push_back(whole.Centre(state));
-            for (size_t c = 0; c < counties.size(); ++c) {
-                if (!p.areaKey.empty() && keys[c] == p.areaKey)
-                    found[i].areas.push_back(counties[c].Centre(state));
-                if (!p.countyKey.empty() && keys[c] == p.countyKey)
-                    found[i].written.push_back(counties[c].Centre(state));
+                found[i].areas.push_back(whole.Centre(this->state));
+            for (size_t c = 0; c < sums.size(); ++c) {
+                if (sums[c].places == 0)
+                    continue;
+                const std::string& key = keyOf[c];
+                if (!p.areaKey.empty() && key == p.areaKey)
+                    found[i].areas.push_back(sums[c].Centre(this->state));
+                if (!p.countyKey.empty() && !found[i].elsewhere.empty() && key == p.countyKey)
+                    found[i].written.push_back(sums[c].Centre(this->state));
             }
         }
     }
 
+    std::unordered_set<int> settled;  // places found exactly in the state
+
     bool Unfound(size_t i, Step step) const {
-        return wanted[here[i]].searched && !found[i].Before(step) && found[i].elsewhere.empty();
+        return wanted[here[i]].searched && !found[i].Before(step) && found[i].elsewhere.empty() &&
+               !settled.count(wanted[here[i]].place);
     }
 
     void SoundsLike(const StateRef& ref) {
@@ -572,7 +622,8 @@ Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
         SoundCodesInto(w.sounds, w.key, codes);
         w.limit = NearMissLimit(w.key);
         w.letters = LetterMask(w.key);
-        w.hash = KeyHash(w.key);
+        TightInto(w.tight, w.key);
+        w.hash = KeyHash(w.tight);
     }
     return w;
 }
@@ -1072,6 +1123,7 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
         for (const PlaceText& t : PlaceReadings(places[i].text, places[i].form, habit)) {
             readingsOf[i].push_back(static_cast<int>(wanted.size()));
             wanted.push_back(Prepare(t, sounds));
+            wanted.back().place = static_cast<int>(i);
         }
     std::vector<Task> tasks = TasksOf(wanted, directory);
     RunTasks(tasks, wanted, directory, progress, jobs, sounds);

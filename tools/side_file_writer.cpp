@@ -6,6 +6,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "search/name_index.h"
 #include "search/state_file_format.h"
 #include "tools/state_file_writer.h"
 
@@ -33,7 +34,8 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
     const struct {
         std::string suffix, content;
     } files[] = {{".ids", FeatureIdsBytes(bytes, records)},
-                 {".var", VariantsBytes(bytes, records)}};
+                 {".var", VariantsBytes(bytes, records)},
+                 {".nam", NameIndexBytes(dir + "/" + name)}};
     for (const auto& f : files) {
         if (f.content.empty()) {
             const std::string path = dir + "/" + name + f.suffix;

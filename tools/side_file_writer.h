@@ -1,6 +1,7 @@
 #pragma once
 // The side files of a state file as tws-build writes them (TWS.XX.ids and
-// TWS.XX.var, see search/side_files.h): the facts of each place matched to
+// TWS.XX.var, see search/side_files.h; the name index TWS.XX.nam, see
+// search/name_index.h): the facts of each place matched to
 // its record in the written bytes, and the files written as the state files
 // are, under a temporary name renamed into place.
 #include <cstdint>
@@ -20,8 +21,9 @@ std::vector<SideRecord> SideRecordsOf(const std::string& stateFileBytes, const H
                                       const std::vector<uint32_t>& fileOrder,
                                       const VariantNames& variants, int64_t& variantsKept);
 
-// Writes name + ".ids" and name + ".var" beside the state file, or removes
-// an earlier build's where this one has nothing to say. An error text or "".
+// Writes name + ".ids", ".var" and ".nam" beside the state file (written
+// before, under its name), or removes an earlier build's where this one has
+// nothing to say. An error text or "".
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& stateFileBytes,
                            const std::vector<SideRecord>& records);

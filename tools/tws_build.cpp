@@ -31,9 +31,10 @@ using namespace ts::builder_options;
 
 const char* const Synopsis =
     "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] FILE...\n"
-    "Builds one state file (TWS.XX) per state from GNIS pipe-delimited text\n"
-    "(DomesticNames or NationalFile layout), a .gz or a .zip of them, and AllNames\n"
-    "files for the variant names. FILE - reads standard input.\n"
+    "Builds one state file (TWS.XX) per state, DC and territory (DC AS GU MP PR VI)\n"
+    "from GNIS pipe-delimited text (DomesticNames or NationalFile layout), a .gz or\n"
+    "a .zip of them, and AllNames files for the variant names. FILE - reads standard\n"
+    "input.\n"
     "Options:\n";
 
 struct Counts {

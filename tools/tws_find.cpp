@@ -34,7 +34,6 @@
 #include "tools/class_filter.h"
 #include "tools/finder_formats.h"
 #include "tools/finder_options.h"
-#include "tools/gnis_reader.h"
 #include "tools/near_miss.h"
 #include "tools/nearest.h"
 #include "tools/resolve.h"

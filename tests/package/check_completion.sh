@@ -92,6 +92,7 @@ _tws_find#tws-find -s co,nm#co,nm nospace=1
 _tws_find#tws-find -s co,n#co,ne|co,nv|co,nh|co,nj|co,nm|co,ny|co,nc|co,nd nospace=1
 _tws_find#tws-find -s co,nm,u#co,nm,ut nospace=1
 _tws_find#tws-find -s co,c#co,ca|co,ct nospace=1
+_tws_find#tws-find -s co,p#co,pa|co,pr nospace=1
 _tws_find#tws-find --states=co,u#co,ut nospace=1
 _tws_find#tws-find -s e#east nospace=1
 _tws_find#tws-find --format g#geojson nospace=0

@@ -36,6 +36,7 @@ tws-find -s co,nm#co,nm
 tws-find -s co,n#co,nc|co,nd|co,ne|co,nh|co,nj|co,nm|co,nv|co,ny
 tws-find -s co,nm,u#co,nm,ut
 tws-find -s co,c#co,ca|co,ct
+tws-find -s co,pr,p#co,pr,pa
 tws-find --states=co,c#--states=co,ca|--states=co,ct
 tws-find -s e#east
 tws-find ne#near|near-place|nearest

@@ -66,6 +66,7 @@ tws-find -s co,nm#nm => tws-find -s co,nm
 tws-find -s co,n#nc|nd|ne|nh|nj|nm|nv|ny => tws-find -s co,n
 tws-find -s co,nm,u#ut => tws-find -s co,nm,ut
 tws-find -s co,c#ca|ct => tws-find -s co,c
+tws-find -s co,pr,p#pa => tws-find -s co,pr,pa
 tws-find --states=co,c#ca|ct => tws-find --states=co,c
 tws-find -s e#east => tws-find -s east
 tws-find ne#near|near-place|nearest => tws-find near

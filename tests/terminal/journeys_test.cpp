@@ -173,6 +173,31 @@ TEST_F(Journey, SoundsLikeInTheColonies) {
     }
 }
 
+// The sample with DC and the territories: the State List ends with them, and
+// Washington over All States ends with DC's.
+TEST_F(Journey, WashingtonOverAllStatesWithTheTerritories) {
+    static TempDir withTerritories;
+    Shell(std::string(TWS_BUILD) + " -o " + withTerritories.path + " " + TOWNSCOPE_SAMPLE + " " +
+          TOWNSCOPE_TERRITORIES + " >/dev/null 2>&1");
+    Start("--data " + withTerritories.path);
+    tmux->Keys("Enter");
+    See("Enter City name (exact):");
+    tmux->Text("Washington");
+    tmux->Keys("Enter");
+    See("Select State(s)");
+    tmux->Keys("Down Enter");
+    See("State List");
+    tmux->Keys("End");
+    See("Virgin Islands");
+    EXPECT_NE(tmux->Screen().find("Washington DC"), std::string::npos) << tmux->Screen();
+    tmux->Keys("Enter");
+    See("Finished!");
+    EXPECT_EQ(Row(24), "DC Washington                     District of Columbia          "
+                       "385342N 0770211W")
+        << tmux->Screen();
+    EXPECT_EQ(Row(23).substr(0, 13), "WV Washington") << tmux->Screen();
+}
+
 // Around a real town's coordinates: all states, no State List, the town among the lines.
 TEST_F(Journey, AroundGivenCoordinates) {
     Start();

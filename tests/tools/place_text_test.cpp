@@ -123,6 +123,9 @@ TEST(PlaceText, PlacesAsRealTreesWriteThem) {
         {"Maryland, , , USA", "state", "", "", "MD", ""},
         {"Town of Acton, , Middlesex County, MA, USA", "town", "Acton", "Middlesex County", "MA",
          ""},
+        // Direction overrides and zero-width characters are no part of a name.
+        {"\xE2\x80\xAELancaster\xE2\x80\x8B, Lancaster, PA", "town", "Lancaster", "Lancaster",
+         "PA", ""},
     };
     for (const auto& c : cases) {
         const PlaceText p = ReadPlaceText(c.text);

@@ -154,6 +154,8 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         {"Brownwood, Harris, Texas", "ambiguous", "exact", "town", "county-differs;county-far",
          "TX Brownwood / Brown", false},
         {"Ottawa, La Salle, Illinois", "unique", "exact", "town", "", "IL Ottawa / LaSalle", true},
+        // Blanks, hyphens and periods aside, a name is the same name.
+        {"McLean, Fairfax, Virginia", "unique", "exact", "town", "", "VA Mc Lean / Fairfax", true},
         {"Sycamore, De Kalb, Illinois", "unique", "exact", "town", "", "IL Sycamore / DeKalb", true},
         {"Baltimore, Baltimore City, Maryland", "unique", "exact", "town", "",
          "MD Baltimore / Baltimore (city)", true},
@@ -191,16 +193,16 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         EXPECT_EQ(WrittenPosition(out[i], 0, lat, lon), cases[i].written);
     }
     // Guesses carry their feature ids like the others.
-    EXPECT_EQ(out[21].candidates[0].FeatureId, "24453");
-    EXPECT_EQ(out[22].candidates[0].FeatureId, "2962");
+    EXPECT_EQ(out[22].candidates[0].FeatureId, "24453");
+    EXPECT_EQ(out[23].candidates[0].FeatureId, "2962");
     // --accept adds the kinds asked for, no more.
     double lat = 0, lon = 0;
-    EXPECT_TRUE(WrittenPosition(out[21], AcceptSoundex, lat, lon));
-    EXPECT_FALSE(WrittenPosition(out[22], AcceptSoundex, lat, lon));
-    EXPECT_TRUE(WrittenPosition(out[22], AcceptFuzzy, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[22], AcceptSoundex, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[23], AcceptSoundex, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[23], AcceptFuzzy, lat, lon));
     EXPECT_TRUE(WrittenPosition(out[6], AcceptState, lat, lon));
     EXPECT_NEAR(lat, 31.5, 2.0);
-    EXPECT_FALSE(WrittenPosition(out[23], AcceptSoundex | AcceptFuzzy, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[24], AcceptSoundex | AcceptFuzzy, lat, lon));
     // A county's position is the centre of its places.
     EXPECT_EQ(StandardText(out[3]), "Tippah, Mississippi, United States");
     EXPECT_EQ(StandardText(out[7]), "Sherman, Grayson, Texas, United States");

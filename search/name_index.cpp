@@ -1,0 +1,476 @@
+#include "search/name_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "search/name_match.h"
+#include "search/record_reader.h"
+#include "search/side_files.h"
+#include "search/state_file_format.h"
+#include "search/state_search.h"
+
+namespace ts {
+
+namespace {
+
+constexpr char Magic[8] = {'T', 'W', 'S', 'N', 'A', 'M', '1', '\n'};
+constexpr size_t HeadBytes = 64;
+// The sorted keys are written in blocks of about this many bytes.
+constexpr size_t KeyBlockBytes = 2048;
+// No directory of sorted keys is larger than this (a key and two words a block).
+constexpr int64_t LargestDirectory = int64_t{1} << 26;
+constexpr size_t EntryBytes = 32;
+// No bucket tws-build writes is larger: a state's records under one name.
+constexpr int64_t LargestBucket = int64_t{1} << 26;
+// Keys in a bucket, on the average.
+constexpr size_t KeysABucket = 4;
+
+void PutInt64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutInt32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint64_t GetInt(const unsigned char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+int16_t Word(const uint8_t* p) {
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
+
+uint64_t EntryCheck(const unsigned char* entry, uint64_t bucket) {
+    std::string number;
+    PutInt64(number, bucket);
+    return BytesCheck(entry, 24, BytesCheck(number.data(), number.size()));
+}
+
+uint64_t BucketOf(std::string_view key, uint64_t buckets) {
+    return BytesCheck(key.data(), key.size()) % buckets;
+}
+
+struct Keyed {
+    std::string key;
+    NamePosting posting;
+};
+
+// The folded name of every place record, read as the search reads them,
+// and the check of the header and county table; false when the file is
+// not one the search can read, a folded name is too long to index, or the
+// records are not in the order of their first bytes (the groups of such a
+// file hold fewer records than bear their initial: only the groups' reading
+// gives its answers).
+bool ReadKeys(const std::string& path, std::vector<Keyed>& keys, uint64_t& headCheck,
+              int64_t& size) {
+    FileSource f;
+    if (!OpenSource(f, path))
+        return false;
+    OpenForScope open{f};
+    uint8_t header[HeaderSize] = {};
+    if (ReadBytes(f, header, HeaderSize) != HeaderSize)
+        return false;
+    const int counties = CountyCountOf(static_cast<uint16_t>(Word(header)));
+    if (counties <= 0)
+        return false;
+    f.blockSize = LargeBlock;
+    RecordReader reader;
+    StartReader(reader, f);
+    std::vector<std::string> table;
+    if (!ReadCountyTable(reader, counties, table))
+        return false;
+    SideFiles side;
+    OpenSideFiles(side, path, f.length, header, table);
+    headCheck = side.headCheck;
+    size = f.length;
+    Record r;
+    std::string folded;
+    int lastInitial = -1;
+    while (ReadRecord(reader, r)) {
+        const int initial = FirstByte(r.data, r.NameLength());
+        FoldStoredName(CityExact, r.data, r.NameLength(), folded);
+        if (folded.size() > 255 || initial < lastInitial)
+            return false;
+        lastInitial = initial;
+        keys.push_back({folded, {ReaderOffset(reader) - r.length, BytesCheck(r.data, r.length)}});
+    }
+    return true;
+}
+
+// The distinct keys in increasing order, for the walks over them: a
+// directory (its length and check, then for each block its first key, where
+// the block ends and its check), then the blocks, each key as its length
+// and bytes.
+std::string SortedKeys(const std::vector<Keyed>& keys) {
+    std::string directory, blocks, block, first;
+    auto close = [&] {
+        if (block.empty())
+            return;
+        blocks += block;
+        directory.push_back(static_cast<char>(first.size()));
+        directory += first;
+        PutInt64(directory, blocks.size());
+        PutInt64(directory, BytesCheck(block.data(), block.size()));
+        block.clear();
+    };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && keys[i].key == keys[i - 1].key)
+            continue;
+        if (block.empty())
+            first = keys[i].key;
+        block.push_back(static_cast<char>(keys[i].key.size()));
+        block += keys[i].key;
+        if (block.size() >= KeyBlockBytes)
+            close();
+    }
+    close();
+    std::string out;
+    PutInt64(out, directory.size());
+    PutInt64(out, BytesCheck(directory.data(), directory.size()));
+    return out + directory + blocks;
+}
+
+}  // namespace
+
+std::string NameIndexPath(const std::string& stateFilePath) {
+    return stateFilePath + ".nam";
+}
+
+std::string NameIndexBytes(const std::string& stateFilePath) {
+    std::vector<Keyed> keys;
+    uint64_t headCheck = 0;
+    int64_t size = 0;
+    if (!ReadKeys(stateFilePath, keys, headCheck, size) || keys.empty())
+        return "";
+    const size_t places = keys.size();
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    size_t distinct = 0;
+    for (size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i].key != keys[i - 1].key;
+    const uint64_t buckets = std::max<size_t>(1, distinct / KeysABucket);
+    // Each bucket's keys in increasing order, as the sorted keys come.
+    std::vector<std::string> bodies(buckets);
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i;
+        while (j < keys.size() && keys[j].key == keys[i].key) ++j;
+        std::string& out = bodies[BucketOf(keys[i].key, buckets)];
+        out.push_back(static_cast<char>(keys[i].key.size()));
+        out += keys[i].key;
+        PutInt32(out, static_cast<uint32_t>(j - i));
+        for (size_t k = i; k < j; ++k) {
+            PutInt64(out, static_cast<uint64_t>(keys[k].posting.offset));
+            PutInt64(out, keys[k].posting.check);
+        }
+        i = j;
+    }
+    std::string table, body;
+    uint64_t at = 0;
+    for (uint64_t b = 0; b < buckets; ++b) {
+        std::string entry;
+        PutInt64(entry, at);
+        PutInt64(entry, at + bodies[b].size());
+        PutInt64(entry, BytesCheck(bodies[b].data(), bodies[b].size()));
+        PutInt64(entry, EntryCheck(reinterpret_cast<const unsigned char*>(entry.data()), b));
+        table += entry;
+        at += bodies[b].size();
+    }
+    for (const std::string& b : bodies) body += b;
+    const std::string sorted = SortedKeys(keys);
+    std::string out(Magic, 8);
+    PutInt64(out, static_cast<uint64_t>(size));
+    PutInt64(out, places);
+    PutInt64(out, headCheck);
+    PutInt64(out, buckets);
+    PutInt64(out, HeadBytes + table.size() + body.size());  // where the sorted keys begin
+    PutInt64(out, sorted.size());
+    PutInt64(out, BytesCheck(out.data(), out.size()));
+    return out + table + body + sorted;
+}
+
+bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
+                   uint64_t headCheck) {
+    if (index.opened)
+        return index.fits;
+    index.opened = true;
+    UniqueFd fd(open(NameIndexPath(stateFilePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st {};
+    unsigned char h[HeadBytes];
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < static_cast<off_t>(HeadBytes) ||
+        PreadFully(fd.Get(), h, HeadBytes, 0) != static_cast<ssize_t>(HeadBytes))
+        return false;
+    index.bytesRead += HeadBytes;
+    const auto buckets = static_cast<int64_t>(GetInt(h + 32, 8));
+    const auto keysAt = static_cast<int64_t>(GetInt(h + 40, 8));
+    const auto keysBytes = static_cast<int64_t>(GetInt(h + 48, 8));
+    if (std::memcmp(h, Magic, 8) != 0 || static_cast<int64_t>(GetInt(h + 8, 8)) != stateSize ||
+        GetInt(h + 24, 8) != headCheck || GetInt(h + 56, 8) != BytesCheck(h, 56) ||
+        buckets <= 0 || buckets > st.st_size / static_cast<int64_t>(EntryBytes) || keysAt < 0 ||
+        keysBytes < 0 || keysAt > st.st_size || keysBytes != st.st_size - keysAt)
+        return false;
+    index.keysAt = keysAt;
+    index.fd = std::move(fd);
+    index.size = st.st_size;
+    index.buckets = buckets;
+    index.fits = true;
+    return true;
+}
+
+bool LookUpName(NameIndex& index, std::string_view key, std::vector<NamePosting>& postings) {
+    postings.clear();
+    if (!index.fits)
+        return false;
+    const uint64_t b = BucketOf(key, static_cast<uint64_t>(index.buckets));
+    unsigned char e[EntryBytes];
+    const int64_t bodyStart = static_cast<int64_t>(HeadBytes + EntryBytes * index.buckets);
+    if (PreadFully(index.fd.Get(), e, EntryBytes, static_cast<off_t>(HeadBytes + EntryBytes * b)) !=
+            static_cast<ssize_t>(EntryBytes) ||
+        GetInt(e + 24, 8) != EntryCheck(e, b))
+        return false;
+    index.bytesRead += EntryBytes;
+    const auto begin = static_cast<int64_t>(GetInt(e, 8)), end = static_cast<int64_t>(GetInt(e + 8, 8));
+    if (begin > end || end - begin > LargestBucket || end > index.size - bodyStart)
+        return false;
+    std::string body(static_cast<size_t>(end - begin), '\0');
+    if (PreadFully(index.fd.Get(), body.data(), body.size(), bodyStart + begin) !=
+            static_cast<ssize_t>(body.size()) ||
+        BytesCheck(body.data(), body.size()) != GetInt(e + 16, 8))
+        return false;
+    index.bytesRead += static_cast<int64_t>(body.size());
+    // Every key of the bucket read, so that one out of order is seen.
+    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+    size_t at = 0;
+    std::string_view previous;
+    bool first = true;
+    while (at < body.size()) {
+        const size_t n = p[at];
+        if (body.size() - at < 1 + n + 4)
+            return false;
+        const std::string_view k(body.data() + at + 1, n);
+        const uint64_t count = GetInt(p + at + 1 + n, 4);
+        at += 1 + n + 4;
+        if ((!first && k <= previous) || count == 0 || (body.size() - at) / 16 < count)
+            return false;
+        first = false;
+        previous = k;
+        int64_t last = -1;
+        for (uint64_t i = 0; i < count; ++i, at += 16) {
+            const NamePosting posting{static_cast<int64_t>(GetInt(p + at, 8)), GetInt(p + at + 8, 8)};
+            if (posting.offset <= last)
+                return false;
+            last = posting.offset;
+            if (k == key)
+                postings.push_back(posting);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// A walk forward over the sorted keys, a block read when the walk reaches
+// it; every key is checked to come after the one before.
+struct KeyWalk {
+    struct Block {
+        std::string first;
+        int64_t end = 0;
+        uint64_t check = 0;
+    };
+    NameIndex& index;
+    std::vector<Block> blocks;
+    int64_t blocksAt = 0;
+    size_t current = 0;
+    bool loaded = false, failed = false;
+    std::string bytes, last;
+    size_t at = 0;
+
+    bool Open() {
+        unsigned char h[16];
+        if (PreadFully(index.fd.Get(), h, 16, index.keysAt) != 16)
+            return false;
+        const auto length = static_cast<int64_t>(GetInt(h, 8));
+        if (length < 0 || length > LargestDirectory || length > index.size - index.keysAt - 16)
+            return false;
+        std::string d(static_cast<size_t>(length), '\0');
+        if (PreadFully(index.fd.Get(), d.data(), d.size(), index.keysAt + 16) !=
+                static_cast<ssize_t>(d.size()) ||
+            BytesCheck(d.data(), d.size()) != GetInt(h + 8, 8))
+            return false;
+        index.bytesRead += 16 + length;
+        blocksAt = index.keysAt + 16 + length;
+        const auto* p = reinterpret_cast<const unsigned char*>(d.data());
+        for (size_t i = 0; i < d.size();) {
+            const size_t n = p[i];
+            if (d.size() - i < 1 + n + 16)
+                return false;
+            Block b{d.substr(i + 1, n), static_cast<int64_t>(GetInt(p + i + 1 + n, 8)),
+                    GetInt(p + i + 1 + n + 8, 8)};
+            const int64_t begin = blocks.empty() ? 0 : blocks.back().end;
+            if (b.end <= begin || b.end > index.size - blocksAt ||
+                (!blocks.empty() && b.first <= blocks.back().first))
+                return false;
+            blocks.push_back(std::move(b));
+            i += 1 + n + 16;
+        }
+        return true;
+    }
+    bool Load(size_t b) {
+        const int64_t begin = b == 0 ? 0 : blocks[b - 1].end;
+        bytes.assign(static_cast<size_t>(blocks[b].end - begin), '\0');
+        if (PreadFully(index.fd.Get(), bytes.data(), bytes.size(), blocksAt + begin) !=
+                static_cast<ssize_t>(bytes.size()) ||
+            BytesCheck(bytes.data(), bytes.size()) != blocks[b].check ||
+            static_cast<size_t>(static_cast<unsigned char>(bytes[0])) + 1 > bytes.size() ||
+            std::string_view(bytes).substr(1, static_cast<unsigned char>(bytes[0])) != blocks[b].first) {
+            failed = true;
+            return false;
+        }
+        index.bytesRead += static_cast<int64_t>(bytes.size());
+        current = b;
+        loaded = true;
+        at = 0;
+        return true;
+    }
+    // The next key; false at the end, or when a block does not fit.
+    bool Next(std::string& key) {
+        for (;;) {
+            if (loaded && at < bytes.size()) {
+                const size_t n = static_cast<unsigned char>(bytes[at]);
+                if (bytes.size() - at < 1 + n) {
+                    failed = true;
+                    return false;
+                }
+                key.assign(bytes, at + 1, n);
+                at += 1 + n;
+                if (!last.empty() && key <= last) {
+                    failed = true;
+                    return false;
+                }
+                last = key;
+                return true;
+            }
+            const size_t b = loaded ? current + 1 : 0;
+            if (b >= blocks.size() || !Load(b))
+                return false;
+        }
+    }
+    // On to the first key at or after target.
+    void Seek(const std::string& target) {
+        const auto it = std::upper_bound(blocks.begin(), blocks.end(), target,
+                                         [](const std::string& t, const Block& b) { return t < b.first; });
+        const size_t b = it == blocks.begin() ? 0 : static_cast<size_t>(it - blocks.begin()) - 1;
+        if ((!loaded || b > current) && !Load(b))
+            return;
+        while (at < bytes.size()) {
+            const size_t n = static_cast<unsigned char>(bytes[at]);
+            if (bytes.size() - at < 1 + n ||
+                std::string_view(bytes).substr(at + 1, n) >= std::string_view(target))
+                return;
+            at += 1 + n;
+        }
+    }
+};
+
+// The smallest text after every text that begins with prefix; empty when
+// there is none.
+std::string After(std::string prefix) {
+    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
+    if (!prefix.empty())
+        prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+    return prefix;
+}
+
+// The row of the edit table for one more letter of a key, as EditDistance
+// makes it; the smallest value of the row.
+int NextRow(const int* back2, const int* back1, int* row, int i, const std::string& key,
+            std::string_view query) {
+    const int m = static_cast<int>(query.size());
+    row[0] = i;
+    int best = row[0];
+    for (int j = 1; j <= m; ++j) {
+        const int cost = key[i - 1] == query[j - 1] ? 0 : 1;
+        int v = std::min({back1[j] + 1, row[j - 1] + 1, back1[j - 1] + cost});
+        if (i > 1 && j > 1 && key[i - 1] == query[j - 2] && key[i - 2] == query[j - 1])
+            v = std::min(v, back2[j - 2] + 1);
+        row[j] = v;
+        best = std::min(best, v);
+    }
+    return best;
+}
+
+}  // namespace
+
+bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& out) {
+    out.clear();
+    KeyWalk walk{index};
+    if (!index.fits || !walk.Open())
+        return false;
+    const size_t width = query.size() + 1;
+    // rows holds the table's rows for the letters of prefix, one a letter.
+    std::vector<int> rows(width);
+    for (size_t j = 0; j < width; ++j) rows[j] = static_cast<int>(j);
+    std::string prefix, key;
+    bool more = walk.Next(key);
+    while (more && !walk.failed) {
+        size_t common = 0;
+        while (common < prefix.size() && common < key.size() && prefix[common] == key[common]) ++common;
+        prefix.resize(common);
+        rows.resize((common + 1) * width);
+        bool tooFar = false;
+        for (size_t i = common + 1; i <= key.size() && !tooFar; ++i) {
+            rows.resize((i + 1) * width);
+            const int* back2 = i >= 2 ? &rows[(i - 2) * width] : nullptr;
+            tooFar = NextRow(back2, &rows[(i - 1) * width], &rows[i * width], static_cast<int>(i),
+                             key, query) > limit;
+            prefix.push_back(key[i - 1]);
+        }
+        if (tooFar) {
+            // No key that begins so can come within the limit.
+            const std::string next = After(prefix);
+            if (next.empty())
+                break;
+            walk.Seek(next);
+        } else if (std::abs(static_cast<int>(key.size()) - static_cast<int>(query.size())) <= limit &&
+                   rows[key.size() * width + query.size()] <= limit) {
+            out.push_back(key);
+        }
+        more = walk.Next(key);
+    }
+    return !walk.failed;
+}
+
+bool ReadIndexedRecord(FileSource& f, int64_t firstPlace, const NamePosting& p, std::string& out) {
+    constexpr int Before = 2 * ShortestPlaceRecord - 1;
+    constexpr int After = PlaceNameWidth + ShortestPlaceRecord;
+    if (p.offset < firstPlace || p.offset > f.length - ShortestPlaceRecord)
+        return false;
+    const int64_t from = std::max(firstPlace, p.offset - Before);
+    uint8_t bytes[Before + After];
+    const auto want = static_cast<size_t>(std::min<int64_t>(f.length, p.offset + After) - from);
+    if (PreadFully(f.fd, bytes, want, from) != static_cast<ssize_t>(want))
+        return false;
+    f.bytesFetched += static_cast<int64_t>(want);
+    const int at = static_cast<int>(p.offset - from);
+    if (p.offset != firstPlace) {
+        if (at < ShortestPlaceRecord || bytes[at - ShortestPlaceRecord] != RecordSeparator ||
+            std::memchr(bytes, RecordSeparator, static_cast<size_t>(at - ShortestPlaceRecord)) != nullptr)
+            return false;
+    }
+    const auto* sep = static_cast<const uint8_t*>(
+        std::memchr(bytes + at, RecordSeparator, want - static_cast<size_t>(at)));
+    if (!sep || sep + ShortestPlaceRecord > bytes + want)
+        return false;
+    const auto length = static_cast<size_t>(sep + ShortestPlaceRecord - (bytes + at));
+    if (BytesCheck(bytes + at, length) != p.check)
+        return false;
+    out.assign(reinterpret_cast<const char*>(bytes + at), length);
+    return true;
+}
+
+}  // namespace ts

@@ -1,0 +1,90 @@
+#pragma once
+// The name index tws-build writes beside a state file (TWS.XX.nam): each
+// place name in the folded form the exact search compares (without
+// " (HISTORICAL)"), with the offsets of the records that bear it, so that an
+// exact search reads a few hundred bytes of a state instead of every name of
+// its initial's group.
+//
+// Layout, little-endian words:
+//   head (64 bytes): magic "TWSNAM1\n", the state file's size, its number of
+//     place records, a check of its header and county table, the number of
+//     buckets, where the sorted keys begin and their length (to the file's
+//     end), a check of the head's first 56 bytes;
+//   the bucket table: for each bucket, where its bytes begin and end
+//     (counted from the end of the table), a check of them, and a check of
+//     the entry itself with its number;
+//   the buckets: the keys whose check falls in the bucket, in increasing
+//     byte order, each as its length (1 byte), its bytes, the count of its
+//     records (4 bytes), then for each record in file order its offset and a
+//     check of its bytes.
+//   the sorted keys: every key once, in increasing byte order, for the walks
+//     that look for names near a key: the length and check of a directory,
+//     the directory (for each block: its first key as a length and bytes,
+//     where the block ends counted from the directory's end, a check of its
+//     bytes), then the blocks of keys, each key as a length and bytes.
+// A key's bucket is its 64-bit FNV-1a check modulo the number of buckets.
+//
+// The index only ever saves reading; it never changes an answer. A head that
+// names another file, a bucket or entry whose check fails, a bucket that is
+// not in order, a record that is not at its offset with the bytes its check
+// says, or one that cannot be shown to begin where the reader's own records
+// begin: the index is not used for that search of that file, which is then
+// read as without it. The records it names are compared by the search's own
+// rule before they are posted.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/unique_fd.h"
+
+namespace ts {
+
+std::string NameIndexPath(const std::string& stateFilePath);
+
+// The bytes of the name index of a state file, read as the search reads it;
+// empty when it has no place records, a name too long to index, or records
+// out of the order of their first bytes.
+std::string NameIndexBytes(const std::string& stateFilePath);
+
+struct NamePosting {
+    int64_t offset = 0;
+    uint64_t check = 0;
+};
+
+// The name index of the state file being searched, opened when first needed.
+struct NameIndex {
+    bool opened = false, fits = false;
+    UniqueFd fd;
+    int64_t size = 0, buckets = 0;
+    int64_t keysAt = 0;  // where the sorted keys begin
+    int64_t bytesRead = 0;  // for the measurements
+};
+
+// Opens the index beside a state file when its head names the file (its
+// size and the check of its header and county table, as OpenSideFiles makes
+// it); false when it does not.
+bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
+                   uint64_t headCheck);
+
+// The records of a folded key, in file order (none when the index holds no
+// such key); false when the key's bucket does not fit, and the index cannot
+// be trusted for it.
+bool LookUpName(NameIndex& index, std::string_view foldedKey, std::vector<NamePosting>& postings);
+
+// The keys of the index within limit edits of query, as EditDistance counts
+// them, in increasing order: a walk of the sorted keys that passes over the
+// keys beginning with a prefix already too far to come within the limit.
+// False when the sorted keys or a block of them do not fit.
+bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& keys);
+
+struct FileSource;
+
+// The record a posting names, into out: false unless the state file's bytes
+// show it is one of the reader's own records (the first place record, at
+// firstPlace, or one after a separator that no 0xFF within 7 bytes before
+// it could make a data byte) with the bytes the posting's check says.
+bool ReadIndexedRecord(FileSource& stateFile, int64_t firstPlace, const NamePosting& posting,
+                       std::string& out);
+
+}  // namespace ts
