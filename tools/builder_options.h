@@ -13,7 +13,7 @@ namespace builder_options {
 enum OptionId { OptOut = 1, OptClass, OptAllClasses, OptHelp, OptVersion };
 inline const std::vector<OptionSpec> OptionTable = {
     {"output", 'o', true, OptOut, "DIR",
-     "write the files into DIR (created if missing; default .)"},
+     "write the files into DIR (created if missing; by default the current directory)"},
     {"class", 0, true, OptClass, "NAME",
      "keep rows of this feature class (default Populated Place); repeatable"},
     {"all-classes", 0, false, OptAllClasses, nullptr, "keep every row"},
