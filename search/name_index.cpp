@@ -282,6 +282,7 @@ struct KeyWalk {
         int64_t end = 0;
         uint64_t check = 0;
     };
+    explicit KeyWalk(NameIndex& i) : index(i) {}
     NameIndex& index;
     std::vector<Block> blocks;
     int64_t blocksAt = 0;
