@@ -12,7 +12,7 @@ DESTDIR    ?=
 # What the messages put before apt-get: nothing for root, sudo for a user.
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo "sudo ")
 
-.PHONY: all help run test test-sanitize test-tsan test-scalar test-clang tidy test-package install install-strip uninstall package bench fuzz data check-deps check-test-deps check-package-deps clean programs
+.PHONY: all help run test test-sanitize test-tsan test-scalar test-mutation test-clang tidy test-package install install-strip uninstall package bench fuzz data check-deps check-test-deps check-package-deps clean programs
 
 all: $(BUILD)/townscope
 
@@ -26,6 +26,7 @@ help:
 	@echo "make package      $(BUILD)/townscope_VERSION_ARCH.deb, built by dpkg-buildpackage from a copy of the checkout"
 	@echo "make test-package the package checked by lintian, installed and run; two builds compared"
 	@echo "make test-sanitize, test-tsan, test-scalar, test-clang   the suite under sanitizers, without SSE2, under clang"
+	@echo "make test-mutation deliberate edits of the rule tables, each of which the tests must catch"
 	@echo "make tidy         clang-tidy over the code"
 	@echo "make bench        the benchmarks and the peers on national-size data"
 	@echo "make fuzz         each fuzz target for FUZZ_SECONDS (default 60)"
@@ -77,6 +78,7 @@ test: check-test-deps $(BUILD)/townscope
 	@command -v tmux >/dev/null 2>&1 || echo "note: tmux is not installed; the terminal tests will be skipped ($(SUDO)apt-get install -y tmux)"
 	@[ -f /usr/share/bash-completion/bash_completion ] || echo "note: bash-completion is not installed; the completion test will be skipped ($(SUDO)apt-get install -y bash-completion)"
 	@for sh in zsh fish; do command -v $$sh >/dev/null 2>&1 || echo "note: $$sh is not installed; its completion test will be skipped ($(SUDO)apt-get install -y $$sh)"; done
+	@for t in xmllint:libxml2-utils ogrinfo:gdal-bin rsvg-convert:librsvg2-bin; do command -v $${t%%:*} >/dev/null 2>&1 || echo "note: $${t%%:*} is not installed; the map files' tests that use it will be skipped ($(SUDO)apt-get install -y $${t#*:})"; done
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: check-test-deps
@@ -98,6 +100,12 @@ test-scalar: check-test-deps
 	cmake -S . -B $(SCALAR_BUILD) -DTOWNSCOPE_SCALAR=ON
 	cmake --build $(SCALAR_BUILD) -j $(JOBS)
 	cd $(SCALAR_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Deliberate edits of the rule tables and guards, each of which the tests
+# must catch, on a copy of the sources (tests/mutation/run_mutations.sh).
+MUTATION_BUILD ?= build-mutation
+test-mutation: check-test-deps
+	MUTATION_DIR=$(abspath $(MUTATION_BUILD)) JOBS=$(JOBS) tests/mutation/run_mutations.sh .
 
 # clang++ with warnings as errors, then the suite; g++ with warnings as errors
 # too, in the default build and in release builds at -O2 and -O3.
@@ -202,7 +210,7 @@ bench: $(BUILD)/townscope data $(NATIONAL)/.built
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files fuzz_gedcom \
-                fuzz_name_index
+                fuzz_name_index fuzz_outlines
 
 fuzz: check-deps
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: $(SUDO)apt-get install -y clang"; exit 1; }

@@ -1,6 +1,7 @@
 // The main loop: search type, name or centre and radius, states, then the run.
 #include "app/program.h"
 #include "common/text.h"
+#include "search/search_type_info.h"
 #include "search/soundex.h"
 #include "ui/keys.h"
 #include "ui/quit_prompt.h"
@@ -138,11 +139,9 @@ void AskCoordinate(Program& p, const char* formatLine, int fullLength) {
 }
 
 void SetNounAndQualifier(DialogueState& d) {
-    static const char* const Qualifier[9] = {"",       "exact)", "sound)", "partial)", "exact)",
-                                             "exact)", "exact)", "sound)", "partial)"};
-    const int t = d.Query.SearchType;
-    d.EntryNoun = IsPlaceSearch(t) ? "City" : "County";
-    d.EntryQualifier = Qualifier[t];
+    const SearchTypeInfo& t = InfoOf(d.Query.SearchType);
+    d.EntryNoun = t.EntryNoun;
+    d.EntryQualifier = t.EntryQualifier;
 }
 
 int TickedStates(const Tables& tab) {
@@ -161,8 +160,10 @@ void NameTheScheme(Tables& tab, SoundexScheme scheme) {
     if (scheme == SoundexScheme::Classic)
         return;
     const std::string name = scheme == SoundexScheme::Nara ? "NARA " : "Daitch-Mokotoff ";
-    for (int k : {CitySounds, CountySounds}) {
-        std::string& s = tab.TypeDescriptions[k];
+    for (const SearchTypeInfo& t : SearchTypes) {
+        if (t.Rule != NameRule::SoundsLike)
+            continue;
+        std::string& s = tab.TypeDescriptions[t.Type];
         if (s.rfind("Find ", 0) == 0)
             s.insert(5, name);
         const std::string firstLetter = " (first letter must match)";

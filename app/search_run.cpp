@@ -12,6 +12,7 @@
 #include "output/report.h"
 #include "platform/processors.h"
 #include "search/parallel_search.h"
+#include "search/search_type_info.h"
 #include "output/results_browser.h"
 #include "ui/quit_prompt.h"
 
@@ -147,8 +148,7 @@ void SearchChosenStates(Program& p, const SearchQuery& q, ScreenSink& sink) {
             states.push_back({p.tab.StateAbbreviation[i], StateName(p.tab, i)});
             indexes.push_back(i);
         }
-    const bool wholeFiles = ReadsEveryRecord(q);
-    const int jobs = wholeFiles ? UsableProcessors() : 1;
+    const int jobs = ReadsEveryRecord(q) ? UsableProcessors() : 1;
     size_t next = 0;
     SearchStatesInParallel(q, states, run.DataDirectory, jobs, sink, [&](const StateRef& state) {
         sink.Draw();

@@ -1,6 +1,7 @@
 #pragma once
 // The eight searches by their numbers, which the menus, the tables and the
-// reports use as they stand.
+// reports use as they stand; their traits are the rows of SearchTypes
+// (search/search_type_info.h).
 
 namespace ts {
 
@@ -14,11 +15,5 @@ enum SearchType : int {
     CountySounds = 7,
     CountyPartial = 8,
 };
-
-// The searches whose subject is a place ("City"): the name searches and the
-// search around a centre.
-inline bool IsPlaceSearch(int t) {
-    return t <= CityPartial || t == CitiesNear;
-}
 
 }  // namespace ts

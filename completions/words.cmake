@@ -10,7 +10,7 @@
 # tws-find
 set(TWS_FIND_TYPES city city-sounds city-partial county-cities county county-sounds
     county-partial near near-place nearest resolve code)
-set(TWS_FIND_FORMATS text csv json geojson ndjson)
+set(TWS_FIND_FORMATS text csv json geojson ndjson kml gpx svg webtrees)
 set(TWS_FIND_SORTS distance name state)
 set(TWS_FIND_FLAGS --report --cp437 --fuzzy --review -h --help -V --version)
 set(TWS_FIND_VALUES --limit --pick -j --jobs)

@@ -8,6 +8,7 @@
 // difference aborts.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,18 +64,18 @@ std::string KeyOf(std::string name) {
 
 // A place-mode reader after the county names and `records` place records.
 bool ReaderAfter(ts::FileSource& f, ts::RecordReader& r, const std::string& path, int records) {
-    uint8_t header[ts::HeaderSize] = {};
-    if (!ts::OpenSource(f, path) || ts::ReadBytes(f, header, ts::HeaderSize) != ts::HeaderSize)
+    if (!ts::OpenSource(f, path))
+        return false;
+    const ts::StateHeader header = ts::ReadStateHeader(f);
+    if (header.BytesRead != ts::HeaderSize)
         return false;
     ts::StartReader(r, f);
     ts::Record rec;
-    const int counties = ts::CountyCountOf(static_cast<uint16_t>(header[0] | (header[1] << 8)));
-    for (int i = 0; i < counties; ++i)
-        if (!ts::ReadRecord(r, rec))
-            return false;
-    r.mode = ts::ReaderMode::Place;
+    std::vector<std::string> counties;
+    if (!ts::ReadCountyTable(r, std::max<int>(header.CountyCount, 0), counties))
+        return false;
     for (int i = 0; i < records; ++i) ts::ReadRecord(r, rec);
-    return counties > 0;
+    return header.CountyCount > 0;
 }
 
 // What a search of one initial's group takes from a reader.

@@ -5,6 +5,7 @@
 #include "common/search_types.h"
 #include "common/text.h"
 #include "platform/output_channel.h"
+#include "search/search_type_info.h"
 
 namespace ts {
 
@@ -41,22 +42,22 @@ std::string CaptionWithoutCentre(std::string_view searchText, int radius) {
 }
 
 std::string ColumnHeadingFor(int searchType) {
-    return searchType <= CitiesNear ? PlaceHeading : CountyHeading;
+    return InfoOf(searchType).MatchesPlaces ? PlaceHeading : CountyHeading;
 }
 std::string SubjectLabelFor(int searchType) {
-    return IsPlaceSearch(searchType) ? " (City)" : " (County)";
+    return " (" + std::string(InfoOf(searchType).EntryNoun) + ")";
 }
 int RuleWidthFor(int searchType) {
-    return IsPlaceSearch(searchType) ? 80 : 40;
+    return InfoOf(searchType).ReportRuleWidth;
 }
 
 std::vector<std::string> ReportHeader(const ReportContent& r) {
     std::vector<std::string> lines;
     lines.push_back("Search done by TOWNSCOPE on " + r.Date);
-    lines.push_back("Searching for:  " + (r.SearchType == CitiesNear
-                                              ? r.ProximityCaption
-                                              : r.SearchText + SubjectLabelFor(r.SearchType)));
-    if (r.SearchType != CitiesNear)
+    const bool aroundCentre = InfoOf(r.SearchType).Subject == SearchSubject::Positions;
+    lines.push_back("Searching for:  " + (aroundCentre ? r.ProximityCaption
+                                                       : r.SearchText + SubjectLabelFor(r.SearchType)));
+    if (!aroundCentre)
         lines.push_back("In: " + r.SelectedStatesText);
     lines.emplace_back();
     lines.emplace_back();

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "output/print_save.h"
+#include "output/results_map.h"
 #include "ui/keys.h"
 #include "ui/quit_prompt.h"
 
@@ -145,6 +146,10 @@ bool ResultsBrowser(Console& con, OutputState& out, MatchList& m, const ReportCo
             case KeyMetaP:
                 PrintResults(con, out, report, m);
                 ShowActiveKeys(con, m);
+                break;
+            case KeyAltM:
+            case KeyMetaM:
+                ShowResultsMap(con, out.DataDirectory, m, std::max(1, v.topLine));
                 break;
             case KeyAltS:
             case KeyMetaS:

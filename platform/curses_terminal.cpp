@@ -222,11 +222,13 @@ int TranslateFunctionKey(int k) {
 }
 
 int TranslateTypedChar(char32_t c) {
-    // Alt+P and Alt+S as meta characters (the high bit set on p and s).
+    // Alt+P, Alt+S and Alt+M as meta characters (the high bit set on p, s, m).
     if (c == 0xF0)
         return KeyMetaP;
     if (c == 0xF3)
         return KeyMetaS;
+    if (c == 0xED)
+        return KeyMetaM;
     if (c == '\r' || c == '\n')
         return KeyEnter;
     if (c == 127 || c == 8)

@@ -9,10 +9,6 @@ namespace ts {
 
 namespace {
 
-int16_t Word(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
 // One state's file open for a pass over its places: the county table read
 // into the engine, the reader at the first place record, the side files
 // readied; what it read counted into the engine when it goes.
@@ -32,17 +28,15 @@ struct StatePass {
         if (!OpenSource(f, path))
             return;
         open = true;
-        uint8_t header[HeaderSize] = {};
-        const int got = ReadBytes(f, header, HeaderSize);
-        const int countyCount = got >= 2 ? CountyCountOf(static_cast<uint16_t>(Word(header))) : 0;
+        const StateHeader header = ReadStateHeader(f);
         // No counties, a negative count or fewer names than the count: damaged.
-        if (got < 2 || countyCount <= 0)
+        if (!header.HasCounties())
             return;
         f.blockSize = 256 * 1024;  // the whole file is read
         StartReader(reader, f);
-        if (!ReadCountyTable(reader, countyCount, engine.CountyTable))
+        if (!ReadCountyTable(reader, header.CountyCount, engine.CountyTable))
             return;
-        OpenSideFiles(side, path, f.length, header, engine.CountyTable);
+        OpenSideFiles(side, path, f.length, header.Bytes, engine.CountyTable);
         // The facts of the few places a sink keeps are looked up by Keep.
         side.factsWanted = false;
         side.factsOnKeep = true;
@@ -71,9 +65,10 @@ struct StatePass {
         m.Kind = MatchKind::Place;
         m.State = &state;
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
-        m.County = data[0] >= 1 && data[0] < counties ? std::string_view(engine.CountyTable[data[0]])
-                                                      : std::string_view(noCounty);
-        m.Position = data + 1;
+        const int county = data[PlaceCountyAt];
+        m.County = county >= 1 && county < counties ? std::string_view(engine.CountyTable[county])
+                                                    : std::string_view(noCounty);
+        m.Position = data + PlacePositionAt;
         const RecordSource source{&side, offset, r.data, r.length};
         m.Source = &source;
         AddSideFacts(side, offset, r.data, r.length, m);

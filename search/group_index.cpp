@@ -10,6 +10,7 @@
 
 #include "common/unique_fd.h"
 #include "search/state_file_format.h"
+#include "search/state_header.h"
 
 namespace ts {
 
@@ -77,19 +78,15 @@ bool BuildGroupIndex(const std::string& stateFilePath, GroupIndex& index) {
     f.blockSize = 256 * 1024;
     // The header and the county names as the search takes them; a file the
     // search calls damaged gets no jumps.
-    uint8_t header[HeaderSize] = {};
-    const int got = ReadBytes(f, header, HeaderSize);
-    const int counties = CountyCountOf(static_cast<uint16_t>(header[0] | (header[1] << 8)));
-    if (got < 2 || counties <= 0)
+    const StateHeader header = ReadStateHeader(f);
+    if (!header.HasCounties())
         return true;
     RecordReader r;
     StartReader(r, f);
-    r.mode = ReaderMode::CountyName;
+    std::vector<std::string> counties;
+    if (!ReadCountyTable(r, header.CountyCount, counties))
+        return true;
     Record rec;
-    for (int i = 0; i < counties; ++i)
-        if (!ReadRecord(r, rec))
-            return true;
-    r.mode = ReaderMode::Place;
     // Every record the reader gives, up to where it stops: an entry never
     // points past a point where reading every record would have stopped.
     std::vector<int64_t> records;

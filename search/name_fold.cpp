@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "search/fold_rules.h"
+
 namespace ts {
 
 namespace {
@@ -17,20 +19,8 @@ struct FoldTable {
             folded[b] = std::string_view(&self[b], 1);
         }
         for (int b = 'a'; b <= 'z'; ++b) folded[b] = std::string_view(&self[b - 32], 1);
-        folded['\''] = folded['`'] = std::string_view();
-        // The letters of code page 437 that carry a mark, and the ligatures.
-        const struct {
-            unsigned char byte;
-            const char* letters;
-        } accented[] = {
-            {0x80, "C"}, {0x81, "U"}, {0x82, "E"}, {0x83, "A"},  {0x84, "A"},  {0x85, "A"},
-            {0x86, "A"}, {0x87, "C"}, {0x88, "E"}, {0x89, "E"},  {0x8A, "E"},  {0x8B, "I"},
-            {0x8C, "I"}, {0x8D, "I"}, {0x8E, "A"}, {0x8F, "A"},  {0x90, "E"},  {0x91, "AE"},
-            {0x92, "AE"}, {0x93, "O"}, {0x94, "O"}, {0x95, "O"}, {0x96, "U"},  {0x97, "U"},
-            {0x98, "Y"}, {0x99, "O"}, {0x9A, "U"}, {0x9F, "F"},  {0xA0, "A"},  {0xA1, "I"},
-            {0xA2, "O"}, {0xA3, "U"}, {0xA4, "N"}, {0xA5, "N"},  {0xE1, "SS"},
-        };
-        for (const auto& a : accented) folded[a.byte] = a.letters;
+        for (unsigned char d : FoldRules::Dropped) folded[d] = std::string_view();
+        for (const LetterFold& l : FoldRules::Letters) folded[l.Byte] = l.Letters;
         for (int b = 0; b < 256; ++b)
             changes[b] = folded[b].size() != 1 || static_cast<unsigned char>(folded[b][0]) != b;
         // Case alone does not change what a byte search finds: it ignores case.
@@ -43,18 +33,15 @@ const FoldTable& Table() {
     return table;
 }
 
-// The long form of a short form word, or nullptr.
-const char* LongForm(const char* word, size_t length) {
+// The long form of a short form word (upper case, a full stop after it or
+// not), or nullptr.
+const std::string_view* LongForm(const char* word, size_t length) {
     if (length > 0 && word[length - 1] == '.')
         --length;
-    const struct {
-        const char* shortForm;
-        const char* longForm;
-    } forms[] = {{"ST", "SAINT"}, {"STE", "SAINTE"}, {"MT", "MOUNT"}, {"FT", "FORT"},
-                 {"PT", "POINT"}};
-    for (const auto& f : forms)
-        if (std::strlen(f.shortForm) == length && std::memcmp(word, f.shortForm, length) == 0)
-            return f.longForm;
+    const std::string_view w(word, length);
+    for (const ShortForm& f : FoldRules::ShortForms)
+        if (f.Short == w)
+            return &f.Long;
     return nullptr;
 }
 
@@ -77,13 +64,13 @@ bool FoldsToItself(const uint8_t* text, int length, bool dropsHistorical) {
     for (int i = 0; i < length; ++i) {
         if (t.changes[text[i]])
             return false;
-        // A word of 2 to 4 bytes at the start or after a blank may be a short form.
-        if ((i == 0 || text[i - 1] == ' ') && i + 1 < length && (text[i + 1] | 0x20) == 't') {
+        // A short word at the start or after a blank may be a short form.
+        if ((i == 0 || text[i - 1] == ' ') && i + 1 < length && ShortFormSecondByte[text[i + 1]]) {
             int end = i;
-            while (end < length && text[end] != ' ' && end - i <= 4) ++end;
+            while (end < length && text[end] != ' ' && end - i <= LongestShortFormWord) ++end;
             const int n = end - i;
-            if (n >= 2 && n <= 4) {
-                char word[4];
+            if (n >= ShortestShortFormWord && n <= LongestShortFormWord) {
+                char word[LongestShortFormWord];
                 for (int j = 0; j < n; ++j) {
                     const uint8_t c = text[i + j];
                     word[j] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -93,9 +80,9 @@ bool FoldsToItself(const uint8_t* text, int length, bool dropsHistorical) {
             }
         }
     }
-    static constexpr std::string_view Historical = " (HISTORICAL)";
+    constexpr std::string_view Historical = FoldRules::Historical;
     const int h = static_cast<int>(Historical.size());
-    if (dropsHistorical && length > h && text[length - 1] == ')') {
+    if (dropsHistorical && length > h && text[length - 1] == static_cast<uint8_t>(Historical.back())) {
         int j = 0;
         while (j < h) {
             const uint8_t c = text[length - h + j];
@@ -115,10 +102,10 @@ void FoldNameInto(const uint8_t* text, int length, std::string& out) {
     size_t wordStart = 0;
     auto endWord = [&] {
         const size_t n = out.size() - wordStart;
-        if (n >= 2 && n <= 4)
-            if (const char* full = LongForm(out.data() + wordStart, n)) {
+        if (n >= ShortestShortFormWord && n <= LongestShortFormWord)
+            if (const std::string_view* full = LongForm(out.data() + wordStart, n)) {
                 out.resize(wordStart);
-                out += full;
+                out += *full;
             }
     };
     for (int i = 0; i < length; ++i) {
@@ -141,13 +128,12 @@ std::string FoldName(std::string_view cp437) {
 }
 
 void DropHistorical(std::string& folded) {
-    static constexpr std::string_view Historical = " (HISTORICAL)";
-    if (EndsWith(folded, Historical))
-        folded.resize(folded.size() - Historical.size());
+    if (EndsWith(folded, FoldRules::Historical))
+        folded.resize(folded.size() - FoldRules::Historical.size());
 }
 
 void DropCountyWord(std::string& folded) {
-    for (std::string_view word : {" COUNTY", " PARISH", " BOROUGH", " CENSUS AREA", " CO."})
+    for (std::string_view word : FoldRules::CountyWords)
         if (EndsWith(folded, word)) {
             folded.resize(folded.size() - word.size());
             return;

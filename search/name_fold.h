@@ -16,8 +16,8 @@ namespace ts {
 std::string_view FoldedByte(unsigned char byte);
 
 // The folded form of a code page 437 name: every byte folded, then each short
-// form (St, St., Ste, Ste., Mt, Mt., Ft, Ft., Pt, Pt.) that stands as a word,
-// at the start or after a blank, written as SAINT, SAINTE, MOUNT, FORT, POINT.
+// form of FoldRules (St, St., Mt, ...) that stands as a word, at the start or
+// after a blank, written out as its long form (SAINT, MOUNT, ...).
 std::string FoldName(std::string_view cp437);
 void FoldNameInto(const uint8_t* text, int length, std::string& out);
 
@@ -25,8 +25,8 @@ void FoldNameInto(const uint8_t* text, int length, std::string& out);
 // searches compare a place that no longer exists by its name alone.
 void DropHistorical(std::string& folded);
 
-// A folded county name as typed without a trailing " COUNTY", " PARISH",
-// " BOROUGH", " CENSUS AREA" or " CO.".
+// A folded county name as typed without the first of FoldRules' county words
+// (" COUNTY", " PARISH", ...) that ends it.
 void DropCountyWord(std::string& folded);
 
 // True when a byte folds to nothing or to letters other than itself: a name

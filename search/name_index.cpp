@@ -42,10 +42,6 @@ uint64_t GetInt(const unsigned char* p, int bytes) {
     return v;
 }
 
-int16_t Word(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
 uint64_t EntryCheck(const unsigned char* entry, uint64_t bucket) {
     std::string number;
     PutInt64(number, bucket);
@@ -73,20 +69,17 @@ bool ReadKeys(const std::string& path, std::vector<Keyed>& keys, uint64_t& headC
     if (!OpenSource(f, path))
         return false;
     OpenForScope open{f};
-    uint8_t header[HeaderSize] = {};
-    if (ReadBytes(f, header, HeaderSize) != HeaderSize)
-        return false;
-    const int counties = CountyCountOf(static_cast<uint16_t>(Word(header)));
-    if (counties <= 0)
+    const StateHeader header = ReadStateHeader(f);
+    if (header.BytesRead != HeaderSize || !header.HasCounties())
         return false;
     f.blockSize = LargeBlock;
     RecordReader reader;
     StartReader(reader, f);
     std::vector<std::string> table;
-    if (!ReadCountyTable(reader, counties, table))
+    if (!ReadCountyTable(reader, header.CountyCount, table))
         return false;
     SideFiles side;
-    OpenSideFiles(side, path, f.length, header, table);
+    OpenSideFiles(side, path, f.length, header.Bytes, table);
     headCheck = side.headCheck;
     size = f.length;
     Record r;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "search/name_fold.h"
+#include "search/search_type_info.h"
 #include "search/soundex.h"
 
 namespace ts {
@@ -49,17 +50,6 @@ bool ContainsKeyUpper(const uint8_t* text, int length, std::string_view key) {
     return false;
 }
 
-bool IsPartial(int type) {
-    return type == CityPartial || type == CountyPartial;
-}
-bool IsSounds(int type) {
-    return type == CitySounds || type == CountySounds;
-}
-bool IsCountyType(int type) {
-    return type == CountyCities || type == CountyExact || type == CountySounds ||
-           type == CountyPartial;
-}
-
 bool ShareCode(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     for (const auto& x : a)
         for (const auto& y : b)
@@ -72,7 +62,7 @@ bool ShareCode(const std::vector<std::string>& a, const std::vector<std::string>
 
 void FoldStoredName(int type, const uint8_t* name, int length, std::string& out) {
     FoldNameInto(name, length, out);
-    if (type == CityExact || type == CitySounds)
+    if (InfoOf(type).DropsHistorical)
         DropHistorical(out);
 }
 
@@ -80,11 +70,13 @@ void FoldStoredName(int type, const uint8_t* name, int length, std::string& out)
 // plain search makes it, or the comparison of the folded names.
 bool NameMatchesInto(const SearchQuery& q, const uint8_t* name, int length, std::string& folded) {
     const std::string& key = q.SearchKey;
-    const int type = q.SearchType;
-    if (IsPartial(type)) {
+    const SearchTypeInfo& type = InfoOf(q.SearchType);
+    const bool partial = type.Rule == NameRule::Partial;
+    const bool sounds = type.Rule == NameRule::SoundsLike;
+    if (partial) {
         if (ContainsKeyUpper(name, length, key))
             return true;
-    } else if (IsSounds(type)) {
+    } else if (sounds) {
         if (q.Scheme == SoundexScheme::Classic && length > 0 && q.KeySoundex.size() == 4) {
             char code[4];
             SoundexInto(name, length, code);
@@ -99,13 +91,13 @@ bool NameMatchesInto(const SearchQuery& q, const uint8_t* name, int length, std:
     // Folding a name that folds to itself against a key that does cannot
     // change the answer the bytes gave (for the sound codes, only the
     // classic code is compared on the bytes).
-    if (q.KeyFoldsToItself && (!IsSounds(type) || q.Scheme == SoundexScheme::Classic) &&
-        FoldsToItself(name, length, type == CityExact || type == CitySounds))
+    if (q.KeyFoldsToItself && (!sounds || q.Scheme == SoundexScheme::Classic) &&
+        FoldsToItself(name, length, type.DropsHistorical))
         return false;
-    FoldStoredName(type, name, length, folded);
-    if (IsPartial(type))
+    FoldStoredName(q.SearchType, name, length, folded);
+    if (partial)
         return folded.find(q.FoldedKey) != std::string::npos;
-    if (IsSounds(type)) {
+    if (sounds) {
         if (folded.empty())
             return false;
         if (q.Scheme == SoundexScheme::Classic) {
@@ -144,22 +136,22 @@ std::vector<int> CandidateInitials(const SearchQuery& q) {
 }
 
 std::string FoldedKeyFor(int searchType, std::string_view key) {
+    const SearchTypeInfo& type = InfoOf(searchType);
     std::string folded = FoldName(key);
-    if (searchType == CityExact || searchType == CitySounds)
+    if (type.DropsHistorical)
         DropHistorical(folded);
-    if (IsCountyType(searchType))
+    if (type.DropsCountyWord)
         DropCountyWord(folded);
     return folded;
 }
 
 bool PlaceNameMatches(const SearchQuery& q, const uint8_t* name, int length) {
-    if (q.SearchType != CityExact && q.SearchType != CitySounds && q.SearchType != CityPartial)
+    const SearchTypeInfo& type = InfoOf(q.SearchType);
+    if (type.Subject != SearchSubject::PlaceNames)
         return false;
     // As the groups the search reads: a name whose first byte none of them
     // holds is not compared (Daitch-Mokotoff and partial searches read all).
-    const bool everyName = q.SearchType == CityPartial ||
-                           (q.SearchType == CitySounds && q.Scheme == SoundexScheme::DaitchMokotoff);
-    if (!everyName) {
+    if (ReadsGroupsUnder(type, q.Scheme)) {
         const std::vector<int> initials = CandidateInitials(q);
         if (!std::binary_search(initials.begin(), initials.end(), FirstByte(name, length)))
             return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/simd.h"
+#include "search/fold_rules.h"
 #include "search/name_match.h"
 
 namespace ts {
@@ -62,20 +63,27 @@ inline bool IsNameByte(const uint64_t* mask, int i) {
     return (mask[i >> 6] >> (i & 63)) & 1;
 }
 
-// Where a name could match only in folded form: a byte that folding changes,
-// or the beginning of a short form (S, M, F or P, then T, at the name's start
-// or after a blank, followed by the name's end, a full stop, a blank or E).
-// The check is loose on purpose: a false alarm costs one folded comparison.
+// Whether two bytes, in either case, are the first two letters of a short form.
+inline bool ShortFormBegins(uint8_t first, uint8_t second) {
+    for (const auto& pair : ShortFormPairs)
+        if ((first | 0x20) == (pair.First | 0x20) && (second | 0x20) == (pair.Second | 0x20))
+            return true;
+    return false;
+}
+
+// Where a name could match only in folded form: an alarm byte of FoldRules,
+// or the beginning of a short form (its first two letters at the name's
+// start or after a blank, followed by the name's end, a blank, a full stop
+// or a third letter of a short form). The check is loose on purpose: a false
+// alarm costs one folded comparison.
 inline bool FoldAlarm(const uint8_t* text, int i, int length, bool shortForms,
                       const uint64_t* mask) {
     if (!IsNameByte(mask, i))
         return false;
     const uint8_t c = text[i];
-    if (c >= 0x80 || c == '\'' || c == '`')
+    if (FoldAlarmByte[c])
         return true;
-    const uint8_t l = c | 0x20;
-    if (!shortForms || (l != 's' && l != 'm' && l != 'f' && l != 'p') || i + 1 >= length ||
-        (text[i + 1] | 0x20) != 't')
+    if (!shortForms || i + 1 >= length || !ShortFormBegins(c, text[i + 1]))
         return false;
     const bool wordStart = i == 0 || text[i - 1] == ' ' || !IsNameByte(mask, i - 1);
     if (!wordStart)
@@ -83,23 +91,25 @@ inline bool FoldAlarm(const uint8_t* text, int i, int length, bool shortForms,
     if (i + 2 >= length)
         return true;
     const uint8_t after = text[i + 2];
-    return after == RecordSeparator || after == '.' || after == ' ' || (after | 0x20) == 'e';
+    return after == RecordSeparator || after == ' ' || ShortFormThirdByte[after];
 }
 
 }  // namespace
 
 // Whether a folded key can meet a short form written out: it shares letters
-// with SAINT, SAINTE, MOUNT, FORT or POINT at some alignment, beyond ending
-// in the long form's first letter (which the short form begins with too).
+// with a long form of FoldRules at some alignment, beyond ending in the long
+// form's first letter where the short form begins with that letter too.
 // When it cannot, a short form changes nothing the key can find.
 bool KeyMeetsLongForms(std::string_view key) {
     const int k = static_cast<int>(key.size());
-    for (std::string_view form : {"SAINT", "SAINTE", "MOUNT", "FORT", "POINT"}) {
+    for (const ShortForm& rule : FoldRules::ShortForms) {
+        const std::string_view form = rule.Long;
         const int n = static_cast<int>(form.size());
+        const bool sameFirst = rule.Short[0] == form[0];
         // The form starts at offset d of the key (d may be negative).
         for (int d = -(n - 1); d <= k - 1; ++d) {
             const int lo = std::max(0, d), hi = std::min(k, d + n);
-            if (hi <= lo || (hi - lo == 1 && lo == k - 1 && lo == d))
+            if (hi <= lo || (sameFirst && hi - lo == 1 && lo == k - 1 && lo == d))
                 continue;
             bool agree = true;
             for (int i = lo; i < hi && agree; ++i) agree = key[i] == form[i - d];
@@ -144,26 +154,41 @@ int PartialCandidateInWords(const uint8_t* text, int& from, int length, std::str
                             std::string_view folded, const uint64_t* mask) {
     const EitherCase k0(key[0]), k1(key[1]);
     const EitherCase f0(Second ? folded[0] : 0), f1(Second ? folded[1] : 0);
-    const EitherCase tee('t');
-    const __m128i lower = _mm_set1_epi8(0x20), apostrophe = _mm_set1_epi8('\''),
-                  backtick = _mm_set1_epi8('`'), s = _mm_set1_epi8('s'), m = _mm_set1_epi8('m'),
-                  f = _mm_set1_epi8('f'), p = _mm_set1_epi8('p');
+    const __m128i lower = _mm_set1_epi8(0x20);
+    __m128i dropped[std::size(FoldRules::Dropped)];
+    for (size_t d = 0; d < std::size(FoldRules::Dropped); ++d)
+        dropped[d] = _mm_set1_epi8(static_cast<char>(FoldRules::Dropped[d]));
+    // The short forms' first letters (lower case), by their second letter.
+    struct Start {
+        EitherCase second{0};
+        __m128i firsts[26];
+        int count = 0;
+    } starts[ShortFormStarts.size()];
+    for (size_t g = 0; g < ShortFormStarts.size(); ++g) {
+        starts[g].second = EitherCase(static_cast<unsigned char>(ShortFormStarts[g].Second));
+        starts[g].count = ShortFormStarts[g].Count;
+        for (int k = 0; k < starts[g].count; ++k)
+            starts[g].firsts[k] = _mm_set1_epi8(static_cast<char>(ShortFormStarts[g].Firsts[k] | 0x20));
+    }
     // The bits of 16 bytes a where a key begins or an alarm stands; b holds
     // the bytes after those of a.
     auto chunk = [&](__m128i a, __m128i b) {
         __m128i hits = _mm_and_si128(k0.In(a), k1.In(b));
         if constexpr (Second)
             hits = _mm_or_si128(hits, _mm_and_si128(f0.In(a), f1.In(b)));
-        // Apostrophes and backticks compare to all ones: with the bytes
-        // from 0x80 up, one mask of the high bits gives them all.
-        hits = _mm_or_si128(hits, _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe),
-                                                               _mm_cmpeq_epi8(a, backtick))));
+        // The dropped bytes compare to all ones: with the bytes from 0x80
+        // up, one mask of the high bits gives every alarm byte.
+        __m128i alarms = a;
+        for (const __m128i& d : dropped) alarms = _mm_or_si128(alarms, _mm_cmpeq_epi8(a, d));
+        hits = _mm_or_si128(hits, alarms);
         if constexpr (ShortForms) {
             const __m128i l = _mm_or_si128(a, lower);
-            const __m128i smfp =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(l, s), _mm_cmpeq_epi8(l, m)),
-                             _mm_or_si128(_mm_cmpeq_epi8(l, f), _mm_cmpeq_epi8(l, p)));
-            hits = _mm_or_si128(hits, _mm_and_si128(smfp, tee.In(b)));
+            for (const Start& g : starts) {
+                __m128i firsts = _mm_cmpeq_epi8(l, g.firsts[0]);
+                for (int k = 1; k < g.count; ++k)
+                    firsts = _mm_or_si128(firsts, _mm_cmpeq_epi8(l, g.firsts[k]));
+                hits = _mm_or_si128(hits, _mm_and_si128(firsts, g.second.In(b)));
+            }
         }
         return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)));
     };
@@ -180,7 +205,8 @@ int PartialCandidateInWords(const uint8_t* text, int& from, int length, std::str
         const __m128i a0 = load(word), a1 = load(word + 16), a2 = load(word + 32),
                       a3 = load(word + 48);
         // The last 16 bytes' next bytes: the byte after the word, or none
-        // (a zero, which no key byte and no 't' is) at the window's end.
+        // (a zero, which no key byte and no short form's letter is) at the
+        // window's end.
         const __m128i b3 = w * 64 + 64 < length ? load(word + 49) : _mm_srli_si128(a3, 1);
         uint64_t bits = chunk(a0, load(word + 1)) | chunk(a1, load(word + 17)) << 16 |
                         chunk(a2, load(word + 33)) << 32 | chunk(a3, b3) << 48;

@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "common/unique_fd.h"
+#include "search/search_type_info.h"
 #include "search/state_file_format.h"
+#include "search/state_header.h"
 #include "search/state_search.h"
 
 namespace ts {
@@ -258,10 +260,9 @@ bool Posted(const SideFiles& side, int64_t offset) {
 
 int64_t PlaceRecordSpans(const std::string& bytes, std::vector<RecordSpan>& spans) {
     const int64_t size = static_cast<int64_t>(bytes.size());
-    const int counties =
-        size >= 2 ? CountyCountOf(static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) |
-                                                        (static_cast<unsigned char>(bytes[1]) << 8)))
-                  : 0;
+    const StateHeader header = DecodeStateHeader(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                 static_cast<int>(std::min<int64_t>(size, HeaderSize)));
+    const int counties = header.HasCounties() ? header.CountyCount : 0;
     int64_t at = std::min<int64_t>(HeaderSize, size);
     for (int i = 0; i < counties && at < size; ++i) {
         const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));
@@ -422,7 +423,7 @@ bool EachVariant(SideFiles& side, const StateRef& state, int fd,
 
 bool SearchVariants(const SearchQuery& q, const StateRef& state, SideFiles& side, int fd,
                     const std::vector<std::string>& countyTable, MatchSink& sink) {
-    if (q.SearchType != CityExact && q.SearchType != CitySounds && q.SearchType != CityPartial)
+    if (!InfoOf(q.SearchType).ComparesVariants)
         return true;
     // A place once, under its official name or its first variant that matches.
     int64_t lastPosted = -1;

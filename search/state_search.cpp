@@ -12,6 +12,7 @@
 #include "search/name_index.h"
 #include "search/name_match.h"
 #include "search/partial_scan.h"
+#include "search/search_type_info.h"
 #include "search/side_files.h"
 
 namespace ts {
@@ -63,8 +64,8 @@ struct Searcher {
         m.Kind = MatchKind::Place;
         m.State = &state;
         m.Name = std::string_view(reinterpret_cast<const char*>(r.data), r.NameLength());
-        m.County = CountyName(data[0]);
-        m.Position = data + 1;
+        m.County = CountyName(data[PlaceCountyAt]);
+        m.Position = data + PlacePositionAt;
         AddSideFacts(side, offset, r.data, r.length, m);
         // The chosen centre is already the first line of the run.
         if (q.SearchType == CitiesNear && q.HasCentrePlace && SamePlace(m, View(q.CentrePlace)))
@@ -159,7 +160,7 @@ struct Searcher {
                                static_cast<int>(c.size()), folded);
     }
 
-    // Types 6 and 7: the county table's group of each candidate initial.
+    // The county table's group of each candidate initial.
     void CountyGroups(const std::vector<int>& initials) {
         const int count = static_cast<int>(engine.CountyTable.size()) - 1;
         int i = 1;
@@ -214,55 +215,50 @@ struct Searcher {
         return true;
     }
 
+    // CountyCities: the places of the first county of the table that matches.
+    void PlacesOfCounty() {
+        int county = 0;
+        for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
+            if (CountyMatches(engine.CountyTable[i]))
+                county = static_cast<int>(i);
+        if (county == 0)
+            return;
+        EveryPlace([&](const Record& r) { return r.DataBytes()[PlaceCountyAt] == county; });
+    }
+
+    // What the search's row says it reads, and how.
     void Match() {
-        // Daitch-Mokotoff codes do not keep the first letter: no group holds
-        // all the names that sound like the key.
-        const bool everyName = q.Scheme == SoundexScheme::DaitchMokotoff;
-        switch (q.SearchType) {
-            case CityExact:
-                if (!ExactByNameIndex())
-                    InitialGroups(CandidateInitials(q),
-                                  [&](const Record& r) { return PlaceMatches(r); });
+        const SearchTypeInfo& type = InfoOf(q.SearchType);
+        if (type.Type == 0)
+            return;
+        const bool groups = ReadsGroupsUnder(type, q.Scheme);
+        auto byName = [&](const Record& r) { return PlaceMatches(r); };
+        switch (type.Subject) {
+            case SearchSubject::PlaceNames:
+                if (type.Rule == NameRule::Partial)
+                    EveryPlaceHoldingKey();
+                else if (!groups)
+                    EveryPlace(byName);
+                else if (!type.UsesNameIndex || !ExactByNameIndex())
+                    InitialGroups(CandidateInitials(q), byName);
                 break;
-            case CitySounds:
-                if (everyName)
-                    EveryPlace([&](const Record& r) { return PlaceMatches(r); });
+            case SearchSubject::CountyNames:
+                if (type.MatchesPlaces)
+                    PlacesOfCounty();
+                else if (groups)
+                    CountyGroups(CandidateInitials(q));
                 else
-                    InitialGroups(CandidateInitials(q),
-                                  [&](const Record& r) { return PlaceMatches(r); });
+                    EveryCounty();
                 break;
-            case CityPartial: EveryPlaceHoldingKey(); break;
-            case CountyCities: {
-                int county = 0;
-                for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
-                    if (CountyMatches(engine.CountyTable[i]))
-                        county = static_cast<int>(i);
-                if (county == 0)
-                    return;
-                EveryPlace([&](const Record& r) { return r.DataBytes()[0] == county; });
-                break;
-            }
-            case CitiesNear:
+            case SearchSubject::Positions:
                 EveryPlace([&](const Record& r) {
-                    return WithinRadius(r.DataBytes() + 1, q.Center, q.Box, q.RadiusSquared);
+                    return WithinRadius(r.DataBytes() + PlacePositionAt, q.Center, q.Box,
+                                        q.RadiusSquared);
                 });
                 break;
-            case CountyExact: CountyGroups(CandidateInitials(q)); break;
-            case CountySounds:
-                if (everyName)
-                    EveryCounty();
-                else
-                    CountyGroups(CandidateInitials(q));
-                break;
-            case CountyPartial: EveryCounty(); break;
-            default: break;
         }
     }
 };
-
-int16_t Word(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
 
 // An exact or Soundex search goes on at its initial's group when the index
 // beside the file was made for a file of its size and the file's bytes show
@@ -308,21 +304,6 @@ void AimAtPlace(SearchQuery& q, const StoredMatch& place, int radius) {
     q.CentrePlace = place;
 }
 
-bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& table) {
-    reader.mode = ReaderMode::CountyName;
-    table.assign(1, std::string());
-    for (int i = 1; i <= count; ++i) {
-        Record r;
-        if (!ReadRecord(reader, r)) {
-            table.assign(1, std::string());
-            return false;
-        }
-        table.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
-    }
-    reader.mode = ReaderMode::Place;
-    return true;
-}
-
 bool MatchSink::Missing(const StateRef& state) {
     MatchRecord m;
     m.Kind = MatchKind::StateNotFound;
@@ -331,8 +312,7 @@ bool MatchSink::Missing(const StateRef& state) {
 }
 
 bool ReadsEveryRecord(const SearchQuery& q) {
-    return q.SearchType == CityPartial || q.SearchType == CountyCities ||
-           (q.SearchType == CitySounds && q.Scheme == SoundexScheme::DaitchMokotoff);
+    return RunsInParallelUnder(InfoOf(q.SearchType), q.Scheme);
 }
 
 bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
@@ -352,29 +332,26 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         }
     } measured{engine};
 
-    uint8_t header[HeaderSize] = {};
-    const int got = ReadBytes(f, header, HeaderSize);
-    const int countyCount = got >= 2 ? CountyCountOf(static_cast<uint16_t>(Word(header))) : 0;
-    if (got < 2 || countyCount == 0)
+    const StateHeader header = ReadStateHeader(f);
+    if (header.BytesRead < 2 || header.CountyCount == 0)
         return notFound();
-    StateLimits limits{Word(header + 2), Word(header + 4), Word(header + 6), Word(header + 8)};
-    if (q.SearchType == CitiesNear && !BoxOverlaps(q.Box, limits))
+    const SearchTypeInfo& type = InfoOf(q.SearchType);
+    if (type.Subject == SearchSubject::Positions && !BoxOverlaps(q.Box, header.Limits))
         return true;
     // A negative count, or fewer names than the count, is a damaged file.
-    if (countyCount < 0)
+    if (!header.HasCounties())
         return notFound();
     // Searches that read the whole file take it in large blocks; the others
     // stop early and read window by window.
-    const bool wholeFile = ReadsEveryRecord(q) || q.SearchType == CitiesNear;
     // A small file is read whole at once: a system call costs more than its bytes.
-    f.blockSize = wholeFile ? LargeBlock : WindowSize;
+    f.blockSize = ReadsEveryRecord(q) || type.ReadsWholeFile ? LargeBlock : WindowSize;
     if (f.length <= SmallFile)
         f.blockSize = std::max<int64_t>(f.length, WindowSize);
     Searcher s{q, state, engine, sink, path, {}, {}};
     StartReader(s.reader, f);
-    if (!ReadCountyTable(s.reader, countyCount, engine.CountyTable))
+    if (!ReadCountyTable(s.reader, header.CountyCount, engine.CountyTable))
         return notFound();
-    OpenSideFiles(s.side, path, f.length, header, engine.CountyTable);
+    OpenSideFiles(s.side, path, f.length, header.Bytes, engine.CountyTable);
     s.side.factsWanted = q.WantsFeatureFacts;
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);

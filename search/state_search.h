@@ -13,6 +13,7 @@
 #include "search/match_record.h"
 #include "search/phonetic.h"
 #include "search/record_reader.h"
+#include "search/state_header.h"
 
 namespace ts {
 
@@ -108,11 +109,6 @@ std::string FoldedKeyFor(int searchType, std::string_view key);
 // name for type 4). The searches give the same answer for every name they
 // look at.
 bool NameMatches(const SearchQuery& q, std::string_view name);
-
-// The county names that open a state file's records, into table (entry 0
-// unused), the reader left at the first place record; false, with the table
-// emptied, when the file has fewer names than its count (a damaged file).
-bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& table);
 
 // Whether a search reads every place record of each state's file (no
 // group by initial holds its matches): the searches worth several states at

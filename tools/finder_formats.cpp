@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "search/coordinates.h"
 #include "search/state_file_format.h"
+#include "tools/map_formats.h"
 
 namespace ts {
 
@@ -90,6 +91,10 @@ std::string ShownName(const MatchRecord& r) {
 
 std::string ShownCounty(const MatchRecord& r) {
     return Trimmed(r.County.substr(0, CountyNameWidth));
+}
+
+std::string ShownMatchedName(const MatchRecord& r) {
+    return r.MatchedName.empty() ? ShownName(r) : Trimmed(r.MatchedName.substr(0, PlaceNameWidth));
 }
 
 double ExactBearing(double lat1, double lon1, double lat2, double lon2) {
@@ -272,10 +277,7 @@ const std::vector<RecordField> RecordFields = {
      }},
     {"matched_name", FieldScope::Places, FieldKind::Text, 0,
      [](const MatchRecord& r, const FormatShape&) {
-         return PlaceText(r, [](const MatchRecord& m) {
-             return m.MatchedName.empty() ? ShownName(m)
-                                          : Trimmed(m.MatchedName.substr(0, PlaceNameWidth));
-         });
+         return PlaceText(r, ShownMatchedName);
      }},
     {"name_kind", FieldScope::Places, FieldKind::Text, 0,
      [](const MatchRecord& r, const FormatShape&) {
@@ -460,11 +462,15 @@ std::unique_ptr<RecordWriter> Make(const FormatShape& shape) {
 
 // One row a format; a new format is a writer and a row.
 const std::vector<FormatInfo> Formats = {
-    {"text", "text", "the match lines", false, Make<TextWriter>},
-    {"csv", "CSV", "a spreadsheet's rows (RFC 4180, a header line)", false, Make<CsvWriter>},
-    {"json", "JSON", "one JSON array of objects", false, Make<JsonWriter>},
-    {"ndjson", "NDJSON", "one JSON object a line, written as found", false, Make<NdjsonWriter>},
-    {"geojson", "GeoJSON", "a GeoJSON FeatureCollection of points", true, Make<GeoJsonWriter>},
+    {"text", "text", "the match lines", false, true, Make<TextWriter>},
+    {"csv", "CSV", "a spreadsheet's rows (RFC 4180, a header line)", false, true, Make<CsvWriter>},
+    {"json", "JSON", "one JSON array of objects", false, true, Make<JsonWriter>},
+    {"geojson", "GeoJSON", "a GeoJSON FeatureCollection of points", true, true, Make<GeoJsonWriter>},
+    {"ndjson", "NDJSON", "one JSON object a line, written as found", false, true, Make<NdjsonWriter>},
+    {"kml", "KML", "KML placemarks (Google Earth)", true, false, MakeKmlFormat},
+    {"gpx", "GPX", "GPX waypoints", true, false, MakeGpxFormat},
+    {"svg", "SVG", "a picture of the places on the state outlines", false, false, MakeSvgFormat},
+    {"webtrees", "webtrees", "resolve: webtrees' place-location CSV", false, false, nullptr},
 };
 
 const FormatInfo* FindFormat(std::string_view name) {
@@ -474,10 +480,10 @@ const FormatInfo* FindFormat(std::string_view name) {
     return nullptr;
 }
 
-std::string Written(const std::string& format, const FormatShape& shape,
+std::string WrittenAll(const std::string& format, const FormatShape& shape,
                     const std::vector<StoredMatch>& records) {
     const FormatInfo* f = FindFormat(format);
-    if (!f)
+    if (!f || !f->Make)
         return std::string();
     const std::unique_ptr<RecordWriter> w = f->Make(shape);
     std::string out;

@@ -18,6 +18,8 @@ namespace ts {
 // blanks trimmed), in UTF-8.
 std::string ShownName(const MatchRecord& r);
 std::string ShownCounty(const MatchRecord& r);
+// The name that matched: the variant, or the official name.
+std::string ShownMatchedName(const MatchRecord& r);
 // A side file's text (an id, a class) as every format prints it: printable
 // ASCII as it is, anything else as '?'.
 std::string PrintableText(std::string_view text);
@@ -83,6 +85,8 @@ struct FormatShape {
     // state files.
     std::string Title;
     std::string DataDirectory;
+    // The places nearest a point, which a map file's description counts so.
+    bool NearestPlaces = false;
 };
 
 // The fields of a record in the spreadsheet and JSON formats, in their
@@ -126,19 +130,23 @@ public:
 };
 
 // The formats by name, one row each: the name --format takes, what it is
-// for --help, whether it needs places with positions, and its writer.
+// for --help, whether it needs places with positions, and its writer (none
+// for a format only resolve writes, which writes it itself).
 struct FormatInfo {
     const char* Name;
     const char* Title;  // as messages name it
     const char* Help;
     bool PlacesOnly;
+    // Whether it writes each record as it comes; a map file counts its
+    // places in its head and lays them out together, so it holds them.
+    bool Streams;
     std::unique_ptr<RecordWriter> (*Make)(const FormatShape& shape);
 };
 extern const std::vector<FormatInfo> Formats;
 const FormatInfo* FindFormat(std::string_view name);
 
 // A whole list of records in one format, as a writer streams it.
-std::string Written(const std::string& format, const FormatShape& shape,
+std::string WrittenAll(const std::string& format, const FormatShape& shape,
                     const std::vector<StoredMatch>& records);
 
 }  // namespace ts

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_guard.h"
+
 namespace ts {
 
 enum class GedcomEncoding { Utf8, Ansel, Cp437, Windows1252, Utf16Le, Utf16Be };
@@ -56,13 +58,6 @@ bool ReadGedcom(std::string bytes, GedcomFile& file, std::string& why);
 // sequence) read as U+FFFD, one for each ill-formed sequence.
 std::vector<std::string> TextLines(std::string_view bytes);
 
-// A text read from a file, as it may be printed: valid UTF-8 (ill-formed
-// sequences as U+FFFD), the C0 controls and DEL as their code page 437 glyphs
-// (as the finder shows the control bytes of a name), the C1 controls and the
-// characters that turn or embed the direction of text (U+202E among them)
-// and the line and paragraph separators as \uXXXX: nothing in it moves or
-// recolours a terminal's text, retitles it or hides what follows.
-std::string GuardedText(std::string_view text);
 
 // ANSEL (ANSI Z39.47 with GEDCOM's additions) as UTF-8: a combining mark,
 // written before its letter, comes after it, composed where Unicode has the

@@ -9,6 +9,7 @@
 #include "search/parallel_search.h"
 #include "search/name_fold.h"
 #include "search/phonetic.h"
+#include "search/search_type_info.h"
 
 namespace ts {
 
@@ -30,7 +31,7 @@ struct NearMissSink : MatchSink {
         return EditDistance(folded, q.FoldedKey, allowance);
     }
     bool Matched(const MatchRecord& r) override {
-        if (r.Kind != MatchKind::Place || q.SearchType != CityExact)
+        if (r.Kind != MatchKind::Place || !InfoOf(q.SearchType).MatchesPlaces)
             return true;
         const int d = Distance(r.MatchedName.empty() ? r.Name : r.MatchedName);
         if (d <= allowance)
@@ -39,16 +40,6 @@ struct NearMissSink : MatchSink {
     }
 };
 
-}  // namespace
-
-int NearMissAllowance(const std::string& foldedKey) {
-    const auto letters = std::count_if(foldedKey.begin(), foldedKey.end(),
-                                       [](char c) { return c >= 'A' && c <= 'Z'; });
-    return letters <= 8 ? 1 : 2;
-}
-
-namespace {
-
 // One state's near misses: its places, or its counties.
 std::vector<NearMiss> StateNearMisses(const SearchQuery& q, const StateRef& state,
                                       const std::string& directory, EngineState& engine) {
@@ -56,11 +47,11 @@ std::vector<NearMiss> StateNearMisses(const SearchQuery& q, const StateRef& stat
     NearMissSink sink(q, found);
     // The places by the walk of the name index's keys when it fits.
     bool used = false;
-    if (q.SearchType == CityExact)
+    if (InfoOf(q.SearchType).MatchesPlaces)
         ForEachPlaceNear(state, directory, engine, q.FoldedKey, sink.allowance, sink, used);
     if (!used)
         ForEachPlace(state, directory, engine, sink);
-    if (q.SearchType != CountyExact)
+    if (InfoOf(q.SearchType).MatchesPlaces)
         return found;
     for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
         const std::string& county = engine.CountyTable[i];
@@ -85,7 +76,7 @@ std::vector<NearMiss> StateNearMisses(const SearchQuery& q, const StateRef& stat
 std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<StateRef>& states,
                                      const std::string& directory) {
     std::vector<NearMiss> found;
-    if ((q.SearchType != CityExact && q.SearchType != CountyExact) || q.FoldedKey.empty() ||
+    if (!InfoOf(q.SearchType).OffersNearMisses || q.FoldedKey.empty() ||
         states.empty())
         return found;
     // Every place of every state is looked at: the states several at a

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "search/near_miss_rule.h"
 #include "search/state_search.h"
 
 namespace ts {
@@ -12,9 +13,6 @@ struct NearMiss {
     int distance = 0;
     StoredMatch match;  // a place, or a county (State and County only)
 };
-
-// The edit distance allowed for a folded name: 1 up to 8 letters, 2 beyond.
-int NearMissAllowance(const std::string& foldedKey);
 
 // The places (CityExact) or counties (CountyExact) of the chosen states whose
 // folded names lie within the allowance of the query's folded key, closest

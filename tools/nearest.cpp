@@ -13,6 +13,7 @@
 #include "search/offered_states.h"
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
+#include "tools/map_formats.h"
 
 namespace ts {
 
@@ -146,10 +147,11 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     shape.From = {latitude, longitude};
     shape.Title = "Nearest places to " + words[1] + " " + words[2];
     shape.DataDirectory = directory;
+    shape.NearestPlaces = true;
     std::vector<StoredMatch> nearest;
     nearest.reserve(places.size());
     for (const NearPlace& p : places) nearest.push_back(p.match);
-    const std::string out = Written(format, shape, nearest);
+    const std::string out = WrittenAll(format, shape, nearest);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         Fail("cannot write to standard output");
     return places.empty() ? 1 : 0;

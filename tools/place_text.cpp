@@ -588,15 +588,13 @@ std::string WithoutInvisibles(std::string_view utf8) {
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const auto b = [&](size_t k) { return static_cast<unsigned char>(utf8[i + k]); };
+        const bool three = i + 2 < utf8.size();
+        // U+200B to U+200F, U+202A to U+202E, U+2066 to U+2069, U+FEFF.
         const bool invisible =
-            i + 2 < utf8.size() &&
-            // U+200B to U+200F, U+202A to U+202E
-            ((b(0) == 0xE2 && b(1) == 0x80 &&
-              ((b(2) >= 0x8B && b(2) <= 0x8F) || (b(2) >= 0xAA && b(2) <= 0xAE))) ||
-             // U+2066 to U+2069
-             (b(0) == 0xE2 && b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9) ||
-             // U+FEFF
-             (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF));
+            three && ((b(0) == 0xE2 && b(1) == 0x80 &&
+                       ((b(2) >= 0x8B && b(2) <= 0x8F) || (b(2) >= 0xAA && b(2) <= 0xAE))) ||
+                      (b(0) == 0xE2 && b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9) ||
+                      (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF));
         if (invisible)
             i += 3;
         else

@@ -24,6 +24,7 @@
 #include "common/unique_fd.h"
 #include "search/every_place.h"
 #include "search/name_fold.h"
+#include "search/near_miss_rule.h"
 #include "search/offered_states.h"
 #include "search/phonetic.h"
 #include "search/side_files.h"
@@ -31,6 +32,7 @@
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
 #include "tools/gedcom.h"
+#include "tools/resolved_maps.h"
 
 namespace ts {
 
@@ -620,7 +622,7 @@ Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
         w.key = ComparisonForm(cp437(town));
         w.searched = !w.key.empty();
         SoundCodesInto(w.sounds, w.key, codes);
-        w.limit = NearMissLimit(w.key);
+        w.limit = NearMissAllowance(w.key);
         w.letters = LetterMask(w.key);
         TightInto(w.tight, w.key);
         w.hash = KeyHash(w.tight);
@@ -924,10 +926,6 @@ std::string ComparisonForm(std::string_view name) {
     std::string out;
     ComparisonFormInto(out, name);
     return out;
-}
-
-int NearMissLimit(std::string_view key) {
-    return key.size() <= 8 ? 1 : 2;
 }
 
 double NameSimilarity(std::string_view s, std::string_view t) {
@@ -1390,8 +1388,9 @@ std::string AnswersText(const std::vector<ResolvedPlace>& answers, const Resolve
 }  // namespace
 
 int RunResolve(const std::string& file, const std::string& directory, const ResolveOptions& options) {
-    if (options.format != "csv" && options.format != "json" && options.format != "ndjson")
-        return Fail("resolve writes csv, json or ndjson");
+    if (options.format != "csv" && options.format != "json" && options.format != "ndjson" &&
+        !IsResolvedMapFormat(options.format))
+        return Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
     std::string why;
     // Refused before the long part of the run: a copy that could not be written.
     if (!options.gedcomOut.empty() && options.gedcomOut != "-" &&
@@ -1425,9 +1424,12 @@ int RunResolve(const std::string& file, const std::string& directory, const Reso
     for (const std::string& line : stats.missingStates)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
 
+    const std::string out = IsResolvedMapFormat(options.format) && !options.review
+                                ? ResolvedMapOut(options.format, answers, file, directory, options.accept)
+                                : AnswersText(answers, options);
     // With the copy on standard output the answers are left out: the status
     // still says whether any place was found.
-    if (options.gedcomOut != "-" && !WriteOut(AnswersText(answers, options)))
+    if (options.gedcomOut != "-" && !WriteOut(out))
         return Fail("cannot write to standard output");
     if (!options.gedcomOut.empty())
         if (const int status = WriteCopy(gedcom, answers, file, options); status != 0)

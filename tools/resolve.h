@@ -67,8 +67,6 @@ const char* HowWord(ResolveHow h);
 void ComparisonFormInto(std::string& out, std::string_view cp437Name);
 std::string ComparisonForm(std::string_view cp437Name);
 
-// The distance within which a name counts as a near miss of key.
-int NearMissLimit(std::string_view key);
 
 // A place as it stands in a file, and its FORM.
 struct PlaceInput {

@@ -18,15 +18,11 @@
 #include "search/coordinates.h"
 #include "search/group_index.h"
 #include "search/state_file_format.h"
+#include "search/state_header.h"
 
 namespace ts {
 
 namespace {
-
-void PutWord(std::string& out, int v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
 
 // The temporary files being written, where a signal handler can reach them
 // without allocating: a build stopped by a signal removes what it started.
@@ -215,11 +211,10 @@ std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
     }
     std::string out;
     // Readers that know no south see a negative count: a damaged file.
-    PutWord(out, static_cast<int>(state.counties.size()) | (southern ? SouthernFileBit : 0));
-    PutWord(out, north);
-    PutWord(out, south);
-    PutWord(out, east);
-    PutWord(out, west);
+    PutStateHeader(out, static_cast<int>(state.counties.size()),
+                   {static_cast<int16_t>(north), static_cast<int16_t>(south),
+                    static_cast<int16_t>(east), static_cast<int16_t>(west)},
+                   southern);
     for (uint32_t c : byName) {
         out += state.counties[c];
         out.push_back(static_cast<char>(RecordSeparator));

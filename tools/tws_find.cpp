@@ -29,6 +29,7 @@
 #include "search/offered_states.h"
 #include "search/phonetic.h"
 #include "search/parallel_search.h"
+#include "search/search_type_info.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
 #include "tools/class_filter.h"
@@ -37,6 +38,7 @@
 #include "tools/near_miss.h"
 #include "tools/nearest.h"
 #include "tools/resolve.h"
+#include "tools/resolved_maps.h"
 
 namespace {
 
@@ -49,8 +51,8 @@ const char* const Usage =
     "                near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
-    "       tws-find [-d DIR] [--format csv|json|ndjson] [--gedcom-out OUT] [--accept KINDS]\n"
-    "                [--review] [--soundex S] resolve FILE\n"
+    "       tws-find [-d DIR] [--format csv|json|ndjson|webtrees|kml|gpx|svg] [--gedcom-out OUT]\n"
+    "                [--accept KINDS] [--review] [--soundex S] resolve FILE\n"
     "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
     "       tws-find [--soundex S] code NAME...\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
@@ -67,6 +69,7 @@ const char* const Examples =
     "  tws-find near 400215 1051809 10\n"
     "  tws-find --format csv --sort distance near 39.7403 -104.9842 15\n"
     "  tws-find --format geojson -s co city-partial ville > ville.geojson\n"
+    "  tws-find --format svg city springfield > springfield.svg\n"
     "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n";
 
 struct Options {
@@ -246,16 +249,6 @@ void ChooseStates(const std::string& choice, const std::string& dir,
     }
 }
 
-int TypeNumber(const std::string& word) {
-    static const char* const names[9] = {
-        "", "city",   "city-sounds",   "city-partial",  "county-cities",
-        "", "county", "county-sounds", "county-partial"};
-    for (int t = 1; t <= 8; ++t)
-        if (t != 5 && word == names[t])
-            return t;
-    return 0;
-}
-
 // A name as typed in the shell: UTF-8 turned into the files' code page 437,
 // unless --cp437 says the bytes are code page 437 already.
 std::string NameArgument(const Options& opt, const std::string& text) {
@@ -315,14 +308,14 @@ bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        unsigned char h[ts::HeaderSize];
+        uint8_t h[ts::HeaderSize];
         const bool whole = read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
         close(fd);
-        auto word = [&](int at) { return static_cast<int16_t>(h[at] | (h[at + 1] << 8)); };
-        if (!whole || ts::CountyCountOf(static_cast<uint16_t>(word(0))) <= 0)
+        const ts::StateHeader header = ts::DecodeStateHeader(h, whole ? ts::HeaderSize : 0);
+        if (!header.HasCounties())
             continue;
         anyFile = true;
-        if (ts::BoxOverlaps(box, {word(2), word(4), word(6), word(8)}))
+        if (ts::BoxOverlaps(box, header.Limits))
             return false;
     }
     return anyFile;
@@ -402,7 +395,7 @@ int RunResolveCommand(const Options& opt) {
     ts::ResolveOptions r;
     r.format = opt.format == "text" ? "csv" : opt.format;
     if (r.format == "geojson")
-        Fail("resolve writes csv, json or ndjson");
+        Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
@@ -442,9 +435,19 @@ void CheckOptions(Options& opt) {
     if (opt.report && (opt.format != "text" || !opt.sort.empty()))
         Fail("--report writes the report as it is: no --format or --sort with it");
     const ts::FormatInfo* format = ts::FindFormat(opt.format);
-    if (format->PlacesOnly && kind.rfind("county", 0) == 0 && kind != "county-cities")
-        Fail(std::string("county searches have no positions for ") + format->Title +
-             "; use csv or json");
+    const int named = ts::SearchTypeOfCommand(kind);
+    if (format->PlacesOnly && named != 0 && !ts::InfoOf(named).MatchesPlaces) {
+        std::vector<std::string> placesOnly, others;
+        for (const ts::FormatInfo& f : ts::Formats)
+            if (f.PlacesOnly)
+                placesOnly.push_back(f.Title);
+            else if (f.Make && std::string(f.Name) != "text")
+                others.push_back(f.Name);
+        Fail("county searches have no positions for " + ts::JoinedWords(placesOnly) + "; use " +
+             ts::JoinedWords(others));
+    }
+    if (!format->Make && kind != "resolve")
+        Fail(std::string("--format ") + format->Name + " is for resolve: the places of a tree");
 }
 
 // One run of the finder: the query it builds, the sink, what the report says.
@@ -478,14 +481,13 @@ struct FinderRun {
 // order. The others read a window or two a state: threads would not pay.
 void SearchStates(FinderRun& run, const bool* chosen) {
     const ts::SearchQuery& q = run.q;
-    const bool wholeFiles = ts::ReadsEveryRecord(q);
     std::vector<ts::StateRef> states;
     for (int i = 1; i <= ts::StateTableSize; ++i)
         if (chosen[i])
             states.push_back({ts::StateAbbreviations[i], ts::StateShortNames[i]});
     // A limit ends the search at its last line: one state after another, so
     // that no state after it is read at all.
-    const bool parallel = wholeFiles && run.opt.limit < 0;
+    const bool parallel = ts::ReadsEveryRecord(q) && run.opt.limit < 0;
     ts::SearchStatesInParallel(q, states, run.opt.dir, parallel ? run.jobs : 1, run.sink);
 }
 
@@ -608,13 +610,13 @@ void OfferNearMisses(FinderRun& run, const std::string& typed) {
     std::string joined;
     for (const std::string& t : offered) joined += (joined.empty() ? "" : ", ") + t;
     std::fprintf(stderr, "tws-find: no %s named %s; did you mean: %s?\n",
-                 run.q.SearchType == ts::CountyExact ? "county" : "place",
+                 ts::InfoOf(run.q.SearchType).MatchesPlaces ? "place" : "county",
                  ts::TrimBlanks(typed).c_str(), joined.c_str());
 }
 
 void RunNamed(FinderRun& run) {
     const std::string& kind = run.opt.words[0];
-    const int type = TypeNumber(kind);
+    const int type = ts::SearchTypeOfCommand(kind);
     if (type == 0)
         Fail("unknown search type '" + kind + "' (see --help)");
     if (run.opt.words.size() != 2)

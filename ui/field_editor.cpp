@@ -134,6 +134,8 @@ int FieldEditor(Console& con, std::string& field, int row, int col, int attr) {
             }
             if (key == KeyMetaS)
                 key = 0xA2;  // the letter o acute, which is also how some terminals send Alt+S
+            if (key == KeyMetaM)
+                key = 0xA1;  // i acute, also Alt+M
             if (EditField(e, key))
                 break;
         }

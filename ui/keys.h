@@ -22,11 +22,13 @@ enum KeyCode : int {
     KeyDel = -83,
     KeyAltP = -25,
     KeyAltS = -31,
-    // Alt sent as a meta character (the high bit set: U+00F0 and U+00F3 in a
-    // UTF-8 terminal). The browser takes them as Alt+P and Alt+S; a field
-    // takes the second as the letter it also is.
+    KeyAltM = -50,
+    // Alt sent as a meta character (the high bit set: U+00F0, U+00F3 and
+    // U+00ED in a UTF-8 terminal). The browser takes them as Alt+P, Alt+S and
+    // Alt+M; a field takes the last two as the letters they also are.
     KeyMetaP = -0x1F0,
     KeyMetaS = -0x1F3,
+    KeyMetaM = -0x1ED,  // U+00ED, i acute: Alt+M, the map of the results
     // The mouse wheel, a notch at a time.
     KeyWheelUp = -0x200,
     KeyWheelDown = -0x201,

@@ -95,9 +95,10 @@ _tws_find#tws-find -s co,c#co,ca|co,ct nospace=1
 _tws_find#tws-find -s co,p#co,pa|co,pr nospace=1
 _tws_find#tws-find --states=co,u#co,ut nospace=1
 _tws_find#tws-find -s e#east nospace=1
-_tws_find#tws-find --format g#geojson nospace=0
-_tws_find#tws-find --format=g#geojson nospace=0
-_tws_find#tws-find --format=#text|csv|json|geojson|ndjson nospace=0
+_tws_find#tws-find --format g#geojson|gpx nospace=0
+_tws_find#tws-find --format w#webtrees nospace=0
+_tws_find#tws-find --format=g#geojson|gpx nospace=0
+_tws_find#tws-find --format=#text|csv|json|geojson|ndjson|kml|gpx|svg|webtrees nospace=0
 _tws_find#tws-find --class po#Populated\ Place nospace=0
 _tws_find#tws-find --class 'Pop#Populated Place nospace=0
 _tws_find#tws-find --limit 5 --class C#Civil|Census nospace=0

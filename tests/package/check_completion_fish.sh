@@ -24,9 +24,10 @@ while IFS='#' read -r line want; do
     status=1
   fi
 done <<'CASES'
-tws-find --format g#geojson
+tws-find --format g#geojson|gpx
+tws-find --format w#webtrees
 tws-find --format=n#--format=ndjson
-tws-find --format #csv|geojson|json|ndjson|text
+tws-find --format #csv|geojson|gpx|json|kml|ndjson|svg|text|webtrees
 tws-find --sort d#distance
 tws-find --soundex n#nara
 tws-find --class po#Populated Place

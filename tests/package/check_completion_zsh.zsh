@@ -54,9 +54,10 @@ while IFS='#' read -r function_line want; do
     failed=1
   fi
 done <<'CASES'
-tws-find --format g#geojson => tws-find --format geojson 
+tws-find --format ge#geojson => tws-find --format geojson 
+tws-find --format g#geojson|gpx => tws-find --format g
 tws-find --format=n#ndjson => tws-find --format=ndjson 
-tws-find --format #csv|geojson|json|ndjson|text => tws-find --format 
+tws-find --format #csv|geojson|gpx|json|kml|ndjson|svg|text|webtrees => tws-find --format 
 tws-find --sort d#distance => tws-find --sort distance 
 tws-find --soundex n#nara => tws-find --soundex nara 
 tws-find --class po#Populated Place => tws-find --class Populated\ Place 

@@ -46,6 +46,8 @@ TEST(KeyTranslation, TypedCharacters) {
     EXPECT_EQ(TranslateTypedChar(U'\u4E2D'), 0);
     EXPECT_EQ(TranslateTypedChar(U'\u00F3'), KeyMetaS) << "Alt+S sent as a meta character";
     EXPECT_EQ(TranslateTypedChar(U'\u00F0'), KeyMetaP);
+    EXPECT_EQ(TranslateTypedChar(U'\u00ED'), KeyMetaM) << "Alt+M sent as a meta character";
+    EXPECT_EQ(AltKeyFor('m'), KeyAltM);
     EXPECT_EQ(AltKeyFor('s'), KeyAltS);
     EXPECT_EQ(AltKeyFor('P'), KeyAltP);
 }

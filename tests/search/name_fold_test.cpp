@@ -11,6 +11,7 @@
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fold_rule_words.h"
 
 namespace ts {
 
@@ -191,17 +192,19 @@ namespace ts {
 // The partial search's window scan (the key, the folded key, and the bytes
 // where only a folded name can match) against the folded comparison of every
 // name, over generated names with accents, apostrophes and short forms and
-// data bytes that look like them (fixed seed; a failure names the round).
+// data bytes that look like them (fixed seed; a failure names the round);
+// the words include every rule of FoldRules.
 TEST(NameFold, PartialSearchAgreesWithEveryFoldedName) {
     test::TempDir dir;
     std::mt19937 rng(22);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const std::vector<std::string> words = {
+    std::vector<std::string> words = {
         "St.",  "St",    "ST",    "st.",   "Ste.", "Ste",    "Mt",     "Mt.",   "Ft.",
         "Pt",   "Saint", "Sainte", "Mount", "Fort", "Point",  "West",   "Stone", "Ca\xA4on",
         "Espa\xA4ola", "'Aiea", "Po'ipu", "O`Neil", "D'Arcy", "Ha`ena", "Ke'ei", "\x90lan", "\x91gir", "Stra\xE1" "e",
         "(historical)", "Lake", "Tee", "MTE", "sT.", "Pte", "a", "s", "t", ".", "'", "`",
         "\x82", "\xA4", "\xE0"};
+    for (const std::string& w : test::FoldRuleWords()) words.push_back(w);
     const std::string bytes = "sStTmMfFpPeE. '`\x82\xA4\x27\x60\x90\xFF\x01";
     auto name = [&] {
         std::string n;
@@ -334,15 +337,16 @@ TEST(NameFold, PartialSearchAgreesAtEveryAlignment) {
 // The shortcut that skips folding (a name that folds to itself, against a
 // key that does) against folding every name: FoldsToItself agrees with
 // FoldName, and the exact, sounds-like and partial comparisons give the
-// answer of the folded comparison, over generated names (fixed seed; a
-// failure names the round).
+// answer of the folded comparison, over generated names with every rule of
+// FoldRules among their words (fixed seed; a failure names the round).
 TEST(NameFold, FoldingShortcutAgreesWithFolding) {
     std::mt19937 rng(25);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const std::vector<std::string> words = {
+    std::vector<std::string> words = {
         "St.", "St", "sT", "Ste", "ste.", "Mt", "Ft.", "Pt", "Stx", "Saint", "Mount", "West",
         "Ca\xA4on", "'Aiea", "O`Neil", "\xE1", "(historical)", "(HISTORICAL)", "Tee", "T",
         "at", "Smith", "Smyth", "Oldtown", "a", "t"};
+    for (const std::string& w : test::FoldRuleWords()) words.push_back(w);
     auto name = [&] {
         std::string n;
         const int parts = pick(0, 4);

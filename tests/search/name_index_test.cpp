@@ -11,6 +11,7 @@
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fold_rule_words.h"
 #include "tools/near_miss.h"
 #include "tools/state_file_writer.h"
 
@@ -32,12 +33,18 @@ const char* const Words[] = {"Saint", "St.",   "St",     "Ste.",   "Mount", "Mt.
 
 std::string RandomName(std::mt19937& rng) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    // The words above and every rule of FoldRules.
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> all(std::begin(Words), std::end(Words));
+        for (const std::string& w : test::FoldRuleWords()) all.push_back(w);
+        return all;
+    }();
     std::string name;
-    const int words = 1 + pick(3);
-    for (int w = 0; w < words; ++w) {
+    const int count = 1 + pick(3);
+    for (int w = 0; w < count; ++w) {
         if (w > 0)
             name += ' ';
-        name += Words[pick(static_cast<int>(std::size(Words)))];
+        name += words[pick(static_cast<int>(words.size()))];
     }
     if (pick(8) == 0)
         name += " (historical)";

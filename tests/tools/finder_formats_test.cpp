@@ -160,17 +160,17 @@ TEST(FinderFormats, CsvTextIsNeverAFormula) {
             continue;
         const std::string field = c.field;
         const std::vector<StoredMatch> one{PlaceAt(text, text, {20, 53, 22, 1, 0, 0})};
-        EXPECT_EQ(Written("csv", Shape(true, false), one),
+        EXPECT_EQ(WrittenAll("csv", Shape(true, false), one),
                   "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,"
                   "feature_class,matched_name,name_kind\r\nHI," +
                       field + "," + field + ",205322N,0010000W,20.88944,-1.00000,,," + field +
                       ",official\r\n")
             << c.text;
         const std::vector<StoredMatch> county{CountyOf(text)};
-        EXPECT_EQ(Written("csv", Shape(false, false), county), "state,county\r\nHI," + field + "\r\n")
+        EXPECT_EQ(WrittenAll("csv", Shape(false, false), county), "state,county\r\nHI," + field + "\r\n")
             << c.text;
-        EXPECT_EQ(nlohmann::json::parse(Written("json", Shape(true, false), one))[0]["name"], text);
-        const nlohmann::json geo = nlohmann::json::parse(Written("geojson", Shape(true, false), one));
+        EXPECT_EQ(nlohmann::json::parse(WrittenAll("json", Shape(true, false), one))[0]["name"], text);
+        const nlohmann::json geo = nlohmann::json::parse(WrittenAll("geojson", Shape(true, false), one));
         EXPECT_EQ(geo["features"][0]["properties"]["county"], text);
     }
 }
@@ -178,18 +178,18 @@ TEST(FinderFormats, CsvTextIsNeverAFormula) {
 // Longitude 0 (and latitude 0) print without a minus sign in every format.
 TEST(FinderFormats, ZeroHasNoSign) {
     const std::vector<StoredMatch> greenwich{PlaceAt("Null Island", "Sea", {0, 0, 0, 0, 0, 0})};
-    EXPECT_EQ(Written("csv", Shape(true, false), greenwich),
+    EXPECT_EQ(WrittenAll("csv", Shape(true, false), greenwich),
               "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,feature_class,"
               "matched_name,name_kind\r\n"
               "HI,Null Island,Sea,000000N,0000000W,0.00000,0.00000,,,Null Island,official\r\n");
-    const std::string json = Written("json", Shape(true, false), greenwich);
+    const std::string json = WrittenAll("json", Shape(true, false), greenwich);
     EXPECT_NE(json.find("\"longitude\": 0.0,\n"), std::string::npos) << json;
     EXPECT_EQ(json.find("-0"), std::string::npos) << json;
-    const std::string geo = Written("geojson", Shape(true, false), greenwich);
+    const std::string geo = WrittenAll("geojson", Shape(true, false), greenwich);
     EXPECT_EQ(geo.find("-0"), std::string::npos) << geo;
     EXPECT_NE(geo.find("\"coordinates\": [\n          0.0,\n          0.0\n"), std::string::npos)
         << geo;
-    const std::string lines = Written("ndjson", Shape(true, false), greenwich);
+    const std::string lines = WrittenAll("ndjson", Shape(true, false), greenwich);
     EXPECT_NE(lines.find("\"longitude\":0.0,"), std::string::npos) << lines;
     EXPECT_EQ(lines.find("-0"), std::string::npos) << lines;
 }
@@ -234,12 +234,12 @@ TEST(FinderFormats, StreamedDocumentsEqualTheWholeOnes) {
             nlohmann::ordered_json collection;
             collection["type"] = "FeatureCollection";
             collection["features"] = features;
-            EXPECT_EQ(Written("json", shape, some), array.dump(2) + "\n") << n << near;
-            EXPECT_EQ(Written("geojson", shape, some), collection.dump(2) + "\n") << n << near;
-            EXPECT_EQ(Written("ndjson", shape, some), lines) << n << near;
+            EXPECT_EQ(WrittenAll("json", shape, some), array.dump(2) + "\n") << n << near;
+            EXPECT_EQ(WrittenAll("geojson", shape, some), collection.dump(2) + "\n") << n << near;
+            EXPECT_EQ(WrittenAll("ndjson", shape, some), lines) << n << near;
             std::string rows = CsvHeader(shape);
             for (const StoredMatch& m : some) rows += CsvLine(View(m), shape);
-            EXPECT_EQ(Written("csv", shape, some), rows) << n << near;
+            EXPECT_EQ(WrittenAll("csv", shape, some), rows) << n << near;
         }
     }
 }
@@ -250,6 +250,8 @@ TEST(FinderFormats, StreamedDocumentsEqualTheWholeOnes) {
 TEST(FinderFormats, EveryFormatWritesEachRecordAsItComes) {
     const std::vector<StoredMatch> places = ThreePlaces();
     for (const FormatInfo& format : Formats) {
+        if (!format.Make || !format.Streams)
+            continue;
         const std::unique_ptr<RecordWriter> w = format.Make(Shape(true, true));
         std::string out;
         w->Begin(out);
@@ -287,7 +289,7 @@ TEST(FinderFormats, EveryFormatWritesTheFieldList) {
             for (const auto& item : object.items()) keys.push_back(item.key());
             EXPECT_EQ(keys, names) << places << near;
             keys.clear();
-            const std::string line = Written("ndjson", shape, {places ? place : county});
+            const std::string line = WrittenAll("ndjson", shape, {places ? place : county});
             const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(line);
             for (const auto& item : parsed.items()) keys.push_back(item.key());
             EXPECT_EQ(keys, names) << places << near;

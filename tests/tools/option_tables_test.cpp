@@ -229,11 +229,12 @@ TEST(OptionTables, ProgramsTakeTheWordsOfTheirRows) {
         const char* option;
         std::string command;  // the word goes where the @ is
     } uses[] = {
-        {"format", d + "--format @ -s co city denver"},
-        {"sort", d + "--sort @ --format csv near 394425 1045903 5"},
-        {"soundex", d + "--soundex @ -s co city-sounds denver"},
+        // code runs on what the options' parser took, before any search.
+        {"format", "--format @ code smith"},
+        {"sort", "--sort @ code smith"},
+        {"soundex", "--soundex @ code smith"},
+        {"accept", "--accept @ code smith"},
         {"states", d + "-s @ city denver"},
-        {"accept", d + "--accept @ --format csv resolve /dev/null"},
     };
     for (const auto& u : uses) {
         const OptionSpec* row = nullptr;

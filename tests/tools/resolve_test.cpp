@@ -399,8 +399,6 @@ TEST(Resolve, EditDistance) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(EditDistance(c.a, c.b, c.limit), c.distance) << c.a << " " << c.b;
-    EXPECT_EQ(NearMissLimit("SPRINGFI"), 1);
-    EXPECT_EQ(NearMissLimit("SPRINGFIE"), 2);
 }
 
 // The CSV has one row a place in RFC 4180 form; JSON lists an ambiguous

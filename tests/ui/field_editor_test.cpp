@@ -79,6 +79,7 @@ TEST(FieldEditor, TypingFirstReplacesEarlierText) {
         {"Jeffersonville", {'B', 'o', 'u', 'l', 'd', 'e', 'r'}, "Boulder       ", 7},
         {"ABCD", {'x'}, "x   ", 1},
         {"AB  ", {KeyMetaS}, "\xA2   ", 1},
+        {"AB  ", {KeyMetaM}, "\xA1   ", 1},
         {"ABCD", {KeyRight, 'x'}, "AxCD", 2},
         {"ABCD", {KeyLeft, 'x'}, "xBCD", 1},
         {"ABCD", {KeyHome, 'x', 'y'}, "xyCD", 2},

@@ -1,0 +1,59 @@
+#pragma once
+// The map of the results (Alt+M in the browser): the state outlines and a
+// dot for each stored place, drawn with the half blocks of code page 437 so
+// that each of rows 2 to 24 holds two rows of dots; the place of the first
+// place line in the window is marked with a cross. Any key gives the browser
+// back its screen as it was.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "search/map_layout.h"
+#include "search/match_list.h"
+#include "search/state_outlines.h"
+#include "ui/console.h"
+
+namespace ts {
+
+// The dots of the map: 80 across, 46 down (grid rows 2 to 24).
+constexpr int MapDotColumns = ScreenCols;
+constexpr int MapDotRows = 2 * (ScreenRows - 2);
+
+enum class MapDot : uint8_t { Empty, Outline, Found, Marked };
+
+struct MapDots {
+    MapDot dot[MapDotRows][MapDotColumns] = {};
+    int places = 0;    // the places drawn
+    int states = 0;    // the states the results lie in
+    bool marked = false;
+};
+
+// What the map shows of a match list: its places and the states of its places
+// and counties, and the slot of the place marked (0 for none).
+struct MapContent {
+    std::vector<MapPoint> points;
+    std::vector<std::string> states;
+    int markedPoint = -1;  // index into points
+    std::string markedName;
+};
+// markedSlot: the first slot the browser's window shows; the first place
+// line from there on, within the window, is the one marked.
+MapContent MapContentOf(const MatchList& m, int firstShownSlot);
+
+// The dots of a map of the content.
+MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content);
+
+// The whole screen of the map into the grid: title, dots, status row.
+// monochrome: outlines in normal and places in bright, no colour.
+void DrawResultsMap(Console& con, const MapDots& dots, const MapContent& content, bool monochrome);
+
+// True when the colour table or the display has no colour in it.
+bool MonochromeLook(Console& con);
+
+// Alt+M: reads the outlines beside the state files, shows the map until a
+// key, then puts the screen back as it was. A missing or damaged outline
+// file is told on row 25.
+void ShowResultsMap(Console& con, const std::string& dataDirectory, const MatchList& m,
+                    int firstShownSlot);
+
+}  // namespace ts
