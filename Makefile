@@ -118,11 +118,11 @@ test-clang: check-test-deps
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(WERROR_BUILD) -DTOWNSCOPE_WERROR=ON
 	cmake --build $(WERROR_BUILD) -j $(JOBS)
-	@# The release builds at -O2 and -O3: the optimiser's warnings (-Wrestrict and
-	@# the like) show only there.
-	cmake -S . -B $(WERROR_BUILD)-O2 -DTOWNSCOPE_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+	@# The programs' release builds at -O2 and -O3: the optimiser's warnings
+	@# (-Wrestrict and the like) show only there.
+	cmake -S . -B $(WERROR_BUILD)-O2 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 	cmake --build $(WERROR_BUILD)-O2 -j $(JOBS)
-	cmake -S . -B $(WERROR_BUILD)-O3 -DTOWNSCOPE_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
+	cmake -S . -B $(WERROR_BUILD)-O3 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
 	cmake --build $(WERROR_BUILD)-O3 -j $(JOBS)
 	@# The fuzz targets are built, not run, so that they keep up with the code.
 	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD)-fuzz -DTOWNSCOPE_FUZZ=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -38,7 +38,7 @@ const char* const Environment =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int TownscopeMain(int argc, char** argv) {
     const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
     if (!line.error.empty())
         UsageError(line.error);
@@ -47,16 +47,12 @@ int main(int argc, char** argv) {
     const char* soundexEnv = std::getenv("TOWNSCOPE_SOUNDEX");
     std::string soundex = soundexEnv ? soundexEnv : "";
     for (const ts::GivenOption& o : line.options) {
-        if (o.id == OptHelp) {
-            std::fputs(Usage, stdout);
-            std::fputs(ts::OptionsHelp(OptionTable).c_str(), stdout);
-            std::fputs(Environment, stdout);
-            return 0;
-        }
-        if (o.id == OptVersion) {
-            std::printf("townscope %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
-            return 0;
-        }
+        if (o.id == OptHelp)
+            return ts::WriteProgramText(
+                "townscope", std::string(Usage) + ts::OptionsHelp(OptionTable) + Environment);
+        if (o.id == OptVersion)
+            return ts::WriteProgramText(
+                "townscope", std::string("townscope ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n");
         if (o.id == OptData)
             data = o.value;
         if (o.id == OptSoundex)
@@ -102,4 +98,10 @@ int main(int argc, char** argv) {
     ts::SearchDialogue(program);
     ts::RemoveDeviceErrorHandling();
     return 0;
+}
+
+// The terminal is given back as the program's objects go, before the line
+// saying what ran out.
+int main(int argc, char** argv) {
+    return ts::RunReportingExhaustion("townscope", TownscopeMain, argc, argv);
 }

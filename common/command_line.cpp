@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 namespace ts {
 
@@ -189,6 +193,36 @@ bool OptionNumber(const std::string& text, long long& out) {
             return false;
     out = std::strtoll(text.c_str(), nullptr, 10);
     return true;
+}
+
+int WriteProgramText(const char* program, std::string_view text) {
+    errno = 0;
+    const bool whole = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int error = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    if (whole && flushed && closed)
+        return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                 std::strerror(error != 0 ? error : (errno != 0 ? errno : EIO)));
+    return 2;
+}
+
+int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv) {
+    try {
+        return body(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", program);
+    } catch (const std::length_error&) {
+        std::fprintf(stderr, "%s: out of memory (a text or list too long to hold)\n", program);
+    } catch (const std::system_error& e) {
+        const bool threads = e.code() == std::errc::resource_unavailable_try_again;
+        std::fprintf(stderr, "%s: %s: %s\n", program,
+                     threads ? "out of threads (no thread could be started)"
+                             : "out of a system resource",
+                     e.code().message().c_str());
+    }
+    return 2;
 }
 
 }  // namespace ts

@@ -4,6 +4,7 @@
 // after the words, and -- ending the options. A word that looks like a
 // negative number (-104.98) is a word: west longitudes are typed so.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ts {
@@ -48,6 +49,18 @@ struct CommandLine {
 // Reads argv against the table. An unknown option, a missing value or a
 // value given to an option without one is an error, named in the text.
 CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs);
+
+// Writes a program's --help or --version text to standard output and closes
+// it. The exit status: 0, or 2 with "PROGRAM: cannot write to standard
+// output: REASON" on standard error when the text did not all go out (a full
+// disk, /dev/full, a closed pipe).
+int WriteProgramText(const char* program, std::string_view text);
+
+// Runs a program's body and turns running out of memory (std::bad_alloc)
+// or of threads and other system resources (std::system_error) into one
+// line on standard error saying what ran out, and exit status 2, instead
+// of an abort.
+int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv);
 
 // Digits only, no sign, no blanks: the numbers of options (-j 4, --limit 10).
 bool OptionNumber(const std::string& text, long long& out);

@@ -1,6 +1,7 @@
 #include "platform/data_directory.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -20,6 +21,24 @@ std::string Env(const char* name) {
 
 bool IsAbsolute(const std::string& path) {
     return !path.empty() && path[0] == '/';
+}
+
+// The share/townscope beside the bin directory this program runs from: a
+// make install PREFIX=DIR puts the data in DIR/share/townscope.
+std::string BesideTheProgram() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "";
+    std::string exe(path, static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    if (slash == std::string::npos)
+        return "";
+    std::string bin = exe.substr(0, slash);
+    const size_t up = bin.rfind('/');
+    if (up == std::string::npos || bin.substr(up + 1) != "bin")
+        return "";
+    return bin.substr(0, up) + "/share/townscope";
 }
 
 }  // namespace
@@ -71,7 +90,13 @@ DataDirectoryChoice FindDataDirectory(const std::string& commandLine) {
     }
     if (dataDirs.empty())
         dataDirs = {"/usr/local/share", "/usr/share"};
-    for (const std::string& dir : dataDirs) candidates.push_back(dir + "/townscope");
+    // The installed program's own data before the system's.
+    const std::string own = BesideTheProgram();
+    if (!own.empty())
+        candidates.push_back(own);
+    for (const std::string& dir : dataDirs)
+        if (dir + "/townscope" != own)
+            candidates.push_back(dir + "/townscope");
     for (const std::string& dir : candidates) {
         c.searched.push_back(dir);
         if (HoldsStateFiles(dir)) {

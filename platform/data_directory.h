@@ -2,9 +2,11 @@
 // Where the state files are read from, the same for the program and the
 // finder: the directory named on the command line, else TOWNSCOPE_DATA, else
 // the current directory when it holds a state file, else
-// $XDG_DATA_HOME/townscope, else the townscope folder of each directory of
-// $XDG_DATA_DIRS (by default /usr/local/share and /usr/share). Relative paths
-// in the XDG variables are ignored.
+// $XDG_DATA_HOME/townscope, else share/townscope beside the bin directory the
+// program was installed in (PREFIX/bin/tws-find reads PREFIX/share/townscope),
+// else the townscope folder of each directory of $XDG_DATA_DIRS (by default
+// /usr/local/share and /usr/share). Relative paths in the XDG variables are
+// ignored.
 #include <string>
 #include <vector>
 

@@ -54,7 +54,10 @@ struct StatePass {
 
     bool readable = false;
 
-    bool NotFound(MatchSink& sink) const { return sink.Missing(state); }
+    // A state or side file that is there but could not be opened comes
+    // with its errno, never passed over in silence.
+    bool NotFound(MatchSink& sink, int error = 0) const { return sink.Missing(state, error); }
+    int OpenError() const { return engine.file.openError; }
 
     // A place record at offset to the sink, its facts left to Keep.
     bool Post(const Record& r, int64_t offset, MatchSink& sink) {
@@ -123,13 +126,16 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
                   MatchSink& sink) {
     StatePass pass(state, directory, engine);
     if (!pass.readable)
-        return pass.NotFound(sink);
+        return pass.NotFound(sink, pass.OpenError());
     Record r;
     while (ReadRecord(pass.reader, r))
         if (!pass.Post(r, ReaderOffset(pass.reader) - r.length, sink))
             return false;
     // Then each place again under each of its variant names.
-    return pass.Variants(sink);
+    if (!pass.Variants(sink))
+        return false;
+    // A side file that is there but could not be read left its facts out.
+    return pass.side.openError == 0 || pass.NotFound(sink, pass.side.openError);
 }
 
 bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,

@@ -41,6 +41,10 @@ struct MatchRecord {
     std::string_view MatchedName;   // the variant name that matched
     std::string_view FeatureId;     // the GNIS feature id as the input gave it
     std::string_view FeatureClass;  // the GNIS feature class
+    // StateNotFound: the errno of a state or side file that is there but
+    // could not be opened (no descriptor left, no permission); 0 when the
+    // file is missing, empty or damaged.
+    int SystemError = 0;
     // Set by the passes over every place, which leave the facts above
     // empty: where Keep looks them up for the records a sink keeps.
     const RecordSource* Source = nullptr;

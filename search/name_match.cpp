@@ -64,6 +64,10 @@ void FoldStoredName(int type, const uint8_t* name, int length, std::string& out)
     FoldNameInto(name, length, out);
     if (InfoOf(type).DropsHistorical)
         DropHistorical(out);
+    // A stored county name without its county word too, as the typed one
+    // ("Jeffersón Parish" is the county Jefferson Parish): both sides alike.
+    if (InfoOf(type).DropsCountyWord)
+        DropCountyWord(out);
 }
 
 // The match rule of every name search: the comparison of the bytes as the
@@ -91,8 +95,9 @@ bool NameMatchesInto(const SearchQuery& q, const uint8_t* name, int length, std:
     // Folding a name that folds to itself against a key that does cannot
     // change the answer the bytes gave (for the sound codes, only the
     // classic code is compared on the bytes).
+    // (A county table is small: its names are always folded, county word and all.)
     if (q.KeyFoldsToItself && (!sounds || q.Scheme == SoundexScheme::Classic) &&
-        FoldsToItself(name, length, type.DropsHistorical))
+        !type.DropsCountyWord && FoldsToItself(name, length, type.DropsHistorical))
         return false;
     FoldStoredName(q.SearchType, name, length, folded);
     if (partial)
@@ -161,6 +166,16 @@ bool PlaceNameMatches(const SearchQuery& q, const uint8_t* name, int length) {
 }
 
 void PrepareQuery(SearchQuery& q) {
+    // A name longer than its column was cut so by the builder: the key too,
+    // and the blanks the cut leaves at its end.
+    const SearchSubject subject = InfoOf(q.SearchType).Subject;
+    const size_t column = subject == SearchSubject::PlaceNames    ? PlaceNameWidth
+                          : subject == SearchSubject::CountyNames ? CountyNameWidth
+                                                                  : q.SearchKey.size();
+    if (q.SearchKey.size() > column) {
+        q.SearchKey.resize(column);
+        while (!q.SearchKey.empty() && q.SearchKey.back() == ' ') q.SearchKey.pop_back();
+    }
     q.KeyInitial = q.SearchKey.empty() ? -1 : static_cast<unsigned char>(q.SearchKey[0]);
     q.KeySoundex = q.SearchKey.empty() ? "0000" : Soundex(q.SearchKey);
     q.FoldedKey = FoldedKeyFor(q.SearchType, q.SearchKey);

@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace ts {
@@ -48,6 +50,11 @@ struct Shared {
     std::vector<StateQueue> queues;
     std::atomic<size_t> head{0};  // the state being written
     std::atomic<bool> stop{false};
+    // What a worker threw (out of memory): the search stops, and the calling
+    // thread throws it again once the workers are joined.
+    std::atomic<bool> failed{false};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
     explicit Shared(size_t n) : queues(n) {}
 };
 
@@ -88,14 +95,38 @@ struct WorkerSink : MatchSink {
 // A worker takes the states in order, as far ahead of the writer as they
 // go: a state waiting for its turn holds at most HeldBytes, so a large state
 // being written holds no worker back from the ones after it.
-void Work(Shared& shared, const SearchQuery& q, const std::vector<StateRef>& states,
-          const std::string& directory, std::atomic<size_t>& next) {
+void WorkOn(Shared& shared, const SearchQuery& q, const std::vector<StateRef>& states,
+            const std::string& directory, std::atomic<size_t>& next) {
     EngineState engine;
     for (size_t t; !shared.stop && (t = next++) < states.size();) {
         WorkerSink sink(shared, t);
         if (!shared.stop)
             SearchStateFile(q, states[t], directory, engine, sink);
         sink.Hand(true);
+    }
+}
+
+// Stops every worker and the writer after a worker's failure.
+void Fail(Shared& shared, std::exception_ptr e) {
+    {
+        std::lock_guard<std::mutex> lock(shared.failureMutex);
+        if (!shared.failure)
+            shared.failure = std::move(e);
+    }
+    shared.failed = true;
+    shared.stop = true;
+    for (StateQueue& sq : shared.queues) {
+        { std::lock_guard<std::mutex> lock(sq.mutex); }
+        sq.changed.notify_all();
+    }
+}
+
+void Work(Shared& shared, const SearchQuery& q, const std::vector<StateRef>& states,
+          const std::string& directory, std::atomic<size_t>& next) {
+    try {
+        WorkOn(shared, q, states, directory, next);
+    } catch (...) {
+        Fail(shared, std::current_exception());
     }
 }
 
@@ -106,7 +137,9 @@ bool Deliver(Shared& shared, size_t index, const StateRef& state, MatchSink& sin
         std::string chunk;
         {
             std::unique_lock<std::mutex> lock(q.mutex);
-            q.changed.wait(lock, [&] { return !q.chunks.empty() || q.done; });
+            q.changed.wait(lock, [&] { return !q.chunks.empty() || q.done || shared.failed; });
+            if (shared.failed)
+                return false;
             if (q.chunks.empty())
                 return true;
             chunk = std::move(q.chunks.front());
@@ -118,7 +151,8 @@ bool Deliver(Shared& shared, size_t index, const StateRef& state, MatchSink& sin
         for (size_t at = 0; at < chunk.size();) {
             at = UnpackRecord(chunk, at, &state, r);
             const bool goOn =
-                r.Kind == MatchKind::StateNotFound ? sink.Missing(state) : sink.Matched(r);
+                r.Kind == MatchKind::StateNotFound ? sink.Missing(state, r.SystemError)
+                                                    : sink.Matched(r);
             if (!goOn)
                 return false;
         }
@@ -157,6 +191,7 @@ int WorkersFor(int jobs, int64_t bytes, size_t states, int64_t bytesPerWorker) {
 
 void PackRecord(std::string& b, const MatchRecord& r) {
     b += static_cast<char>(r.Kind);
+    b += static_cast<char>(std::clamp(r.SystemError, 0, 255));
     b += static_cast<char>(r.Position ? 1 : 0);
     if (r.Position)
         b.append(reinterpret_cast<const char*>(r.Position), PositionBytes);
@@ -166,6 +201,7 @@ void PackRecord(std::string& b, const MatchRecord& r) {
 size_t UnpackRecord(const std::string& b, size_t at, const StateRef* state, MatchRecord& r) {
     r = MatchRecord{};
     r.Kind = static_cast<MatchKind>(b[at++]);
+    r.SystemError = static_cast<unsigned char>(b[at++]);
     r.State = state;
     if (b[at++]) {
         r.Position = reinterpret_cast<const uint8_t*>(b.data() + at);
@@ -196,9 +232,16 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     const size_t n = std::min<size_t>(static_cast<size_t>(jobs), states.size());
-    for (size_t w = 0; w < n; ++w)
-        workers.emplace_back(Work, std::ref(shared), std::cref(q), std::cref(states),
-                             std::cref(directory), std::ref(next));
+    // Fewer threads than asked for when the system gives no more: those
+    // there are share the states; none at all, and this thread reads them.
+    try {
+        for (size_t w = 0; w < n; ++w)
+            workers.emplace_back(Work, std::ref(shared), std::cref(q), std::cref(states),
+                                 std::cref(directory), std::ref(next));
+    } catch (const std::system_error&) {
+        if (workers.empty())
+            return SearchStatesInParallel(q, states, directory, 1, sink, begins, bytesPerWorker);
+    }
     bool goOn = true;
     for (size_t i = 0; i < states.size() && goOn; ++i) {
         if (begins)
@@ -217,6 +260,8 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
         }
     }
     for (std::thread& t : workers) t.join();
+    if (shared.failure)
+        std::rethrow_exception(shared.failure);
     sink.Finish(SearchTotals{goOn});
     return goOn;
 }

@@ -148,10 +148,15 @@ inline int NextSeparator(const RecordReader& r, int from) {
 
 }  // namespace
 
+bool FileIsAbsent(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
+
 bool OpenSource(FileSource& f, const std::string& path) {
     // Without waiting: a FIFO or a device under the name must not hold the
     // search. Only a regular file is read.
     f.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    f.openError = f.fd < 0 && !FileIsAbsent(errno) ? errno : 0;
     if (f.fd < 0)
         return false;
     struct stat st {};

@@ -31,6 +31,9 @@ struct FileSource {
     // that reads up to a point it cannot jump to.
     bool growBlocks = false;
     int64_t bytesFetched = 0;  // from the system, for the measurements
+    // Why the last OpenSource failed when the file is there (EMFILE, EACCES):
+    // 0 when it opened or is absent.
+    int openError = 0;
 
     FileSource() = default;
     FileSource(const FileSource&) = delete;
@@ -39,6 +42,9 @@ struct FileSource {
 };
 
 bool OpenSource(FileSource& f, const std::string& path);
+// Whether an open's errno says the file is not there (rather than that it
+// could not be opened: no descriptor left, no permission).
+bool FileIsAbsent(int error);
 void CloseSource(FileSource& f);
 
 // Keeps a source open for a scope: one state's file is open only while it is

@@ -48,23 +48,29 @@ void PutText(std::string& out, std::string_view text) {
     out.append(text.data(), n);
 }
 
+// The head, then the body, made in the body's own bytes: a side file can be
+// as large as its state file, and is held once.
 std::string Head(const char magic[8], const std::string& state, int64_t first, size_t places,
-                 size_t entries, const std::string& body) {
+                 size_t entries, std::string body) {
     std::string out(magic, 8);
     PutInt64(out, state.size());
     PutInt64(out, places);
     PutInt64(out, BytesCheck(state.data(), static_cast<size_t>(first)));
     PutInt64(out, entries);
     PutInt64(out, BytesCheck(body.data(), body.size()));
-    return out + body;
+    body.insert(0, out);
+    return body;
 }
 
 // The whole of a side file whose head fits the state file, or false.
 bool ReadFitting(const std::string& path, const char magic[8], SideFiles& side,
                  std::string& body, int64_t& places, int64_t& entries) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    if (fd < 0) {
+        if (!FileIsAbsent(errno))
+            side.openError = errno;
         return false;
+    }
     struct stat st {};
     std::string all;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(HeadSize) &&
@@ -321,7 +327,8 @@ std::string FeatureIdsBytes(const std::string& state, const std::vector<SideReco
     }
     if (!any)
         return "";
-    return Head(IdsMagic, state, first, spans.size(), spans.size(), directory) + body;
+    body.insert(0, Head(IdsMagic, state, first, spans.size(), spans.size(), std::move(directory)));
+    return body;
 }
 
 std::string VariantsBytes(const std::string& state, const std::vector<SideRecord>& records) {
@@ -341,7 +348,7 @@ std::string VariantsBytes(const std::string& state, const std::vector<SideRecord
     }
     if (entries == 0)
         return "";
-    return Head(VariantsMagic, state, first, spans.size(), entries, body);
+    return Head(VariantsMagic, state, first, spans.size(), entries, std::move(body));
 }
 
 void OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int64_t stateSize,

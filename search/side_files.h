@@ -116,6 +116,9 @@ struct SideFiles {
     // Whether the ids and classes are read at all: only the outputs that
     // print them need them, and the ids file is as large as the state file.
     bool factsWanted = true;
+    // The errno of a side file that is there but could not be opened: its
+    // facts are missing from the answers, which the search reports.
+    int openError = 0;
     // Whether the records handed over name their source (MatchRecord::
     // Source), so that Keep looks their facts up: for the passes over every
     // place, which keep a few of the places they are handed.

@@ -304,10 +304,11 @@ void AimAtPlace(SearchQuery& q, const StoredMatch& place, int radius) {
     q.CentrePlace = place;
 }
 
-bool MatchSink::Missing(const StateRef& state) {
+bool MatchSink::Missing(const StateRef& state, int systemError) {
     MatchRecord m;
     m.Kind = MatchKind::StateNotFound;
     m.State = &state;
+    m.SystemError = systemError;
     return Matched(m);
 }
 
@@ -320,9 +321,9 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     FileSource& f = engine.file;
     const std::string path =
         (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&] { return sink.Missing(state); };
+    auto notFound = [&](int error = 0) { return sink.Missing(state, error); };
     if (!OpenSource(f, path))
-        return notFound();
+        return notFound(f.openError);
     OpenForScope open{f};
     struct Measured {
         EngineState& e;
@@ -356,6 +357,9 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);
     engine.sideBytesRead += s.side.bytesRead;
+    // A side file that is there but could not be read left its facts out.
+    if (s.goOn && s.side.openError != 0)
+        s.goOn = notFound(s.side.openError);
     return s.goOn;
 }
 

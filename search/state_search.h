@@ -75,7 +75,8 @@ struct SearchTotals {
 // Where the records of a search go, in the order of a search of one state
 // after another: Begin as a state's records begin, Matched for each record
 // (false stops the search), Missing for a state whose file is missing,
-// empty or damaged, Finish when the run's states are done.
+// empty or damaged (with the errno of a file that is there but could not
+// be opened), Finish when the run's states are done.
 class MatchSink {
 public:
     virtual ~MatchSink() = default;
@@ -85,7 +86,7 @@ public:
     // A sink that lists the not-found lines among the matches (the match
     // list does) takes them as records: that is what it gets unless it says
     // otherwise.
-    virtual bool Missing(const StateRef& state);
+    virtual bool Missing(const StateRef& state, int systemError);
     virtual void Finish(const SearchTotals&) {}
 };
 

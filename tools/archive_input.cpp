@@ -132,8 +132,10 @@ void Unpack(PartStream* s) {
             s->error = e ? e : "cannot unpack";
             break;
         }
-        if (n == 0)
+        if (n == 0) {
+            s->complete = true;
             break;
+        }
         size_t done = 0;
         bool gone = false;
         while (done < static_cast<size_t>(n)) {
@@ -176,17 +178,49 @@ bool InputParts(const std::vector<std::string>& files, std::vector<InputPart>& p
     return true;
 }
 
-int OpenPart(const InputPart& part, PartStream& s) {
+ArchiveCursor::~ArchiveCursor() {
+    Reset();
+}
+
+void ArchiveCursor::Reset() {
+    if (reader)
+        archive_read_free(reader);
+    reader = nullptr;
+    path.clear();
+    next = 0;
+}
+
+int OpenPart(const InputPart& part, PartStream& s, ArchiveCursor* cursor) {
     if (part.kind == InputPart::Kind::Plain)
         return part.path == "-" ? STDIN_FILENO : open(part.path.c_str(), O_RDONLY | O_CLOEXEC);
-    s.reader = OpenArchive(part);
+    int first = 0;
+    const bool onward = cursor && part.kind == InputPart::Kind::ZipMember && cursor->reader &&
+                        cursor->path == part.path && cursor->next <= part.member;
+    if (onward) {
+        s.reader = cursor->reader;
+        first = cursor->next;
+    } else {
+        if (cursor)
+            cursor->Reset();
+        s.reader = OpenArchive(part);
+        if (s.reader && cursor && part.kind == InputPart::Kind::ZipMember) {
+            cursor->reader = s.reader;
+            cursor->path = part.path;
+        }
+    }
+    if (cursor && s.reader == cursor->reader) {
+        s.cursor = cursor;
+        // Standing inside the member until it has been read to its end.
+        cursor->next = part.member;
+    }
+    s.member = part.member;
     if (!s.reader) {
         s.error = "damaged archive (it cannot be opened)";
         errno = EIO;
         return -1;
     }
     struct archive_entry* e = nullptr;
-    for (int i = 0; i <= part.member || (part.member < 0 && i == 0); ++i) {
+    for (int i = first; i <= part.member || (part.member < 0 && i == 0); ++i) {
         if (archive_read_next_header(s.reader, &e) < ARCHIVE_WARN) {
             const char* why = archive_error_string(s.reader);
             s.error = std::string("damaged archive") + (why ? std::string(" (") + why + ")" : "");
@@ -221,8 +255,15 @@ PartStream::~PartStream() {
         worker.join();
     if (writeEnd >= 0)
         close(writeEnd);
-    if (reader)
+    if (cursor) {
+        // The next member is reached from here only when this one was read whole.
+        if (complete && error.empty())
+            cursor->next = member + 1;
+        else
+            cursor->Reset();
+    } else if (reader) {
         archive_read_free(reader);
+    }
 }
 
 }  // namespace ts

@@ -27,10 +27,27 @@ struct InputPart {
 bool InputParts(const std::vector<std::string>& files, std::vector<InputPart>& parts,
                 std::string& why);
 
+// A zip archive kept open from one member to the next: the members of a
+// file are read in one pass through it, not each from the archive's start
+// (ten thousand members would cost ten thousand passes).
+struct ArchiveCursor {
+    ::archive* reader = nullptr;
+    std::string path;
+    int next = 0;  // the entry the reader stands before
+    ArchiveCursor() = default;
+    ArchiveCursor(const ArchiveCursor&) = delete;
+    ArchiveCursor& operator=(const ArchiveCursor&) = delete;
+    ~ArchiveCursor();
+    void Reset();
+};
+
 // Unpacks a compressed part into a socket the text is read from, on a
 // thread of its own; ends the thread when it goes.
 struct PartStream {
     ::archive* reader = nullptr;
+    ArchiveCursor* cursor = nullptr;  // when set, the reader is the cursor's
+    int member = -1;
+    bool complete = false;  // the worker read the part to its end
     int writeEnd = -1;
     std::thread worker;
     std::string error;  // set by the worker when the archive could not be read to its end
@@ -41,8 +58,10 @@ struct PartStream {
 };
 
 // A descriptor to read the part's text from (the caller closes it; standard
-// input for "-"); -1 with errno set when it cannot be opened.
-int OpenPart(const InputPart& part, PartStream& stream);
+// input for "-"); -1 with errno set when it cannot be opened. With a cursor,
+// a zip member after the one read before it in the same file is reached
+// from there.
+int OpenPart(const InputPart& part, PartStream& stream, ArchiveCursor* cursor = nullptr);
 
 // After the text has been read to its end: false with the reason when the
 // archive was damaged (a cut or corrupt member).

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/processors.h"
@@ -74,7 +77,7 @@ std::vector<NearMiss> StateNearMisses(const SearchQuery& q, const StateRef& stat
 }  // namespace
 
 std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<StateRef>& states,
-                                     const std::string& directory) {
+                                     const std::string& directory, int jobs) {
     std::vector<NearMiss> found;
     if (!InfoOf(q.SearchType).OffersNearMisses || q.FoldedKey.empty() ||
         states.empty())
@@ -83,17 +86,33 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
     // time, what each found put together in table order.
     std::vector<std::vector<NearMiss>> byState(states.size());
     std::atomic<size_t> next{0};
+    // What a thread threw (out of memory) is thrown again here.
+    std::mutex failureMutex;
+    std::exception_ptr failure;
     auto work = [&] {
-        EngineState engine;
-        for (size_t i; (i = next++) < states.size();)
-            byState[i] = StateNearMisses(q, states[i], directory, engine);
+        try {
+            EngineState engine;
+            for (size_t i; (i = next++) < states.size();)
+                byState[i] = StateNearMisses(q, states[i], directory, engine);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureMutex);
+            failure = std::current_exception();
+            next = states.size();
+        }
     };
+    const int wanted = jobs > 0 ? jobs : UsableProcessors();
     const auto workers = static_cast<size_t>(
-        WorkersFor(UsableProcessors(), StateFilesBytes(states, directory), states.size()));
+        WorkersFor(wanted, StateFilesBytes(states, directory), states.size()));
     std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    // With fewer threads than asked for, those there are share the states.
+    try {
+        for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
     work();
     for (std::thread& t : threads) t.join();
+    if (failure)
+        std::rethrow_exception(failure);
     for (auto& one : byState)
         for (NearMiss& m : one) found.push_back(std::move(m));
     std::stable_sort(found.begin(), found.end(),

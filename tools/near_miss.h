@@ -16,8 +16,9 @@ struct NearMiss {
 
 // The places (CityExact) or counties (CountyExact) of the chosen states whose
 // folded names lie within the allowance of the query's folded key, closest
-// first and, at the same distance, in the order of the search.
+// first and, at the same distance, in the order of the search; up to jobs
+// states at a time (0: as many as there are processors).
 std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<StateRef>& states,
-                                     const std::string& directory);
+                                     const std::string& directory, int jobs = 0);
 
 }  // namespace ts

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/cp437.h"
 #include "common/states.h"
 #include "common/text.h"
 #include "search/coordinates.h"
 #include "search/every_place.h"
+#include "search/side_files.h"
 #include "search/offered_states.h"
 #include "search/state_file_format.h"
 #include "tools/finder_formats.h"
@@ -37,15 +39,34 @@ struct NearestSink : MatchSink {
     int state = 0;
     int64_t ordinal = 0;
     bool missing = false;
+    int systemError = 0;  // of a file there but not opened
+    const ClassFilter* classes = nullptr;
     std::vector<NearPlace> heap;  // the farthest of those kept on top
+    std::string id, featureClass;  // of the record WithFacts last looked up
+
+    // The record with its feature id and class, looked up where the pass
+    // over every place left them to be looked up.
+    MatchRecord WithFacts(const MatchRecord& r) {
+        if (!r.Source || !r.FeatureClass.empty())
+            return r;
+        FactsOf(*r.Source, id, featureClass);
+        MatchRecord out = r;
+        out.FeatureId = id;
+        out.FeatureClass = featureClass;
+        return out;
+    }
 
     bool Matched(const MatchRecord& r) override {
         if (r.Kind != MatchKind::Place) {
             missing = true;
+            if (r.SystemError != 0)
+                systemError = r.SystemError;
             return true;
         }
         // A place once: not again under its variant names.
         if (!r.MatchedName.empty())
+            return true;
+        if (classes && !ClassKept(*classes, WithFacts(r)))
             return true;
         ++ordinal;
         const DecodedPosition p = DecodePosition(r.Position);
@@ -97,23 +118,30 @@ double Coordinate(const std::string& word, bool latitude) {
 
 std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,
                                      const std::string& directory,
-                                     std::vector<std::string>* missing) {
+                                     std::vector<std::string>* missing,
+                                     const NearestChoice& choice,
+                                     std::vector<std::string>* unreadable) {
     NearestSink sink;
     sink.latitude = latitude;
     sink.longitude = longitude;
     sink.count = static_cast<size_t>(std::max(count, 0));
+    sink.classes = choice.classes;
     if (sink.count == 0)
         return {};
     EngineState engine;
     for (int s = 1; s <= StateTableSize; ++s) {
-        if (!StateOffered(directory, s))
+        if (!StateOffered(directory, s) || (choice.states && !choice.states[s]))
             continue;
         const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
         sink.state = s;
         sink.ordinal = 0;
         sink.missing = false;
+        sink.systemError = 0;
         ForEachPlace(ref, directory, engine, sink);
-        if (sink.missing && missing) {
+        if (sink.systemError != 0 && unreadable) {
+            unreadable->push_back("cannot read TWS." + ref.abbreviation +
+                                  " or its side files: " + std::strerror(sink.systemError));
+        } else if (sink.missing && missing) {
             MatchRecord m;
             m.Kind = MatchKind::StateNotFound;
             m.State = &ref;
@@ -124,22 +152,33 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
     return std::move(sink.heap);
 }
 
-int RunNearest(const std::vector<std::string>& words, const std::string& directory,
-               const std::string& format) {
+NearestWords ReadNearestWords(const std::vector<std::string>& words) {
     if (words.size() != 3 && words.size() != 4)
         Fail("nearest needs LATITUDE LONGITUDE and at most a COUNT");
-    const double latitude = Coordinate(words[1], true);
-    const double longitude = Coordinate(words[2], false);
-    long long count = 10;
+    NearestWords w;
+    w.latitude = Coordinate(words[1], true);
+    w.longitude = Coordinate(words[2], false);
     if (words.size() == 4) {
         char* end = nullptr;
-        count = std::strtoll(words[3].c_str(), &end, 10);
-        if (words[3].empty() || *end != '\0' || count < 1 || count > 100000)
+        w.count = std::strtoll(words[3].c_str(), &end, 10);
+        if (words[3].empty() || *end != '\0' || w.count < 1 || w.count > 100000)
             Fail("the count of places must be a whole number from 1 to 100000");
     }
-    std::vector<std::string> missing;
-    const std::vector<NearPlace> places =
-        NearestPlaces(latitude, longitude, static_cast<int>(count), directory, &missing);
+    return w;
+}
+
+int RunNearest(const std::vector<std::string>& words, const std::string& directory,
+               const std::string& format, long long limit, const NearestChoice& choice) {
+    const NearestWords w = ReadNearestWords(words);
+    const double latitude = w.latitude, longitude = w.longitude;
+    const long long count = limit >= 0 ? std::min(w.count, limit) : w.count;
+    std::vector<std::string> missing, unreadable;
+    const std::vector<NearPlace> places = NearestPlaces(
+        latitude, longitude, static_cast<int>(count), directory, &missing, choice, &unreadable);
+    // A file there but not read leaves the answer incomplete: an error.
+    for (const std::string& why : unreadable) std::fprintf(stderr, "tws-find: %s\n", why.c_str());
+    if (!unreadable.empty())
+        return 2;
     for (const std::string& line : missing)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
     FormatShape shape;

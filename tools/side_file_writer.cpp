@@ -31,19 +31,19 @@ std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const HeldState&
 
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& bytes, const std::vector<SideRecord>& records) {
-    const struct {
-        std::string suffix, content;
-    } files[] = {{".ids", FeatureIdsBytes(bytes, records)},
-                 {".var", VariantsBytes(bytes, records)},
-                 {".nam", NameIndexBytes(dir + "/" + name)}};
-    for (const auto& f : files) {
-        if (f.content.empty()) {
-            const std::string path = dir + "/" + name + f.suffix;
+    // One file's bytes at a time: the ids file is as large as the state file.
+    for (const char* suffix : {".ids", ".var", ".nam"}) {
+        const std::string_view kind = suffix;
+        const std::string content = kind == ".ids"   ? FeatureIdsBytes(bytes, records)
+                                    : kind == ".var" ? VariantsBytes(bytes, records)
+                                                     : NameIndexBytes(dir + "/" + name);
+        if (content.empty()) {
+            const std::string path = dir + "/" + name + suffix;
             if (unlink(path.c_str()) != 0 && errno != ENOENT)
                 return path + ": " + std::strerror(errno);
             continue;
         }
-        const std::string why = WriteFileAtomically(dir, name + f.suffix, f.content);
+        const std::string why = WriteFileAtomically(dir, name + suffix, content);
         if (!why.empty())
             return why;
     }

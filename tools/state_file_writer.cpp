@@ -81,7 +81,12 @@ void ForgetTemporary(int slot) {
         Temporaries[slot].used = 0;
 }
 
-// ".TWS.XX.", or ".TWS.XX.idx.", and the six letters or digits of mkostemp.
+// The files a build writes beside each state file TWS.XX: the state file
+// itself, its group index and its side files.
+constexpr std::string_view WrittenSuffixes[] = {"", ".idx", ".ids", ".var", ".nam"};
+
+// ".TWS.XX.", or ".TWS.XX.idx." (.ids., .var., .nam.), and the six letters
+// or digits of mkostemp.
 bool TemporaryName(std::string_view name) {
     if ((name.size() != 14 && name.size() != 18) || name.substr(0, 5) != ".TWS.")
         return false;
@@ -90,7 +95,9 @@ bool TemporaryName(std::string_view name) {
         state = state || name.substr(5, 2) == StateAbbreviations[i];
     const std::string_view middle = name.substr(7, name.size() - 14);
     const std::string_view letters = name.substr(name.size() - 6);
-    return state && (middle.empty() || middle == ".idx") && name[name.size() - 7] == '.' &&
+    const bool written = std::find(std::begin(WrittenSuffixes), std::end(WrittenSuffixes),
+                                   middle) != std::end(WrittenSuffixes);
+    return state && written && name[name.size() - 7] == '.' &&
            std::all_of(letters.begin(), letters.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
@@ -136,27 +143,56 @@ double Degrees(const uint8_t* p, bool latitude) {
     return latitude && (p[0] & SouthLatitudeBit) ? -d : d;
 }
 
+double TwinDistanceKm(const uint8_t* a, const uint8_t* b) {
+    const double la = Degrees(a, true) * M_PI / 180, lb = Degrees(b, true) * M_PI / 180;
+    const double dl = (Degrees(a, false) - Degrees(b, false)) * M_PI / 180;
+    const double h = std::sin((lb - la) / 2) * std::sin((lb - la) / 2) +
+                     std::cos(la) * std::cos(lb) * std::sin(dl / 2) * std::sin(dl / 2);
+    return 2 * 6371.0 * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
 // The pairs of places of one name and county (neighbours in the sorted
-// order) that lie within TwinKilometres of each other.
-int CloseTwins(const HeldState& state, const std::vector<uint32_t>& order) {
-    int pairs = 0;
+// order) that lie within TwinKilometres of each other. Places at one
+// position count by their number, and a place is compared only with those
+// whose latitude is near enough: a file of a million copies of one row (a
+// zip bomb) costs what its distinct positions cost, not a million squared.
+int64_t CloseTwins(const HeldState& state, const std::vector<uint32_t>& order) {
+    constexpr double KmPerDegree = 6371.0 * M_PI / 180;
+    int64_t pairs = 0;
+    struct Spot {
+        double latitude;
+        const uint8_t* position;
+        int64_t count;
+    };
+    std::vector<Spot> spots;
     for (size_t start = 0, end = 0; start < order.size(); start = end) {
         const HeldPlace& first = state.places[order[start]];
         end = start + 1;
         while (end < order.size() && state.places[order[end]].county == first.county &&
                HeldText(state, state.places[order[end]].name) == HeldText(state, first.name))
             ++end;
-        for (size_t i = start; i < end; ++i)
-            for (size_t j = i + 1; j < end; ++j) {
-                const uint8_t* a = state.places[order[i]].position;
-                const uint8_t* b = state.places[order[j]].position;
-                const double la = Degrees(a, true) * M_PI / 180, lb = Degrees(b, true) * M_PI / 180;
-                const double dl = (Degrees(a, false) - Degrees(b, false)) * M_PI / 180;
-                const double h = std::sin((lb - la) / 2) * std::sin((lb - la) / 2) +
-                                 std::cos(la) * std::cos(lb) * std::sin(dl / 2) * std::sin(dl / 2);
-                if (2 * 6371.0 * std::asin(std::min(1.0, std::sqrt(h))) < TwinKilometres)
-                    ++pairs;
-            }
+        if (end - start < 2)
+            continue;
+        // The group is in position order: equal positions stand together.
+        spots.clear();
+        for (size_t i = start; i < end; ++i) {
+            const uint8_t* p = state.places[order[i]].position;
+            if (!spots.empty() && std::memcmp(spots.back().position, p, 6) == 0)
+                ++spots.back().count;
+            else
+                spots.push_back({Degrees(p, true), p, 1});
+        }
+        std::sort(spots.begin(), spots.end(),
+                  [](const Spot& a, const Spot& b) { return a.latitude < b.latitude; });
+        for (size_t i = 0; i < spots.size(); ++i) {
+            pairs += spots[i].count * (spots[i].count - 1) / 2;
+            for (size_t j = i + 1; j < spots.size() &&
+                                   (spots[j].latitude - spots[i].latitude) * KmPerDegree <
+                                       TwinKilometres;
+                 ++j)
+                if (TwinDistanceKm(spots[i].position, spots[j].position) < TwinKilometres)
+                    pairs += spots[i].count * spots[j].count;
+        }
     }
     return pairs;
 }

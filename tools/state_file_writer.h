@@ -14,7 +14,7 @@ struct StateFileSummary {
     int counties = 0;
     // Pairs of places of the same name and county less than TwinKilometres
     // apart: one place from two overlapping sources, most likely.
-    int closeTwins = 0;
+    int64_t closeTwins = 0;
 };
 constexpr double TwinKilometres = 5.0;
 

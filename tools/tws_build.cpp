@@ -19,6 +19,7 @@
 #include "search/state_file_format.h"
 #include "tools/all_names.h"
 #include "tools/archive_input.h"
+#include "tools/gedcom.h"
 #include "tools/gnis_reader.h"
 #include "tools/line_reader.h"
 #include "tools/side_file_writer.h"
@@ -63,12 +64,19 @@ struct BuildOptions {
     std::vector<std::string> files;
 };
 
+// Every text from outside (file and member names, the system's and the
+// archive library's words) as it may reach a terminal: the same guard as
+// the finder's, no control sequence in it.
+std::string Shown(std::string_view text) {
+    return ts::GuardedText(text);
+}
+
 std::string Usage() {
     return Synopsis + ts::OptionsHelp(OptionTable);
 }
 
 [[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "tws-build: %s\n%s", what.c_str(), Usage().c_str());
+    std::fprintf(stderr, "tws-build: %s\n%s", Shown(what).c_str(), Usage().c_str());
     std::exit(2);
 }
 
@@ -84,10 +92,11 @@ BuildOptions ReadOptions(int argc, char** argv) {
     bool classGiven = false;
     for (const ts::GivenOption& o : line.options) {
         switch (o.id) {
-            case OptHelp: std::fputs(Usage().c_str(), stdout); std::exit(0);
+            case OptHelp: std::exit(ts::WriteProgramText("tws-build", Usage()));
             case OptVersion:
-                std::printf("tws-build %s\n" TOWNSCOPE_LICENCE "\n", TOWNSCOPE_VERSION);
-                std::exit(0);
+                std::exit(ts::WriteProgramText(
+                    "tws-build",
+                    std::string("tws-build ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n"));
             case OptOut: opt.outDir = o.value; break;
             case OptClass:
                 if (!classGiven)
@@ -120,6 +129,15 @@ struct BuildInput {
     bool progress = false;
 };
 
+// What one build holds at most, so that its memory is bounded whatever the
+// input (a 3.6 MB zip can unpack to a gigabyte of rows): four times the 2.3
+// million features of the national file, and a million a state, far more
+// than any state has. A place costs about 50 bytes while the input is read,
+// and each place of the largest state about 220 bytes more while its files
+// are written: at most about 720 MB.
+constexpr size_t MaxPlacesPerState = 1000000;
+constexpr long long MaxPlacesPerBuild = 10000000;
+
 // One row counted and, when it is a place of the chosen classes, kept.
 void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const std::string& line,
              bool tooLong, const ts::GnisColumns& cols, const ts::RowFilter& filter) {
@@ -130,9 +148,13 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
                                            : ts::ParseGnisRow(line, cols, filter, row, in.cuts);
     switch (outcome) {
         case ts::RowOutcome::Kept:
-            if (!ts::HoldPlace(in.byState[row.state], row)) {
-                std::fprintf(stderr, "tws-build: %s:%lld: more places in %s than one build can hold\n",
-                             file.c_str(), lineNo, ts::StateNames[row.state]);
+            if (in.byState[row.state].places.size() >= MaxPlacesPerState ||
+                counts.kept >= MaxPlacesPerBuild || !ts::HoldPlace(in.byState[row.state], row)) {
+                std::fprintf(stderr,
+                             "tws-build: %s:%lld: more places in %s than one build can hold "
+                             "(%zu a state, %lld in all); nothing written\n",
+                             file.c_str(), lineNo, ts::StateNames[row.state], MaxPlacesPerState,
+                             MaxPlacesPerBuild);
                 std::exit(1);
             }
             ++counts.kept;
@@ -154,14 +176,15 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
 // The rows of one GNIS text: a file, standard input, or a member of a .zip
 // or the text of a .gz; false, said, when it cannot be read. An AllNames
 // file's names are held until every places file has been read.
-bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& filter) {
-    const std::string& file = part.label;
+bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& filter,
+              ts::ArchiveCursor& cursor) {
+    const std::string file = Shown(part.label);
     ts::PartStream stream;
-    const int fd = ts::OpenPart(part, stream);
+    const int fd = ts::OpenPart(part, stream, &cursor);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) {
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
-                     stream.error.empty() ? std::strerror(errno) : stream.error.c_str());
+                     stream.error.empty() ? std::strerror(errno) : Shown(stream.error).c_str());
         return false;
     }
     ts::UniqueFd owned(fd > STDIN_FILENO ? fd : -1);
@@ -179,7 +202,7 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         if (reader.readErrno == 0 && ts::FinishPart(stream, why))
             return true;
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
-                     reader.readErrno ? std::strerror(reader.readErrno) : why.c_str());
+                     reader.readErrno ? std::strerror(reader.readErrno) : Shown(why).c_str());
         return false;
     };
     if (any && !tooLong && ts::ReadAllNames(line, reader, in.allNames)) {
@@ -191,7 +214,7 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
                      !any      ? (reader.readErrno ? std::strerror(reader.readErrno) : "empty file")
                      : tooLong ? "not a GNIS header: the first line is too long"
-                               : why.c_str());
+                               : Shown(why).c_str());
         return false;
     }
     in.encodings.push_back(file + " read as " + reader.encoding);
@@ -213,14 +236,15 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
 // removed, as no other build is writing there now.
 bool PrepareOutputDirectory(const std::string& outDir) {
     if (!MakeDirectories(outDir)) {
-        std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n", outDir.c_str(),
+        std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n",
+                     Shown(outDir).c_str(),
                      std::strerror(errno));
         return false;
     }
     // Held until the program ends.
     const int lock = open(outDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        std::fprintf(stderr, "tws-build: %s: %s\n", outDir.c_str(),
+        std::fprintf(stderr, "tws-build: %s: %s\n", Shown(outDir).c_str(),
                      lock >= 0 && errno == EWOULDBLOCK
                          ? "another tws-build is writing into this directory; try again when it "
                            "has finished"
@@ -254,13 +278,18 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
             continue;
         }
         std::string why = ts::WriteStateFile(outDir, name, bytes);
-        if (why.empty())
-            why = ts::WriteSideFiles(
-                outDir, name, bytes,
-                ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept));
+        if (why.empty()) {
+            // The held places go before the side files are made: the records
+            // carry what they need, and a state is held only once at a time.
+            std::vector<ts::SideRecord> records =
+                ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept);
+            in.byState[s] = ts::HeldState{};
+            fileOrder = std::vector<uint32_t>();
+            why = ts::WriteSideFiles(outDir, name, bytes, records);
+        }
         in.byState[s] = ts::HeldState{};
         if (!why.empty()) {
-            std::fprintf(stderr, "tws-build: %s\n", why.c_str());
+            std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());
             failed = true;
             continue;
         }
@@ -277,7 +306,8 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
 void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
                   const ts::VariantNames& variants, int64_t variantsKept) {
     const Counts& counts = in.counts;
-    std::printf("%d state file%s written to %s", written, written == 1 ? "" : "s", outDir.c_str());
+    std::printf("%d state file%s written to %s", written, written == 1 ? "" : "s",
+                Shown(outDir).c_str());
     if (in.territoriesWritten > 0)
         std::printf(" (%d of DC and the territories)", in.territoriesWritten);
     std::printf("\n");
@@ -301,7 +331,7 @@ void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int BuildMain(int argc, char** argv) {
     setlocale(LC_ALL, "C.UTF-8");
     const BuildOptions opt = ReadOptions(argc, argv);
     ts::RemoveTemporariesOnSignals();
@@ -309,11 +339,12 @@ int main(int argc, char** argv) {
     in.progress = isatty(STDERR_FILENO);
     std::vector<ts::InputPart> parts;
     if (std::string why; !ts::InputParts(opt.files, parts, why)) {
-        std::fprintf(stderr, "tws-build: %s\n", why.c_str());
+        std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());
         return 1;
     }
+    ts::ArchiveCursor cursor;
     for (const ts::InputPart& part : parts)
-        if (!ReadPart(in, part, opt.filter))
+        if (!ReadPart(in, part, opt.filter, cursor))
             return 1;
     const ts::VariantNames variants = ts::KeptVariants(in.allNames, in.byState);
     int64_t variantsKept = 0;
@@ -328,4 +359,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return (written > 0 && !failed) ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return ts::RunReportingExhaustion("tws-build", BuildMain, argc, argv);
 }

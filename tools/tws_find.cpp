@@ -47,15 +47,18 @@ using namespace ts::finder_options;
 const char* const Usage =
     "usage: tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [--limit N] [--report] [--cp437] "
     "TYPE NAME\n"
-    "       tws-find [-d DIR] [--format F] [--sort K] [-j N] [--limit N] [--report] [--cp437]\n"
-    "                near LATITUDE LONGITUDE RADIUS\n"
+    "       tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [-j N] [--limit N] [--report]\n"
+    "                [--cp437] near LATITUDE LONGITUDE RADIUS\n"
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
     "       tws-find [-d DIR] [--format csv|json|ndjson|webtrees|kml|gpx|svg] [--gedcom-out OUT]\n"
     "                [--accept KINDS] [--review] [--soundex S] resolve FILE\n"
-    "       tws-find [-d DIR] [--format F] nearest LATITUDE LONGITUDE [COUNT]\n"
+    "       tws-find [-d DIR] [-s STATES] [--class NAME] [--limit N] [--format F]\n"
+    "                nearest LATITUDE LONGITUDE [COUNT]\n"
     "       tws-find [--soundex S] code NAME...\n"
+    "       tws-find --help | --version\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
+    "code: each NAME and its sound code, a tab between\n"
     "STATES: the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where their files are,\n"
     "union and east DC, east PR and VI, west AS, GU and MP\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles;\n"
@@ -145,6 +148,25 @@ void ReportMissingStates(const bool missing[ts::StateTableSize + 1]) {
                      count == 1 ? "" : "s", names.c_str());
 }
 
+// The states whose files are there but could not be read, in one line;
+// true when there was one.
+bool ReportUnreadableStates(const int unreadable[ts::StateTableSize + 1]) {
+    std::string names;
+    int count = 0, error = 0;
+    for (int i = 1; i <= ts::StateTableSize; ++i)
+        if (unreadable[i] != 0) {
+            names += std::string(" ") + ts::StateAbbreviations[i];
+            ++count;
+            error = error != 0 ? error : unreadable[i];
+        }
+    if (count > 0)
+        std::fprintf(stderr,
+                     "tws-find: cannot read the files of %d state%s (%s), the answer is not "
+                     "whole:%s\n",
+                     count, count == 1 ? "" : "s", std::strerror(error), names.c_str());
+    return count > 0;
+}
+
 // Writes each match in the chosen format as it comes, or keeps it for a
 // report or a sort; only a sort holds the matches.
 struct FinderSink : ts::MatchSink {
@@ -158,6 +180,9 @@ struct FinderSink : ts::MatchSink {
     ts::FormatShape shape;
     std::unique_ptr<ts::RecordWriter> writer;  // made at the first record
     std::vector<ts::StoredMatch> sorted;       // --sort only: kept to the end
+    // The errno of each state whose file, or a side file, is there but could
+    // not be opened: the answer is incomplete, which is an error.
+    int unreadable[ts::StateTableSize + 1] = {};
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
     bool Sorting() const { return !opt.sort.empty(); }
@@ -206,7 +231,11 @@ struct FinderSink : ts::MatchSink {
         }
         return Emit(r);
     }
-    bool Missing(const ts::StateRef& state) override {
+    bool Missing(const ts::StateRef& state, int systemError) override {
+        if (systemError != 0) {
+            unreadable[ts::StateIndexOf(state.abbreviation)] = systemError;
+            return true;
+        }
         missing[ts::StateIndexOf(state.abbreviation)] = true;
         // The report lists a missing state's line among the matches.
         if (opt.report && !numbered) {
@@ -428,6 +457,9 @@ void CheckOptions(Options& opt) {
     struct stat st {};
     if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         Fail("no such directory: " + opt.dir);
+    // A named directory without one state file is a mistake, not "nothing found".
+    if (!ts::HoldsStateFiles(opt.dir))
+        Fail(ts::NoStateFilesMessage(data));
     const std::string& kind = opt.words[0];
     const bool aroundCentre = kind == "near" || kind == "near-place";
     if (opt.sort == "distance" && !aroundCentre)
@@ -450,6 +482,10 @@ void CheckOptions(Options& opt) {
         Fail(std::string("--format ") + format->Name + " is for resolve: the places of a tree");
 }
 
+int Jobs(const Options& opt) {
+    return opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
+}
+
 // One run of the finder: the query it builds, the sink, what the report says.
 struct FinderRun {
     const Options& opt;
@@ -469,8 +505,7 @@ struct FinderRun {
         q.Scheme = opt.scheme;
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
-        jobs = opt.jobs > 0 ? opt.jobs
-                            : ts::UsableProcessors();
+        jobs = Jobs(opt);
         ChooseStates(opt.states, opt.dir, flags);
         for (int i = 1; i <= ts::StateTableSize; ++i) allStates[i] = ts::StateOffered(opt.dir, i);
     }
@@ -520,7 +555,7 @@ void RunNear(FinderRun& run) {
     run.sink.shape.From = {ts::DecimalOfDdmmss(lat, true), ts::DecimalOfDdmmss(lon, false)};
     run.report.SearchText = run.q.SearchKey;
     run.report.ProximityCaption = ts::CaptionAroundCoordinates(run.q.CoordinateText, radius);
-    SearchStates(run, run.allStates);
+    SearchStates(run, run.flags);
     if (run.sink.found == 0)
         SayWhenOutsideEveryState(run.q.Box, run.opt.dir,
                                  ts::TrimBlanks(words[1]) + " " + ts::TrimBlanks(words[2]));
@@ -530,6 +565,8 @@ void RunNear(FinderRun& run) {
 // Otherwise the chosen one, numbered from 1.
 const ts::StoredMatch& PickCentre(FinderRun& run, const std::string& name) {
     const auto& c = run.sink.candidates;
+    if (ReportUnreadableStates(run.sink.unreadable))
+        std::exit(FinishOutput(2));
     if (c.empty()) {
         ReportMissingStates(run.sink.missing);
         std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n",
@@ -587,7 +624,8 @@ void OfferNearMisses(FinderRun& run, const std::string& typed) {
     for (int i = 1; i <= ts::StateTableSize; ++i)
         if (run.flags[i])
             states.push_back({ts::StateAbbreviations[i], ts::StateShortNames[i]});
-    const std::vector<ts::NearMiss> misses = ts::FindNearMisses(run.q, states, run.opt.dir);
+    const std::vector<ts::NearMiss> misses =
+        ts::FindNearMisses(run.q, states, run.opt.dir, run.jobs);
     if (misses.empty())
         return;
     if (run.opt.fuzzy) {
@@ -652,6 +690,41 @@ void PrintCodes(const Options& opt) {
     WriteOut(out);
 }
 
+// The words after the options read whole, before any data is looked for: a
+// bad radius or coordinate is a usage error whether or not there is data.
+void CheckWords(const Options& opt) {
+    const auto& w = opt.words;
+    const std::string& kind = w[0];
+    if (kind == "near") {
+        if (w.size() != 4)
+            Fail("near needs LATITUDE LONGITUDE RADIUS");
+        CentreText(w[1], true);
+        CentreText(w[2], false);
+        Radius(w[3]);
+    } else if (kind == "near-place") {
+        if (w.size() != 3)
+            Fail("near-place needs NAME RADIUS");
+        if (NameArgument(opt, w[1]).empty())
+            Fail("the place name is empty");
+        Radius(w[2]);
+    } else if (kind == "nearest") {
+        ts::ReadNearestWords(w);
+        if (opt.report || !opt.sort.empty() || opt.pick != 0 || opt.fuzzy)
+            Fail("nearest takes no --report, --sort, --pick or --fuzzy: it lists the places "
+                 "nearest first");
+    } else if (kind == "resolve") {
+        if (w.size() != 2)
+            Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
+    } else {
+        if (ts::SearchTypeOfCommand(kind) == 0)
+            Fail("unknown search type '" + kind + "' (see --help)");
+        if (w.size() != 2)
+            Fail(kind + " needs one NAME (quote a name with blanks)");
+        if (NameArgument(opt, w[1]).empty())
+            Fail("the name is empty");
+    }
+}
+
 // The report the program's save writes, to standard output.
 void WriteReportOut(FinderRun& run) {
     ts::ReportContent& report = run.report;
@@ -671,7 +744,7 @@ void WriteReportOut(FinderRun& run) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int FindMain(int argc, char** argv) {
     // Worker threads share the allocator's arenas: memory stays flat, however many.
     mallopt(M_ARENA_MAX, 1);
     Options opt = ReadOptions(argc, argv);
@@ -683,14 +756,19 @@ int main(int argc, char** argv) {
         PrintCodes(opt);
         return FinishOutput(0);
     }
+    CheckWords(opt);
     CheckOptions(opt);
-    if (opt.words[0] == "resolve") {
-        if (opt.words.size() != 2)
-            Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
+    if (opt.words[0] == "resolve")
         return RunResolveCommand(opt);
+    if (opt.words[0] == "nearest") {
+        bool chosen[ts::StateTableSize + 1] = {};
+        ChooseStates(opt.states, opt.dir, chosen);
+        ts::NearestChoice choice;
+        choice.states = chosen;
+        if (!opt.classes.classes.empty())
+            choice.classes = &opt.classes;
+        return ts::RunNearest(opt.words, opt.dir, opt.format, opt.limit, choice);
     }
-    if (opt.words[0] == "nearest")
-        return ts::RunNearest(opt.words, opt.dir, opt.format);
     FinderRun run(opt);
     const std::string& kind = opt.words[0];
     if (kind == "near")
@@ -703,5 +781,11 @@ int main(int argc, char** argv) {
         WriteReportOut(run);
     run.sink.Close(run.q.SearchType >= ts::CountyExact);
     ReportMissingStates(run.sink.missing);
+    if (ReportUnreadableStates(run.sink.unreadable))
+        return FinishOutput(2);
     return FinishOutput(run.sink.found > 0 ? 0 : 1);
+}
+
+int main(int argc, char** argv) {
+    return ts::RunReportingExhaustion("tws-find", FindMain, argc, argv);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <random>
 
 #include "common/states.h"
@@ -138,16 +140,26 @@ TEST(ParallelSearch, PackedRecordsReadBack) {
     county.State = &co;
     county.County = "Denver";
     PackRecord(bytes, county);
+    MatchRecord unreadable;
+    unreadable.Kind = MatchKind::StateNotFound;
+    unreadable.State = &co;
+    unreadable.SystemError = EMFILE;
+    PackRecord(bytes, unreadable);
     MatchRecord back;
     size_t at = UnpackRecord(bytes, 0, &co, back);
     EXPECT_EQ(MatchLine(back), MatchLine(r));
     EXPECT_EQ(back.FeatureId, "204710");
     EXPECT_EQ(back.FeatureClass, "Populated Place");
     at = UnpackRecord(bytes, at, &co, back);
-    EXPECT_EQ(at, bytes.size());
     EXPECT_EQ(back.Kind, MatchKind::County);
     EXPECT_EQ(back.County, "Denver");
     EXPECT_EQ(back.Position, nullptr);
+    EXPECT_EQ(back.SystemError, 0);
+    // A file there but not opened keeps its error across the threads.
+    at = UnpackRecord(bytes, at, &co, back);
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(back.Kind, MatchKind::StateNotFound);
+    EXPECT_EQ(back.SystemError, EMFILE);
 }
 
 // Every text field of the record list comes back from keeping, viewing and
@@ -197,7 +209,7 @@ struct EventSink : MatchSink {
         ++matches;
         return stopAfter < 0 || matches < stopAfter;
     }
-    bool Missing(const StateRef& s) override {
+    bool Missing(const StateRef& s, int) override {
         events.push_back("missing " + s.abbreviation);
         return true;
     }

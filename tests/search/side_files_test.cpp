@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <functional>
 #include <random>
 
@@ -363,6 +367,59 @@ TEST(SideFiles, NothingToSayNoFile) {
     EXPECT_EQ(VariantsBytes(bytes, {{"1", "Populated Place", {}}}), "");
     EXPECT_EQ(FeatureIdsBytes(bytes, {{"", "", {"Steitztown"}}}), "");
     EXPECT_NE(FeatureIdsBytes(bytes, {{"1", "", {}}}), "");
+}
+
+namespace {
+
+// Lowers the limit of open files so that only `spare` more can be opened,
+// for a scope.
+struct FewDescriptors {
+    rlimit saved{};
+    explicit FewDescriptors(int spare) {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowest = dup(0);  // the lowest free descriptor
+        close(lowest);
+        rlimit few = saved;
+        few.rlim_cur = static_cast<rlim_t>(lowest + spare);
+        setrlimit(RLIMIT_NOFILE, &few);
+    }
+    ~FewDescriptors() { setrlimit(RLIMIT_NOFILE, &saved); }
+};
+
+}  // namespace
+
+// A state file or side file that is there but cannot be opened (no
+// descriptor left) is never taken for a missing one: the search says so in a
+// not-found record carrying the system's error, after what it could read.
+TEST(SideFiles, FilesThereButNotOpenedAreReported) {
+    TempDir dir;
+    WriteState(dir, {Place("Lebanon", "Lebanon", 20)}, {{"1179290", "Populated Place", {}}});
+    for (const int spare : {0, 1}) {
+        SearchQuery q;
+        q.SearchType = CityExact;
+        q.SearchKey = "LEBANON";
+        PrepareQuery(q);
+        EngineState engine;
+        CollectSink search, every;
+        {
+            FewDescriptors few(spare);
+            SearchStateFile(q, Pennsylvania, dir.path, engine, search);
+            ForEachPlace(Pennsylvania, dir.path, engine, every);
+        }
+        for (const CollectSink* sink : {&search, &every}) {
+            ASSERT_FALSE(sink->records.empty()) << spare;
+            const StoredMatch& last = sink->records.back();
+            EXPECT_EQ(last.Kind, MatchKind::StateNotFound) << spare;
+            EXPECT_EQ(sink->errors, std::vector<int>{EMFILE}) << spare;
+            // With one descriptor the state file is read, without its ids.
+            EXPECT_EQ(sink->records.size(), spare == 1 ? 2u : 1u) << spare;
+        }
+    }
+    // A file that is not there is missing, with no error.
+    EngineState engine;
+    CollectSink sink;
+    ForEachPlace({"NJ", "New Jersey"}, dir.path, engine, sink);
+    EXPECT_EQ(sink.errors, std::vector<int>{0});
 }
 
 }  // namespace ts

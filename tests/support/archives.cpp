@@ -20,13 +20,15 @@ std::string Made(const std::string& args, const TempDir& tmp) {
 
 std::string ZipBytes(const std::vector<std::pair<std::string, std::string>>& members) {
     TempDir tmp;
-    std::string args = "zip " + tmp.path + "/archive";
+    // The members named in a list file: any number of them fit.
+    std::string list;
     for (size_t i = 0; i < members.size(); ++i) {
         const std::string file = "member" + std::to_string(i);
         tmp.Write(file, members[i].second);
-        args += " '" + members[i].first + "' " + tmp.path + "/" + file;
+        list += members[i].first + "\t" + tmp.path + "/" + file + "\n";
     }
-    return Made(args, tmp);
+    tmp.Write("list", list);
+    return Made("zip-list " + tmp.path + "/archive " + tmp.path + "/list", tmp);
 }
 
 std::string GzipBytes(const std::string& bytes) {

@@ -11,11 +11,14 @@ namespace ts::test {
 struct CollectSink : MatchSink {
     std::vector<std::string> lines;
     std::vector<StoredMatch> records;
+    std::vector<int> errors;  // the SystemError of each not-found record
     // Stops the search after this many records; negative: never.
     int stopAfter = -1;
     bool Matched(const MatchRecord& r) override {
         lines.push_back(MatchLine(r));
         records.push_back(Keep(r));
+        if (r.Kind == MatchKind::StateNotFound)
+            errors.push_back(r.SystemError);
         return stopAfter < 0 || static_cast<int>(records.size()) < stopAfter;
     }
 };

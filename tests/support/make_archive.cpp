@@ -2,6 +2,7 @@
 // the tests of the downloads as the USGS ships them. Kept out of the test
 // programs, so that they do not load the library themselves.
 //   tws-test-archive zip OUT NAME FILE [NAME FILE]...
+//   tws-test-archive zip-list OUT LIST   (LIST: a NAME, a tab and a FILE a line)
 //   tws-test-archive gz OUT FILE
 #include <archive.h>
 #include <archive_entry.h>
@@ -77,6 +78,15 @@ int main(int argc, char** argv) {
         if (kind == "zip" && argc % 2 == 1) {
             std::vector<std::pair<std::string, std::string>> members;
             for (int i = 3; i + 1 < argc; i += 2) members.emplace_back(argv[i], Slurp(argv[i + 1]));
+            bytes = ZipBytes(members);
+        } else if (kind == "zip-list" && argc == 4) {
+            std::vector<std::pair<std::string, std::string>> members;
+            std::istringstream list(Slurp(argv[3]));
+            for (std::string line; std::getline(list, line);) {
+                const size_t tab = line.find('\t');
+                if (tab != std::string::npos)
+                    members.emplace_back(line.substr(0, tab), Slurp(line.substr(tab + 1).c_str()));
+            }
             bytes = ZipBytes(members);
         } else if (kind == "gz" && argc == 4) {
             bytes = GzipBytes(Slurp(argv[3]));

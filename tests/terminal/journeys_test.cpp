@@ -728,6 +728,13 @@ TEST(StartUpMessages, HelpVersionAndNoData) {
     const std::string help = Shell(std::string(TOWNSCOPE_BIN) + " --help </dev/null", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(help.find("--data DIR"), std::string::npos);
+    // Text that cannot be written is a failure, never a quiet success.
+    for (const char* option : {"--help", "--version"}) {
+        const std::string full =
+            Shell(std::string(TOWNSCOPE_BIN) + " " + option + " </dev/null 2>&1 >/dev/full", &status);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << option;
+        EXPECT_EQ(full, "townscope: cannot write to standard output: No space left on device\n");
+    }
     TempDir empty;
     const std::string none =
         Shell("cd " + empty.path + " && HOME=" + empty.path + " XDG_DATA_HOME= XDG_DATA_DIRS=" +

@@ -211,6 +211,62 @@ TEST(TwsBuildArchives, ZipAndGzipReadAsTheirText) {
     EXPECT_EQ(zip.out.find("ReadMe.pdf"), std::string::npos) << zip.out;
 }
 
+namespace {
+
+std::string TownRow(int i) {
+    return PlaceRow(std::to_string(100000 + i), "Town " + std::to_string(i), "Populated Place",
+                    "Pennsylvania", "Lebanon", "402027N", "0762441W");
+}
+
+}  // namespace
+
+// A zip of ten thousand one-row members costs about what the same rows cost
+// in one file: the archive is read in one pass, not from its start for each
+// member; the state files are those of the rows in one file.
+TEST(TwsBuildArchives, ManyMembersReadInOnePass) {
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> members;
+    std::string all = PlacesHeader;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string row = TownRow(i);
+        members.emplace_back("Text/Part" + std::to_string(i) + ".txt", PlacesHeader + row);
+        all += row;
+    }
+    dir.Write("many.zip", test::ZipBytes(members));
+    dir.Write("all.txt", all);
+    ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/one " + dir.path + "/all.txt").status, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const Ran r = Exec(TWS_BUILD, "-o " + dir.path + "/zip " + dir.path + "/many.zip");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Read("zip/TWS.PA"), dir.Read("one/TWS.PA"));
+    EXPECT_EQ(dir.Read("zip/TWS.PA.ids"), dir.Read("one/TWS.PA.ids"));
+    EXPECT_LT(seconds, 30.0) << "each member read from the archive's start";
+}
+
+// Member names and file names reach the terminal through the finder's guard:
+// a name holding ESC ] 2 ; ... BEL or U+202E retitles and turns nothing.
+TEST(TwsBuildArchives, NamesPrintedThroughTheGuard) {
+    TempDir dir;
+    const std::string evil = "Text/\x1b]2;pwned\x07\xE2\x80\xAE" "evil.txt";
+    dir.Write("good.zip", test::ZipBytes({{evil, PlacesHeader + JerseyRows}}));
+    dir.Write("bad.zip", test::ZipBytes({{"Text/bad\x1b[2J.txt", "no header here\n"}}));
+    const Ran good = Exec(TWS_BUILD, "-o " + dir.path + "/out " + dir.path + "/good.zip");
+    const Ran bad = Exec(TWS_BUILD, "-o " + dir.path + "/out " + dir.path + "/bad.zip");
+    ASSERT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(bad.status, 1);
+    for (const std::string& text : {good.out, good.err, bad.out, bad.err}) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+        EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos) << text;
+    }
+    // The escape as its glyph, the bidirectional control as \u202E.
+    EXPECT_NE(good.out.find("Text/\xE2\x86\x90]2;pwned"), std::string::npos) << good.out;
+    EXPECT_NE(good.out.find("\\u202Eevil.txt"), std::string::npos) << good.out;
+    EXPECT_NE(bad.err.find("Text/bad\xE2\x86\x90[2J.txt"), std::string::npos) << bad.err;
+}
+
 // Files of other compressed kinds, a zip without text and a damaged archive
 // each get a clear answer and exit 1.
 TEST(TwsBuildArchives, WhatCannotBeReadSaysWhy) {

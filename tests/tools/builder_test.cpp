@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 #include <csignal>
 #include <cstdlib>
@@ -207,6 +208,8 @@ TEST(TwsBuild, SmallFailuresSaySo) {
         {"--class", "--class needs a feature class name"},
         {"-o", "-o needs a directory"},
         {"--bogus x", "unknown option --bogus"},
+        {"--help >/dev/full", "tws-build: cannot write to standard output: No space left on device"},
+        {"--version >/dev/full", "tws-build: cannot write to standard output: No space left on device"},
         // A read that fails gives the system's words, not a bare "read error".
         {"-o " + dir.path + " /proc/self/mem", "/proc/self/mem: Input/output error"},
     };
@@ -215,6 +218,80 @@ TEST(TwsBuild, SmallFailuresSaySo) {
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     }
+}
+
+// Out of memory (a limit on the address space) the builder says so and
+// exits 2, at every limit: never an abort.
+TEST(TwsBuild, OutOfMemorySaysSo) {
+    TempDir dir;
+    std::string sample;
+    {
+        FILE* in = std::fopen(TOWNSCOPE_SAMPLE, "rb");
+        ASSERT_NE(in, nullptr);
+        sample.clear();
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) sample.append(buf, n);
+        std::fclose(in);
+    }
+    const size_t body = sample.find('\n') + 1;
+    std::string big = sample;
+    for (int i = 0; i < 14; ++i) big.append(sample, body, std::string::npos);
+    dir.Write("big.txt", big);
+    bool outOfMemory = false;
+    for (int megabytes = 40; megabytes <= 160; megabytes += 20) {
+        const std::string cmd = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
+                                TWS_BUILD + " -o " + dir.path + "/out " + dir.path +
+                                "/big.txt >/dev/null 2>" + dir.path + "/err";
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc)) << megabytes << " MB: " << dir.Read("err");
+        const int status = WEXITSTATUS(rc);
+        if (status == 127)
+            continue;  // too little even to load the program's libraries
+        EXPECT_TRUE(status == 0 || status == 2) << megabytes << " MB: " << dir.Read("err");
+        if (status == 2) {
+            EXPECT_EQ(dir.Read("err"), "tws-build: out of memory\n") << megabytes;
+            outOfMemory = true;
+        }
+    }
+    EXPECT_TRUE(outOfMemory) << "no limit was tight enough to run out";
+}
+
+// A gigabyte of rows from a small archive (a zip bomb) is refused at a
+// million places of one state, in bounded memory, before anything is written.
+TEST(TwsBuild, BoundedMemoryOnAZipBomb) {
+    TempDir dir;
+    std::string text = ShortHeader;
+    const std::string row = "Springfield|Populated Place|IL|Sangamon|394805N|0893839W\n";
+    text.reserve(text.size() + row.size() * 1000001);
+    for (int i = 0; i < 1000001; ++i) text += row;
+    dir.Write("bomb.txt", text);
+    text = std::string();
+    const BuildRun r = Builder("-o " + dir.path + "/out " + dir.path + "/bomb.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bomb.txt:1000002: more places in Illinois than one build can hold "
+                         "(1000000 a state, 10000000 in all); nothing written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(dir.Exists("out/TWS.IL"));
+    EXPECT_LT(r.maxRssKb, 200 * 1024) << "the rows held as they came";
+}
+
+// Copies of one row count their close pairs by their number, not pair by
+// pair: 300,000 of them in a second or two, not hours.
+TEST(TwsBuild, ManyCopiesOfOneRowCountedAtOnce) {
+    TempDir dir;
+    std::string text = ShortHeader;
+    for (int i = 0; i < 300000; ++i) text += "Springfield|Populated Place|IL|Sangamon|394805N|0893839W\n";
+    text += "Springfield|Populated Place|IL|Sangamon|394806N|0893839W\n";
+    dir.Write("copies.txt", text);
+    const auto start = std::chrono::steady_clock::now();
+    const BuildRun r = Builder("-o " + dir.path + "/out " + dir.path + "/copies.txt");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    // 300,000 * 299,999 / 2 pairs of equal rows, and each with the one a second north.
+    EXPECT_NE(r.out.find(": 45000150000 pairs\n"), std::string::npos) << r.out;
+    EXPECT_LT(seconds, 60.0);
 }
 
 // Places held compactly come back as they were given, over many text blocks,
@@ -493,13 +570,14 @@ TEST(TwsBuild, NextBuildRemovesWhatAKilledBuildLeft) {
         {".TWS.CO.Ab12Cd", true},      {".TWS.WY.idx.Zz9999", true}, {".TWS.XX.abc123", false},
         {".TWS.ak.abc123", false},     {".TWS.CO.abc12", false},     {".TWS.CO.abc12!", false},
         {".TWS.CO.part", false},       {".TWS.CO.idx", false},       {"TWS.CO.abc123", false},
-        {".TWS.CO.tmp.abc123", false},
+        {".TWS.CO.tmp.abc123", false},  {".TWS.CO.ids.a1B2c3", true}, {".TWS.TX.var.zZ0099", true},
+        {".TWS.CO.ids", false},
     };
     for (const auto& p : planted) out.Write(p.name, "planted");
     ASSERT_EQ(mkdir((out.path + "/.TWS.NM.abcdef").c_str(), 0755), 0);
     const BuildRun r = Builder("-o " + out.path + " " + dir.path + "/ok.txt");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("removed 3 temporary files of an earlier build that was stopped"),
+    EXPECT_NE(r.out.find("removed 5 temporary files of an earlier build that was stopped"),
               std::string::npos)
         << r.out;
     EXPECT_FALSE(out.Exists(b.temporary));

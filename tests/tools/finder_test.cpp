@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "common/cp437.h"
@@ -193,12 +195,179 @@ TEST(TwsFind, ErrorsAndStatus) {
     EXPECT_EQ(missingDir.status, 2);
     EXPECT_NE(missingDir.err.find("no such directory"), std::string::npos);
     // A missing state file is a warning, not a line.
-    TempDir empty;
-    const Result noFiles = Find("-d " + empty.path + " -s al city birmingham");
+    TempDir some;
+    some.Write("TWS.CO", test::StateFile({"Boulder"}, {{"Boulder"}}));
+    const Result noFiles = Find("-d " + some.path + " -s al city birmingham");
     EXPECT_EQ(noFiles.out, "");
     EXPECT_EQ(noFiles.err, "tws-find: no state file for 1 state: AL\n");
     EXPECT_EQ(noFiles.status, 1);
+    // A named directory with no state file at all is an error, not "nothing found".
+    TempDir empty;
+    const Result emptyDir = Find("-d " + empty.path + " -s al city birmingham");
+    EXPECT_EQ(emptyDir.status, 2);
+    EXPECT_NE(emptyDir.err.find("no state files (TWS.*) in " + empty.path), std::string::npos)
+        << emptyDir.err;
     EXPECT_EQ(Find("--help").status, 0);
+}
+
+// The whole command line is read before any data is looked for: with no
+// state file anywhere, a bad radius or count is still named as such.
+TEST(TwsFind, CommandLineReadBeforeTheData) {
+    TempDir nowhere;
+    const std::string env = "cd " + nowhere.path +
+                            " && env -u TOWNSCOPE_DATA HOME=" + nowhere.path +
+                            " XDG_DATA_HOME=" + nowhere.path + " XDG_DATA_DIRS=" + nowhere.path +
+                            " ";
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"near 40.0 -105.0 1000", "radius must be"},
+        {"near 40.0 -105.0", "near needs LATITUDE LONGITUDE RADIUS"},
+        {"near-place Boulder 1", "radius must be"},
+        {"nearest 40.0 -105.0 0", "the count of places"},
+        {"town boulder", "unknown search type"},
+        {"city", "needs one NAME"},
+        {"--report nearest 40.0 -105.0", "nearest takes no --report"},
+        {"city boulder", "no state files (TWS.*)"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        const std::string cmd = env + TWS_FIND + " " + c.args + " >" + tmp.path + "/out 2>" +
+                                tmp.path + "/err";
+        const int rc = std::system(cmd.c_str());
+        EXPECT_EQ(WEXITSTATUS(rc), 2) << c.args;
+        EXPECT_NE(tmp.Read("err").find(c.says), std::string::npos) << c.args << ": " << tmp.Read("err");
+    }
+}
+
+// -s chooses the states of near and nearest too; nearest takes --limit and
+// --class as the other searches do.
+TEST(TwsFind, NearAndNearestHonourTheirOptions) {
+    const std::string d = "-d " + SampleDir() + " ";
+    auto states = [](const std::string& out) {
+        std::set<std::string> s;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) s.insert(line.substr(0, 2));
+        return s;
+    };
+    // Raton Pass: Colorado and New Mexico within 40 miles.
+    EXPECT_EQ(states(Find(d + "near 37.0 -104.5 40").out), (std::set<std::string>{"CO", "NM"}));
+    EXPECT_EQ(states(Find(d + "-s nm near 37.0 -104.5 40").out), std::set<std::string>{"NM"});
+    EXPECT_EQ(states(Find(d + "nearest 37.0 -104.5 20").out), (std::set<std::string>{"CO", "NM"}));
+    EXPECT_EQ(states(Find(d + "-s co nearest 37.0 -104.5 20").out), std::set<std::string>{"CO"});
+    const std::string limited = Find(d + "--limit 3 nearest 37.0 -104.5 20").out;
+    EXPECT_EQ(std::count(limited.begin(), limited.end(), '\n'), 3);
+    const Result populated = Find(d + "--class 'populated place' nearest 37.0 -104.5 5");
+    EXPECT_EQ(populated.out, Find(d + "nearest 37.0 -104.5 5").out);
+    const Result civil = Find(d + "--class civil nearest 37.0 -104.5 5");
+    EXPECT_EQ(civil.out, "");
+    EXPECT_EQ(civil.status, 1);
+    for (const char* refused : {"--report", "--sort name", "--pick 2", "--fuzzy"}) {
+        const Result r = Find(d + refused + " nearest 37.0 -104.5");
+        EXPECT_EQ(r.status, 2) << refused;
+        EXPECT_EQ(r.out, "") << refused;
+    }
+}
+
+// A state file or side file that is there but cannot be opened (no
+// descriptor left) is an error, status 2, never a quiet part of the answer.
+TEST(TwsFind, FilesThereButNotOpenedAreAnError) {
+    const struct {
+        int limit;
+        int status;
+        const char* says;
+    } cases[] = {
+        {4, 2, "tws-find: cannot read the files of 1 state (Too many open files), the answer is "
+               "not whole: CO\n"},
+        {64, 0, ""},
+    };
+    for (const auto& c : cases)
+        for (const char* search : {"city denver", "nearest 39.7 -104.9 3"}) {
+            TempDir tmp;
+            // Only the three standard descriptors open, then the limit.
+            tmp.Write("run.sh", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- >" + tmp.path +
+                                    "/out 2>" + tmp.path + "/err\nulimit -n " +
+                                    std::to_string(c.limit) + "\nexec " + TWS_FIND + " -j 1 -d " +
+                                    SampleDir() + " -s co --format csv " + search + "\n");
+            const int rc = std::system(("sh " + tmp.path + "/run.sh").c_str());
+            EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.limit << " " << search << tmp.Read("err");
+            const std::string err = tmp.Read("err");
+            if (c.status == 0) {
+                EXPECT_EQ(err, "") << search;
+            } else {
+                EXPECT_NE(err.find("cannot read"), std::string::npos) << search << ": " << err;
+            }
+            if (std::string(search) == "city denver") {
+                EXPECT_EQ(err, c.says);
+            }
+        }
+}
+
+// More threads asked for than the system gives (64 thread stacks do not fit
+// the address space): the search goes on with those there are, the same
+// output as one thread; never an abort.
+TEST(TwsFind, FewerThreadsThanAskedFor) {
+    const std::string args = " -d " + SampleDir() + " city-partial ville";
+    const Result one = Find("-j 1" + args);
+    ASSERT_EQ(one.status, 0);
+    TempDir tmp;
+    for (const char* search : {"city-partial ville", "city alburquerqe"}) {
+        const std::string expected = Find("-j 1 -d " + SampleDir() + " " + search).out;
+        const std::string cmd = "ulimit -v 150000; exec " + std::string(TWS_FIND) + " -j 64 -d " +
+                                SampleDir() + " " + search + " >" + tmp.path + "/out 2>" +
+                                tmp.path + "/err";
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc)) << search;
+        if (WEXITSTATUS(rc) == 127)
+            GTEST_SKIP() << "too little address space to load the program here";
+        EXPECT_EQ(tmp.Read("out"), expected) << search << ": " << tmp.Read("err");
+    }
+}
+
+// --help names every option and every command.
+TEST(TwsFind, HelpNamesEveryOption) {
+    const Result help = Find("--help");
+    ASSERT_EQ(help.status, 0);
+    for (const char* name :
+         {"-d DIR", "--data", "-s STATES", "--states", "--limit", "--pick", "--format", "--sort",
+          "-j N", "--jobs", "--report", "--cp437", "-h, --help", "-V, --version", "--soundex",
+          "--gedcom-out", "--class", "--fuzzy", " code ", "near ", "near-place", "nearest",
+          "resolve", "city-sounds", "county-partial"})
+        EXPECT_NE(help.out.find(name), std::string::npos) << name;
+}
+
+// -j 1 is one thread in every pass, the near misses' among them.
+TEST(TwsFind, OneJobIsOneThread) {
+    if (std::system("command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace is not usable here";
+    TempDir tmp;
+    for (const char* args : {"city alburquerqe", "city-partial ville", "near 37.0 -104.5 40"}) {
+        const std::string cmd = "strace -f -qq -e trace=clone,clone3 -o " + tmp.path + "/trace " +
+                                TWS_FIND + " -j 1 -d " + SampleDir() + " " + args +
+                                " >/dev/null 2>&1";
+        EXPECT_NE(std::system(cmd.c_str()), -1);
+        EXPECT_EQ(tmp.Read("trace").find("clone"), std::string::npos) << args;
+    }
+}
+
+// A program installed under PREFIX/bin finds the data make install put in
+// PREFIX/share/townscope, with nothing else to point at it.
+TEST(TwsFind, FindsTheDataBesideItsInstalledProgram) {
+    TempDir prefix;
+    mkdir((prefix.path + "/bin").c_str(), 0755);
+    mkdir((prefix.path + "/share").c_str(), 0755);
+    mkdir((prefix.path + "/share/townscope").c_str(), 0755);
+    const std::string copy = "cp " + std::string(TWS_FIND) + " " + prefix.path + "/bin/ && cp " +
+                             SampleDir() + "/TWS.CO " + prefix.path + "/share/townscope/";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    TempDir nowhere;
+    const std::string cmd = "cd " + nowhere.path + " && env -u TOWNSCOPE_DATA HOME=" +
+                            nowhere.path + " XDG_DATA_HOME=" + nowhere.path +
+                            " XDG_DATA_DIRS=" + nowhere.path + " " + prefix.path +
+                            "/bin/tws-find -s co city boulder > " + nowhere.path + "/out 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << nowhere.Read("out");
+    EXPECT_EQ(nowhere.Read("out").substr(0, 10), "CO Boulder");
 }
 
 namespace {
@@ -373,10 +542,49 @@ TEST(TwsFind, NearKeepsOnlyPlacesWithinTheRadius) {
     }
 }
 
+// A typed name is compared as the builder stored the name: cut to its column
+// when longer, and a county folded on both sides with its county word dropped.
+TEST(TwsFind, TypedNamesMeetStoredNamesAlike) {
+    TempDir dir;
+    dir.Write("places.txt",
+              "feature_name|feature_class|state_alpha|county_name|prim_lat_dms|prim_long_dms\n"
+              "Leisure Village West-Pine Lake Park|Populated Place|NJ|Ocean|400200N|0741500W\n"
+              "Delta Junction|Populated Place|AK|Southeast Fairbanks Census Area|640217N|1454357W\n"
+              "Shreveport|Populated Place|LA|Caddo Parish|323131N|0934502W\n"
+              "Gretna|Populated Place|LA|Jefferson Parish|295451N|0900315W\n"
+              "Anadarko|Populated Place|OK|Caddo|350421N|0981436W\n");
+    const std::string build =
+        std::string(TWS_BUILD) + " -o " + dir.path + "/data " + dir.path + "/places.txt >/dev/null";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const struct {
+        const char* args;
+        const char* first;  // the start of the first line
+        int lines;
+    } cases[] = {
+        {"city 'Leisure Village West-Pine Lake Park'", "NJ Leisure Village West-Pine Lake", 1},
+        {"city-partial 'Leisure Village West-Pine Lake Park'", "NJ Leisure Village West-Pine Lake", 1},
+        {"county 'Southeast Fairbanks Census Area'", "Alaska           Southeast Fairbanks", 1},
+        {"county-cities 'Southeast Fairbanks Census Area'", "AK Delta Junction", 1},
+        {"county 'C\xC3\xA1" "ddo Parish'", "Louisiana        Caddo Parish", 2},
+        {"county 'Caddo Parish'", "Louisiana        Caddo Parish", 2},
+        {"county caddo", "Louisiana        Caddo Parish", 2},
+        {"-s la county-cities 'Jefferson Parish'", "LA Gretna", 1},
+        {"-s la county-cities 'Jeffers\xC3\xB3n Parish'", "LA Gretna", 1},
+        {"-s la county-cities jeffers\xC3\xB3n", "LA Gretna", 1},
+    };
+    for (const auto& c : cases) {
+        const Result r = Find("-d " + dir.path + "/data " + c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, std::strlen(c.first)), c.first) << c.args << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.lines) << c.args << ": " << r.out;
+    }
+}
+
 // Several states at a time write exactly what one at a time writes: the same
 // lines in the same order, the same warnings, limits and status.
 TEST(TwsFind, ParallelSearchWritesTheSameOutput) {
     TempDir empty;
+    empty.Write("TWS.CO", test::StateFile({"Boulder"}, {{"Boulder"}}));
     for (const std::string& args :
          {std::string("city-partial an"), std::string("--limit 25 city-partial e"),
           std::string("county-cities jefferson"), std::string("near 400215 1051809 60"),
