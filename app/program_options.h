@@ -14,7 +14,8 @@ enum OptionId { OptData = 1, OptHelp, OptVersion, OptSoundex };
 inline const std::vector<OptionSpec> OptionTable = {
     {"data", 'd', true, OptData, "DIR",
      "read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA, the current "
-     "directory when it holds one, $XDG_DATA_HOME/townscope, then the townscope folder of "
+     "directory when it holds one, $XDG_DATA_HOME/townscope, ../share/townscope beside the "
+     "program's bin directory, then the townscope folder of "
      "each of $XDG_DATA_DIRS (/usr/local/share:/usr/share)"},
     {"soundex", 0, true, OptSoundex, "S",
      "the sound code of the sounds-like searches: @ (classic, the program's own, is the "

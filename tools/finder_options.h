@@ -29,8 +29,8 @@ enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, O
 inline const std::vector<OptionSpec> OptionTable = {
     {"data", 'd', true, OptData, "DIR",
      "the state files' directory; otherwise TOWNSCOPE_DATA, the current directory when it "
-     "holds one, $XDG_DATA_HOME/townscope, each townscope folder of $XDG_DATA_DIRS "
-     "(/usr/local/share:/usr/share)"},
+     "holds one, $XDG_DATA_HOME/townscope, ../share/townscope beside the program's bin "
+     "directory, each townscope folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share)"},
     {"states", 's', true, OptStates, "STATES",
      "the states searched: abbreviations separated by commas (co,nm), or a group: @ "
      "(the default all)",
@@ -56,7 +56,8 @@ inline const std::vector<OptionSpec> OptionTable = {
     {"soundex", 0, true, OptSoundex, "S", "the sound code of the sounds-like searches: @",
      [] { return std::vector<std::string>{"classic", "nara", "dm"}; }},
     {"jobs", 'j', true, OptJobs, "N",
-     "N states searched at a time (default: the usable processors); the output is the same"},
+     "N states searched at a time (default: the usable processors; fewer when the system "
+     "gives fewer threads); the output is the same"},
     {"gedcom-out", 0, true, OptGedcomOut, "OUT",
      "resolve: a copy of the GEDCOM file with the positions of the places resolved"},
     {"accept", 0, true, OptAccept, "KINDS",
