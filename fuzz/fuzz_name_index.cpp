@@ -1,13 +1,16 @@
-// Any bytes as a state file with a name index beside it: the exact search
-// posts exactly the records of the same file without the index, for the
-// names the file holds (as stored, upper-cased and folded) and a few more,
-// and the near misses of those names with a letter changed are the same.
+// Any bytes as a state file with a name index, the code indexes and the
+// spatial index beside it: the exact search and the sounds-like searches of
+// each scheme post exactly the records of the same file without the
+// indexes, for the names the file holds (as stored, upper-cased and folded)
+// and a few more; the near misses of those names with a letter changed and
+// the places nearest a few points are the same.
 // Half the inputs carry the index made for the file, then changed at the
 // input's offsets; the other half carry the input's bytes as they come.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -16,6 +19,7 @@
 #include "search/name_index.h"
 #include "search/state_search.h"
 #include "tools/near_miss.h"
+#include "tools/nearest.h"
 
 namespace {
 
@@ -59,9 +63,11 @@ std::vector<std::string> NearMisses(const std::string& dir, const std::string& k
     return out;
 }
 
-std::vector<std::string> Exact(const std::string& dir, const std::string& key) {
+std::vector<std::string> Exact(const std::string& dir, const std::string& key, int type = ts::CityExact,
+                               ts::SoundexScheme scheme = ts::SoundexScheme::Classic) {
     ts::SearchQuery q;
-    q.SearchType = ts::CityExact;
+    q.SearchType = type;
+    q.Scheme = scheme;
     q.SearchKey = key;
     ts::PrepareQuery(q);
     ts::EngineState engine;
@@ -83,15 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string withIndex = Indexed() + "/TWS.AL";
     ts::fuzz::WriteFile(withIndex, state);
     ts::fuzz::WriteFile(Plain() + "/TWS.AL", state);
-    std::string index;
-    if ((flags & 1) == 0) {
-        index = ts::NameIndexBytes(withIndex);
-        for (size_t i = 0; i + 3 <= restLength && !index.empty(); i += 3)
-            index[(rest[i] | (rest[i + 1] << 8)) % index.size()] = static_cast<char>(rest[i + 2]);
-    } else {
-        index.assign(reinterpret_cast<const char*>(rest), restLength);
+    // Each kind of index made for the file and damaged, or the input's bytes.
+    for (const ts::IndexKind kind : {ts::IndexKind::Names, ts::IndexKind::Classic, ts::IndexKind::Nara,
+                                     ts::IndexKind::DaitchMokotoff, ts::IndexKind::Cells}) {
+        std::string index;
+        if ((flags & 1) == 0) {
+            index = ts::IndexBytes(withIndex, kind);
+            for (size_t i = 0; i + 3 <= restLength && !index.empty(); i += 3)
+                if (rest[i + 2] % 5 == static_cast<int>(kind))
+                    index[(rest[i] | (rest[i + 1] << 8)) % index.size()] = static_cast<char>(rest[i + 2]);
+        } else {
+            index.assign(reinterpret_cast<const char*>(rest), restLength);
+        }
+        ts::fuzz::WriteFile(ts::IndexPath(withIndex, kind), index);
     }
-    ts::fuzz::WriteFile(ts::NameIndexPath(withIndex), index);
 
     NameSink names;
     ts::EngineState engine;
@@ -113,10 +124,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          Exact(Indexed(), trimmed).size(), Exact(Plain(), trimmed).size());
             std::abort();
         }
+        for (const ts::SoundexScheme scheme : {ts::SoundexScheme::Classic, ts::SoundexScheme::Nara,
+                                               ts::SoundexScheme::DaitchMokotoff})
+            if (Exact(Indexed(), trimmed, ts::CitySounds, scheme) !=
+                Exact(Plain(), trimmed, ts::CitySounds, scheme))
+                std::abort();
         std::string slipped = trimmed;
         slipped[slipped.size() / 2] = slipped[slipped.size() / 2] == 'E' ? 'A' : 'E';
         if (NearMisses(Indexed(), slipped) != NearMisses(Plain(), slipped))
             std::abort();
+    }
+    for (const auto& [lat, lon, n] : {std::tuple{33.0, -86.5, 3}, std::tuple{0.0, 0.0, 40},
+                                      std::tuple{-14.0, -170.0, 1}, std::tuple{64.0, 179.9, 500}}) {
+        std::vector<std::string> a, b;
+        const auto with = ts::NearestPlaces(lat, lon, n, Indexed(), &a);
+        const auto without = ts::NearestPlaces(lat, lon, n, Plain(), &b);
+        if (with.size() != without.size() || a != b)
+            std::abort();
+        for (size_t i = 0; i < with.size(); ++i)
+            if (ts::MatchLine(ts::View(with[i].match)) != ts::MatchLine(ts::View(without[i].match)) ||
+                with[i].miles != without[i].miles)
+                std::abort();
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/text.h"
+#include "search/match_record.h"
 #include "search/state_file_format.h"
 
 namespace ts {
@@ -150,6 +151,12 @@ bool WithinRadius(const uint8_t* b, const SearchCenter& center, const SearchBox&
                                               ((b[0] & SouthLatitudeBit) != 0 ? -1 : 1),
                                           DegreesOf(b[3], b[4], b[5]));
     return miles * miles <= static_cast<double>(radiusSquared);
+}
+
+void DecimalDegrees(const uint8_t* p, double& latitude, double& longitude) {
+    const DecodedPosition d = DecodePosition(p);
+    latitude = d.Latitude;
+    longitude = d.Longitude;
 }
 
 }  // namespace ts

@@ -48,6 +48,9 @@ bool WithinRadius(const uint8_t* coordinateBytes, const SearchCenter& center, co
                   int radiusSquared);
 // Great-circle distance in miles on a sphere of 3958.8 miles, between two
 // points in degrees (both longitudes east or both west).
+// A place's decimal degrees (north, east positive) from its position bytes.
+void DecimalDegrees(const uint8_t* position, double& latitude, double& longitude);
+
 double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2);
 // Degrees of a position's degree, minute and second bytes.
 double DegreesOf(int degrees, int minutes, int seconds);

@@ -86,11 +86,11 @@ struct StatePass {
 
 // The records of the index's keys that the names want, in file order, each
 // shown to be the reader's own; false when the index does not fit.
-bool RecordsNamed(StatePass& pass, const std::vector<NameWanted>& wanted,
+bool RecordsNamed(StatePass& pass, IndexKind kind, const std::vector<NameWanted>& wanted,
                   std::vector<NamePosting>& postings, std::vector<std::string>& records) {
     NameIndex names;
     std::vector<std::string> keys, near;
-    bool fits = OpenNameIndex(names, pass.path, pass.engine.file.length, pass.side.headCheck);
+    bool fits = OpenIndex(names, pass.path, kind, pass.engine.file.length, pass.side.headCheck);
     for (size_t w = 0; fits && w < wanted.size(); ++w) {
         if (wanted[w].nearLimit <= 0) {
             keys.push_back(wanted[w].foldedKey);
@@ -111,13 +111,7 @@ bool RecordsNamed(StatePass& pass, const std::vector<NameWanted>& wanted,
         return false;
     std::sort(postings.begin(), postings.end(),
               [](const NamePosting& a, const NamePosting& b) { return a.offset < b.offset; });
-    const int64_t firstPlace = ReaderOffset(pass.reader);
-    records.resize(postings.size());
-    for (size_t i = 0; i < postings.size(); ++i)
-        if ((i > 0 && postings[i].offset == postings[i - 1].offset) ||
-            !ReadIndexedRecord(pass.engine.file, firstPlace, postings[i], records[i]))
-            return false;
-    return true;
+    return ReadIndexedRecords(pass.engine.file, ReaderOffset(pass.reader), postings, records);
 }
 
 }  // namespace
@@ -139,12 +133,13 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
 }
 
 bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,
-                       const std::vector<NameWanted>& names, MatchSink& sink, bool& used) {
+                       const std::vector<NameWanted>& names, MatchSink& sink, bool& used,
+                       IndexKind kind) {
     used = false;
     StatePass pass(state, directory, engine);
     std::vector<NamePosting> postings;
     std::vector<std::string> records;
-    if (!pass.readable || !RecordsNamed(pass, names, postings, records))
+    if (!pass.readable || !RecordsNamed(pass, kind, names, postings, records))
         return true;
     used = true;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -155,6 +150,18 @@ bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, Engi
             return false;
     }
     return pass.Variants(sink);
+}
+
+bool StateCells(const StateRef& state, const std::string& directory, EngineState& engine,
+                std::vector<std::string>& cells, bool& readable) {
+    StatePass pass(state, directory, engine);
+    readable = pass.readable;
+    NameIndex index;
+    const bool fits =
+        readable && OpenIndex(index, pass.path, IndexKind::Cells, engine.file.length, pass.side.headCheck) &&
+        AllKeys(index, cells);
+    pass.side.bytesRead += index.bytesRead;
+    return fits;
 }
 
 bool ForEachPlaceNear(const StateRef& state, const std::string& directory, EngineState& engine,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/name_index.h"
 #include "search/state_search.h"
 
 namespace ts {
@@ -34,8 +35,15 @@ struct NameWanted {
 // each of its variant names (the sink compares those itself); used says
 // whether the index fitted. When it did not, the sink has been handed
 // nothing: call ForEachPlace. False when the sink stopped.
+// With kind Cells, the names are the keys of the spatial index's cells.
 bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,
-                       const std::vector<NameWanted>& names, MatchSink& sink, bool& used);
+                       const std::vector<NameWanted>& names, MatchSink& sink, bool& used,
+                       IndexKind kind = IndexKind::Names);
+
+// The keys of the cells of a state's spatial index that hold places, when
+// the index fits; readable says whether the state's file could be read.
+bool StateCells(const StateRef& state, const std::string& directory, EngineState& engine,
+                std::vector<std::string>& cells, bool& readable);
 
 // For the passes that look for names near a key: hands the sink, in the
 // order ForEachPlace would, the places whose names folded as the exact

@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "search/coordinates.h"
+#include "search/match_record.h"
 #include "search/name_match.h"
+#include "search/phonetic.h"
 #include "search/record_reader.h"
 #include "search/side_files.h"
+#include "search/soundex.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
 
@@ -16,7 +21,20 @@ namespace ts {
 
 namespace {
 
-constexpr char Magic[8] = {'T', 'W', 'S', 'N', 'A', 'M', '1', '\n'};
+// Each kind of index: its file's suffix and magic.
+struct KindInfo {
+    const char* suffix;
+    char magic[9];
+};
+constexpr KindInfo Kinds[] = {{".nam", "TWSNAM1\n"},
+                              {".sdx", "TWSSDX1\n"},
+                              {".nar", "TWSNAR1\n"},
+                              {".dmc", "TWSDMC1\n"},
+                              {".geo", "TWSGEO1\n"}};
+
+const KindInfo& InfoOf(IndexKind kind) {
+    return Kinds[static_cast<int>(kind)];
+}
 constexpr size_t HeadBytes = 64;
 // The sorted keys are written in blocks of about this many bytes.
 constexpr size_t KeyBlockBytes = 2048;
@@ -63,8 +81,8 @@ struct Keyed {
 // records are not in the order of their first bytes (the groups of such a
 // file hold fewer records than bear their initial: only the groups' reading
 // gives its answers).
-bool ReadKeys(const std::string& path, std::vector<Keyed>& keys, uint64_t& headCheck,
-              int64_t& size) {
+bool ReadKeys(const std::string& path, IndexKind kind, std::vector<Keyed>& keys,
+              uint64_t& headCheck, int64_t& size) {
     FileSource f;
     if (!OpenSource(f, path))
         return false;
@@ -83,15 +101,20 @@ bool ReadKeys(const std::string& path, std::vector<Keyed>& keys, uint64_t& headC
     headCheck = side.headCheck;
     size = f.length;
     Record r;
-    std::string folded;
+    std::vector<std::string> of;
     int lastInitial = -1;
     while (ReadRecord(reader, r)) {
         const int initial = FirstByte(r.data, r.NameLength());
-        FoldStoredName(CityExact, r.data, r.NameLength(), folded);
-        if (folded.size() > 255 || initial < lastInitial)
+        RecordKeys(kind, r.data, r.length, of);
+        if (initial < lastInitial)
             return false;
         lastInitial = initial;
-        keys.push_back({folded, {ReaderOffset(reader) - r.length, BytesCheck(r.data, r.length)}});
+        const NamePosting posting{ReaderOffset(reader) - r.length, BytesCheck(r.data, r.length)};
+        for (std::string& k : of) {
+            if (k.size() > 255)
+                return false;
+            keys.push_back({std::move(k), posting});
+        }
     }
     return true;
 }
@@ -131,15 +154,84 @@ std::string SortedKeys(const std::vector<Keyed>& keys) {
 
 }  // namespace
 
+std::string CellKey(int latitudeCell, int longitudeCell) {
+    std::string key;
+    for (const int v : {latitudeCell + 32768, longitudeCell + 32768}) {
+        key.push_back(static_cast<char>((v >> 8) & 0xFF));
+        key.push_back(static_cast<char>(v & 0xFF));
+    }
+    return key;
+}
+
+bool CellOfKey(std::string_view key, int& latitudeCell, int& longitudeCell) {
+    if (key.size() != 4)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+    latitudeCell = ((p[0] << 8) | p[1]) - 32768;
+    longitudeCell = ((p[2] << 8) | p[3]) - 32768;
+    return true;
+}
+
+void RecordKeys(IndexKind kind, const uint8_t* record, int recordLength,
+                std::vector<std::string>& keys) {
+    keys.clear();
+    if (kind == IndexKind::Cells) {
+        double latitude = 0, longitude = 0;
+        DecimalDegrees(record + recordLength - PositionBytes, latitude, longitude);
+        keys.push_back(CellKey(static_cast<int>(std::floor(latitude * CellsADegree)),
+                               static_cast<int>(std::floor(longitude * CellsADegree))));
+        return;
+    }
+    const uint8_t* name = record;
+    const int length = recordLength - ShortestPlaceRecord;
+    std::string folded;
+    FoldStoredName(CitySounds, name, length, folded);  // as CityExact folds too
+    switch (kind) {
+        case IndexKind::Names: keys.push_back(folded); break;
+        case IndexKind::Classic: {
+            // The code of the bytes as stored, and of the folded name.
+            if (length > 0) {
+                char code[4];
+                SoundexInto(name, length, code);
+                keys.push_back(std::string(1, 'B').append(code, 4));
+            }
+            if (!folded.empty()) {
+                char code[4];
+                SoundexInto(reinterpret_cast<const uint8_t*>(folded.data()),
+                            static_cast<int>(folded.size()), code);
+                keys.push_back(std::string(1, 'F').append(code, 4));
+            }
+            break;
+        }
+        case IndexKind::Nara:
+            if (!folded.empty())
+                keys.push_back(NaraSoundex(folded));
+            break;
+        case IndexKind::DaitchMokotoff:
+            if (!folded.empty())
+                keys = DaitchMokotoff(folded);
+            break;
+        case IndexKind::Cells: break;
+    }
+}
+
+std::string IndexPath(const std::string& stateFilePath, IndexKind kind) {
+    return stateFilePath + InfoOf(kind).suffix;
+}
+
 std::string NameIndexPath(const std::string& stateFilePath) {
-    return stateFilePath + ".nam";
+    return IndexPath(stateFilePath, IndexKind::Names);
 }
 
 std::string NameIndexBytes(const std::string& stateFilePath) {
+    return IndexBytes(stateFilePath, IndexKind::Names);
+}
+
+std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
     std::vector<Keyed> keys;
     uint64_t headCheck = 0;
     int64_t size = 0;
-    if (!ReadKeys(stateFilePath, keys, headCheck, size) || keys.empty())
+    if (!ReadKeys(stateFilePath, kind, keys, headCheck, size) || keys.empty())
         return "";
     const size_t places = keys.size();
     std::stable_sort(keys.begin(), keys.end(),
@@ -175,7 +267,7 @@ std::string NameIndexBytes(const std::string& stateFilePath) {
     }
     for (const std::string& b : bodies) body += b;
     const std::string sorted = SortedKeys(keys);
-    std::string out(Magic, 8);
+    std::string out(InfoOf(kind).magic, 8);
     PutInt64(out, static_cast<uint64_t>(size));
     PutInt64(out, places);
     PutInt64(out, headCheck);
@@ -188,10 +280,15 @@ std::string NameIndexBytes(const std::string& stateFilePath) {
 
 bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
                    uint64_t headCheck) {
+    return OpenIndex(index, stateFilePath, IndexKind::Names, stateSize, headCheck);
+}
+
+bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
+               int64_t stateSize, uint64_t headCheck) {
     if (index.opened)
         return index.fits;
     index.opened = true;
-    UniqueFd fd(open(NameIndexPath(stateFilePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(open(IndexPath(stateFilePath, kind).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
     unsigned char h[HeadBytes];
     if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -202,7 +299,7 @@ bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t s
     const auto buckets = static_cast<int64_t>(GetInt(h + 32, 8));
     const auto keysAt = static_cast<int64_t>(GetInt(h + 40, 8));
     const auto keysBytes = static_cast<int64_t>(GetInt(h + 48, 8));
-    if (std::memcmp(h, Magic, 8) != 0 || static_cast<int64_t>(GetInt(h + 8, 8)) != stateSize ||
+    if (std::memcmp(h, InfoOf(kind).magic, 8) != 0 || static_cast<int64_t>(GetInt(h + 8, 8)) != stateSize ||
         GetInt(h + 24, 8) != headCheck || GetInt(h + 56, 8) != BytesCheck(h, 56) ||
         buckets <= 0 || buckets > st.st_size / static_cast<int64_t>(EntryBytes) || keysAt < 0 ||
         keysBytes < 0 || keysAt > st.st_size || keysBytes != st.st_size - keysAt)
@@ -400,9 +497,19 @@ int NextRow(const int* back2, const int* back1, int* row, int i, const std::stri
 
 }  // namespace
 
+bool AllKeys(NameIndex& index, std::vector<std::string>& out) {
+    out.clear();
+    KeyWalk walk(index);
+    if (!index.fits || !walk.Open())
+        return false;
+    std::string key;
+    while (walk.Next(key)) out.push_back(key);
+    return !walk.failed;
+}
+
 bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& out) {
     out.clear();
-    KeyWalk walk{index};
+    KeyWalk walk(index);
     if (!index.fits || !walk.Open())
         return false;
     const size_t width = query.size() + 1;
@@ -439,18 +546,22 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
     return !walk.failed;
 }
 
-bool ReadIndexedRecord(FileSource& f, int64_t firstPlace, const NamePosting& p, std::string& out) {
-    constexpr int Before = 2 * ShortestPlaceRecord - 1;
-    constexpr int After = PlaceNameWidth + ShortestPlaceRecord;
-    if (p.offset < firstPlace || p.offset > f.length - ShortestPlaceRecord)
-        return false;
-    const int64_t from = std::max(firstPlace, p.offset - Before);
-    uint8_t bytes[Before + After];
-    const auto want = static_cast<size_t>(std::min<int64_t>(f.length, p.offset + After) - from);
-    if (PreadFully(f.fd, bytes, want, from) != static_cast<ssize_t>(want))
-        return false;
-    f.bytesFetched += static_cast<int64_t>(want);
-    const int at = static_cast<int>(p.offset - from);
+namespace {
+
+constexpr int BytesBefore = 2 * ShortestPlaceRecord - 1;
+constexpr int BytesAfter = PlaceNameWidth + ShortestPlaceRecord;
+// The most bytes one read fetches for the records of several postings.
+constexpr int64_t LargestRead = 64 * 1024;
+
+// The record of a posting from the file's bytes [from, from + n), which
+// hold the bytes its check needs.
+bool RecordInBytes(const uint8_t* buffer, int64_t from, int64_t length, int64_t firstPlace,
+                   const NamePosting& p, std::string& out) {
+    const int64_t lo = std::max(firstPlace, p.offset - BytesBefore);
+    const int64_t hi = std::min(length, p.offset + BytesAfter);
+    const uint8_t* bytes = buffer + (lo - from);
+    const auto want = static_cast<size_t>(hi - lo);
+    const int at = static_cast<int>(p.offset - lo);
     if (p.offset != firstPlace) {
         if (at < ShortestPlaceRecord || bytes[at - ShortestPlaceRecord] != RecordSeparator ||
             std::memchr(bytes, RecordSeparator, static_cast<size_t>(at - ShortestPlaceRecord)) != nullptr)
@@ -460,10 +571,41 @@ bool ReadIndexedRecord(FileSource& f, int64_t firstPlace, const NamePosting& p, 
         std::memchr(bytes + at, RecordSeparator, want - static_cast<size_t>(at)));
     if (!sep || sep + ShortestPlaceRecord > bytes + want)
         return false;
-    const auto length = static_cast<size_t>(sep + ShortestPlaceRecord - (bytes + at));
-    if (BytesCheck(bytes + at, length) != p.check)
+    const auto size = static_cast<size_t>(sep + ShortestPlaceRecord - (bytes + at));
+    if (BytesCheck(bytes + at, size) != p.check)
         return false;
-    out.assign(reinterpret_cast<const char*>(bytes + at), length);
+    out.assign(reinterpret_cast<const char*>(bytes + at), size);
+    return true;
+}
+
+}  // namespace
+
+bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<NamePosting>& postings,
+                        std::vector<std::string>& out) {
+    out.assign(postings.size(), std::string());
+    std::vector<uint8_t> buffer;
+    for (size_t i = 0; i < postings.size();) {
+        const NamePosting& first = postings[i];
+        if (first.offset < firstPlace || first.offset > f.length - ShortestPlaceRecord ||
+            (i > 0 && first.offset <= postings[i - 1].offset))
+            return false;
+        // The postings whose bytes lie close enough to come in one read.
+        const int64_t from = std::max(firstPlace, first.offset - BytesBefore);
+        size_t j = i + 1;
+        while (j < postings.size() && postings[j].offset > postings[j - 1].offset &&
+               postings[j].offset <= f.length - ShortestPlaceRecord &&
+               postings[j].offset + BytesAfter - from <= LargestRead)
+            ++j;
+        const int64_t to = std::min(f.length, postings[j - 1].offset + BytesAfter);
+        buffer.resize(static_cast<size_t>(to - from));
+        if (PreadFully(f.fd, buffer.data(), buffer.size(), from) != static_cast<ssize_t>(buffer.size()))
+            return false;
+        f.bytesFetched += to - from;
+        for (size_t k = i; k < j; ++k)
+            if (!RecordInBytes(buffer.data(), from, f.length, firstPlace, postings[k], out[k]))
+                return false;
+        i = j;
+    }
     return true;
 }
 

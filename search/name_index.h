@@ -40,12 +40,34 @@
 
 namespace ts {
 
+// The same layout keys the records by their sound codes, an index for each
+// scheme (magic "TWSSDX1\n", "TWSNAR1\n", "TWSDMC1\n"): the classic code of
+// the name's bytes as "B" and the code, and of its folded name as "F" and the
+// code (TWS.XX.sdx); the National Archives' code of the folded name
+// (TWS.XX.nar); each Daitch-Mokotoff code of the folded name (TWS.XX.dmc).
+// A spatial index in the same layout (TWS.XX.geo, "TWSGEO1\n") keys each
+// record by the cell of a grid of CellsADegree cells a degree that holds its
+// position: the floors of its decimal latitude and longitude (DecimalDegrees)
+// times CellsADegree, each plus 32768 as a 2-byte big-endian number.
+enum class IndexKind { Names, Classic, Nara, DaitchMokotoff, Cells };
+constexpr int CellsADegree = 4;
+
+// The keys a place record (its bytes and length) is indexed under.
+void RecordKeys(IndexKind kind, const uint8_t* record, int recordLength,
+                std::vector<std::string>& keys);
+
+// A cell's key, and the cell of a key (false when it is none).
+std::string CellKey(int latitudeCell, int longitudeCell);
+bool CellOfKey(std::string_view key, int& latitudeCell, int& longitudeCell);
+
+std::string IndexPath(const std::string& stateFilePath, IndexKind kind);
 std::string NameIndexPath(const std::string& stateFilePath);
 
 // The bytes of the name index of a state file, read as the search reads it;
 // empty when it has no place records, a name too long to index, or records
 // out of the order of their first bytes.
 std::string NameIndexBytes(const std::string& stateFilePath);
+std::string IndexBytes(const std::string& stateFilePath, IndexKind kind);
 
 struct NamePosting {
     int64_t offset = 0;
@@ -67,10 +89,17 @@ struct NameIndex {
 bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
                    uint64_t headCheck);
 
-// The records of a folded key, in file order (none when the index holds no
+bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
+               int64_t stateSize, uint64_t headCheck);
+
+// The records of a folded key (or code), in file order (none when the index holds no
 // such key); false when the key's bucket does not fit, and the index cannot
 // be trusted for it.
 bool LookUpName(NameIndex& index, std::string_view foldedKey, std::vector<NamePosting>& postings);
+
+// Every key of the index, in increasing order; false when the sorted keys
+// or a block of them do not fit.
+bool AllKeys(NameIndex& index, std::vector<std::string>& keys);
 
 // The keys of the index within limit edits of query, as EditDistance counts
 // them, in increasing order: a walk of the sorted keys that passes over the
@@ -80,11 +109,12 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
 
 struct FileSource;
 
-// The record a posting names, into out: false unless the state file's bytes
-// show it is one of the reader's own records (the first place record, at
+// The records the postings (in increasing offset order) name, into out,
+// read a few postings at a time: false unless the state file's bytes show
+// each is one of the reader's own records (the first place record, at
 // firstPlace, or one after a separator that no 0xFF within 7 bytes before
-// it could make a data byte) with the bytes the posting's check says.
-bool ReadIndexedRecord(FileSource& stateFile, int64_t firstPlace, const NamePosting& posting,
-                       std::string& out);
+// it could make a data byte) with the bytes its posting's check says.
+bool ReadIndexedRecords(FileSource& stateFile, int64_t firstPlace,
+                        const std::vector<NamePosting>& postings, std::vector<std::string>& out);
 
 }  // namespace ts

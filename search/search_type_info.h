@@ -42,6 +42,10 @@ struct SearchTypeInfo {
     // Whether it looks its folded key up in the name index beside the file
     // (when there is one that fits) before it reads any group.
     bool UsesNameIndex = false;
+    // Whether it looks the key's sound codes up in the code index of its
+    // scheme beside the file (when there is one that fits) before it reads
+    // any name.
+    bool UsesCodeIndex = false;
     // Whether it reads the whole of each file, in large blocks.
     bool ReadsWholeFile = false;
     // Whether the states are searched several at a time.
@@ -63,7 +67,8 @@ inline constexpr SearchTypeInfo SearchTypes[] = {
      .EntryNoun = "City", .EntryQualifier = "exact)"},
     {.Type = CitySounds, .FinderCommand = "city-sounds", .Subject = SearchSubject::PlaceNames,
      .Rule = NameRule::SoundsLike, .DropsHistorical = true, .ComparesVariants = true,
-     .ReadsInitialGroups = true, .EntryNoun = "City", .EntryQualifier = "sound)"},
+     .ReadsInitialGroups = true, .UsesCodeIndex = true, .EntryNoun = "City",
+     .EntryQualifier = "sound)"},
     {.Type = CityPartial, .FinderCommand = "city-partial", .Subject = SearchSubject::PlaceNames,
      .Rule = NameRule::Partial, .ComparesVariants = true, .ReadsWholeFile = true,
      .RunsInParallel = true, .EntryNoun = "City", .EntryQualifier = "partial)"},

@@ -47,7 +47,6 @@ struct Searcher {
     bool goOn = true;
     // What the side files beside the state file add to its places.
     SideFiles side{};
-    NameIndex names{};
 
     void Post(const MatchRecord& m) {
         if (!sink.Matched(m)) {
@@ -182,29 +181,34 @@ struct Searcher {
                 RecordCounty(static_cast<int>(i));
     }
 
-    // Type 1 by the name index: the records it names under the folded key,
-    // each shown by the file's bytes to be one of the reader's own records
-    // with the bytes the index says, then compared as the groups would
-    // compare it. False, with nothing posted, when the index does not fit
-    // and the groups are read instead.
-    bool ExactByNameIndex() {
-        if (q.FoldedKey.empty() || !reader.file ||
-            !OpenNameIndex(names, path, reader.file->length, side.headCheck))
+    // Types 1 and 2 by an index beside the file: the records it names under
+    // the keys, each shown by the file's bytes to be one of the reader's own
+    // records with the bytes the index says, then compared as the groups
+    // would compare it. False, with nothing posted, when the index does not
+    // fit and the groups are read instead.
+    bool ByIndex(IndexKind kind, const std::vector<std::string>& keys) {
+        NameIndex index;
+        if (!reader.file || !OpenIndex(index, path, kind, reader.file->length, side.headCheck))
             return false;
-        std::vector<NamePosting> postings;
-        const bool looked = LookUpName(names, q.FoldedKey, postings);
-        side.bytesRead += names.bytesRead;
-        names.bytesRead = 0;
-        if (!looked)
-            return false;
-        const int64_t firstPlace = ReaderOffset(reader);
-        std::vector<std::string> records;
-        for (const NamePosting& p : postings) {
-            std::string bytes;
-            if (!ReadIndexedRecord(*reader.file, firstPlace, p, bytes))
-                return false;
-            records.push_back(std::move(bytes));
+        std::vector<NamePosting> postings, one;
+        bool fits = true;
+        for (size_t k = 0; fits && k < keys.size(); ++k) {
+            fits = LookUpName(index, keys[k], one);
+            postings.insert(postings.end(), one.begin(), one.end());
         }
+        side.bytesRead += index.bytesRead;
+        if (!fits)
+            return false;
+        std::sort(postings.begin(), postings.end(),
+                  [](const NamePosting& x, const NamePosting& y) { return x.offset < y.offset; });
+        postings.erase(std::unique(postings.begin(), postings.end(),
+                                   [](const NamePosting& x, const NamePosting& y) {
+                                       return x.offset == y.offset && x.check == y.check;
+                                   }),
+                       postings.end());
+        std::vector<std::string> records;
+        if (!ReadIndexedRecords(*reader.file, ReaderOffset(reader), postings, records))
+            return false;
         for (size_t i = 0; i < records.size() && goOn; ++i) {
             Record r;
             r.data = reinterpret_cast<const uint8_t*>(records[i].data());
@@ -213,6 +217,26 @@ struct Searcher {
                 RecordPlaceAt(r, postings[i].offset);
         }
         return true;
+    }
+
+    bool ExactByIndex() { return !q.FoldedKey.empty() && ByIndex(IndexKind::Names, {q.FoldedKey}); }
+
+    // The codes a sounds-like match shares with the key, as the index keys
+    // them (see RecordKeys).
+    bool SoundsByIndex() {
+        std::vector<std::string> keys;
+        IndexKind kind = IndexKind::Classic;
+        if (q.Scheme == SoundexScheme::Classic) {
+            if (q.KeySoundex.size() == 4)
+                keys.push_back(std::string(1, 'B').append(q.KeySoundex));
+            if (!q.FoldedKey.empty() && !q.FoldedCodes.empty())
+                keys.push_back(std::string(1, 'F').append(q.FoldedCodes[0], 0, 4));
+        } else {
+            kind = q.Scheme == SoundexScheme::Nara ? IndexKind::Nara : IndexKind::DaitchMokotoff;
+            if (!q.FoldedKey.empty())
+                keys = q.FoldedCodes;
+        }
+        return ByIndex(kind, keys);
     }
 
     // CountyCities: the places of the first county of the table that matches.
@@ -237,9 +261,12 @@ struct Searcher {
             case SearchSubject::PlaceNames:
                 if (type.Rule == NameRule::Partial)
                     EveryPlaceHoldingKey();
+                else if ((type.UsesNameIndex && ExactByIndex()) ||
+                         (type.UsesCodeIndex && SoundsByIndex()))
+                    break;
                 else if (!groups)
                     EveryPlace(byName);
-                else if (!type.UsesNameIndex || !ExactByNameIndex())
+                else
                     InitialGroups(CandidateInitials(q), byName);
                 break;
             case SearchSubject::CountyNames:

@@ -34,8 +34,12 @@ struct NearMissSink : MatchSink {
         return EditDistance(folded, q.FoldedKey, allowance);
     }
     bool Matched(const MatchRecord& r) override {
-        if (r.Kind != MatchKind::Place || !InfoOf(q.SearchType).MatchesPlaces)
+        if (r.Kind != MatchKind::Place)
             return true;
+        // The counties are compared from the county table alone: the places
+        // need not be read.
+        if (!InfoOf(q.SearchType).MatchesPlaces)
+            return false;
         const int d = Distance(r.MatchedName.empty() ? r.Name : r.MatchedName);
         if (d <= allowance)
             found.push_back({d, Keep(r)});

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "search/coordinates.h"
 #include "search/every_place.h"
+#include "search/name_index.h"
 #include "search/side_files.h"
 #include "search/offered_states.h"
 #include "search/state_file_format.h"
@@ -37,7 +38,6 @@ struct NearestSink : MatchSink {
     double latitude, longitude;
     size_t count;
     int state = 0;
-    int64_t ordinal = 0;
     bool missing = false;
     int systemError = 0;  // of a file there but not opened
     const ClassFilter* classes = nullptr;
@@ -64,11 +64,10 @@ struct NearestSink : MatchSink {
             return true;
         }
         // A place once: not again under its variant names.
-        if (!r.MatchedName.empty())
+        if (!r.MatchedName.empty() || !r.Source)
             return true;
         if (classes && !ClassKept(*classes, WithFacts(r)))
             return true;
-        ++ordinal;
         const DecodedPosition p = DecodePosition(r.Position);
         const double lat = p.Latitude, lon = p.Longitude;
         const bool full = heap.size() >= count;
@@ -76,20 +75,123 @@ struct NearestSink : MatchSink {
         // end at this test once the heap is full.
         if (full && std::fabs(lat - latitude) * Pi / 180 * MilesPerRadian - 1e-6 > heap.front().miles)
             return true;
-        const double miles = GreatCircleMiles(latitude, longitude, lat, lon);
-        // Records come in state and file order: a later one enters only
-        // when strictly nearer than the farthest kept.
-        if (full && !(miles < heap.front().miles))
+        // The count nearest by distance, then state, then file order,
+        // whatever the order the places come in.
+        const NearPlace place{{}, GreatCircleMiles(latitude, longitude, lat, lon), state,
+                              r.Source->offset};
+        if (full && !Nearer(place, heap.front()))
             return true;
         if (full) {
             std::pop_heap(heap.begin(), heap.end(), Nearer);
             heap.pop_back();
         }
-        heap.push_back({Keep(r), miles, state, ordinal});
+        heap.push_back(place);
+        heap.back().match = Keep(r);
         std::push_heap(heap.begin(), heap.end(), Nearer);
         return true;
     }
+    bool Full() const { return heap.size() >= count; }
+    // Before a state is read whole after some of its cells: none of its
+    // places counted twice.
+    void Forget(int s) {
+        heap.erase(std::remove_if(heap.begin(), heap.end(),
+                                  [&](const NearPlace& p) { return p.state == s; }),
+                   heap.end());
+        std::make_heap(heap.begin(), heap.end(), Nearer);
+    }
 };
+
+// No place of a cell of the spatial index is nearer the point than this: the
+// larger of the distance in latitude to the cell's band and, when the point
+// lies outside the cell's longitudes, of the distance to the great circle of
+// the nearer of its meridians (the cell's nearest point lies on one of them).
+double CellBound(double latitude, double longitude, const std::string& key) {
+    int latCell = 0, lonCell = 0;
+    if (!CellOfKey(key, latCell, lonCell))
+        return 0;
+    const double la1 = static_cast<double>(latCell) / CellsADegree, la2 = la1 + 1.0 / CellsADegree;
+    const double lo1 = static_cast<double>(lonCell) / CellsADegree, lo2 = lo1 + 1.0 / CellsADegree;
+    const double perDegree = Pi / 180 * MilesPerRadian;
+    double bound = latitude < la1 ? (la1 - latitude) * perDegree
+                   : latitude > la2 ? (latitude - la2) * perDegree
+                                    : 0;
+    if (longitude < lo1 || longitude > lo2) {
+        auto across = [&](double meridian) {
+            const double d = std::fabs(longitude - meridian) * Pi / 180;
+            return std::asin(std::min(1.0, std::fabs(std::sin(d)) * std::cos(latitude * Pi / 180))) *
+                   MilesPerRadian;
+        };
+        bound = std::max(bound, std::min(across(lo1), across(lo2)));
+    }
+    // What the rounding of the two computations could differ by.
+    return bound - 1e-3 - bound * 1e-9;
+}
+
+struct Cell {
+    double bound;
+    int state;
+    std::string key;
+};
+
+// The cells of the chosen states' spatial indexes, nearest bound first;
+// the states without a fitting index read whole into the sink, and those
+// that cannot be read reported.
+std::vector<Cell> CellsByBound(NearestSink& sink, const std::string& directory, EngineState& engine,
+                               const NearestChoice& choice, std::vector<std::string>* missing,
+                               std::vector<std::string>* unreadable) {
+    std::vector<Cell> cells;
+    std::vector<std::string> keys;
+    for (int s = 1; s <= StateTableSize; ++s) {
+        if (!StateOffered(directory, s) || (choice.states && !choice.states[s]))
+            continue;
+        const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
+        sink.state = s;
+        sink.missing = false;
+        sink.systemError = 0;
+        bool readable = false;
+        if (StateCells(ref, directory, engine, keys, readable)) {
+            for (std::string& k : keys)
+                cells.push_back({CellBound(sink.latitude, sink.longitude, k), s, std::move(k)});
+            continue;
+        }
+        ForEachPlace(ref, directory, engine, sink);
+        if (sink.systemError != 0 && unreadable) {
+            unreadable->push_back("cannot read TWS." + ref.abbreviation +
+                                  " or its side files: " + std::strerror(sink.systemError));
+        } else if (sink.missing && missing) {
+            MatchRecord m;
+            m.Kind = MatchKind::StateNotFound;
+            m.State = &ref;
+            missing->push_back(MatchLine(m));
+        }
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell& a, const Cell& b) { return a.bound < b.bound; });
+    return cells;
+}
+
+// The places of cells [from, to), state by state; a state whose index no
+// longer fits is read whole, once (readWhole).
+void ReadCells(NearestSink& sink, const std::vector<Cell>& cells, size_t from, size_t to,
+               const std::string& directory, EngineState& engine, std::vector<bool>& readWhole) {
+    std::vector<std::vector<NameWanted>> byState(StateTableSize + 1);
+    for (size_t c = from; c < to; ++c)
+        if (!readWhole[cells[c].state])
+            byState[cells[c].state].push_back({cells[c].key, 0});
+    for (int s = 1; s <= StateTableSize; ++s) {
+        if (byState[s].empty())
+            continue;
+        const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
+        sink.state = s;
+        bool used = false;
+        ForEachPlaceNamed(ref, directory, engine, byState[s], sink, used, IndexKind::Cells);
+        if (!used) {
+            sink.Forget(s);
+            readWhole[s] = true;
+            ForEachPlace(ref, directory, engine, sink);
+        }
+    }
+}
 
 [[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "tws-find: %s\n", message.c_str());
@@ -129,24 +231,17 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
     if (sink.count == 0)
         return {};
     EngineState engine;
-    for (int s = 1; s <= StateTableSize; ++s) {
-        if (!StateOffered(directory, s) || (choice.states && !choice.states[s]))
-            continue;
-        const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
-        sink.state = s;
-        sink.ordinal = 0;
-        sink.missing = false;
-        sink.systemError = 0;
-        ForEachPlace(ref, directory, engine, sink);
-        if (sink.systemError != 0 && unreadable) {
-            unreadable->push_back("cannot read TWS." + ref.abbreviation +
-                                  " or its side files: " + std::strerror(sink.systemError));
-        } else if (sink.missing && missing) {
-            MatchRecord m;
-            m.Kind = MatchKind::StateNotFound;
-            m.State = &ref;
-            missing->push_back(MatchLine(m));
-        }
+    const std::vector<Cell> cells =
+        CellsByBound(sink, directory, engine, choice, missing, unreadable);
+    std::vector<bool> readWhole(StateTableSize + 1);
+    // The cells nearest first, more at each round, until none left can hold
+    // a place nearer than the farthest kept.
+    for (size_t taken = 0, step = 16; taken < cells.size(); step *= 2) {
+        if (sink.Full() && cells[taken].bound > sink.heap.front().miles)
+            break;
+        const size_t to = std::min(cells.size(), taken + step);
+        ReadCells(sink, cells, taken, to, directory, engine, readWhole);
+        taken = to;
     }
     std::sort_heap(sink.heap.begin(), sink.heap.end(), Nearer);
     return std::move(sink.heap);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/states.h"
+#include "search/coordinates.h"
 #include "search/match_record.h"
 #include "tools/class_filter.h"
 

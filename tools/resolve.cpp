@@ -269,6 +269,7 @@ struct PassSink : MatchSink {
     std::vector<uint64_t> recordCodes;
     int64_t ordinal = 0;
     bool missing = false;
+    int systemError = 0;  // the file is there but could not be opened
 
     struct Kept {
         int64_t offset = -1;  // the record's in its file: its facts are looked up by it
@@ -346,6 +347,7 @@ struct PassSink : MatchSink {
     bool Matched(const MatchRecord& r) override {
         if (r.Kind != MatchKind::Place) {
             missing = true;
+            systemError = r.SystemError;
             return true;
         }
         if (!r.MatchedName.empty()) {
@@ -461,16 +463,16 @@ struct PassSink : MatchSink {
     // of the counties written beside towns found outside them, summed over
     // the kept records only where some reading needs them.
     void Areas() {
-        bool needed = false, state = false;
+        bool needed = false, stateWanted = false;
         std::unordered_map<std::string, int> wantedKeys;
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
-            state = state || p.wantState;
+            stateWanted = stateWanted || p.wantState;
             for (const std::string* k : {&p.areaKey, found[i].elsewhere.empty() ? nullptr : &p.countyKey})
                 if (k && !k->empty())
                     needed = wantedKeys.emplace(*k, 0).second || needed;
         }
-        if ((!needed && !state) || !countyTable)
+        if ((!needed && !stateWanted) || !countyTable)
             return;
         // The counties by where their names stand, the ones wanted numbered.
         std::unordered_map<const char*, int> index;
@@ -484,7 +486,7 @@ struct PassSink : MatchSink {
         }
         AreaSum whole;
         for (const Kept& k : kept) {
-            if (state)
+            if (stateWanted)
                 whole.Add(k.position);
             const auto it = index.find(k.county);
             if (it != index.end())
@@ -493,15 +495,15 @@ struct PassSink : MatchSink {
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
             if (p.wantState && whole.places > 0)
-                found[i].areas.push_back(whole.Centre(this->state));
+                found[i].areas.push_back(whole.Centre(state));
             for (size_t c = 0; c < sums.size(); ++c) {
                 if (sums[c].places == 0)
                     continue;
                 const std::string& key = keyOf[c];
                 if (!p.areaKey.empty() && key == p.areaKey)
-                    found[i].areas.push_back(sums[c].Centre(this->state));
+                    found[i].areas.push_back(sums[c].Centre(state));
                 if (!p.countyKey.empty() && !found[i].elsewhere.empty() && key == p.countyKey)
-                    found[i].written.push_back(sums[c].Centre(this->state));
+                    found[i].written.push_back(sums[c].Centre(state));
             }
         }
     }
@@ -981,6 +983,7 @@ struct Task {
     std::vector<int> here;
     std::vector<Found> found;
     bool missing = false;
+    int systemError = 0;
     int64_t bytesRead = 0;
 };
 
@@ -1049,6 +1052,7 @@ void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
             sink.LaterSteps(ref);
             task.found = std::move(sink.found);
             task.missing = sink.missing;
+            task.systemError = sink.systemError;
             task.bytesRead = engine.bytesRead - before;
             std::lock_guard<std::mutex> lock(mutex);
             ++done;
@@ -1082,7 +1086,10 @@ std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* 
         if (!stats)
             continue;
         stats->bytesRead += task.bytesRead;
-        if (task.missing) {
+        if (task.systemError != 0) {
+            stats->unreadable.push_back(std::string("TWS.") + StateAbbreviations[task.state] + ": " +
+                                        std::strerror(task.systemError));
+        } else if (task.missing) {
             const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
             MatchRecord m;
             m.Kind = MatchKind::StateNotFound;
@@ -1423,6 +1430,13 @@ int RunResolve(const std::string& file, const std::string& directory, const Reso
         std::fputs("\r\033[K", stderr);
     for (const std::string& line : stats.missingStates)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
+    // A file that is there but could not be read leaves the answers short:
+    // nothing is written from them.
+    if (!stats.unreadable.empty()) {
+        for (const std::string& line : stats.unreadable)
+            std::fprintf(stderr, "tws-find: %s\n", GuardedText(line).c_str());
+        return Fail("state files could not be read; nothing written");
+    }
 
     const std::string out = IsResolvedMapFormat(options.format) && !options.review
                                 ? ResolvedMapOut(options.format, answers, file, directory, options.accept)

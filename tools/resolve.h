@@ -82,6 +82,7 @@ struct ResolveStats {
     int statesRead = 0;
     int64_t bytesRead = 0;
     std::vector<std::string> missingStates;  // the not-found lines of missing files
+    std::vector<std::string> unreadable;     // files there that could not be opened, and why
 };
 
 // Resolves each place; every state file is read at most once, jobs of them

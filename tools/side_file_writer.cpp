@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <functional>
 
 #include "search/name_index.h"
+#include "search/record_reader.h"
 #include "search/state_file_format.h"
 #include "tools/state_file_writer.h"
 
@@ -31,19 +33,30 @@ std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const HeldState&
 
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& bytes, const std::vector<SideRecord>& records) {
-    // One file's bytes at a time: the ids file is as large as the state file.
-    for (const char* suffix : {".ids", ".var", ".nam"}) {
-        const std::string_view kind = suffix;
-        const std::string content = kind == ".ids"   ? FeatureIdsBytes(bytes, records)
-                                    : kind == ".var" ? VariantsBytes(bytes, records)
-                                                     : NameIndexBytes(dir + "/" + name);
+    const std::string path = dir + "/" + name;
+    // A file the search fetches whole by its first read gets no index: a
+    // lookup would cost more reads than the file.
+    const bool indexed = static_cast<int64_t>(bytes.size()) > SmallFile;
+    auto index = [&](IndexKind kind) { return indexed ? IndexBytes(path, kind) : std::string(); };
+    const struct {
+        const char* suffix;
+        std::function<std::string()> make;
+    } files[] = {{".ids", [&] { return FeatureIdsBytes(bytes, records); }},
+                 {".var", [&] { return VariantsBytes(bytes, records); }},
+                 {".nam", [&] { return index(IndexKind::Names); }},
+                 {".sdx", [&] { return index(IndexKind::Classic); }},
+                 {".nar", [&] { return index(IndexKind::Nara); }},
+                 {".dmc", [&] { return index(IndexKind::DaitchMokotoff); }},
+                 {".geo", [&] { return index(IndexKind::Cells); }}};
+    // One file made and written at a time: only one is held.
+    for (const auto& f : files) {
+        const std::string content = f.make();
         if (content.empty()) {
-            const std::string path = dir + "/" + name + suffix;
-            if (unlink(path.c_str()) != 0 && errno != ENOENT)
-                return path + ": " + std::strerror(errno);
+            if (unlink((path + f.suffix).c_str()) != 0 && errno != ENOENT)
+                return path + f.suffix + ": " + std::strerror(errno);
             continue;
         }
-        const std::string why = WriteFileAtomically(dir, name + suffix, content);
+        const std::string why = WriteFileAtomically(dir, name + f.suffix, content);
         if (!why.empty())
             return why;
     }

@@ -13,6 +13,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/fold_rule_words.h"
 #include "tools/near_miss.h"
+#include "tools/side_file_writer.h"
 #include "tools/state_file_writer.h"
 
 namespace ts {
@@ -92,6 +93,10 @@ uint64_t HeadCheckOf(const std::string& path) {
     return side.headCheck;
 }
 
+int CountOf(const std::vector<PlaceRow>& places) {
+    return static_cast<int>(places.size());
+}
+
 // The keys a person might type for a name: as stored, upper-cased, folded.
 std::vector<std::string> KeysOf(const std::string& name) {
     std::string upper = name;
@@ -157,6 +162,58 @@ TEST(NameIndex, SameAnswerAsTheGroups) {
     }
 }
 
+// Seeded: the sounds-like searches of each scheme, by the code index
+// beside the file, post the records and the order of the groups (or, for
+// Daitch-Mokotoff, of every name); so they do with a code index damaged.
+TEST(NameIndex, SoundsLikeSameAnswerByCodes) {
+    const struct {
+        SoundexScheme scheme;
+        IndexKind kind;
+        const char* suffix;
+    } schemes[] = {{SoundexScheme::Classic, IndexKind::Classic, ".sdx"},
+                   {SoundexScheme::Nara, IndexKind::Nara, ".nar"},
+                   {SoundexScheme::DaitchMokotoff, IndexKind::DaitchMokotoff, ".dmc"}};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        std::vector<PlaceRow> places;
+        for (int i = 1 + pick(300); i > 0; --i) places.push_back(Place(RandomName(rng), i));
+        StateFileSummary summary;
+        const std::string bytes = StateFileBytes(places, summary);
+        TempDir plain, indexed;
+        plain.Write("TWS.OH", bytes);
+        indexed.Write("TWS.OH", bytes);
+        for (const auto& sc : schemes) {
+            std::string index = IndexBytes(indexed.path + "/TWS.OH", sc.kind);
+            ASSERT_FALSE(index.empty());
+            if (pick(4) == 0)
+                index[pick(static_cast<int>(index.size()))] ^= 0x04;
+            indexed.Write(std::string("TWS.OH") + sc.suffix, index);
+        }
+        std::vector<std::string> keys = {"SMYTHE", "SENIOR", "ONEAL", "SANT PAUL", "JOSEY", "A"};
+        for (int k = 0; k < 6; ++k)
+            for (const std::string& key : KeysOf(places[pick(CountOf(places))].name)) keys.push_back(key);
+        for (const auto& sc : schemes)
+            for (const std::string& key : keys) {
+                if (key.empty())
+                    continue;
+                auto lines = [&](const std::string& dir) {
+                    SearchQuery q;
+                    q.SearchType = CitySounds;
+                    q.SearchKey = key;
+                    q.Scheme = sc.scheme;
+                    PrepareQuery(q);
+                    EngineState engine;
+                    CollectSink sink;
+                    SearchStateFile(q, Ohio, dir, engine, sink);
+                    return sink.lines;
+                };
+                ASSERT_EQ(lines(indexed.path), lines(plain.path))
+                    << "seed " << seed << " scheme " << sc.suffix << " key " << key;
+            }
+    }
+}
+
 // With the index an exact search reads its key's bucket and the records it
 // names (after the first window, which holds the county table), not the
 // group of its initial.
@@ -183,6 +240,31 @@ TEST(NameIndex, ReadsTheRecordsOfTheKey) {
     EXPECT_LT(with, 8192);  // the first window, the bucket, the record
     // The short form is found by its long form, through the index too.
     EXPECT_EQ(Exact(indexed.path, "SAINT SMITH").lines.size(), 1u);
+}
+
+// tws-build writes the indexes beside a state file larger than one first
+// read fetches, and none (removing an earlier build's) beside a smaller one.
+TEST(NameIndex, WrittenBesideTheLargerFiles) {
+    for (const int count : {20, 8000}) {
+        std::vector<PlaceRow> places;
+        for (int i = 0; i < count; ++i) places.push_back(Place("Place " + std::to_string(i), i));
+        StateFileSummary summary;
+        const std::string bytes = StateFileBytes(places, summary);
+        TempDir dir;
+        dir.Write("TWS.OH", bytes);
+        for (const char* suffix : {".nam", ".sdx", ".nar", ".dmc", ".geo"})
+            dir.Write(std::string("TWS.OH") + suffix, "stale");
+        ASSERT_EQ(WriteSideFiles(dir.path, "TWS.OH", bytes, {}), "");
+        const bool large = static_cast<int64_t>(bytes.size()) > SmallFile;
+        EXPECT_EQ(large, count == 8000);
+        for (const char* suffix : {".nam", ".sdx", ".nar", ".dmc", ".geo"}) {
+            const std::string name = std::string("TWS.OH") + suffix;
+            EXPECT_EQ(dir.Exists(name), large) << name;
+            if (large) {
+                EXPECT_NE(dir.Read(name), "stale") << name;
+            }
+        }
+    }
 }
 
 // A file whose records are out of the order of their first bytes has

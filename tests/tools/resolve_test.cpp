@@ -527,6 +527,31 @@ TEST(ResolveCommand, GedcomFileAndItsCopy) {
     EXPECT_FALSE(dir.Exists("x.ged"));
 }
 
+// A state file that is there but cannot be opened (no descriptor left)
+// leaves the answers short: an error, and nothing written from them.
+TEST(ResolveCommand, StateFileThatCannotBeOpenedIsAnError) {
+    for (const int limit : {4, 64}) {
+        TempDir tmp;
+        tmp.Write("in", "Boulder, CO\n");
+        // Only the three standard descriptors open, then the limit.
+        tmp.Write("run.sh", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- <" + tmp.path + "/in >" +
+                                tmp.path + "/out 2>" + tmp.path + "/err\nulimit -n " +
+                                std::to_string(limit) + "\nexec " + TWS_FIND + " -j 1 -d " +
+                                SampleDir() + " resolve -\n");
+        const int rc = std::system(("sh " + tmp.path + "/run.sh").c_str());
+        SCOPED_TRACE(limit);
+        if (limit == 4) {
+            EXPECT_EQ(WEXITSTATUS(rc), 2) << tmp.Read("err");
+            EXPECT_NE(tmp.Read("err").find("TWS.CO: Too many open files"), std::string::npos)
+                << tmp.Read("err");
+            EXPECT_EQ(tmp.Read("out"), "");
+        } else {
+            EXPECT_EQ(WEXITSTATUS(rc), 0) << tmp.Read("err");
+            EXPECT_NE(tmp.Read("out").find(",unique,exact,CO,Boulder,Boulder,"), std::string::npos);
+        }
+    }
+}
+
 // ANSEL and UTF-16 files: the names with diacritics read as written.
 TEST(ResolveCommand, AnselAndUtf16Files) {
     const std::string ansel =
