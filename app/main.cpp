@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/colour_lists.h"
+#include "app/program_options.h"
 #include "app/program.h"
 #include "common/command_line.h"
 #include "common/text.h"
@@ -15,25 +16,20 @@
 
 namespace {
 
+using namespace ts::program_options;
+
 const char* const Usage =
     "usage: townscope [-d DIR] [--soundex classic|nara|dm] [M]\n"
     "       townscope --help | --version\n"
     "Townscope Explorer: a full-screen gazetteer of the places of the 50 states.\n"
-    "  M            the monochrome colour list (so does NO_COLOR)\n"
-    "  -d, --data DIR  read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA,\n"
-    "               the current directory when it holds one, $XDG_DATA_HOME/townscope,\n"
-    "               ../share/townscope beside the program's bin directory,\n"
-    "               then the townscope folder of each of $XDG_DATA_DIRS\n"
-    "               (/usr/local/share:/usr/share)\n"
-    "  --soundex S  the sound code of the sounds-like searches: classic (the\n"
-    "               program's own, the default), nara (the National Archives'\n"
-    "               census Soundex) or dm (Daitch-Mokotoff); so does TOWNSCOPE_SOUNDEX\n"
-    "  TOWNSCOPE_PRINTER  where Alt+P prints: a device or file, |command, or empty for lp\n";
+    "  M                     the monochrome colour list (so does NO_COLOR)\n"
+    "Options:\n";
 
-enum OptionId { OptData = 1, OptHelp, OptVersion, OptSoundex };
-const std::vector<ts::OptionSpec> OptionTable = {
-    {"data", 'd', true, OptData}, {"help", 'h', false, OptHelp}, {"version", 'V', false, OptVersion},
-    {"soundex", 0, true, OptSoundex}};
+const char* const Environment =
+    "Environment:\n"
+    "  TOWNSCOPE_PRINTER     where Alt+P prints: a device or file, |command, or empty\n"
+    "                        for lp\n"
+    "  TOWNSCOPE_SOUNDEX     the sound code, as --soundex gives it\n";
 
 [[noreturn]] void UsageError(const std::string& what) {
     std::fprintf(stderr, "townscope: %s (see townscope --help)\n", what.c_str());
@@ -52,7 +48,8 @@ int TownscopeMain(int argc, char** argv) {
     std::string soundex = soundexEnv ? soundexEnv : "";
     for (const ts::GivenOption& o : line.options) {
         if (o.id == OptHelp)
-            return ts::WriteProgramText("townscope", Usage);
+            return ts::WriteProgramText(
+                "townscope", std::string(Usage) + ts::OptionsHelp(OptionTable) + Environment);
         if (o.id == OptVersion)
             return ts::WriteProgramText(
                 "townscope", std::string("townscope ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n");

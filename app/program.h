@@ -35,9 +35,18 @@ struct DialogueState {
     std::string ProximityCaption;
 };
 
+// The results area of rows 6 to 24 as the run fills it: the row of the
+// line shown last (5, the heading, before the first), and whether the
+// lines show their numbers, as they do while the centre is chosen.
+struct ResultsArea {
+    int MatchRow = 5;
+    bool NumberMatches = false;
+};
+
 // The search run and the lines it found.
 struct RunState {
     MatchList Matches;
+    ResultsArea Area;
     int CurrentState = 0;
     EngineState Engine;
     std::string DataDirectory = ".";

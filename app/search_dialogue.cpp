@@ -362,7 +362,7 @@ Step RadiusEntryStep(Program& p) {
     if (d.SearchBasis == 2) {
         AimAtCoordinates(d.Query, d.LatitudeText, d.LongitudeText, n);
         d.CoordinateText = d.Query.CoordinateText;
-        d.ProximityCaption = d.Query.ProximityCaption;
+        d.ProximityCaption = CaptionAroundCoordinates(d.Query.CoordinateText, n);
         return Step::Run;
     }
     d.ProximityCaption = CaptionBeforeCentre(d.SearchText, n);

@@ -48,7 +48,7 @@ void ChooseCentre(Program& p) {
     m.Lines[1] = m.Lines[n];
     m.Records[1] = m.Records[n];
     m.MatchCount = 1;
-    m.MatchRow = 6;
+    p.run.Area.MatchRow = 6;
     ClearRegion(con.screen, 0, 0, con.Colour(WorkArea), 1, 80, 6, 24);
 }
 
@@ -58,29 +58,30 @@ namespace {
 
 // The line on the next row of rows 6 to 24, the area scrolling at 24; the
 // number over its first columns while the centre is chosen.
-void ShowLine(Console& con, MatchList& m, std::string_view line, int64_t number) {
-    if (m.MatchRow < 24)
-        ++m.MatchRow;
+void ShowLine(Console& con, ResultsArea& area, std::string_view line, int64_t number) {
+    if (area.MatchRow < 24)
+        ++area.MatchRow;
     else
         ClearRegion(con.screen, 1, 1, con.Colour(WorkArea), 1, 80, 6, 24);
-    PrintAt(con.screen, line, m.MatchRow, 1, con.Colour(WorkArea));
-    if (m.NumberMatches)
-        PrintAt(con.screen, Digits(number) + " ", m.MatchRow, 1, con.Colour(MatchNumber));
+    PrintAt(con.screen, line, area.MatchRow, 1, con.Colour(WorkArea));
+    if (area.NumberMatches)
+        PrintAt(con.screen, Digits(number) + " ", area.MatchRow, 1, con.Colour(MatchNumber));
 }
 
 constexpr int AreaRows = 19;  // rows 6 to 24
 
 }  // namespace
 
-void PostLine(Console& con, MatchList& m, const MatchRecord& r) {
+void PostLine(Console& con, RunState& run, const MatchRecord& r) {
+    MatchList& m = run.Matches;
     const int slot = StoreMatch(m, r);
-    ShowLine(con, m, slot > 0 ? std::string_view(m.Lines[slot]) : std::string_view(MatchLine(r)),
+    ShowLine(con, run.Area, slot > 0 ? std::string_view(m.Lines[slot]) : std::string_view(MatchLine(r)),
              m.MatchCount);
     con.terminal->PresentSoon(con.screen);
 }
 
-ScreenSink::ScreenSink(Console& con, MatchList& m)
-    : con_(con), m_(m), pending_(AreaRows), lastDraw_(std::chrono::steady_clock::now()) {}
+ScreenSink::ScreenSink(Console& con, RunState& run)
+    : con_(con), m_(run.Matches), area_(run.Area), pending_(AreaRows), lastDraw_(std::chrono::steady_clock::now()) {}
 
 bool ScreenSink::Matched(const MatchRecord& r) {
     StoreMatch(m_, r);
@@ -101,10 +102,10 @@ void ScreenSink::Draw() {
     // the area is all theirs, as scrolling them through it one by one leaves it.
     const int64_t shown = std::min<int64_t>(waiting_, AreaRows);
     if (waiting_ > AreaRows)
-        m_.MatchRow = 24 - AreaRows;
+        area_.MatchRow = 24 - AreaRows;
     for (int64_t i = waiting_ - shown; i < waiting_; ++i) {
         const Pending& p = pending_[static_cast<size_t>(i % AreaRows)];
-        ShowLine(con_, m_, p.line, p.number);
+        ShowLine(con_, area_, p.line, p.number);
     }
     waiting_ = 0;
     lastDraw_ = std::chrono::steady_clock::now();
@@ -166,7 +167,7 @@ bool AimAtChosenPlace(Program& p, SearchQuery& q) {
     Console& con = p.con;
     DialogueState& d = p.dlg;
     MatchList& m = p.run.Matches;
-    m.NumberMatches = false;
+    p.run.Area.NumberMatches = false;
     bool anyPlace = false;
     for (int64_t i = 1; i <= std::min<int64_t>(m.MatchCount, MatchCapacity); ++i)
         anyPlace = anyPlace || IsStoredPlace(m, i);
@@ -180,8 +181,8 @@ bool AimAtChosenPlace(Program& p, SearchQuery& q) {
         ChooseCentre(p);
     PrintAtPlain(con.screen, m.Lines[1], 6, 1);
     Print(con, BusyLine, 25, 1, BusyNotice);
-    AimAtPlace(q, m.Records[1], d.SearchText, d.SearchRadius);
-    d.ProximityCaption = q.ProximityCaption;
+    AimAtPlace(q, m.Records[1], d.SearchRadius);
+    d.ProximityCaption = CaptionAroundPlace(d.SearchText, d.SearchRadius, m.Records[1].State);
     d.CoordinateText = q.CoordinateText;
     d.Query.Center = q.Center;
     d.Query.Box = q.Box;
@@ -207,16 +208,17 @@ bool SearchRun(Program& p) {
     MatchList& m = p.run.Matches;
     LayOutResultsScreen(p);
     ResetMatchList(m);
+    p.run.Area = ResultsArea{};
     // The run's own copy: a search around a named place begins as an exact
     // search, whose numbered lines offer the centre.
     SearchQuery q = d.Query;
     PrepareQuery(q);
     const bool centreFirst = d.Query.SearchType == CitiesNear && d.SearchBasis == 1;
     if (centreFirst) {
-        m.NumberMatches = true;
+        p.run.Area.NumberMatches = true;
         q.SearchType = CityExact;
     }
-    ScreenSink sink(p.con, m);
+    ScreenSink sink(p.con, p.run);
     if (!centreFirst)
         ShowCaptionFor(p, q);
     SearchChosenStates(p, q, sink);

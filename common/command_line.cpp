@@ -106,6 +106,85 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>
     return line;
 }
 
+std::string JoinedWords(const std::vector<std::string>& words, const char* lastJoin) {
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == words.size() ? std::string(" ") + lastJoin + " " : ", ";
+        out += words[i];
+    }
+    return out;
+}
+
+bool AmongWords(const OptionSpec& spec, const std::string& value) {
+    if (!spec.words)
+        return false;
+    for (const std::string& w : spec.words())
+        if (w == value)
+            return true;
+    return false;
+}
+
+const OptionSpec& OptionById(const std::vector<OptionSpec>& specs, int id) {
+    for (const OptionSpec& s : specs)
+        if (s.id == id)
+            return s;
+    static const OptionSpec none{"", 0, false, 0};
+    return none;
+}
+
+namespace {
+
+constexpr size_t HelpColumn = 24;  // where an option's text begins
+constexpr size_t HelpWidth = 79;
+
+// text from HelpColumn, broken at blanks before HelpWidth.
+void AppendWrapped(std::string& out, const std::string& text) {
+    size_t at = 0;
+    size_t column = out.size() - out.rfind('\n') - 1;
+    while (at < text.size()) {
+        size_t room = HelpWidth - column;
+        size_t end = text.size() - at <= room ? text.size() : text.rfind(' ', at + room);
+        if (end == std::string::npos || end <= at)
+            end = text.find(' ', at) == std::string::npos ? text.size() : text.find(' ', at);
+        out.append(text, at, end - at);
+        at = end < text.size() ? end + 1 : end;
+        if (at < text.size()) {
+            out += '\n';
+            out.append(HelpColumn, ' ');
+            column = HelpColumn;
+        }
+    }
+}
+
+}  // namespace
+
+std::string OptionsHelp(const std::vector<OptionSpec>& specs) {
+    std::string out;
+    for (const OptionSpec& s : specs) {
+        std::string names = "  ";
+        if (s.shortName)
+            names += std::string("-") + s.shortName + ", ";
+        names += std::string("--") + s.longName;
+        if (s.takesValue)
+            names += std::string(" ") + (s.argument ? s.argument : "VALUE");
+        out += names;
+        if (names.size() + 2 > HelpColumn) {
+            out += '\n';
+            out.append(HelpColumn, ' ');
+        } else {
+            out.append(HelpColumn - names.size(), ' ');
+        }
+        std::string text = s.help ? s.help : "";
+        const size_t mark = text.find('@');
+        if (mark != std::string::npos)
+            text.replace(mark, 1, s.words ? JoinedWords(s.words()) : std::string());
+        AppendWrapped(out, text);
+        out += '\n';
+    }
+    return out;
+}
+
 bool OptionNumber(const std::string& text, long long& out) {
     if (text.empty() || text.size() > 18)
         return false;

@@ -9,12 +9,31 @@
 
 namespace ts {
 
+// One option of a program: one row of its table, from which the parser,
+// --help and the tests of the man page and the completions all read.
 struct OptionSpec {
     const char* longName;  // without the dashes
     char shortName;        // 0: none
     bool takesValue;
     int id;  // what the program calls the option
+    const char* argument = nullptr;  // the value's name in --help: DIR, N
+    // Its line in --help; an @ stands for its words joined ("a, b or c").
+    const char* help = nullptr;
+    // The values it takes from a fixed list (what a completion offers);
+    // none for a value typed freely.
+    std::vector<std::string> (*words)() = nullptr;
 };
+
+// "a, b or c".
+std::string JoinedWords(const std::vector<std::string>& words, const char* lastJoin = "or");
+// Whether value is one of the option's words.
+bool AmongWords(const OptionSpec& spec, const std::string& value);
+// The option of the table with this id.
+const OptionSpec& OptionById(const std::vector<OptionSpec>& specs, int id);
+
+// The options part of --help: a line for each row ("  -d, --data DIR" and
+// its text from column 25), wrapped at 79 columns.
+std::string OptionsHelp(const std::vector<OptionSpec>& specs);
 
 struct GivenOption {
     int id = 0;

@@ -13,10 +13,12 @@ set(TWS_FIND_TYPES city city-sounds city-partial county-cities county county-sou
 set(TWS_FIND_FORMATS text csv json geojson ndjson kml gpx svg webtrees)
 set(TWS_FIND_SORTS distance name state)
 set(TWS_FIND_FLAGS --report --cp437 --fuzzy --review -h --help -V --version)
-set(TWS_FIND_VALUES --limit --pick -j --jobs --accept)
+set(TWS_FIND_VALUES --limit --pick -j --jobs)
+set(TWS_FIND_ACCEPTS soundex fuzzy state)
 set(TWS_FIND_FILES --gedcom-out)
 set(TWS_FIND_DIRS -d --data)
-# Completed by their own lists: -s --states, --format, --sort, --soundex, --class.
+# Completed by their own lists: -s --states, --format, --sort, --soundex, --class,
+# --accept.
 
 # townscope
 set(TOWNSCOPE_FLAGS -h --help -V --version)

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ts::MapDots dots = ts::DrawMapDots(*outlines, content);
     if (dots.places > static_cast<int>(content.points.size()))
         __builtin_trap();
-    ts::FoundRecord r;
+    ts::MapPlace r;
     r.state = content.states[0];
     r.name = "x";
     if (!content.points.empty()) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/search_types.h"
+#include "common/text.h"
 #include "platform/output_channel.h"
 #include "search/search_type_info.h"
 
@@ -14,6 +16,30 @@ const std::string PlaceHeading =
 const std::string CountyHeading = "State" + std::string(12, ' ') + "County" + std::string(57, ' ');
 
 }  // namespace
+
+namespace {
+
+std::string CaptionHead(int radius) {
+    return "Cities within " + Digits(radius) + " miles of ";
+}
+
+}  // namespace
+
+std::string CaptionAroundCoordinates(std::string_view coordinateText, int radius) {
+    return CaptionHead(radius) + std::string(coordinateText);
+}
+
+std::string CaptionAroundPlace(std::string_view searchText, int radius, const StateRef& state) {
+    return CaptionBeforeCentre(searchText, radius) + state.abbreviation;
+}
+
+std::string CaptionBeforeCentre(std::string_view searchText, int radius) {
+    return CaptionWithoutCentre(searchText, radius) + ", ";
+}
+
+std::string CaptionWithoutCentre(std::string_view searchText, int radius) {
+    return CaptionHead(radius) + std::string(searchText);
+}
 
 std::string ColumnHeadingFor(int searchType) {
     return InfoOf(searchType).MatchesPlaces ? PlaceHeading : CountyHeading;

@@ -4,6 +4,7 @@
 // browser's save and print and the finder's --report.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/search_types.h"
@@ -21,6 +22,15 @@ struct ReportContent {
     std::string SelectedStatesText;
     std::string Date;  // MM-DD-YYYY
 };
+
+// The ProximityCaption of a search around a centre, as row 2 of the run
+// and the report say it: around typed coordinates (ddmmssN dddmmssW), around
+// the place the user chose, and, for the places named searchText, while
+// they are looked for and when none is found.
+std::string CaptionAroundCoordinates(std::string_view coordinateText, int radius);
+std::string CaptionAroundPlace(std::string_view searchText, int radius, const StateRef& state);
+std::string CaptionBeforeCentre(std::string_view searchText, int radius);
+std::string CaptionWithoutCentre(std::string_view searchText, int radius);
 
 // What the heading, the subject and the rule are for a SearchType.
 std::string ColumnHeadingFor(int searchType);

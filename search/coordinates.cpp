@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/text.h"
+#include "search/match_record.h"
 #include "search/state_file_format.h"
 
 namespace ts {
@@ -153,12 +154,9 @@ bool WithinRadius(const uint8_t* b, const SearchCenter& center, const SearchBox&
 }
 
 void DecimalDegrees(const uint8_t* p, double& latitude, double& longitude) {
-    latitude = (p[0] & ~SouthLatitudeBit) + p[1] / 60.0 + p[2] / 3600.0;
-    if ((p[0] & SouthLatitudeBit) != 0)
-        latitude = -latitude;
-    const double west = p[3] + p[4] / 60.0 + p[5] / 3600.0;
-    // Stored west; a place beyond 180 west lies east of 180.
-    longitude = west <= 180.0 ? -west : 360.0 - west;
+    const DecodedPosition d = DecodePosition(p);
+    latitude = d.Latitude;
+    longitude = d.Longitude;
 }
 
 }  // namespace ts

@@ -54,15 +54,9 @@ struct StatePass {
 
     bool readable = false;
 
-    // The not-found record; with the errno of a state or side file that is
-    // there but could not be opened, never passed over in silence.
-    bool NotFound(MatchSink& sink, int error = 0) const {
-        MatchRecord m;
-        m.Kind = MatchKind::StateNotFound;
-        m.State = &state;
-        m.SystemError = error;
-        return sink.Matched(m);
-    }
+    // A state or side file that is there but could not be opened comes
+    // with its errno, never passed over in silence.
+    bool NotFound(MatchSink& sink, int error = 0) const { return sink.Missing(state, error); }
     int OpenError() const { return engine.file.openError; }
 
     // A place record at offset to the sink, its facts left to Keep.

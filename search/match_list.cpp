@@ -8,8 +8,6 @@ void ResetMatchList(MatchList& m) {
     for (auto& line : m.Lines) line.clear();
     for (auto& record : m.Records) record = StoredMatch{};
     m.MatchCount = 0;
-    m.MatchRow = 5;
-    m.NumberMatches = false;
 }
 
 int StoreMatch(MatchList& m, const MatchRecord& r) {

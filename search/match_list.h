@@ -20,8 +20,6 @@ struct MatchList {
     // Matches posted in the run, not-found records included. Counted wide: a
     // partial search over national data posts far more than 32767.
     int64_t MatchCount = 0;
-    int MatchRow = 5;
-    bool NumberMatches = false;
 };
 
 void ResetMatchList(MatchList& m);

@@ -27,13 +27,9 @@ StoredMatch Keep(const MatchRecord& r) {
     s.Kind = r.Kind;
     if (r.State)
         s.State = *r.State;
-    s.Name = r.Name;
-    s.County = r.County;
     if (r.Position)
         std::memcpy(s.Position, r.Position, PositionBytes);
-    s.MatchedName = r.MatchedName;
-    s.FeatureId = r.FeatureId;
-    s.FeatureClass = r.FeatureClass;
+    ForEachTextField([&](const char*, auto view, auto kept) { s.*kept = r.*view; });
     if (r.Source && r.FeatureId.empty() && r.FeatureClass.empty())
         FactsOf(*r.Source, s.FeatureId, s.FeatureClass);
     return s;
@@ -43,13 +39,28 @@ MatchRecord View(const StoredMatch& s) {
     MatchRecord r;
     r.Kind = s.Kind;
     r.State = &s.State;
-    r.Name = s.Name;
-    r.County = s.County;
     r.Position = s.Position;
-    r.MatchedName = s.MatchedName;
-    r.FeatureId = s.FeatureId;
-    r.FeatureClass = s.FeatureClass;
+    ForEachTextField([&](const char*, auto view, auto kept) { r.*view = s.*kept; });
     return r;
+}
+
+DecodedPosition DecodePosition(const uint8_t* b) {
+    DecodedPosition p;
+    p.South = (b[0] & SouthLatitudeBit) != 0;
+    p.LatitudeDegrees = b[0] & ~SouthLatitudeBit;
+    p.LatitudeMinutes = b[1];
+    p.LatitudeSeconds = b[2];
+    p.LongitudeDegrees = b[3];
+    p.LongitudeMinutes = b[4];
+    p.LongitudeSeconds = b[5];
+    p.Latitude = p.LatitudeDegrees + p.LatitudeMinutes / 60.0 + p.LatitudeSeconds / 3600.0;
+    if (p.South)
+        p.Latitude = -p.Latitude;
+    const double west =
+        p.LongitudeDegrees + p.LongitudeMinutes / 60.0 + p.LongitudeSeconds / 3600.0;
+    // Stored west; a place beyond 180 west lies east of 180.
+    p.Longitude = west <= 180.0 ? -west : 360.0 - west;
+    return p;
 }
 
 bool SamePlace(const MatchRecord& a, const MatchRecord& b) {
@@ -61,24 +72,51 @@ bool SamePlace(const MatchRecord& a, const MatchRecord& b) {
            b.Position && std::memcmp(a.Position, b.Position, PositionBytes) == 0;
 }
 
+namespace {
+
+void TwoDigits(int v, char* p) {
+    v %= 100;
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+}
+
+// ddmmssN (or S) into out[0..6]: each part zero-filled, its last two digits.
+void LatitudeInto(const DecodedPosition& p, char* out) {
+    TwoDigits(p.LatitudeDegrees, out);
+    TwoDigits(p.LatitudeMinutes, out + 2);
+    TwoDigits(p.LatitudeSeconds, out + 4);
+    out[6] = p.South ? 'S' : 'N';
+}
+
+// dddmmssW into out[0..7]: the degrees' last three digits.
+void LongitudeInto(const DecodedPosition& p, char* out) {
+    const int d = p.LongitudeDegrees % 1000;
+    out[0] = static_cast<char>('0' + d / 100);
+    TwoDigits(d % 100, out + 1);
+    TwoDigits(p.LongitudeMinutes, out + 3);
+    TwoDigits(p.LongitudeSeconds, out + 5);
+    out[7] = 'W';
+}
+
+}  // namespace
+
 void FormatCoordinatesInto(const uint8_t* b, char out[16]) {
-    auto two = [](int v, char* p) {
-        v %= 100;
-        p[0] = static_cast<char>('0' + v / 10);
-        p[1] = static_cast<char>('0' + v % 10);
-    };
-    const bool south = (b[0] & SouthLatitudeBit) != 0;
-    two(b[0] & ~SouthLatitudeBit, out);
-    two(b[1], out + 2);
-    two(b[2], out + 4);
-    out[6] = south ? 'S' : 'N';
+    const DecodedPosition p = DecodePosition(b);
+    LatitudeInto(p, out);
     out[7] = ' ';
-    const int d = b[3] % 1000;
-    out[8] = static_cast<char>('0' + d / 100);
-    two(d % 100, out + 9);
-    two(b[4], out + 11);
-    two(b[5], out + 13);
-    out[15] = 'W';
+    LongitudeInto(p, out + 8);
+}
+
+std::string LatitudeText(const DecodedPosition& p) {
+    char out[7];
+    LatitudeInto(p, out);
+    return std::string(out, 7);
+}
+
+std::string LongitudeText(const DecodedPosition& p) {
+    char out[8];
+    LongitudeInto(p, out);
+    return std::string(out, 8);
 }
 
 std::string FormatCoordinates(const uint8_t* b) {

@@ -59,6 +59,28 @@ struct StoredMatch {
     std::string MatchedName, FeatureId, FeatureClass;
 };
 
+// The text fields of a record, the one list that keeping, viewing, packing
+// for a queue and the tests go through: a new field is one line here.
+template <class Visit>
+void ForEachTextField(Visit&& visit) {
+    visit("Name", &MatchRecord::Name, &StoredMatch::Name);
+    visit("County", &MatchRecord::County, &StoredMatch::County);
+    visit("MatchedName", &MatchRecord::MatchedName, &StoredMatch::MatchedName);
+    visit("FeatureId", &MatchRecord::FeatureId, &StoredMatch::FeatureId);
+    visit("FeatureClass", &MatchRecord::FeatureClass, &StoredMatch::FeatureClass);
+}
+
+// A position as its bytes give it: the one decoder of the stored form,
+// which the match line, the formats and the distance measures all use.
+struct DecodedPosition {
+    bool South = false;  // the latitude's hemisphere
+    int LatitudeDegrees = 0, LatitudeMinutes = 0, LatitudeSeconds = 0;
+    int LongitudeDegrees = 0, LongitudeMinutes = 0, LongitudeSeconds = 0;  // west
+    double Latitude = 0;   // decimal degrees, north positive
+    double Longitude = 0;  // decimal degrees, east positive
+};
+DecodedPosition DecodePosition(const uint8_t* position);
+
 StoredMatch Keep(const MatchRecord& r);
 // A view of a kept record, valid while the kept one lives unchanged.
 MatchRecord View(const StoredMatch& s);
@@ -72,6 +94,9 @@ std::string MatchLine(const MatchRecord& r);
 
 // The line layouts the match line is made of.
 void FormatCoordinatesInto(const uint8_t* position, char out[16]);
+// The two halves of the CoordinateText: ddmmssN (or S) and dddmmssW.
+std::string LatitudeText(const DecodedPosition& p);
+std::string LongitudeText(const DecodedPosition& p);
 std::string FormatCoordinates(const uint8_t* position);
 void PlaceLineInto(std::string& line, const StateRef& state, std::string_view name,
                    std::string_view county, const uint8_t* position);

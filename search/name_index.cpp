@@ -372,8 +372,8 @@ struct KeyWalk {
         int64_t end = 0;
         uint64_t check = 0;
     };
-    NameIndex& index;
     explicit KeyWalk(NameIndex& i) : index(i) {}
+    NameIndex& index;
     std::vector<Block> blocks;
     int64_t blocksAt = 0;
     size_t current = 0;

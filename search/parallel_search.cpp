@@ -150,7 +150,10 @@ bool Deliver(Shared& shared, size_t index, const StateRef& state, MatchSink& sin
         MatchRecord r;
         for (size_t at = 0; at < chunk.size();) {
             at = UnpackRecord(chunk, at, &state, r);
-            if (!sink.Matched(r))
+            const bool goOn =
+                r.Kind == MatchKind::StateNotFound ? sink.Missing(state, r.SystemError)
+                                                    : sink.Matched(r);
+            if (!goOn)
                 return false;
         }
     }
@@ -192,11 +195,7 @@ void PackRecord(std::string& b, const MatchRecord& r) {
     b += static_cast<char>(r.Position ? 1 : 0);
     if (r.Position)
         b.append(reinterpret_cast<const char*>(r.Position), PositionBytes);
-    PutText(b, r.Name);
-    PutText(b, r.County);
-    PutText(b, r.MatchedName);
-    PutText(b, r.FeatureId);
-    PutText(b, r.FeatureClass);
+    ForEachTextField([&](const char*, auto view, auto) { PutText(b, r.*view); });
 }
 
 size_t UnpackRecord(const std::string& b, size_t at, const StateRef* state, MatchRecord& r) {
@@ -208,11 +207,7 @@ size_t UnpackRecord(const std::string& b, size_t at, const StateRef* state, Matc
         r.Position = reinterpret_cast<const uint8_t*>(b.data() + at);
         at += PositionBytes;
     }
-    r.Name = GetText(b, at);
-    r.County = GetText(b, at);
-    r.MatchedName = GetText(b, at);
-    r.FeatureId = GetText(b, at);
-    r.FeatureClass = GetText(b, at);
+    ForEachTextField([&](const char*, auto view, auto) { r.*view = GetText(b, at); });
     return at;
 }
 
@@ -223,13 +218,15 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
         jobs = WorkersFor(jobs, StateFilesBytes(states, directory), states.size(), bytesPerWorker);
     if (jobs < 2) {
         EngineState engine;
-        for (const StateRef& s : states) {
+        bool goOn = true;
+        for (size_t i = 0; i < states.size() && goOn; ++i) {
             if (begins)
-                begins(s);
-            if (!SearchStateFile(q, s, directory, engine, sink))
-                return false;
+                begins(states[i]);
+            sink.Begin(states[i]);
+            goOn = SearchStateFile(q, states[i], directory, engine, sink);
         }
-        return true;
+        sink.Finish(SearchTotals{goOn});
+        return goOn;
     }
     Shared shared(states.size());
     std::atomic<size_t> next{0};
@@ -249,6 +246,7 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
     for (size_t i = 0; i < states.size() && goOn; ++i) {
         if (begins)
             begins(states[i]);
+        sink.Begin(states[i]);
         goOn = Deliver(shared, i, states[i], sink);
         if (goOn)
             MoveHead(shared, i + 1);
@@ -264,6 +262,7 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
     for (std::thread& t : workers) t.join();
     if (shared.failure)
         std::rethrow_exception(shared.failure);
+    sink.Finish(SearchTotals{goOn});
     return goOn;
 }
 

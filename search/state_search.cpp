@@ -307,10 +307,6 @@ bool JumpToInitialGroup(int initial, const std::string& path, RecordReader& read
 
 namespace {
 
-std::string CaptionHead(int radius) {
-    return "Cities within " + Digits(radius) + " miles of ";
-}
-
 void AimAt(SearchQuery& q, std::string coordinateText, int radius) {
     q.SearchType = CitiesNear;
     q.CoordinateText = std::move(coordinateText);
@@ -326,23 +322,21 @@ void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_vie
     // A latitude south of the equator comes with its S.
     const bool south = !latitude.empty() && latitude.back() == 'S';
     AimAt(q, std::string(latitude) + (south ? " " : "N ") + std::string(longitude) + "W", radius);
-    q.ProximityCaption = CaptionHead(radius) + q.CoordinateText;
     q.HasCentrePlace = false;
 }
 
-void AimAtPlace(SearchQuery& q, const StoredMatch& place, std::string_view searchText, int radius) {
+void AimAtPlace(SearchQuery& q, const StoredMatch& place, int radius) {
     AimAt(q, FormatCoordinates(place.Position), radius);
-    q.ProximityCaption = CaptionBeforeCentre(searchText, radius) + place.State.abbreviation;
     q.HasCentrePlace = true;
     q.CentrePlace = place;
 }
 
-std::string CaptionBeforeCentre(std::string_view searchText, int radius) {
-    return CaptionWithoutCentre(searchText, radius) + ", ";
-}
-
-std::string CaptionWithoutCentre(std::string_view searchText, int radius) {
-    return CaptionHead(radius) + std::string(searchText);
+bool MatchSink::Missing(const StateRef& state, int systemError) {
+    MatchRecord m;
+    m.Kind = MatchKind::StateNotFound;
+    m.State = &state;
+    m.SystemError = systemError;
+    return Matched(m);
 }
 
 bool ReadsEveryRecord(const SearchQuery& q) {
@@ -354,13 +348,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     FileSource& f = engine.file;
     const std::string path =
         (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&](int error = 0) {
-        MatchRecord m;
-        m.Kind = MatchKind::StateNotFound;
-        m.State = &state;
-        m.SystemError = error;
-        return sink.Matched(m);
-    };
+    auto notFound = [&](int error = 0) { return sink.Missing(state, error); };
     if (!OpenSource(f, path))
         return notFound(f.openError);
     OpenForScope open{f};

@@ -34,14 +34,13 @@ struct SearchQuery {
     bool KeyFoldsToItself = false;
     // The folded key's codes under the scheme.
     std::vector<std::string> FoldedCodes;
-    // SearchType 5: the centre, its box, the radius and what the captions
-    // and the report say of them; made by AimAtCoordinates or AimAtPlace.
+    // SearchType 5: the centre, its box and the radius; made by
+    // AimAtCoordinates or AimAtPlace.
     SearchCenter Center;
     SearchBox Box;
     int SearchRadius = 0;
     int RadiusSquared = 0;
     std::string CoordinateText;  // ddmmssN dddmmssW
-    std::string ProximityCaption;
     // Around a named place: the chosen place, shown first, which the
     // distance search does not post a second time.
     bool HasCentrePlace = false;
@@ -65,20 +64,30 @@ void PrepareQuery(SearchQuery& q);
 // equator; 7 digits longitude):
 void AimAtCoordinates(SearchQuery& q, std::string_view latitude, std::string_view longitude,
                       int radius);
-// Around a place the user chose among those named searchText:
-void AimAtPlace(SearchQuery& q, const StoredMatch& place, std::string_view searchText, int radius);
-// The caption while the places named searchText are looked for, and when
-// none is found.
-std::string CaptionBeforeCentre(std::string_view searchText, int radius);
-std::string CaptionWithoutCentre(std::string_view searchText, int radius);
+// Around a place the user chose:
+void AimAtPlace(SearchQuery& q, const StoredMatch& place, int radius);
 
-// Where the records of a search go.
+// How a run over the chosen states ended.
+struct SearchTotals {
+    bool completed = true;  // false: the sink stopped it
+};
+
+// Where the records of a search go, in the order of a search of one state
+// after another: Begin as a state's records begin, Matched for each record
+// (false stops the search), Missing for a state whose file is missing,
+// empty or damaged (with the errno of a file that is there but could not
+// be opened), Finish when the run's states are done.
 class MatchSink {
 public:
     virtual ~MatchSink() = default;
-    // A place, a county, or a state whose file is missing, empty or damaged;
-    // false stops the search.
+    virtual void Begin(const StateRef&) {}
+    // A place or a county; false stops the search.
     virtual bool Matched(const MatchRecord& r) = 0;
+    // A sink that lists the not-found lines among the matches (the match
+    // list does) takes them as records: that is what it gets unless it says
+    // otherwise.
+    virtual bool Missing(const StateRef& state, int systemError);
+    virtual void Finish(const SearchTotals&) {}
 };
 
 // Kept from state to state: the county table of the state being searched and

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "search/coordinates.h"
 #include "search/state_file_format.h"
+#include "tools/map_formats.h"
 
 namespace ts {
 
@@ -29,49 +30,6 @@ int TwoDigits(std::string_view s, size_t at) {
 }
 
 
-
-// The side files' fields; an id or class the files do not give is null.
-void AddFeatureFields(nlohmann::ordered_json& o, const FoundRecord& r) {
-    auto textOrNull = [](const std::string& t) {
-        return t.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(t);
-    };
-    o["feature_id"] = textOrNull(r.featureId);
-    o["feature_class"] = textOrNull(r.featureClass);
-    o["matched_name"] = r.matchedName;
-    o["name_kind"] = r.variant ? "variant" : "official";
-}
-
-// Printable ASCII as it is; anything else of a side file's text as '?'.
-std::string PlainText(std::string_view t) {
-    std::string out(t);
-    for (char& c : out)
-        if (c < 32 || c > 126)
-            c = '?';
-    return out;
-}
-
-nlohmann::ordered_json Properties(const FoundRecord& r, bool places, bool near, bool position) {
-    nlohmann::ordered_json o;
-    o["state"] = r.state;
-    if (places)
-        o["name"] = r.name;
-    o["county"] = r.county;
-    if (places) {
-        o["lat_dms"] = r.latDms;
-        o["lon_dms"] = r.lonDms;
-        if (position) {
-            o["latitude"] = Rounded(r.latitude, 5);
-            o["longitude"] = Rounded(r.longitude, 5);
-        }
-        AddFeatureFields(o, r);
-    }
-    if (near) {
-        o["distance_miles"] = Rounded(r.distanceMiles, 1);
-        o["bearing_degrees"] = r.bearingDegrees;
-        o["compass"] = r.compass;
-    }
-    return o;
-}
 
 }  // namespace
 
@@ -119,25 +77,24 @@ double DecimalOfDdmmss(std::string_view t, bool latitude) {
     return degrees <= 180.0 ? -degrees : 360.0 - degrees;
 }
 
-FoundRecord FoundFrom(const MatchRecord& r) {
-    FoundRecord out;
-    out.state = r.State ? r.State->abbreviation : std::string();
-    out.county = Trimmed(r.County.substr(0, CountyNameWidth));
-    if (r.Kind != MatchKind::Place || !r.Position) {
-        out.place = false;
-        return out;
-    }
-    out.name = Trimmed(r.Name.substr(0, PlaceNameWidth));
-    const std::string dms = FormatCoordinates(r.Position);
-    out.latDms = dms.substr(0, 7);
-    out.lonDms = dms.substr(8, 8);
-    out.latitude = DecimalOfDdmmss(out.latDms, true);
-    out.longitude = DecimalOfDdmmss(out.lonDms, false);
-    out.featureId = PlainText(r.FeatureId);
-    out.featureClass = PlainText(r.FeatureClass);
-    out.variant = !r.MatchedName.empty();
-    out.matchedName = out.variant ? Trimmed(r.MatchedName.substr(0, PlaceNameWidth)) : out.name;
+std::string PrintableText(std::string_view t) {
+    std::string out(t);
+    for (char& c : out)
+        if (c < 32 || c > 126)
+            c = '?';
     return out;
+}
+
+std::string ShownName(const MatchRecord& r) {
+    return Trimmed(r.Name.substr(0, PlaceNameWidth));
+}
+
+std::string ShownCounty(const MatchRecord& r) {
+    return Trimmed(r.County.substr(0, CountyNameWidth));
+}
+
+std::string ShownMatchedName(const MatchRecord& r) {
+    return r.MatchedName.empty() ? ShownName(r) : Trimmed(r.MatchedName.substr(0, PlaceNameWidth));
 }
 
 double ExactBearing(double lat1, double lon1, double lat2, double lon2) {
@@ -159,15 +116,15 @@ const char* CompassPoint(double degrees) {
     return points[static_cast<int>(std::floor(d / 22.5 + 0.5)) % 16];
 }
 
-void MeasureFrom(FoundRecord& r, double centreLat, double centreLon) {
-    r.near = true;
-    r.distanceMiles = GreatCircleMiles(centreLat, centreLon, r.latitude, r.longitude);
-    // The point from the exact bearing: the rounded one can lie across a
-    // point's edge (326.46 is NNW, 326 is NW).
+Measure MeasureFrom(const Centre& centre, double latitude, double longitude) {
+    Measure m;
+    m.Miles = GreatCircleMiles(centre.Latitude, centre.Longitude, latitude, longitude);
     const double exact =
-        r.distanceMiles < 1e-9 ? 0 : ExactBearing(centreLat, centreLon, r.latitude, r.longitude);
-    r.bearingDegrees = static_cast<int>(std::lround(exact)) % 360;
-    r.compass = CompassPoint(exact);
+        m.Miles < 1e-9 ? 0
+                       : ExactBearing(centre.Latitude, centre.Longitude, latitude, longitude);
+    m.BearingDegrees = static_cast<int>(std::lround(exact)) % 360;
+    m.Compass = CompassPoint(exact);
+    return m;
 }
 
 namespace {
@@ -256,65 +213,284 @@ bool DdmmssOfDecimal(double decimal, bool latitude, std::string& ddmmss) {
     return true;
 }
 
-std::string CsvOf(const std::vector<FoundRecord>& records, bool places, bool near) {
-    std::string out =
-        places ? "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,feature_class,"
-                 "matched_name,name_kind"
-               : "state,county";
-    if (near)
-        out += ",distance_miles,bearing_degrees,compass";
-    out += "\r\n";
-    // Each field appended in place: no temporary strings joined by +.
-    auto field = [&out](std::string_view text) {
-        out += ',';
-        out += text;
-    };
-    for (const FoundRecord& r : records) {
-        out += CsvText(r.state);
-        if (places)
-            field(CsvText(r.name));
-        field(CsvText(r.county));
-        if (places) {
-            field(r.latDms);
-            field(r.lonDms);
-            field(Number(r.latitude, 5));
-            field(Number(r.longitude, 5));
-            field(CsvText(r.featureId));
-            field(CsvText(r.featureClass));
-            field(CsvText(r.matchedName));
-            field(r.variant ? "variant" : "official");
-        }
-        if (near) {
-            field(Number(r.distanceMiles, 1));
-            field(std::to_string(r.bearingDegrees));
-            field(r.compass);
-        }
-        out += "\r\n";
+namespace {
+
+bool IsPlace(const MatchRecord& r) {
+    return r.Kind == MatchKind::Place && r.Position;
+}
+
+DecodedPosition PositionOf(const MatchRecord& r) {
+    return IsPlace(r) ? DecodePosition(r.Position) : DecodedPosition{};
+}
+
+Measure MeasureOf(const MatchRecord& r, const FormatShape& shape) {
+    const DecodedPosition p = PositionOf(r);
+    return MeasureFrom(shape.From, p.Latitude, p.Longitude);
+}
+
+FieldValue Text(std::string t) {
+    return {std::move(t), 0};
+}
+
+FieldValue NumberValue(double v) {
+    return {std::string(), v};
+}
+
+// A place's own fields, empty for a county line.
+FieldValue PlaceText(const MatchRecord& r, std::string (*text)(const MatchRecord&)) {
+    return Text(IsPlace(r) ? text(r) : std::string());
+}
+
+}  // namespace
+
+// The names are the CSV header and the JSON keys; the order is theirs.
+const std::vector<RecordField> RecordFields = {
+    {"state", FieldScope::Every, FieldKind::Text, 0,
+     [](const MatchRecord& r, const FormatShape&) {
+         return Text(r.State ? r.State->abbreviation : std::string());
+     }},
+    {"name", FieldScope::Places, FieldKind::Text, 0,
+     [](const MatchRecord& r, const FormatShape&) { return PlaceText(r, ShownName); }},
+    {"county", FieldScope::Every, FieldKind::Text, 0,
+     [](const MatchRecord& r, const FormatShape&) { return Text(ShownCounty(r)); }},
+    {"lat_dms", FieldScope::Places, FieldKind::Text, 0,
+     [](const MatchRecord& r, const FormatShape&) {
+         return PlaceText(r, [](const MatchRecord& m) { return LatitudeText(PositionOf(m)); });
+     }},
+    {"lon_dms", FieldScope::Places, FieldKind::Text, 0,
+     [](const MatchRecord& r, const FormatShape&) {
+         return PlaceText(r, [](const MatchRecord& m) { return LongitudeText(PositionOf(m)); });
+     }},
+    {"latitude", FieldScope::Places, FieldKind::Number, 5,
+     [](const MatchRecord& r, const FormatShape&) { return NumberValue(PositionOf(r).Latitude); }},
+    {"longitude", FieldScope::Places, FieldKind::Number, 5,
+     [](const MatchRecord& r, const FormatShape&) {
+         return NumberValue(PositionOf(r).Longitude);
+     }},
+    {"feature_id", FieldScope::Places, FieldKind::TextOrNull, 0,
+     [](const MatchRecord& r, const FormatShape&) {
+         return PlaceText(r, [](const MatchRecord& m) { return PrintableText(m.FeatureId); });
+     }},
+    {"feature_class", FieldScope::Places, FieldKind::TextOrNull, 0,
+     [](const MatchRecord& r, const FormatShape&) {
+         return PlaceText(r, [](const MatchRecord& m) { return PrintableText(m.FeatureClass); });
+     }},
+    {"matched_name", FieldScope::Places, FieldKind::Text, 0,
+     [](const MatchRecord& r, const FormatShape&) {
+         return PlaceText(r, ShownMatchedName);
+     }},
+    {"name_kind", FieldScope::Places, FieldKind::Text, 0,
+     [](const MatchRecord& r, const FormatShape&) {
+         return Text(IsPlace(r) && !r.MatchedName.empty() ? "variant" : "official");
+     }},
+    {"distance_miles", FieldScope::Near, FieldKind::Number, 1,
+     [](const MatchRecord& r, const FormatShape& shape) {
+         return NumberValue(MeasureOf(r, shape).Miles);
+     }},
+    {"bearing_degrees", FieldScope::Near, FieldKind::Whole, 0,
+     [](const MatchRecord& r, const FormatShape& shape) {
+         return NumberValue(MeasureOf(r, shape).BearingDegrees);
+     }},
+    {"compass", FieldScope::Near, FieldKind::Text, 0,
+     [](const MatchRecord& r, const FormatShape& shape) {
+         return Text(MeasureOf(r, shape).Compass);
+     }},
+};
+
+bool FieldWanted(const RecordField& f, const FormatShape& shape) {
+    switch (f.Scope) {
+        case FieldScope::Every: return true;
+        case FieldScope::Places: return shape.Places;
+        case FieldScope::Near: return shape.Near;
     }
-    return out;
+    return false;
 }
 
-std::string JsonOf(const std::vector<FoundRecord>& records, bool places, bool near) {
-    nlohmann::ordered_json all = nlohmann::ordered_json::array();
-    for (const FoundRecord& r : records) all.push_back(Properties(r, places, near, true));
-    return all.dump(2) + "\n";
+std::string CsvHeader(const FormatShape& shape) {
+    std::string out;
+    for (const RecordField& f : RecordFields)
+        if (FieldWanted(f, shape))
+            out.append(out.empty() ? "" : ",").append(f.Name);
+    return out + "\r\n";
 }
 
-std::string GeoJsonOf(const std::vector<FoundRecord>& records, bool near) {
-    nlohmann::ordered_json features = nlohmann::ordered_json::array();
-    for (const FoundRecord& r : records) {
+std::string CsvLine(const MatchRecord& r, const FormatShape& shape) {
+    std::string out;
+    bool first = true;
+    for (const RecordField& f : RecordFields) {
+        if (!FieldWanted(f, shape))
+            continue;
+        if (!first)
+            out += ',';
+        first = false;
+        const FieldValue v = f.Value(r, shape);
+        switch (f.Kind) {
+            case FieldKind::Text:
+            case FieldKind::TextOrNull: out += CsvText(v.Text); break;
+            case FieldKind::Number: out += Number(v.Number, f.Decimals); break;
+            case FieldKind::Whole: out += Number(v.Number, 0); break;
+        }
+    }
+    return out + "\r\n";
+}
+
+nlohmann::ordered_json JsonObject(const MatchRecord& r, const FormatShape& shape) {
+    nlohmann::ordered_json o;
+    for (const RecordField& f : RecordFields) {
+        if (!FieldWanted(f, shape))
+            continue;
+        const FieldValue v = f.Value(r, shape);
+        switch (f.Kind) {
+            case FieldKind::Text: o[f.Name] = v.Text; break;
+            case FieldKind::TextOrNull:
+                o[f.Name] = v.Text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(v.Text);
+                break;
+            case FieldKind::Number: o[f.Name] = Rounded(v.Number, f.Decimals); break;
+            case FieldKind::Whole: o[f.Name] = static_cast<int>(std::lround(v.Number)); break;
+        }
+    }
+    return o;
+}
+
+namespace {
+
+// A value dumped with two-blank indents, shifted right by depth blanks: an
+// element of an array dumped whole looks so. JSON text holds no raw line
+// end inside a string, so every line end is one of the layout's.
+void AppendIndented(std::string& out, const nlohmann::ordered_json& v, int depth) {
+    const std::string text = v.dump(2);
+    const std::string pad(static_cast<size_t>(depth), ' ');
+    out += pad;
+    for (char c : text) {
+        out += c;
+        if (c == '\n')
+            out += pad;
+    }
+}
+
+class TextWriter : public RecordWriter {
+public:
+    explicit TextWriter(const FormatShape& shape) : shape_(shape) {}
+    // Raw code page 437 only to a file or a pipe: a terminal would act on
+    // the control bytes of a name.
+    void Record(std::string& out, const MatchRecord& r) override {
+        MatchLineInto(line_, r);
+        if (!shape_.Cp437)
+            AppendUtf8FromCp437(out, line_);
+        else if (shape_.ToTerminal)
+            out += ShowControlBytes(line_);
+        else
+            out += line_;
+        out += '\n';
+    }
+
+private:
+    FormatShape shape_;
+    std::string line_;
+};
+
+class CsvWriter : public RecordWriter {
+public:
+    explicit CsvWriter(const FormatShape& shape) : shape_(shape) {}
+    void Begin(std::string& out) override { out += CsvHeader(shape_); }
+    void Record(std::string& out, const MatchRecord& r) override { out += CsvLine(r, shape_); }
+
+private:
+    FormatShape shape_;
+};
+
+// A JSON array of objects, as a whole array dumped with two-blank indents.
+class JsonWriter : public RecordWriter {
+public:
+    explicit JsonWriter(const FormatShape& shape) : shape_(shape) {}
+    void Record(std::string& out, const MatchRecord& r) override {
+        out += any_ ? ",\n" : "[\n";
+        any_ = true;
+        AppendIndented(out, JsonObject(r, shape_), 2);
+    }
+    void End(std::string& out) override { out += any_ ? "\n]\n" : "[]\n"; }
+
+private:
+    FormatShape shape_;
+    bool any_ = false;
+};
+
+// One object a line, each line whole as it is written.
+class NdjsonWriter : public RecordWriter {
+public:
+    explicit NdjsonWriter(const FormatShape& shape) : shape_(shape) {}
+    void Record(std::string& out, const MatchRecord& r) override {
+        out += JsonObject(r, shape_).dump();
+        out += '\n';
+    }
+
+private:
+    FormatShape shape_;
+};
+
+// A FeatureCollection of points (RFC 7946: longitude first), the record's
+// fields as each feature's properties.
+class GeoJsonWriter : public RecordWriter {
+public:
+    explicit GeoJsonWriter(const FormatShape& shape) : shape_(shape) { shape_.Places = true; }
+    void Record(std::string& out, const MatchRecord& r) override {
+        out += any_ ? ",\n" : "{\n  \"type\": \"FeatureCollection\",\n  \"features\": [\n";
+        any_ = true;
+        const DecodedPosition p = PositionOf(r);
         nlohmann::ordered_json f;
         f["type"] = "Feature";
-        // RFC 7946: longitude first.
         f["geometry"] = {{"type", "Point"},
-                         {"coordinates", {Rounded(r.longitude, 5), Rounded(r.latitude, 5)}}};
-        f["properties"] = Properties(r, true, near, true);
-        features.push_back(f);
+                         {"coordinates", {Rounded(p.Longitude, 5), Rounded(p.Latitude, 5)}}};
+        f["properties"] = JsonObject(r, shape_);
+        AppendIndented(out, f, 4);
     }
-    nlohmann::ordered_json collection;
-    collection["type"] = "FeatureCollection";
-    collection["features"] = features;
-    return collection.dump(2) + "\n";
+    void End(std::string& out) override {
+        out += any_ ? "\n  ]\n}\n" : "{\n  \"type\": \"FeatureCollection\",\n  \"features\": []\n}\n";
+    }
+
+private:
+    FormatShape shape_;
+    bool any_ = false;
+};
+
+template <class Writer>
+std::unique_ptr<RecordWriter> Make(const FormatShape& shape) {
+    return std::make_unique<Writer>(shape);
+}
+
+}  // namespace
+
+// One row a format; a new format is a writer and a row.
+const std::vector<FormatInfo> Formats = {
+    {"text", "text", "the match lines", false, true, Make<TextWriter>},
+    {"csv", "CSV", "a spreadsheet's rows (RFC 4180, a header line)", false, true, Make<CsvWriter>},
+    {"json", "JSON", "one JSON array of objects", false, true, Make<JsonWriter>},
+    {"geojson", "GeoJSON", "a GeoJSON FeatureCollection of points", true, true, Make<GeoJsonWriter>},
+    {"ndjson", "NDJSON", "one JSON object a line, written as found", false, true, Make<NdjsonWriter>},
+    {"kml", "KML", "KML placemarks (Google Earth)", true, false, MakeKmlFormat},
+    {"gpx", "GPX", "GPX waypoints", true, false, MakeGpxFormat},
+    {"svg", "SVG", "a picture of the places on the state outlines", false, false, MakeSvgFormat},
+    {"webtrees", "webtrees", "resolve: webtrees' place-location CSV", false, false, nullptr},
+};
+
+const FormatInfo* FindFormat(std::string_view name) {
+    for (const FormatInfo& f : Formats)
+        if (name == f.Name)
+            return &f;
+    return nullptr;
+}
+
+std::string WrittenAll(const std::string& format, const FormatShape& shape,
+                    const std::vector<StoredMatch>& records) {
+    const FormatInfo* f = FindFormat(format);
+    if (!f || !f->Make)
+        return std::string();
+    const std::unique_ptr<RecordWriter> w = f->Make(shape);
+    std::string out;
+    w->Begin(out);
+    for (const StoredMatch& m : records) w->Record(out, View(m));
+    w->End(out);
+    return out;
 }
 
 }  // namespace ts

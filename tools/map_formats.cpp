@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "search/map_layout.h"
 
@@ -12,7 +13,7 @@ namespace {
 const char* const XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 // "Springfield, Hampden, MA": where the place is, as a line.
-std::string WhereLine(const FoundRecord& r) {
+std::string WhereLine(const MapPlace& r) {
     std::string s = r.name;
     if (!r.county.empty())
         s += ", " + r.county;
@@ -22,7 +23,7 @@ std::string WhereLine(const FoundRecord& r) {
 }
 
 // The county, the state, the feature id and class, the distance: as a line.
-std::string FactsLine(const FoundRecord& r) {
+std::string FactsLine(const MapPlace& r) {
     std::string s = r.county.empty() ? r.state : r.county + ", " + r.state;
     if (!r.featureId.empty())
         s += "; GNIS feature " + r.featureId;
@@ -40,7 +41,7 @@ public:
                "  <name>" + XmlText(c.title) + "</name>\n"
                "  <description>" + XmlText(c.description) + "</description>\n";
     }
-    std::string Record(const FoundRecord& r, int uses) override {
+    std::string Record(const MapPlace& r, int uses) override {
         if (!r.place)
             return {};
         std::string s = "  <Placemark>\n    <name>" + XmlText(r.name) + "</name>\n"
@@ -80,7 +81,7 @@ public:
                "  <metadata>\n    <name>" + XmlText(c.title) + "</name>\n"
                "    <desc>" + XmlText(c.description) + "</desc>\n  </metadata>\n";
     }
-    std::string Record(const FoundRecord& r, int) override {
+    std::string Record(const MapPlace& r, int) override {
         if (!r.place)
             return {};
         // The waypoint's children in the order GPX 1.1 fixes: name, cmt, desc, type.
@@ -103,7 +104,7 @@ public:
         caption_ = c;
         return {};
     }
-    std::string Record(const FoundRecord& r, int uses) override {
+    std::string Record(const MapPlace& r, int uses) override {
         if (std::find(states_.begin(), states_.end(), r.state) == states_.end() && !r.state.empty())
             states_.push_back(r.state);
         if (r.place)
@@ -114,7 +115,7 @@ public:
 
 private:
     struct Place {
-        FoundRecord record;
+        MapPlace record;
         int uses;
     };
     std::string Outlines(const MapLayout& layout) const;
@@ -304,14 +305,78 @@ std::shared_ptr<const StateOutlines> OutlinesForFormat(std::string_view format,
     return nullptr;
 }
 
-std::string MapFileOf(std::string_view format, const std::vector<FoundRecord>& records,
-                      const MapCaption& caption, std::shared_ptr<const StateOutlines> outlines) {
-    const auto writer = MapWriterFor(format, std::move(outlines));
-    if (!writer)
-        return {};
-    std::string out = writer->Begin(caption);
-    for (const FoundRecord& r : records) out += writer->Record(r, 1);
-    return out + writer->End();
+MapPlace MapPlaceOf(const MatchRecord& r, const FormatShape& shape) {
+    MapPlace p;
+    p.state = r.State ? r.State->abbreviation : std::string();
+    p.county = ShownCounty(r);
+    if (r.Kind != MatchKind::Place || !r.Position) {
+        p.place = false;
+        return p;
+    }
+    p.name = ShownName(r);
+    const DecodedPosition at = DecodePosition(r.Position);
+    p.latitude = at.Latitude;
+    p.longitude = at.Longitude;
+    p.featureId = PrintableText(r.FeatureId);
+    p.featureClass = PrintableText(r.FeatureClass);
+    p.variant = !r.MatchedName.empty();
+    p.matchedName = ShownMatchedName(r);
+    if (shape.Near) {
+        const Measure m = MeasureFrom(shape.From, p.latitude, p.longitude);
+        p.near = true;
+        p.distanceMiles = m.Miles;
+        p.bearingDegrees = m.BearingDegrees;
+        p.compass = m.Compass;
+    }
+    return p;
+}
+
+namespace {
+
+// A map file of the records: kept until the end, where its description
+// counts them ("12 places found", "5 nearest places") and the picture lays
+// them out.
+class MapFormat : public RecordWriter {
+public:
+    MapFormat(const char* format, const FormatShape& shape) : format_(format), shape_(shape) {}
+    void Record(std::string&, const MatchRecord& r) override {
+        places_.push_back(MapPlaceOf(r, shape_));
+    }
+    void End(std::string& out) override {
+        size_t found = 0;
+        for (const MapPlace& p : places_) found += p.place ? 1 : 0;
+        const std::string description =
+            shape_.NearestPlaces
+                ? std::to_string(places_.size()) + " nearest places"
+                : std::to_string(found) + (found == 1 ? " place found" : " places found");
+        std::string warning;
+        const auto writer =
+            MapWriterFor(format_, OutlinesForFormat(format_, shape_.DataDirectory, warning));
+        out += writer->Begin({shape_.Title, description});
+        for (const MapPlace& p : places_) out += writer->Record(p, 1);
+        out += writer->End();
+        if (!warning.empty())
+            std::fprintf(stderr, "tws-find: %s\n", warning.c_str());
+    }
+
+private:
+    const char* format_;
+    FormatShape shape_;
+    std::vector<MapPlace> places_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> MakeKmlFormat(const FormatShape& shape) {
+    return std::make_unique<MapFormat>("kml", shape);
+}
+
+std::unique_ptr<RecordWriter> MakeGpxFormat(const FormatShape& shape) {
+    return std::make_unique<MapFormat>("gpx", shape);
+}
+
+std::unique_ptr<RecordWriter> MakeSvgFormat(const FormatShape& shape) {
+    return std::make_unique<MapFormat>("svg", shape);
 }
 
 }  // namespace ts

@@ -14,6 +14,29 @@
 
 namespace ts {
 
+// What a map shows of a place: its names and position, what the side files
+// say of it, and around a centre its distance; made from a record's view by
+// MapPlaceOf, or by resolve for a county or a state at its centre.
+struct MapPlace {
+    bool place = true;                   // false for a county line: state and county only
+    std::string state;                   // abbreviation
+    std::string name, county;            // UTF-8
+    double latitude = 0, longitude = 0;  // decimal degrees, north and east positive
+    bool near = false;                   // a search around a centre: the three fields below
+    double distanceMiles = 0;
+    int bearingDegrees = 0;
+    std::string compass;
+    std::string featureId, featureClass, matchedName;
+    bool variant = false;
+};
+MapPlace MapPlaceOf(const MatchRecord& r, const FormatShape& shape);
+
+// The map formats as the formats table makes them: the places kept until
+// the end, where the file's description counts them.
+std::unique_ptr<RecordWriter> MakeKmlFormat(const FormatShape& shape);
+std::unique_ptr<RecordWriter> MakeGpxFormat(const FormatShape& shape);
+std::unique_ptr<RecordWriter> MakeSvgFormat(const FormatShape& shape);
+
 // What a file says about itself: a title (the search as typed) and a line
 // that tells what the places are.
 struct MapCaption {
@@ -29,7 +52,7 @@ class MapFileWriter {
 public:
     virtual ~MapFileWriter() = default;
     virtual std::string Begin(const MapCaption& caption) = 0;
-    virtual std::string Record(const FoundRecord& r, int uses) = 0;
+    virtual std::string Record(const MapPlace& r, int uses) = 0;
     virtual std::string End() = 0;
 };
 
@@ -39,9 +62,6 @@ bool IsMapFormat(std::string_view format);
 // dots alone).
 std::unique_ptr<MapFileWriter> MapWriterFor(std::string_view format,
                                             std::shared_ptr<const StateOutlines> outlines);
-// The whole file of a list of records, each used once.
-std::string MapFileOf(std::string_view format, const std::vector<FoundRecord>& records,
-                      const MapCaption& caption, std::shared_ptr<const StateOutlines> outlines);
 
 // The outlines a format draws, read from the data directory: for svg only,
 // none for the others. When they cannot be read the picture has the dots

@@ -68,8 +68,8 @@ struct NearestSink : MatchSink {
             return true;
         if (classes && !ClassKept(*classes, WithFacts(r)))
             return true;
-        double lat = 0, lon = 0;
-        DecimalDegrees(r.Position, lat, lon);
+        const DecodedPosition p = DecodePosition(r.Position);
+        const double lat = p.Latitude, lon = p.Longitude;
         const bool full = heap.size() >= count;
         // No place is nearer than its difference of latitude: most records
         // end at this test once the heap is full.
@@ -276,32 +276,16 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
         return 2;
     for (const std::string& line : missing)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
-    std::string out;
-    if (format == "text") {
-        for (const NearPlace& p : places) {
-            AppendUtf8FromCp437(out, MatchLine(View(p.match)));
-            out += '\n';
-        }
-    } else {
-        std::vector<FoundRecord> records;
-        for (const NearPlace& p : places) {
-            FoundRecord r = FoundFrom(View(p.match));
-            MeasureFrom(r, latitude, longitude);
-            records.push_back(std::move(r));
-        }
-        std::string warning;
-        if (IsMapFormat(format))
-            out = MapFileOf(format, records,
-                            {"Nearest places to " + words[1] + " " + words[2],
-                             std::to_string(records.size()) + " nearest places"},
-                            OutlinesForFormat(format, directory, warning));
-        else
-            out = format == "csv"    ? CsvOf(records, true, true)
-                  : format == "json" ? JsonOf(records, true, true)
-                                     : GeoJsonOf(records, true);
-        if (!warning.empty())
-            std::fprintf(stderr, "tws-find: %s\n", warning.c_str());
-    }
+    FormatShape shape;
+    shape.Near = true;
+    shape.From = {latitude, longitude};
+    shape.Title = "Nearest places to " + words[1] + " " + words[2];
+    shape.DataDirectory = directory;
+    shape.NearestPlaces = true;
+    std::vector<StoredMatch> nearest;
+    nearest.reserve(places.size());
+    for (const NearPlace& p : places) nearest.push_back(p.match);
+    const std::string out = WrittenAll(format, shape, nearest);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         Fail("cannot write to standard output");
     return places.empty() ? 1 : 0;

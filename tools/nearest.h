@@ -45,7 +45,7 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
                                      std::vector<std::string>* unreadable = nullptr);
 
 // tws-find nearest LAT LON [N]: the words after "nearest", the records in
-// format (text, csv, json, geojson) on standard output, at most limit of them
+// format (one of Formats) on standard output, at most limit of them
 // (below 0: no limit). The exit status.
 int RunNearest(const std::vector<std::string>& words, const std::string& directory,
                const std::string& format, long long limit, const NearestChoice& choice);

@@ -753,13 +753,13 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
 }
 
 void AddPlaceFields(nlohmann::ordered_json& o, const StoredMatch& m) {
-    const FoundRecord r = FoundFrom(View(m));
-    o["state"] = r.state;
-    o["name"] = r.name;
-    o["county"] = r.county;
-    o["latitude"] = Rounded(r.latitude, 5);
-    o["longitude"] = Rounded(r.longitude, 5);
-    o["feature_id"] = r.featureId;
+    const DecodedPosition p = DecodePosition(m.Position);
+    o["state"] = m.State.abbreviation;
+    o["name"] = ShownName(View(m));
+    o["county"] = ShownCounty(View(m));
+    o["latitude"] = Rounded(p.Latitude, 5);
+    o["longitude"] = Rounded(p.Longitude, 5);
+    o["feature_id"] = PrintableText(m.FeatureId);
 }
 
 void AddAreaFields(nlohmann::ordered_json& o, const AreaAnswer& area, bool position) {
@@ -877,9 +877,9 @@ bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
     if ((a.how == ResolveHow::Soundex && !(accept & AcceptSoundex)) ||
         (a.how == ResolveHow::Fuzzy && !(accept & AcceptFuzzy)) || a.candidates.empty())
         return false;
-    const FoundRecord r = FoundFrom(View(a.candidates[0]));
-    latitude = r.latitude;
-    longitude = r.longitude;
+    const DecodedPosition p = DecodePosition(a.candidates[0].Position);
+    latitude = p.Latitude;
+    longitude = p.Longitude;
     return true;
 }
 
@@ -889,9 +889,9 @@ std::string StandardText(const ResolvedPlace& a) {
     std::string out;
     int state = 0;
     if (a.level == ResolveLevel::Town && !a.candidates.empty()) {
-        const FoundRecord r = FoundFrom(View(a.candidates[0]));
-        out = r.name + ", " + r.county + ", ";
-        state = StateIndexOf(r.state);
+        const MatchRecord r = View(a.candidates[0]);
+        out = ShownName(r) + ", " + ShownCounty(r) + ", ";
+        state = StateIndexOf(r.State->abbreviation);
     } else if (!a.areas.empty()) {
         state = a.areas[0].state;
         if (a.level == ResolveLevel::County)
@@ -1148,9 +1148,10 @@ std::string CsvAnswerFields(const ResolvedPlace& a, unsigned accept) {
     std::string out;
     if (a.status == ResolveStatus::Unique && a.level == ResolveLevel::Town) {
         const StoredMatch& m = a.candidates[0];
-        const FoundRecord r = FoundFrom(View(m));
-        out += "," + CsvText(r.state) + "," + CsvText(r.name) + "," + CsvText(r.county) + "," +
-               Number(r.latitude, 5) + "," + Number(r.longitude, 5) + "," + CsvText(r.featureId);
+        const DecodedPosition p = DecodePosition(m.Position);
+        out += "," + CsvText(m.State.abbreviation) + "," + CsvText(ShownName(View(m))) + "," +
+               CsvText(ShownCounty(View(m))) + "," + Number(p.Latitude, 5) + "," +
+               Number(p.Longitude, 5) + "," + CsvText(PrintableText(m.FeatureId));
     } else if (a.status == ResolveStatus::Unique) {
         const AreaAnswer& area = a.areas[0];
         const bool position = a.level == ResolveLevel::County || (accept & AcceptState);
@@ -1205,8 +1206,7 @@ nlohmann::ordered_json JsonAnswer(const ResolvedPlace& a, unsigned accept) {
 
 // A candidate as a person reads it: "Lancaster (Lancaster) PA".
 std::string CandidateText(const StoredMatch& m) {
-    const FoundRecord r = FoundFrom(View(m));
-    return r.name + " (" + r.county + ") " + r.state;
+    return ShownName(View(m)) + " (" + ShownCounty(View(m)) + ") " + m.State.abbreviation;
 }
 
 std::string CandidatesText(const ResolvedPlace& a) {

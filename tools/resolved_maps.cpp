@@ -50,16 +50,16 @@ std::string Hemisphere(double v, char positive, char negative) {
 
 }  // namespace
 
-bool MapRecordOf(const ResolvedPlace& a, unsigned accept, FoundRecord& r) {
+bool MapRecordOf(const ResolvedPlace& a, unsigned accept, MapPlace& r) {
     double latitude = 0, longitude = 0;
     if (!WrittenPosition(a, accept, latitude, longitude))
         return false;
     if (a.level == ResolveLevel::Town && !a.candidates.empty()) {
-        r = FoundFrom(View(a.candidates[0]));
+        r = MapPlaceOf(View(a.candidates[0]), FormatShape{});
     } else if (!a.areas.empty()) {
         // A county or a state: named as the tree writes it, at its centre.
         const AreaAnswer& area = a.areas[0];
-        r = FoundRecord{};
+        r = MapPlace{};
         r.name = a.place;
         r.state = area.state >= 1 && area.state <= StateCount ? StateAbbreviations[area.state] : "";
         r.county = Utf8FromCp437(area.county);
@@ -74,7 +74,7 @@ bool MapRecordOf(const ResolvedPlace& a, unsigned accept, FoundRecord& r) {
 
 std::string ResolvedWebtreesCsv(const std::vector<ResolvedPlace>& answers, unsigned accept) {
     size_t levels = 1;
-    FoundRecord r;
+    MapPlace r;
     for (const ResolvedPlace& a : answers)
         if (MapRecordOf(a, accept, r))
             levels = std::max(levels, Jurisdictions(a.place).size());
@@ -107,8 +107,8 @@ std::string ResolvedMapFile(std::string_view format, const std::vector<ResolvedP
     const auto writer = MapWriterFor(format, std::move(outlines));
     if (!writer)
         return {};
-    std::vector<std::pair<FoundRecord, int>> shown;
-    FoundRecord r;
+    std::vector<std::pair<MapPlace, int>> shown;
+    MapPlace r;
     for (const ResolvedPlace& a : answers)
         if (MapRecordOf(a, accept, r))
             shown.emplace_back(r, a.uses);

@@ -24,7 +24,7 @@ std::string ResolvedWebtreesCsv(const std::vector<ResolvedPlace>& answers, unsig
 
 // The record a map file shows for an answer with a written position: the
 // town found, or the county or state with its centre. False for the others.
-bool MapRecordOf(const ResolvedPlace& a, unsigned accept, FoundRecord& r);
+bool MapRecordOf(const ResolvedPlace& a, unsigned accept, MapPlace& r);
 
 // kml, gpx or svg of the places with a written position; title names the tree.
 std::string ResolvedMapFile(std::string_view format, const std::vector<ResolvedPlace>& answers,

@@ -24,17 +24,19 @@
 #include "tools/line_reader.h"
 #include "tools/side_file_writer.h"
 #include "tools/state_file_writer.h"
+#include "tools/builder_options.h"
 
 namespace {
 
-const char* const Usage =
+using namespace ts::builder_options;
+
+const char* const Synopsis =
     "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] FILE...\n"
     "Builds one state file (TWS.XX) per state, DC and territory (DC AS GU MP PR VI)\n"
-    "from GNIS pipe-delimited text (DomesticNames or NationalFile layout).\n"
-    "FILE - reads standard input.\n"
-    "  -o DIR          write the files into DIR (created if missing; default .)\n"
-    "  --class NAME    keep rows of this feature class (default Populated Place)\n"
-    "  --all-classes   keep every row\n";
+    "from GNIS pipe-delimited text (DomesticNames or NationalFile layout), a .gz or\n"
+    "a .zip of them, and AllNames files for the variant names. FILE - reads standard\n"
+    "input.\n"
+    "Options:\n";
 
 struct Counts {
     long long rows = 0, kept = 0, otherClass = 0, notState = 0, noPosition = 0, malformed = 0;
@@ -69,17 +71,14 @@ std::string Shown(std::string_view text) {
     return ts::GuardedText(text);
 }
 
-[[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "tws-build: %s\n%s", Shown(what).c_str(), Usage);
-    std::exit(2);
+std::string Usage() {
+    return Synopsis + ts::OptionsHelp(OptionTable);
 }
 
-enum OptionId { OptOut = 1, OptClass, OptAllClasses, OptHelp, OptVersion };
-const std::vector<ts::OptionSpec> OptionTable = {{"output", 'o', true, OptOut},
-                                                 {"class", 0, true, OptClass},
-                                                 {"all-classes", 0, false, OptAllClasses},
-                                                 {"help", 'h', false, OptHelp},
-                                                 {"version", 'V', false, OptVersion}};
+[[noreturn]] void UsageError(const std::string& what) {
+    std::fprintf(stderr, "tws-build: %s\n%s", Shown(what).c_str(), Usage().c_str());
+    std::exit(2);
+}
 
 BuildOptions ReadOptions(int argc, char** argv) {
     const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
@@ -93,7 +92,7 @@ BuildOptions ReadOptions(int argc, char** argv) {
     bool classGiven = false;
     for (const ts::GivenOption& o : line.options) {
         switch (o.id) {
-            case OptHelp: std::exit(ts::WriteProgramText("tws-build", Usage));
+            case OptHelp: std::exit(ts::WriteProgramText("tws-build", Usage()));
             case OptVersion:
                 std::exit(ts::WriteProgramText(
                     "tws-build",
@@ -111,7 +110,7 @@ BuildOptions ReadOptions(int argc, char** argv) {
     }
     opt.files = line.words;
     if (opt.files.empty()) {
-        std::fputs(Usage, stderr);
+        std::fputs(Usage().c_str(), stderr);
         std::exit(2);
     }
     return opt;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,13 +34,15 @@
 #include "search/state_search.h"
 #include "tools/class_filter.h"
 #include "tools/finder_formats.h"
-#include "tools/map_formats.h"
+#include "tools/finder_options.h"
 #include "tools/near_miss.h"
 #include "tools/nearest.h"
 #include "tools/resolve.h"
 #include "tools/resolved_maps.h"
 
 namespace {
+
+using namespace ts::finder_options;
 
 const char* const Usage =
     "usage: tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [--limit N] [--report] [--cp437] "
@@ -56,30 +59,11 @@ const char* const Usage =
     "       tws-find --help | --version\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
     "code: each NAME and its sound code, a tab between\n"
-    "--soundex S: the sound code of the sounds-like searches and of code: classic (the\n"
-    "program's own, the default), nara (the National Archives') or dm (Daitch-Mokotoff)\n"
-    "--fuzzy: a city or county search that finds nothing gives its near misses as the results\n"
-    "--limit N: at most N lines; --pick N: the Nth place of that name as the centre\n"
-    "--report: the report the program saves; --cp437: names in and out as code page 437\n"
-    "--gedcom-out OUT (resolve): a copy of the GEDCOM file with the positions found\n"
-    "-s STATES (or --states): comma-separated abbreviations, or all, union, confederate,\n"
-    "colonies, east, west; the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where\n"
-    "their files are, union and east DC, east PR and VI, west AS, GU and MP\n"
+    "STATES: the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where their files are,\n"
+    "union and east DC, east PR and VI, west AS, GU and MP\n"
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles;\n"
     "either may end in its hemisphere as the lines print them: 141641S 1704209W\n"
-    "--class NAME (repeatable, any case): only places of that GNIS feature class, as the\n"
-    "TWS.XX.ids files beside the state files give it; a place without a class is left out\n"
-    "-j N (or --jobs N): N states searched at a time (default: the usable processors; fewer\n"
-    "when the system gives fewer threads); the output is the same\n"
-    "--accept soundex,fuzzy,state: resolve's --gedcom-out also writes those answers;\n"
-    "--review: the places of FILE a person should look at, most used first\n"
-    "--format text (the lines), csv, json, geojson, kml, gpx or svg (a map picture); --sort\n"
-    "distance (near searches), name or state\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
-    "-h, --help: this text; -V, --version: the version and licence\n"
-    "-d DIR (or --data DIR): the state files' directory; otherwise TOWNSCOPE_DATA, the current\n"
-    "directory when it holds one, $XDG_DATA_HOME/townscope, ../share/townscope beside the\n"
-    "program's bin directory, each townscope folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share).\n"
     "Exit status: 0 something found, 1 nothing found, 2 usage or input error.\n";
 
 const char* const Examples =
@@ -183,20 +167,8 @@ bool ReportUnreadableStates(const int unreadable[ts::StateTableSize + 1]) {
     return count > 0;
 }
 
-// One line as it goes out. Raw code page 437 only to a file or a pipe: a
-// terminal would act on the control bytes of a name.
-void AppendLine(const Options& opt, std::string& out, std::string_view line) {
-    if (!opt.cp437)
-        ts::AppendUtf8FromCp437(out, line);
-    else if (opt.toTerminal)
-        out += ts::ShowControlBytes(line);
-    else
-        out += line;
-    out += '\n';
-}
-
-// Prints the matches' lines as they come, or keeps the matches for a report
-// or for the formats written at the end.
+// Writes each match in the chosen format as it comes, or keeps it for a
+// report or a sort; only a sort holds the matches.
 struct FinderSink : ts::MatchSink {
     const Options& opt;
     ts::MatchList stored;
@@ -205,55 +177,51 @@ struct FinderSink : ts::MatchSink {
     bool numbered = false;
     std::vector<ts::StoredMatch> candidates;
     bool missing[ts::StateTableSize + 1] = {};  // states whose file was not there
+    ts::FormatShape shape;
+    std::unique_ptr<ts::RecordWriter> writer;  // made at the first record
+    std::vector<ts::StoredMatch> sorted;       // --sort only: kept to the end
     // The errno of each state whose file, or a side file, is there but could
     // not be opened: the answer is incomplete, which is an error.
     int unreadable[ts::StateTableSize + 1] = {};
 
     explicit FinderSink(const Options& o) : opt(o) { ts::ResetMatchList(stored); }
-    bool Collecting() const { return opt.format != "text" || !opt.sort.empty(); }
+    bool Sorting() const { return !opt.sort.empty(); }
     // Sorting needs every match; otherwise the search ends at the limit.
-    bool LimitReached() const {
-        return opt.limit >= 0 && opt.sort.empty() && printed >= opt.limit;
-    }
+    bool LimitReached() const { return opt.limit >= 0 && !Sorting() && printed >= opt.limit; }
 
-    // The lines go out in large blocks.
+    // The output goes out in large blocks.
     static constexpr size_t OutputBlock = 256 * 1024;
     std::string out;
-    std::string line;
     void Flush() {
         WriteOut(out);
         out.clear();
     }
-    // Matches kept for a format other than text or for sorting: written at the end.
-    std::vector<ts::StoredMatch> collected;
+    ts::RecordWriter& Writer() {
+        if (!writer) {
+            writer = ts::FindFormat(opt.format)->Make(shape);
+            writer->Begin(out);
+        }
+        return *writer;
+    }
+    void Write(const ts::MatchRecord& r) {
+        Writer().Record(out, r);
+        if (out.size() >= OutputBlock)
+            Flush();
+    }
 
     bool Emit(const ts::MatchRecord& r) {
         if (LimitReached())
             return false;
         ++printed;
-        if (Collecting())
-            collected.push_back(ts::Keep(r));
+        if (Sorting())
+            sorted.push_back(ts::Keep(r));
         else if (opt.report)
             ts::StoreMatch(stored, r);
-        else {
-            ts::MatchLineInto(line, r);
-            AppendLine(opt, out, line);
-            if (out.size() >= OutputBlock)
-                Flush();
-        }
+        else
+            Write(r);
         return !LimitReached();
     }
     bool Matched(const ts::MatchRecord& r) override {
-        if (r.Kind == ts::MatchKind::StateNotFound && r.SystemError != 0) {
-            unreadable[ts::StateIndexOf(r.State->abbreviation)] = r.SystemError;
-            return true;
-        }
-        if (r.Kind == ts::MatchKind::StateNotFound) {
-            missing[ts::StateIndexOf(r.State->abbreviation)] = true;
-            if (opt.report && !numbered)
-                ts::StoreMatch(stored, r);
-            return true;
-        }
         if (!ts::ClassKept(opt.classes, r))
             return true;
         ++found;
@@ -263,23 +231,37 @@ struct FinderSink : ts::MatchSink {
         }
         return Emit(r);
     }
+    bool Missing(const ts::StateRef& state, int systemError) override {
+        if (systemError != 0) {
+            unreadable[ts::StateIndexOf(state.abbreviation)] = systemError;
+            return true;
+        }
+        missing[ts::StateIndexOf(state.abbreviation)] = true;
+        // The report lists a missing state's line among the matches.
+        if (opt.report && !numbered) {
+            ts::MatchRecord m;
+            m.Kind = ts::MatchKind::StateNotFound;
+            m.State = &state;
+            ts::StoreMatch(stored, m);
+        }
+        return true;
+    }
+    void Finish(const ts::SearchTotals&) override { Flush(); }
+    // The sorted matches cut to the limit, then what the format closes with.
+    void Close(bool countyLines);
 };
 
 // A group takes DC and the territories it holds only where their files are;
 // a state named is searched, or reported missing, either way.
 void ChooseStates(const std::string& choice, const std::string& dir,
                   bool flags[ts::StateTableSize + 1]) {
-    static const struct {
-        const char* name;
-        int group;
-    } groups[] = {{"all", 2},      {"union", 3}, {"confederate", 4},
-                  {"colonies", 5}, {"east", 6},  {"west", 7}};
+    const std::vector<std::string> groups = StateGroupWords();
     const std::string lower = ts::LowerAz(choice);
     for (int i = 1; i <= ts::StateTableSize; ++i) flags[i] = false;
-    for (const auto& g : groups)
-        if (lower == g.name) {
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (lower == groups[g]) {
             for (int i = 1; i <= ts::StateTableSize; ++i)
-                flags[i] = ts::StateGroupMask[g.group][i - 1] == '1' && ts::StateOffered(dir, i);
+                flags[i] = ts::StateGroupMask[g + 2][i - 1] == '1' && ts::StateOffered(dir, i);
             return;
         }
     size_t start = 0;
@@ -312,69 +294,38 @@ int Radius(const std::string& text) {
     return static_cast<int>(r);
 }
 
-// A KML, GPX or SVG file of the records, titled with the search as typed.
-std::string MapFileOut(const Options& opt, const std::vector<ts::FoundRecord>& records) {
-    std::string title = "tws-find";
-    for (const std::string& w : opt.words) title += " " + w;
-    size_t places = 0;
-    for (const ts::FoundRecord& r : records) places += r.place ? 1 : 0;
-    std::string warning;
-    const std::string out = ts::MapFileOf(
-        opt.format, records,
-        {title, std::to_string(places) + (places == 1 ? " place found" : " places found")},
-        ts::OutlinesForFormat(opt.format, opt.dir, warning));
-    if (!warning.empty())
-        std::fprintf(stderr, "tws-find: %s\n", warning.c_str());
-    return out;
-}
-
-// The collected matches sorted, cut to the limit, in the chosen format.
-void WriteCollected(const Options& opt, int searchType, const std::string& centre,
-                    const std::vector<ts::StoredMatch>& matches) {
-    const bool countyLines = !ts::InfoOf(searchType).MatchesPlaces;
-    const bool near = ts::InfoOf(searchType).Subject == ts::SearchSubject::Positions;
-    struct Item {
-        const ts::StoredMatch* match;
-        ts::FoundRecord record;
-    };
-    std::vector<Item> items;
-    for (const ts::StoredMatch& m : matches) {
-        Item it{&m, ts::FoundFrom(ts::View(m))};
-        if (near)
-            ts::MeasureFrom(it.record, ts::DecimalOfDdmmss(centre.substr(0, 7), true),
-                            ts::DecimalOfDdmmss(centre.substr(8, 7), false));
-        items.push_back(std::move(it));
-    }
-    if (opt.sort == "distance")
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-            return a.record.distanceMiles < b.record.distanceMiles;
-        });
-    else if (opt.sort == "name")
-        std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-            const std::string& x = countyLines ? a.record.county : a.record.name;
-            const std::string& y = countyLines ? b.record.county : b.record.name;
-            return ts::UpperAz(x) < ts::UpperAz(y);
-        });
-    else if (opt.sort == "state")
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-            return a.record.state < b.record.state;
-        });
-    if (opt.limit >= 0 && static_cast<long long>(items.size()) > opt.limit)
-        items.resize(static_cast<size_t>(opt.limit));
-    std::string out;
-    if (opt.format == "text") {
-        for (const Item& it : items) AppendLine(opt, out, ts::MatchLine(ts::View(*it.match)));
-    } else {
-        std::vector<ts::FoundRecord> records;
-        for (const Item& it : items) records.push_back(it.record);
-        if (ts::IsMapFormat(opt.format))
-            out = MapFileOut(opt, records);
+void FinderSink::Close(bool countyLines) {
+    if (Sorting()) {
+        struct Item {
+            const ts::StoredMatch* match;
+            double miles;
+            std::string name;
+        };
+        std::vector<Item> items;
+        items.reserve(sorted.size());
+        for (const ts::StoredMatch& m : sorted) {
+            const ts::MatchRecord v = ts::View(m);
+            const ts::DecodedPosition p = ts::DecodePosition(v.Position);
+            items.push_back({&m, ts::MeasureFrom(shape.From, p.Latitude, p.Longitude).Miles,
+                             ts::UpperAz(countyLines ? ts::ShownCounty(v) : ts::ShownName(v))});
+        }
+        auto by = [&](auto key) {
+            std::stable_sort(items.begin(), items.end(),
+                             [&](const Item& a, const Item& b) { return key(a) < key(b); });
+        };
+        if (opt.sort == "distance")
+            by([](const Item& i) { return i.miles; });
+        else if (opt.sort == "name")
+            by([](const Item& i) -> const std::string& { return i.name; });
         else
-            out = opt.format == "csv"    ? ts::CsvOf(records, !countyLines, near)
-                  : opt.format == "json" ? ts::JsonOf(records, !countyLines, near)
-                                         : ts::GeoJsonOf(records, near);
+            by([](const Item& i) -> const std::string& { return i.match->State.abbreviation; });
+        if (opt.limit >= 0 && static_cast<long long>(items.size()) > opt.limit)
+            items.resize(static_cast<size_t>(opt.limit));
+        for (const Item& it : items) Write(ts::View(*it.match));
     }
-    WriteOut(out);
+    if (!opt.report)
+        Writer().End(out);
+    Flush();
 }
 
 // A centre whose search area meets the limits of no state file there is
@@ -408,27 +359,13 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
                      typed.c_str());
 }
 
-// The options by name, read the GNU way.
-enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
-                OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy,
-                OptAccept, OptReview };
-const std::vector<ts::OptionSpec> OptionTable = {
-    {"data", 'd', true, OptData},       {"states", 's', true, OptStates},
-    {"limit", 0, true, OptLimit},       {"pick", 0, true, OptPick},
-    {"format", 0, true, OptFormat},     {"sort", 0, true, OptSort},
-    {"jobs", 'j', true, OptJobs},       {"report", 0, false, OptReport},
-    {"cp437", 0, false, OptCp437},      {"help", 'h', false, OptHelp},
-    {"version", 'V', false, OptVersion}, {"soundex", 0, true, OptSoundex},
-    {"gedcom-out", 0, true, OptGedcomOut}, {"class", 0, true, OptClass},
-    {"fuzzy", 0, false, OptFuzzy},      {"accept", 0, true, OptAccept},
-    {"review", 0, false, OptReview}};
-
 // One option into the options; --help and --version end the program here.
 void TakeOption(Options& opt, const ts::GivenOption& o) {
     const std::string& v = o.value;
     switch (o.id) {
         case OptHelp:
             WriteOut(Usage);
+            WriteOut("Options:\n" + ts::OptionsHelp(OptionTable));
             WriteOut(Examples);
             std::exit(FinishOutput(0));
         case OptVersion:
@@ -446,14 +383,13 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         case OptFormat:
             opt.format = v;
-            if (v != "text" && v != "csv" && v != "json" && v != "geojson" && v != "ndjson" &&
-                !ts::IsResolvedMapFormat(v))
-                Fail("--format is text, csv, json, geojson, ndjson, kml, gpx, svg or webtrees");
+            if (!ts::FindFormat(v))
+                Fail("--format is " + ts::JoinedWords(FormatWords()));
             break;
         case OptSort:
             opt.sort = v;
-            if (v != "distance" && v != "name" && v != "state")
-                Fail("--sort is distance, name or state");
+            if (!ts::AmongWords(ts::OptionById(OptionTable, OptSort), v))
+                Fail("--sort is " + ts::JoinedWords(ts::OptionById(OptionTable, OptSort).words()));
             break;
         case OptJobs: {
             long long j = 0;
@@ -530,12 +466,20 @@ void CheckOptions(Options& opt) {
         Fail("--sort distance is for near and near-place");
     if (opt.report && (opt.format != "text" || !opt.sort.empty()))
         Fail("--report writes the report as it is: no --format or --sort with it");
+    const ts::FormatInfo* format = ts::FindFormat(opt.format);
     const int named = ts::SearchTypeOfCommand(kind);
-    if ((opt.format == "geojson" || opt.format == "kml" || opt.format == "gpx") && named != 0 &&
-        !ts::InfoOf(named).MatchesPlaces)
-        Fail("county searches have no positions for GeoJSON, KML or GPX; use csv, json or svg");
-    if (opt.format == "webtrees" && kind != "resolve")
-        Fail("--format webtrees is for resolve: the places of a tree");
+    if (format->PlacesOnly && named != 0 && !ts::InfoOf(named).MatchesPlaces) {
+        std::vector<std::string> placesOnly, others;
+        for (const ts::FormatInfo& f : ts::Formats)
+            if (f.PlacesOnly)
+                placesOnly.push_back(f.Title);
+            else if (f.Make && std::string(f.Name) != "text")
+                others.push_back(f.Name);
+        Fail("county searches have no positions for " + ts::JoinedWords(placesOnly) + "; use " +
+             ts::JoinedWords(others));
+    }
+    if (!format->Make && kind != "resolve")
+        Fail(std::string("--format ") + format->Name + " is for resolve: the places of a tree");
 }
 
 int Jobs(const Options& opt) {
@@ -553,6 +497,11 @@ struct FinderRun {
     bool allStates[ts::StateTableSize + 1] = {};
 
     explicit FinderRun(const Options& o) : opt(o), sink(o) {
+        sink.shape.Cp437 = opt.cp437;
+        sink.shape.ToTerminal = opt.toTerminal;
+        sink.shape.Title = "tws-find";
+        for (const std::string& w : opt.words) sink.shape.Title += " " + w;
+        sink.shape.DataDirectory = opt.dir;
         q.Scheme = opt.scheme;
         // The lines show no ids or classes: only the records and --class need them.
         q.WantsFeatureFacts = opt.format != "text" || !opt.classes.classes.empty();
@@ -602,8 +551,10 @@ void RunNear(FinderRun& run) {
     run.q.SearchKey = lon;
     ts::PrepareQuery(run.q);
     ts::AimAtCoordinates(run.q, lat, lon, radius);
+    run.sink.shape.Near = true;
+    run.sink.shape.From = {ts::DecimalOfDdmmss(lat, true), ts::DecimalOfDdmmss(lon, false)};
     run.report.SearchText = run.q.SearchKey;
-    run.report.ProximityCaption = run.q.ProximityCaption;
+    run.report.ProximityCaption = ts::CaptionAroundCoordinates(run.q.CoordinateText, radius);
     SearchStates(run, run.flags);
     if (run.sink.found == 0)
         SayWhenOutsideEveryState(run.q.Box, run.opt.dir,
@@ -654,9 +605,13 @@ void RunNearPlace(FinderRun& run) {
     run.sink.numbered = true;
     SearchStates(run, run.flags);
     run.sink.numbered = false;
-    ts::AimAtPlace(run.q, PickCentre(run, name), name, radius);
+    const ts::StoredMatch& chosen = PickCentre(run, name);
+    ts::AimAtPlace(run.q, chosen, radius);
+    const ts::DecodedPosition centre = ts::DecodePosition(run.q.CentrePlace.Position);
+    run.sink.shape.Near = true;
+    run.sink.shape.From = {centre.Latitude, centre.Longitude};
     run.report.SearchText = name;
-    run.report.ProximityCaption = run.q.ProximityCaption;
+    run.report.ProximityCaption = ts::CaptionAroundPlace(name, radius, chosen.State);
     run.sink.found = 0;
     if (run.sink.Matched(ts::View(run.q.CentrePlace)))
         SearchStates(run, run.allStates);
@@ -708,6 +663,7 @@ void RunNamed(FinderRun& run) {
     if (name.empty())
         Fail("the name is empty");
     run.q.SearchType = type;
+    run.sink.shape.Places = type < ts::CountyExact;
     run.q.SearchKey = ts::UpperAz(name);
     ts::PrepareQuery(run.q);
     run.report.SearchText = name;
@@ -823,9 +779,7 @@ int FindMain(int argc, char** argv) {
         RunNamed(run);
     if (opt.report)
         WriteReportOut(run);
-    if (run.sink.Collecting())
-        WriteCollected(opt, run.q.SearchType, run.q.CoordinateText, run.sink.collected);
-    run.sink.Flush();
+    run.sink.Close(run.q.SearchType >= ts::CountyExact);
     ReportMissingStates(run.sink.missing);
     if (ReportUnreadableStates(run.sink.unreadable))
         return FinishOutput(2);

@@ -33,7 +33,7 @@ TEST(PostLine, ScrollsAtRow24) {
     EXPECT_EQ(t.RowTrim(6), Shown(2));
     EXPECT_EQ(t.RowTrim(24), Shown(20));
     EXPECT_EQ(t.Attr(24, 80), t.Entry(WorkArea));
-    EXPECT_EQ(t.p.run.Matches.MatchRow, 24);
+    EXPECT_EQ(t.p.run.Area.MatchRow, 24);
 }
 
 // 300 lines are all kept; the 301st puts the overflow line in slot 300; counting goes on.
@@ -58,7 +58,7 @@ TEST(PostLine, NumbersForTheChoiceOfCentre) {
     TestProgram t;
     MatchList& m = t.p.run.Matches;
     ResetMatchList(m);
-    m.NumberMatches = true;
+    t.p.run.Area.NumberMatches = true;
     PostNumbered(t, 1, 12);
     EXPECT_EQ(t.RowTrim(12), "7 " + Shown(7).substr(2));
     EXPECT_EQ(t.Attr(12, 1), t.Entry(MatchNumber));
@@ -82,8 +82,8 @@ TEST(ScreenSink, DrawingLateEqualsDrawingEachLine) {
         ResetMatchList(one.p.run.Matches);
         ResetMatchList(late.p.run.Matches);
         const bool numbered = round % 3 == 0;
-        one.p.run.Matches.NumberMatches = late.p.run.Matches.NumberMatches = numbered;
-        ScreenSink sink(late.p.con, late.p.run.Matches);
+        one.p.run.Area.NumberMatches = late.p.run.Area.NumberMatches = numbered;
+        ScreenSink sink(late.p.con, late.p.run);
         const int count = static_cast<int>(random() % 400);
         for (int i = 1; i <= count; ++i) {
             const std::string county = "line " + std::to_string(i);
@@ -91,7 +91,7 @@ TEST(ScreenSink, DrawingLateEqualsDrawingEachLine) {
             r.Kind = MatchKind::County;
             r.State = &alabama;
             r.County = county;
-            PostLine(one.p.con, one.p.run.Matches, r);
+            PostLine(one.p.con, one.p.run, r);
             sink.Matched(r);
             if (random() % 23 == 0)
                 sink.Draw();
@@ -102,7 +102,7 @@ TEST(ScreenSink, DrawingLateEqualsDrawingEachLine) {
             for (int col = 1; col <= 80; col += 79)
                 ASSERT_EQ(late.Attr(row, col), one.Attr(row, col)) << "round " << round;
         }
-        ASSERT_EQ(late.p.run.Matches.MatchRow, one.p.run.Matches.MatchRow) << "round " << round;
+        ASSERT_EQ(late.p.run.Area.MatchRow, one.p.run.Area.MatchRow) << "round " << round;
     }
 }
 

@@ -62,6 +62,7 @@ tws-find --sort d#distance => tws-find --sort distance
 tws-find --soundex n#nara => tws-find --soundex nara 
 tws-find --class po#Populated Place => tws-find --class Populated\ Place 
 tws-find --class C#Census|Civil => tws-find --class C
+tws-find --accept soundex,f#fuzzy => tws-find --accept soundex,fuzzy
 tws-find -s co,nm#nm => tws-find -s co,nm
 tws-find -s co,n#nc|nd|ne|nh|nj|nm|nv|ny => tws-find -s co,n
 tws-find -s co,nm,u#ut => tws-find -s co,nm,ut

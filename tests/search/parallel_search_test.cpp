@@ -162,4 +162,92 @@ TEST(ParallelSearch, PackedRecordsReadBack) {
     EXPECT_EQ(back.SystemError, EMFILE);
 }
 
+// Every text field of the record list comes back from keeping, viewing and
+// packing, each field filled with a text of its own: a field the list
+// names but one of them forgets fails here.
+TEST(ParallelSearch, EveryFieldSurvivesKeepViewAndPacking) {
+    const StateRef co{"CO", "Colorado"};
+    const uint8_t position[PositionBytes] = {39, 44, 25, 104, 59, 3};
+    std::vector<std::string> texts;
+    ForEachTextField([&](const char* name, auto, auto) { texts.push_back(std::string(name) + "!"); });
+    MatchRecord r;
+    r.State = &co;
+    r.Position = position;
+    size_t i = 0;
+    ForEachTextField([&](const char*, auto view, auto) { r.*view = texts[i++]; });
+    const StoredMatch kept = Keep(r);
+    const MatchRecord viewed = View(kept);
+    std::string bytes;
+    PackRecord(bytes, r);
+    MatchRecord back;
+    EXPECT_EQ(UnpackRecord(bytes, 0, &co, back), bytes.size());
+    i = 0;
+    ForEachTextField([&](const char* name, auto view, auto own) {
+        EXPECT_EQ(kept.*own, texts[i]) << name;
+        EXPECT_EQ(viewed.*view, texts[i]) << name;
+        EXPECT_EQ(back.*view, texts[i]) << name;
+        ++i;
+    });
+    EXPECT_EQ(std::vector<uint8_t>(kept.Position, kept.Position + PositionBytes),
+              std::vector<uint8_t>(position, position + PositionBytes));
+    EXPECT_EQ(std::vector<uint8_t>(back.Position, back.Position + PositionBytes),
+              std::vector<uint8_t>(position, position + PositionBytes));
+    EXPECT_EQ(kept.State.abbreviation, "CO");
+}
+
+namespace {
+
+// What a sink hears, in order: "begin AL", "match Springfield", "missing AK",
+// "finish" and whether the run completed.
+struct EventSink : MatchSink {
+    std::vector<std::string> events;
+    int stopAfter = -1;  // matches; negative: never stops
+    int matches = 0;
+    void Begin(const StateRef& s) override { events.push_back("begin " + s.abbreviation); }
+    bool Matched(const MatchRecord& r) override {
+        events.push_back("match " + std::string(r.Kind == MatchKind::Place ? r.Name : r.County));
+        ++matches;
+        return stopAfter < 0 || matches < stopAfter;
+    }
+    bool Missing(const StateRef& s, int) override {
+        events.push_back("missing " + s.abbreviation);
+        return true;
+    }
+    void Finish(const SearchTotals& t) override {
+        events.push_back(t.completed ? "finish" : "finish stopped");
+    }
+};
+
+}  // namespace
+
+// A sink hears each state's beginning in order, a missing state as missing
+// (never as a match), and the end once, stopped or not, however many
+// threads search.
+TEST(ParallelSearch, SinkHearsBeginMissingAndFinish) {
+    test::TempDir dir;
+    test::WriteAlabamaAndColorado(dir);
+    const std::vector<StateRef> states = {
+        {"AL", "Alabama"}, {"AK", "Alaska"}, {"CO", "Colorado"}, {"CT", "Connecticut"}};
+    SearchQuery q;
+    q.SearchType = CityPartial;
+    q.SearchKey = "SPRING";
+    PrepareQuery(q);
+    const std::vector<std::string> all = {
+        "begin AL",        "match Springfield", "match Springfield", "begin AK",
+        "missing AK",      "begin CO",          "match Springfield", "begin CT",
+        "missing CT",      "finish"};
+    for (int jobs : {1, 2, 4}) {
+        EventSink sink;
+        EXPECT_TRUE(SearchStatesInParallel(q, states, dir.path, jobs, sink, {}, 1));
+        EXPECT_EQ(sink.events, all) << jobs << " threads";
+        EventSink stopped;
+        stopped.stopAfter = 3;
+        EXPECT_FALSE(SearchStatesInParallel(q, states, dir.path, jobs, stopped, {}, 1));
+        const std::vector<std::string> until(all.begin(), all.begin() + 7);
+        std::vector<std::string> want = until;
+        want.push_back("finish stopped");
+        EXPECT_EQ(stopped.events, want) << jobs << " threads";
+    }
+}
+
 }  // namespace ts

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "search/soundex.h"
+#include "search/state_file_format.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
@@ -113,6 +114,34 @@ TEST(MatchLines, PlaceLineLayout) {
         << "a county number past the table is blank";
     for (const auto& l : lines) EXPECT_EQ(l.size(), 80u);
     EXPECT_EQ(CountyLine(Alabama, "Baldwin").find("Baldwin"), 17u);
+}
+
+// The one decoder of the position bytes: the degrees, minutes and seconds
+// as stored, decimal degrees north and east (beyond 180 west is east), and
+// the CoordinateText made from the same decoding.
+TEST(MatchLines, PositionsDecodeOnce) {
+    const struct {
+        uint8_t bytes[PositionBytes];
+        double latitude, longitude;
+        const char* text;
+    } cases[] = {
+        {{40, 30, 5, 105, 2, 59}, 40.50139, -105.04972, "403005N 1050259W"},
+        {{9, 5, 7, 75, 0, 0}, 9.08528, -75.0, "090507N 0750000W"},
+        {{0, 0, 0, 0, 0, 0}, 0, 0, "000000N 0000000W"},
+        {{13, 28, 0, 215, 15, 0}, 13.46667, 144.75, "132800N 2151500W"},
+        {{51, 52, 48, 180, 0, 0}, 51.88, -180.0, "515248N 1800000W"},
+        {{0x80 | 14, 16, 41, 170, 42, 9}, -14.27806, -170.70250, "141641S 1704209W"},
+        {{0x80, 30, 0, 0, 0, 0}, -0.5, 0, "003000S 0000000W"},
+    };
+    for (const auto& c : cases) {
+        const DecodedPosition p = DecodePosition(c.bytes);
+        EXPECT_NEAR(p.Latitude, c.latitude, 5e-6) << c.text;
+        EXPECT_NEAR(p.Longitude, c.longitude, 5e-6) << c.text;
+        EXPECT_EQ(FormatCoordinates(c.bytes), c.text);
+        EXPECT_EQ(LatitudeText(p) + " " + LongitudeText(p), c.text);
+        EXPECT_EQ(p.LongitudeDegrees, c.bytes[3]);
+        EXPECT_EQ(p.South, (c.bytes[0] & SouthLatitudeBit) != 0) << c.text;
+    }
 }
 
 // Missing, empty and damaged files give the not-found line and no match.

@@ -129,7 +129,7 @@ TEST(SideFiles, AroundAPlaceNamedByItsVariant) {
     SearchQuery q;
     q.SearchKey = "x";
     PrepareQuery(q);
-    AimAtPlace(q, first.records[0], "Steitztown", 10);
+    AimAtPlace(q, first.records[0], 10);
     EXPECT_EQ(q.CoordinateText, "402027N 0762441W");
     EngineState engine;
     CollectSink around;
@@ -330,7 +330,11 @@ TEST(SideFiles, IdsLookedUpForTheRecordsKept) {
 // one that keeps a few reads the directory and their blocks only.
 TEST(SideFiles, APassThatKeepsNothingReadsNoIds) {
     std::vector<PlaceRow> places;
-    for (int i = 0; i < 2000; ++i) places.push_back(Place("P" + std::to_string(100000 + i), "Adams", i % 60));
+    for (int i = 0; i < 2000; ++i) {
+        std::string name = "P";
+        name += std::to_string(100000 + i);
+        places.push_back(Place(name, "Adams", i % 60));
+    }
     StateFileSummary summary;
     const std::string bytes = StateFileBytes(places, summary);
     std::vector<SideRecord> facts(places.size(), {"12345678", "Populated Place", {}});

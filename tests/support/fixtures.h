@@ -92,7 +92,7 @@ inline void PostLabelled(TestProgram& t, int from, int to) {
         r.Kind = MatchKind::County;
         r.State = &alabama;
         r.County = county;
-        PostLine(t.p.con, t.p.run.Matches, r);
+        PostLine(t.p.con, t.p.run, r);
     }
 }
 

@@ -161,7 +161,9 @@ TEST_F(Journey, SoundsLikeInTheColonies) {
     const std::string order = " CT DE GA MD MA NJ NY NC PA RI SC VT VA";
     size_t last = 0;
     for (const auto& l : lines) {
-        const size_t at = order.find(" " + l.substr(0, 2));
+        std::string key = " ";
+        key += l.substr(0, 2);
+        const size_t at = order.find(key);
         ASSERT_NE(at, std::string::npos) << l;
         EXPECT_GE(at, last) << "states in table order: " << l;
         last = at;

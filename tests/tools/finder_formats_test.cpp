@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace ts {
@@ -81,12 +83,10 @@ TEST(FinderFormats, CentreCoordinates) {
 // The compass point comes from the exact bearing: 326.47 lies in NNW though
 // it rounds to 326, which lies in NW; the edges between points go to the next.
 TEST(FinderFormats, CompassPointOfTheExactBearing) {
-    FoundRecord r;
-    r.latitude = 1;
-    r.longitude = -0.6628;
-    MeasureFrom(r, 0, 0);
-    EXPECT_EQ(r.bearingDegrees, 326);
-    EXPECT_EQ(r.compass, "NNW");
+    const Measure m = MeasureFrom(Centre{0, 0}, 1, -0.6628);
+    EXPECT_EQ(m.BearingDegrees, 326);
+    EXPECT_STREQ(m.Compass, "NNW");
+    EXPECT_EQ(MeasureFrom(Centre{40, -105}, 40, -105).BearingDegrees, 0) << "at the centre";
     const struct {
         double degrees;
         const char* compass;
@@ -100,17 +100,35 @@ TEST(FinderFormats, CompassPointOfTheExactBearing) {
 
 namespace {
 
-FoundRecord PlaceAt(const std::string& name, const std::string& county, const char* lat,
-                    const char* lon) {
-    FoundRecord r;
-    r.state = "HI";
-    r.name = name;
-    r.county = county;
-    r.latDms = lat;
-    r.lonDms = lon;
-    r.latitude = DecimalOfDdmmss(lat, true);
-    r.longitude = DecimalOfDdmmss(lon, false);
-    return r;
+const StateRef Hawaii{"HI", "Hawaii"};
+
+// A place of Hawaii at the stored position bytes (degrees, minutes, seconds
+// north, then west).
+StoredMatch PlaceAt(const std::string& name, const std::string& county,
+                    std::initializer_list<uint8_t> position) {
+    StoredMatch m;
+    m.Kind = MatchKind::Place;
+    m.State = Hawaii;
+    m.Name = name;
+    m.County = county;
+    std::copy(position.begin(), position.end(), m.Position);
+    return m;
+}
+
+StoredMatch CountyOf(const std::string& county) {
+    StoredMatch m;
+    m.Kind = MatchKind::County;
+    m.State = Hawaii;
+    m.County = county;
+    return m;
+}
+
+FormatShape Shape(bool places, bool near) {
+    FormatShape s;
+    s.Places = places;
+    s.Near = near;
+    s.From = {20, -157};
+    return s;
 }
 
 }  // namespace
@@ -134,35 +152,198 @@ TEST(FinderFormats, CsvTextIsNeverAFormula) {
         {"O'Brien", "O'Brien"},
     };
     for (const auto& c : cases) {
-        const std::vector<FoundRecord> one{PlaceAt(c.text, c.text, "205322", "0010000")};
-        EXPECT_EQ(CsvOf(one, true, false),
-                  std::string("state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,"
-                              "feature_class,matched_name,name_kind\r\nHI,") +
-                      c.field + "," + c.field + ",205322,0010000,20.88944,-1.00000,,,,official\r\n")
+        EXPECT_EQ(CsvText(c.text), c.field) << c.text;
+        // A name's control bytes reach the formats as their glyphs: only the
+        // printable cases can come from a record.
+        const std::string text = c.text;
+        if (text.find_first_of("\t\r") != std::string::npos)
+            continue;
+        const std::string field = c.field;
+        const std::vector<StoredMatch> one{PlaceAt(text, text, {20, 53, 22, 1, 0, 0})};
+        EXPECT_EQ(WrittenAll("csv", Shape(true, false), one),
+                  "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,"
+                  "feature_class,matched_name,name_kind\r\nHI," +
+                      field + "," + field + ",205322N,0010000W,20.88944,-1.00000,,," + field +
+                      ",official\r\n")
             << c.text;
-        EXPECT_EQ(CsvOf(one, false, false), std::string("state,county\r\nHI,") + c.field + "\r\n")
+        const std::vector<StoredMatch> county{CountyOf(text)};
+        EXPECT_EQ(WrittenAll("csv", Shape(false, false), county), "state,county\r\nHI," + field + "\r\n")
             << c.text;
-        EXPECT_EQ(nlohmann::json::parse(JsonOf(one, true, false))[0]["name"], c.text);
-        EXPECT_EQ(
-            nlohmann::json::parse(GeoJsonOf(one, false))["features"][0]["properties"]["county"],
-            c.text);
+        EXPECT_EQ(nlohmann::json::parse(WrittenAll("json", Shape(true, false), one))[0]["name"], text);
+        const nlohmann::json geo = nlohmann::json::parse(WrittenAll("geojson", Shape(true, false), one));
+        EXPECT_EQ(geo["features"][0]["properties"]["county"], text);
     }
 }
 
 // Longitude 0 (and latitude 0) print without a minus sign in every format.
 TEST(FinderFormats, ZeroHasNoSign) {
-    const std::vector<FoundRecord> greenwich{PlaceAt("Null Island", "Sea", "000000", "0000000")};
-    EXPECT_EQ(CsvOf(greenwich, true, false),
+    const std::vector<StoredMatch> greenwich{PlaceAt("Null Island", "Sea", {0, 0, 0, 0, 0, 0})};
+    EXPECT_EQ(WrittenAll("csv", Shape(true, false), greenwich),
               "state,name,county,lat_dms,lon_dms,latitude,longitude,feature_id,feature_class,"
               "matched_name,name_kind\r\n"
-              "HI,Null Island,Sea,000000,0000000,0.00000,0.00000,,,,official\r\n");
-    const std::string json = JsonOf(greenwich, true, false);
+              "HI,Null Island,Sea,000000N,0000000W,0.00000,0.00000,,,Null Island,official\r\n");
+    const std::string json = WrittenAll("json", Shape(true, false), greenwich);
     EXPECT_NE(json.find("\"longitude\": 0.0,\n"), std::string::npos) << json;
     EXPECT_EQ(json.find("-0"), std::string::npos) << json;
-    const std::string geo = GeoJsonOf(greenwich, false);
+    const std::string geo = WrittenAll("geojson", Shape(true, false), greenwich);
     EXPECT_EQ(geo.find("-0"), std::string::npos) << geo;
     EXPECT_NE(geo.find("\"coordinates\": [\n          0.0,\n          0.0\n"), std::string::npos)
         << geo;
+    const std::string lines = WrittenAll("ndjson", Shape(true, false), greenwich);
+    EXPECT_NE(lines.find("\"longitude\":0.0,"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("-0"), std::string::npos) << lines;
+}
+
+namespace {
+
+std::vector<StoredMatch> ThreePlaces() {
+    StoredMatch variant = PlaceAt("Honolulu", "Honolulu", {21, 18, 25, 157, 51, 30});
+    variant.MatchedName = "Kou";
+    variant.FeatureId = "366212";
+    variant.FeatureClass = "Populated Place";
+    return {PlaceAt("Hilo", "Hawaii", {19, 43, 10, 155, 5, 24}), variant,
+            PlaceAt("Caf\x82", "Maui", {20, 53, 22, 156, 28, 12})};
+}
+
+}  // namespace
+
+// The streamed JSON and GeoJSON are byte for byte the whole documents
+// dumped at once, with none, one or several records; each NDJSON line is
+// one element of the JSON array, and a CSV line one row of the records.
+TEST(FinderFormats, StreamedDocumentsEqualTheWholeOnes) {
+    const std::vector<StoredMatch> all = ThreePlaces();
+    for (size_t n = 0; n <= all.size(); ++n) {
+        const std::vector<StoredMatch> some(all.begin(), all.begin() + static_cast<long>(n));
+        for (const bool near : {false, true}) {
+            const FormatShape shape = Shape(true, near);
+            nlohmann::ordered_json array = nlohmann::ordered_json::array();
+            nlohmann::ordered_json features = nlohmann::ordered_json::array();
+            std::string lines;
+            for (const StoredMatch& m : some) {
+                array.push_back(JsonObject(View(m), shape));
+                const DecodedPosition p = DecodePosition(m.Position);
+                nlohmann::ordered_json f;
+                f["type"] = "Feature";
+                f["geometry"] = {
+                    {"type", "Point"},
+                    {"coordinates", {Rounded(p.Longitude, 5), Rounded(p.Latitude, 5)}}};
+                f["properties"] = JsonObject(View(m), shape);
+                features.push_back(f);
+                lines += array.back().dump() + "\n";
+            }
+            nlohmann::ordered_json collection;
+            collection["type"] = "FeatureCollection";
+            collection["features"] = features;
+            EXPECT_EQ(WrittenAll("json", shape, some), array.dump(2) + "\n") << n << near;
+            EXPECT_EQ(WrittenAll("geojson", shape, some), collection.dump(2) + "\n") << n << near;
+            EXPECT_EQ(WrittenAll("ndjson", shape, some), lines) << n << near;
+            std::string rows = CsvHeader(shape);
+            for (const StoredMatch& m : some) rows += CsvLine(View(m), shape);
+            EXPECT_EQ(WrittenAll("csv", shape, some), rows) << n << near;
+        }
+    }
+}
+
+// Every format writes a record when it is given, not at the end: what the
+// first record made is out before the second comes, and the end adds only
+// the format's closing brackets.
+TEST(FinderFormats, EveryFormatWritesEachRecordAsItComes) {
+    const std::vector<StoredMatch> places = ThreePlaces();
+    for (const FormatInfo& format : Formats) {
+        if (!format.Make || !format.Streams)
+            continue;
+        const std::unique_ptr<RecordWriter> w = format.Make(Shape(true, true));
+        std::string out;
+        w->Begin(out);
+        w->Record(out, View(places[0]));
+        EXPECT_NE(out.find("Hilo"), std::string::npos) << format.Name << ": " << out;
+        EXPECT_EQ(out.find("Honolulu"), std::string::npos) << format.Name;
+        w->Record(out, View(places[1]));
+        EXPECT_NE(out.find("Honolulu"), std::string::npos) << format.Name << ": " << out;
+        const size_t before = out.size();
+        w->End(out);
+        EXPECT_EQ(out.find_first_not_of("\n ]}", before), std::string::npos)
+            << format.Name << ": " << out.substr(before);
+    }
+}
+
+// The CSV header, the JSON keys and the NDJSON keys are the field list's
+// names in its order, for each shape: a field added to the list shows in
+// every format, and no format names a field the list lacks.
+TEST(FinderFormats, EveryFormatWritesTheFieldList) {
+    const StoredMatch place = ThreePlaces()[1];
+    const StoredMatch county = CountyOf("Maui");
+    for (const bool places : {false, true})
+        for (const bool near : {false, true}) {
+            const FormatShape shape = Shape(places, near);
+            std::vector<std::string> names;
+            for (const RecordField& f : RecordFields)
+                if (FieldWanted(f, shape))
+                    names.push_back(f.Name);
+            std::string header;
+            for (const std::string& n : names) header += (header.empty() ? "" : ",") + n;
+            EXPECT_EQ(CsvHeader(shape), header + "\r\n");
+            const MatchRecord r = View(places ? place : county);
+            std::vector<std::string> keys;
+            const nlohmann::ordered_json object = JsonObject(r, shape);
+            for (const auto& item : object.items()) keys.push_back(item.key());
+            EXPECT_EQ(keys, names) << places << near;
+            keys.clear();
+            const std::string line = WrittenAll("ndjson", shape, {places ? place : county});
+            const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(line);
+            for (const auto& item : parsed.items()) keys.push_back(item.key());
+            EXPECT_EQ(keys, names) << places << near;
+            // One CSV value a name: the commas of the row are the header's.
+            const std::string row = CsvLine(r, shape);
+            EXPECT_EQ(std::count(row.begin(), row.end(), ','),
+                      std::count(header.begin(), header.end(), ','))
+                << row;
+        }
+}
+
+// What each field of a place says, from its view: names in UTF-8 cut to
+// their columns, the position from its bytes, the variant that matched, the
+// side files' id and class (null in JSON where there is none), the distance
+// from the centre.
+TEST(FinderFormats, FieldsOfAPlace) {
+    const std::vector<StoredMatch> places = ThreePlaces();
+    const nlohmann::ordered_json variant = JsonObject(View(places[1]), Shape(true, true));
+    EXPECT_EQ(variant["name"], "Honolulu");
+    EXPECT_EQ(variant["lat_dms"], "211825N");
+    EXPECT_EQ(variant["lon_dms"], "1575130W");
+    EXPECT_DOUBLE_EQ(variant["latitude"].get<double>(), 21.30694);
+    EXPECT_DOUBLE_EQ(variant["longitude"].get<double>(), -157.85833);
+    EXPECT_EQ(variant["feature_id"], "366212");
+    EXPECT_EQ(variant["feature_class"], "Populated Place");
+    EXPECT_EQ(variant["matched_name"], "Kou");
+    EXPECT_EQ(variant["name_kind"], "variant");
+    EXPECT_DOUBLE_EQ(variant["distance_miles"].get<double>(), 106.0);
+    EXPECT_EQ(variant["bearing_degrees"], 329);
+    EXPECT_EQ(variant["compass"], "NNW");
+    const nlohmann::ordered_json plain = JsonObject(View(places[2]), Shape(true, false));
+    EXPECT_EQ(plain["name"], "Caf\xC3\xA9");
+    EXPECT_TRUE(plain["feature_id"].is_null());
+    EXPECT_TRUE(plain["feature_class"].is_null());
+    EXPECT_EQ(plain["matched_name"], "Caf\xC3\xA9");
+    EXPECT_EQ(plain["name_kind"], "official");
+    EXPECT_FALSE(plain.contains("distance_miles"));
+    // South of the equator: an S in the text, a negative latitude.
+    const StoredMatch pago = PlaceAt("Pago Pago", "Eastern", {0x80 | 14, 16, 41, 170, 42, 9});
+    const nlohmann::ordered_json south = JsonObject(View(pago), Shape(true, false));
+    EXPECT_EQ(south["lat_dms"], "141641S");
+    EXPECT_DOUBLE_EQ(south["latitude"].get<double>(), -14.27806);
+    EXPECT_DOUBLE_EQ(south["longitude"].get<double>(), -170.7025);
+    StoredMatch long_name = PlaceAt(std::string(40, 'A'), std::string(35, 'B'), {1, 2, 3, 4, 5, 6});
+    const nlohmann::ordered_json cut = JsonObject(View(long_name), Shape(true, false));
+    EXPECT_EQ(cut["name"], std::string(31, 'A'));
+    EXPECT_EQ(cut["county"], std::string(30, 'B'));
+}
+
+// The formats table names each format once; a name it lacks is none.
+TEST(FinderFormats, FormatsByName) {
+    for (const FormatInfo& f : Formats) EXPECT_EQ(FindFormat(f.Name), &f);
+    EXPECT_EQ(FindFormat("xml"), nullptr);
+    EXPECT_EQ(FindFormat(""), nullptr);
 }
 
 }  // namespace ts

@@ -55,8 +55,8 @@ std::string FirstCandidate(const ResolvedPlace& a) {
         return a.areas.empty() ? ""
                                : std::string(StateAbbreviations[a.areas[0].state]) + " / " +
                                      a.areas[0].county;
-    const FoundRecord r = FoundFrom(View(a.candidates[0]));
-    return r.state + " " + r.name + " / " + r.county;
+    const MatchRecord v = View(a.candidates[0]);
+    return v.State->abbreviation + " " + ShownName(v) + " / " + ShownCounty(v);
 }
 
 }  // namespace
@@ -594,9 +594,9 @@ TEST(Nearest, EqualsBruteForce) {
         double lat = 0, lon = 0;
         bool Matched(const MatchRecord& r) override {
             if (r.Kind == MatchKind::Place) {
-                double a = 0, o = 0;
-                DecimalDegrees(r.Position, a, o);
-                all.push_back({Keep(r), GreatCircleMiles(lat, lon, a, o), state, ++ordinal});
+                const DecodedPosition p = DecodePosition(r.Position);
+                all.push_back({Keep(r), GreatCircleMiles(lat, lon, p.Latitude, p.Longitude),
+                               state, ++ordinal});
             }
             return true;
         }

@@ -125,9 +125,9 @@ TEST(SouthernPositions, StoredFormAndItsReadings) {
     for (const auto& c : cases) {
         EXPECT_EQ(FormatCoordinates(c.bytes), c.line);
         EXPECT_EQ(LatitudeMinutes(c.bytes), c.latitudeMinutes) << c.line;
-        double lat = 0, lon = 0;
-        DecimalDegrees(c.bytes, lat, lon);
-        EXPECT_NEAR(lat, DecimalOfDdmmss(std::string(c.line).substr(0, 7), true), 1e-9) << c.line;
+        EXPECT_NEAR(DecodePosition(c.bytes).Latitude,
+                    DecimalOfDdmmss(std::string(c.line).substr(0, 7), true), 1e-9)
+            << c.line;
     }
     const struct {
         uint16_t word;
