@@ -16,9 +16,9 @@
 
 #include "common/states.h"
 #include "search/state_file_format.h"
-#include "tools/gnis_reader.h"
-#include "tools/side_file_writer.h"
-#include "tools/state_file_writer.h"
+#include "builder/gnis_reader.h"
+#include "builder/side_file_writer.h"
+#include "builder/state_file_writer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/gedcom.h"
+#include "trees/gedcom.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/gnis_reader.h"
-#include "tools/state_file_writer.h"
+#include "builder/gnis_reader.h"
+#include "builder/state_file_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -18,8 +18,8 @@
 #include "search/name_fold.h"
 #include "search/name_index.h"
 #include "search/state_search.h"
-#include "tools/near_miss.h"
-#include "tools/nearest.h"
+#include "finder/near_miss.h"
+#include "finder/nearest.h"
 
 namespace {
 

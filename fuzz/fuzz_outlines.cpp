@@ -8,7 +8,7 @@
 #include "output/results_map.h"
 #include "search/map_layout.h"
 #include "search/state_outlines.h"
-#include "tools/map_formats.h"
+#include "output/map_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -45,9 +45,9 @@ while IFS='|' read -r program file own; do
     done
   done < <(grep -o '{"[a-z0-9-]*", *\(0\|'"'"'.'"'"'\), *\(true\|false\)' "$source/$file" | tr -d '{')
 done <<'PROGRAMS'
-tws-find|tools/finder_options.h|-s --states --format --sort --soundex --class --accept
+tws-find|finder/finder_options.h|-s --states --format --sort --soundex --class --accept
 townscope|app/program_options.h|--soundex
-tws-build|tools/builder_options.h|--class
+tws-build|builder/builder_options.h|--class
 PROGRAMS
 
 # The formats and sort keys tws-find accepts, as its refusal names them.

@@ -10,7 +10,7 @@
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/group_order.h"
-#include "tools/state_file_writer.h"
+#include "builder/state_file_writer.h"
 
 namespace ts {
 

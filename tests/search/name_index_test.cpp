@@ -12,9 +12,9 @@
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fold_rule_words.h"
-#include "tools/near_miss.h"
-#include "tools/side_file_writer.h"
-#include "tools/state_file_writer.h"
+#include "finder/near_miss.h"
+#include "builder/side_file_writer.h"
+#include "builder/state_file_writer.h"
 
 namespace ts {
 

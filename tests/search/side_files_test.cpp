@@ -13,7 +13,7 @@
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
-#include "tools/state_file_writer.h"
+#include "builder/state_file_writer.h"
 
 namespace ts {
 

@@ -1,0 +1,46 @@
+#pragma once
+// Writes one state's places as a state file: header with the limits, the
+// sorted county names, the sorted place records.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builder/gnis_reader.h"
+
+namespace ts {
+
+struct StateFileSummary {
+    int places = 0;
+    int counties = 0;
+    // Pairs of places of the same name and county less than TwinKilometres
+    // apart: one place from two overlapping sources, most likely.
+    int64_t closeTwins = 0;
+};
+constexpr double TwinKilometres = 5.0;
+
+// The bytes of the file for these places (all of one state).
+std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summary);
+// The same for the places a build holds; fileOrder, when given, gets the
+// places' numbers in the order of their records.
+std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
+                           std::vector<uint32_t>* fileOrder);
+
+// Writes the bytes under a temporary name in dir (".NAME.XXXXXX") and renames
+// it to path, so an interrupted build never leaves half a file; on a write
+// error the temporary file is removed. Returns an error text or "".
+std::string WriteFileAtomically(const std::string& dir, const std::string& name,
+                                const std::string& bytes);
+
+// Ctrl+C, SIGTERM, SIGHUP and SIGXFSZ (a file-size limit) remove the
+// temporary file being written, then end the program by the same signal.
+void RemoveTemporariesOnSignals();
+// The temporary files of a build that was killed outright (.TWS.XX.* of the
+// 50 states, regular files only): call under the directory lock. Gives how
+// many were removed.
+int RemoveStaleTemporaries(const std::string& dir);
+
+// The state file and, beside it, its group index (name + ".idx").
+std::string WriteStateFile(const std::string& dir, const std::string& name,
+                           const std::string& bytes);
+
+}  // namespace ts

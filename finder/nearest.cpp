@@ -1,0 +1,294 @@
+#include "finder/nearest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/cp437.h"
+#include "common/states.h"
+#include "common/text.h"
+#include "search/coordinates.h"
+#include "search/every_place.h"
+#include "search/name_index.h"
+#include "search/side_files.h"
+#include "search/offered_states.h"
+#include "search/state_file_format.h"
+#include "output/finder_formats.h"
+#include "output/map_formats.h"
+
+namespace ts {
+
+namespace {
+
+constexpr double MilesPerRadian = 3958.8;  // the sphere GreatCircleMiles uses
+constexpr double Pi = 3.14159265358979323846;
+
+// Nearer first; equal distances in state order, then file order.
+bool Nearer(const NearPlace& a, const NearPlace& b) {
+    if (a.miles != b.miles)
+        return a.miles < b.miles;
+    if (a.state != b.state)
+        return a.state < b.state;
+    return a.ordinal < b.ordinal;
+}
+
+struct NearestSink : MatchSink {
+    double latitude, longitude;
+    size_t count;
+    int state = 0;
+    bool missing = false;
+    int systemError = 0;  // of a file there but not opened
+    const ClassFilter* classes = nullptr;
+    std::vector<NearPlace> heap;  // the farthest of those kept on top
+    std::string id, featureClass;  // of the record WithFacts last looked up
+
+    // The record with its feature id and class, looked up where the pass
+    // over every place left them to be looked up.
+    MatchRecord WithFacts(const MatchRecord& r) {
+        if (!r.Source || !r.FeatureClass.empty())
+            return r;
+        FactsOf(*r.Source, id, featureClass);
+        MatchRecord out = r;
+        out.FeatureId = id;
+        out.FeatureClass = featureClass;
+        return out;
+    }
+
+    bool Matched(const MatchRecord& r) override {
+        if (r.Kind != MatchKind::Place) {
+            missing = true;
+            if (r.SystemError != 0)
+                systemError = r.SystemError;
+            return true;
+        }
+        // A place once: not again under its variant names.
+        if (!r.MatchedName.empty() || !r.Source)
+            return true;
+        if (classes && !ClassKept(*classes, WithFacts(r)))
+            return true;
+        const DecodedPosition p = DecodePosition(r.Position);
+        const double lat = p.Latitude, lon = p.Longitude;
+        const bool full = heap.size() >= count;
+        // No place is nearer than its difference of latitude: most records
+        // end at this test once the heap is full.
+        if (full && std::fabs(lat - latitude) * Pi / 180 * MilesPerRadian - 1e-6 > heap.front().miles)
+            return true;
+        // The count nearest by distance, then state, then file order,
+        // whatever the order the places come in.
+        const NearPlace place{{}, GreatCircleMiles(latitude, longitude, lat, lon), state,
+                              r.Source->offset};
+        if (full && !Nearer(place, heap.front()))
+            return true;
+        if (full) {
+            std::pop_heap(heap.begin(), heap.end(), Nearer);
+            heap.pop_back();
+        }
+        heap.push_back(place);
+        heap.back().match = Keep(r);
+        std::push_heap(heap.begin(), heap.end(), Nearer);
+        return true;
+    }
+    bool Full() const { return heap.size() >= count; }
+    // Before a state is read whole after some of its cells: none of its
+    // places counted twice.
+    void Forget(int s) {
+        heap.erase(std::remove_if(heap.begin(), heap.end(),
+                                  [&](const NearPlace& p) { return p.state == s; }),
+                   heap.end());
+        std::make_heap(heap.begin(), heap.end(), Nearer);
+    }
+};
+
+// No place of a cell of the spatial index is nearer the point than this: the
+// larger of the distance in latitude to the cell's band and, when the point
+// lies outside the cell's longitudes, of the distance to the great circle of
+// the nearer of its meridians (the cell's nearest point lies on one of them).
+double CellBound(double latitude, double longitude, const std::string& key) {
+    int latCell = 0, lonCell = 0;
+    if (!CellOfKey(key, latCell, lonCell))
+        return 0;
+    const double la1 = static_cast<double>(latCell) / CellsADegree, la2 = la1 + 1.0 / CellsADegree;
+    const double lo1 = static_cast<double>(lonCell) / CellsADegree, lo2 = lo1 + 1.0 / CellsADegree;
+    const double perDegree = Pi / 180 * MilesPerRadian;
+    double bound = latitude < la1 ? (la1 - latitude) * perDegree
+                   : latitude > la2 ? (latitude - la2) * perDegree
+                                    : 0;
+    if (longitude < lo1 || longitude > lo2) {
+        auto across = [&](double meridian) {
+            const double d = std::fabs(longitude - meridian) * Pi / 180;
+            return std::asin(std::min(1.0, std::fabs(std::sin(d)) * std::cos(latitude * Pi / 180))) *
+                   MilesPerRadian;
+        };
+        bound = std::max(bound, std::min(across(lo1), across(lo2)));
+    }
+    // What the rounding of the two computations could differ by.
+    return bound - 1e-3 - bound * 1e-9;
+}
+
+struct Cell {
+    double bound;
+    int state;
+    std::string key;
+};
+
+// The cells of the chosen states' spatial indexes, nearest bound first;
+// the states without a fitting index read whole into the sink, and those
+// that cannot be read reported.
+std::vector<Cell> CellsByBound(NearestSink& sink, const std::string& directory, EngineState& engine,
+                               const NearestChoice& choice, std::vector<std::string>* missing,
+                               std::vector<std::string>* unreadable) {
+    std::vector<Cell> cells;
+    std::vector<std::string> keys;
+    for (int s = 1; s <= StateTableSize; ++s) {
+        if (!StateOffered(directory, s) || (choice.states && !choice.states[s]))
+            continue;
+        const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
+        sink.state = s;
+        sink.missing = false;
+        sink.systemError = 0;
+        bool readable = false;
+        if (StateCells(ref, directory, engine, keys, readable)) {
+            for (std::string& k : keys)
+                cells.push_back({CellBound(sink.latitude, sink.longitude, k), s, std::move(k)});
+            continue;
+        }
+        ForEachPlace(ref, directory, engine, sink);
+        if (sink.systemError != 0 && unreadable) {
+            unreadable->push_back("cannot read TWS." + ref.abbreviation +
+                                  " or its side files: " + std::strerror(sink.systemError));
+        } else if (sink.missing && missing) {
+            MatchRecord m;
+            m.Kind = MatchKind::StateNotFound;
+            m.State = &ref;
+            missing->push_back(MatchLine(m));
+        }
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell& a, const Cell& b) { return a.bound < b.bound; });
+    return cells;
+}
+
+// The places of cells [from, to), state by state; a state whose index no
+// longer fits is read whole, once (readWhole).
+void ReadCells(NearestSink& sink, const std::vector<Cell>& cells, size_t from, size_t to,
+               const std::string& directory, EngineState& engine, std::vector<bool>& readWhole) {
+    std::vector<std::vector<NameWanted>> byState(StateTableSize + 1);
+    for (size_t c = from; c < to; ++c)
+        if (!readWhole[cells[c].state])
+            byState[cells[c].state].push_back({cells[c].key, 0});
+    for (int s = 1; s <= StateTableSize; ++s) {
+        if (byState[s].empty())
+            continue;
+        const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
+        sink.state = s;
+        bool used = false;
+        ForEachPlaceNamed(ref, directory, engine, byState[s], sink, used, IndexKind::Cells);
+        if (!used) {
+            sink.Forget(s);
+            readWhole[s] = true;
+            ForEachPlace(ref, directory, engine, sink);
+        }
+    }
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "tws-find: %s\n", message.c_str());
+    std::exit(2);
+}
+
+double Coordinate(const std::string& word, bool latitude) {
+    const std::string text = TrimBlanks(word);
+    const char* what = latitude ? "latitude" : "longitude";
+    std::string ddmmss, why;
+    double decimal = 0;
+    if (!ParseCentreCoordinate(text, latitude, ddmmss, decimal, why))
+        Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
+    if (!PlainDdmmssForm(text))
+        return decimal;
+    const int length = latitude ? 6 : 7;
+    if (!CoordinateAccepted(ddmmss, length))
+        Fail(std::string("bad ") + what + " '" + text + "' (" +
+             (latitude ? "ddmmss or ddmm, degrees 0 to 90"
+                       : "dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180") +
+             ")");
+    return DecimalOfDdmmss(NormaliseCoordinate(ddmmss, length), latitude);
+}
+
+}  // namespace
+
+std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,
+                                     const std::string& directory,
+                                     std::vector<std::string>* missing,
+                                     const NearestChoice& choice,
+                                     std::vector<std::string>* unreadable) {
+    NearestSink sink;
+    sink.latitude = latitude;
+    sink.longitude = longitude;
+    sink.count = static_cast<size_t>(std::max(count, 0));
+    sink.classes = choice.classes;
+    if (sink.count == 0)
+        return {};
+    EngineState engine;
+    const std::vector<Cell> cells =
+        CellsByBound(sink, directory, engine, choice, missing, unreadable);
+    std::vector<bool> readWhole(StateTableSize + 1);
+    // The cells nearest first, more at each round, until none left can hold
+    // a place nearer than the farthest kept.
+    for (size_t taken = 0, step = 16; taken < cells.size(); step *= 2) {
+        if (sink.Full() && cells[taken].bound > sink.heap.front().miles)
+            break;
+        const size_t to = std::min(cells.size(), taken + step);
+        ReadCells(sink, cells, taken, to, directory, engine, readWhole);
+        taken = to;
+    }
+    std::sort_heap(sink.heap.begin(), sink.heap.end(), Nearer);
+    return std::move(sink.heap);
+}
+
+NearestWords ReadNearestWords(const std::vector<std::string>& words) {
+    if (words.size() != 3 && words.size() != 4)
+        Fail("nearest needs LATITUDE LONGITUDE and at most a COUNT");
+    NearestWords w;
+    w.latitude = Coordinate(words[1], true);
+    w.longitude = Coordinate(words[2], false);
+    if (words.size() == 4) {
+        char* end = nullptr;
+        w.count = std::strtoll(words[3].c_str(), &end, 10);
+        if (words[3].empty() || *end != '\0' || w.count < 1 || w.count > 100000)
+            Fail("the count of places must be a whole number from 1 to 100000");
+    }
+    return w;
+}
+
+int RunNearest(const std::vector<std::string>& words, const std::string& directory,
+               const std::string& format, long long limit, const NearestChoice& choice) {
+    const NearestWords w = ReadNearestWords(words);
+    const double latitude = w.latitude, longitude = w.longitude;
+    const long long count = limit >= 0 ? std::min(w.count, limit) : w.count;
+    std::vector<std::string> missing, unreadable;
+    const std::vector<NearPlace> places = NearestPlaces(
+        latitude, longitude, static_cast<int>(count), directory, &missing, choice, &unreadable);
+    // A file there but not read leaves the answer incomplete: an error.
+    for (const std::string& why : unreadable) std::fprintf(stderr, "tws-find: %s\n", why.c_str());
+    if (!unreadable.empty())
+        return 2;
+    for (const std::string& line : missing)
+        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
+    FormatShape shape;
+    shape.Near = true;
+    shape.From = {latitude, longitude};
+    shape.Title = "Nearest places to " + words[1] + " " + words[2];
+    shape.DataDirectory = directory;
+    shape.NearestPlaces = true;
+    std::vector<StoredMatch> nearest;
+    nearest.reserve(places.size());
+    for (const NearPlace& p : places) nearest.push_back(p.match);
+    const std::string out = WrittenAll(format, shape, nearest);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        Fail("cannot write to standard output");
+    return places.empty() ? 1 : 0;
+}
+
+}  // namespace ts

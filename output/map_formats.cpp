@@ -1,0 +1,382 @@
+#include "output/map_formats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "search/map_layout.h"
+
+namespace ts {
+
+namespace {
+
+const char* const XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// "Springfield, Hampden, MA": where the place is, as a line.
+std::string WhereLine(const MapPlace& r) {
+    std::string s = r.name;
+    if (!r.county.empty())
+        s += ", " + r.county;
+    if (!r.state.empty())
+        s += ", " + r.state;
+    return s;
+}
+
+// The county, the state, the feature id and class, the distance: as a line.
+std::string FactsLine(const MapPlace& r) {
+    std::string s = r.county.empty() ? r.state : r.county + ", " + r.state;
+    if (!r.featureId.empty())
+        s += "; GNIS feature " + r.featureId;
+    if (!r.featureClass.empty())
+        s += " (" + r.featureClass + ")";
+    if (r.near)
+        s += "; " + Number(r.distanceMiles, 1) + " miles " + r.compass;
+    return s;
+}
+
+class KmlWriter : public MapFileWriter {
+public:
+    std::string Begin(const MapCaption& c) override {
+        return std::string(XmlDeclaration) + "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
+               "  <name>" + XmlText(c.title) + "</name>\n"
+               "  <description>" + XmlText(c.description) + "</description>\n";
+    }
+    std::string Record(const MapPlace& r, int uses) override {
+        if (!r.place)
+            return {};
+        std::string s = "  <Placemark>\n    <name>" + XmlText(r.name) + "</name>\n"
+                        "    <description>" + XmlText(FactsLine(r)) + "</description>\n"
+                        "    <ExtendedData>\n";
+        auto data = [&](const char* name, const std::string& value) {
+            if (!value.empty())
+                s += "      <Data name=\"" + std::string(name) + "\"><value>" + XmlText(value) +
+                     "</value></Data>\n";
+        };
+        data("state", r.state);
+        data("county", r.county);
+        data("feature_id", r.featureId);
+        data("feature_class", r.featureClass);
+        if (r.variant)
+            data("matched_name", r.matchedName);
+        if (r.near) {
+            data("distance_miles", Number(r.distanceMiles, 2));
+            data("bearing", std::to_string(r.bearingDegrees));
+        }
+        if (uses > 1)
+            data("uses", std::to_string(uses));
+        // KML: longitude first.
+        s += "    </ExtendedData>\n    <Point><coordinates>" + Number(r.longitude, 5) + "," +
+             Number(r.latitude, 5) + "</coordinates></Point>\n  </Placemark>\n";
+        return s;
+    }
+    std::string End() override { return "</Document>\n</kml>\n"; }
+};
+
+class GpxWriter : public MapFileWriter {
+public:
+    std::string Begin(const MapCaption& c) override {
+        return std::string(XmlDeclaration) +
+               "<gpx version=\"1.1\" creator=\"tws-find (Townscope Explorer)\" "
+               "xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+               "  <metadata>\n    <name>" + XmlText(c.title) + "</name>\n"
+               "    <desc>" + XmlText(c.description) + "</desc>\n  </metadata>\n";
+    }
+    std::string Record(const MapPlace& r, int) override {
+        if (!r.place)
+            return {};
+        // The waypoint's children in the order GPX 1.1 fixes: name, cmt, desc, type.
+        std::string s = "  <wpt lat=\"" + Number(r.latitude, 5) + "\" lon=\"" +
+                        Number(r.longitude, 5) + "\">\n    <name>" + XmlText(r.name) + "</name>\n"
+                        "    <cmt>" + XmlText(WhereLine(r)) + "</cmt>\n"
+                        "    <desc>" + XmlText(FactsLine(r)) + "</desc>\n";
+        if (!r.featureClass.empty())
+            s += "    <type>" + XmlText(r.featureClass) + "</type>\n";
+        return s + "  </wpt>\n";
+    }
+    std::string End() override { return "</gpx>\n"; }
+};
+
+// The picture: every place is kept until End lays out the map.
+class SvgWriter : public MapFileWriter {
+public:
+    explicit SvgWriter(std::shared_ptr<const StateOutlines> o) : outlines_(std::move(o)) {}
+    std::string Begin(const MapCaption& c) override {
+        caption_ = c;
+        return {};
+    }
+    std::string Record(const MapPlace& r, int uses) override {
+        if (std::find(states_.begin(), states_.end(), r.state) == states_.end() && !r.state.empty())
+            states_.push_back(r.state);
+        if (r.place)
+            places_.push_back({r, std::max(1, uses)});
+        return {};
+    }
+    std::string End() override;
+
+private:
+    struct Place {
+        MapPlace record;
+        int uses;
+    };
+    std::string Outlines(const MapLayout& layout) const;
+    std::string Dots(const MapLayout& layout) const;
+    std::string Legend() const;
+
+    std::shared_ptr<const StateOutlines> outlines_;
+    MapCaption caption_;
+    std::vector<std::string> states_;
+    std::vector<Place> places_;
+};
+
+std::string Coord(double v) {
+    return Number(v, 1);
+}
+
+std::string RingPath(const MapFrame& f, const std::vector<GeoPoint>& ring) {
+    std::string d;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        double x, y;
+        Project(f, ring[i], x, y);
+        d += i == 0 ? 'M' : 'L';
+        d += Coord(x);
+        d += ' ';
+        d += Coord(y + SvgTitleBand);
+    }
+    return d + "Z";
+}
+
+std::string SvgWriter::Outlines(const MapLayout& layout) const {
+    std::string s = "<defs>\n";
+    for (size_t i = 0; i < layout.frames.size(); ++i) {
+        const MapFrame& f = layout.frames[i];
+        s += "  <clipPath id=\"frame" + std::to_string(i) + "\"><rect x=\"" + Coord(f.left) +
+             "\" y=\"" + Coord(f.top + SvgTitleBand) + "\" width=\"" + Coord(f.width) +
+             "\" height=\"" + Coord(f.height) + "\"/></clipPath>\n";
+    }
+    s += "</defs>\n";
+    for (size_t i = 0; i < layout.frames.size(); ++i) {
+        const MapFrame& f = layout.frames[i];
+        // The insets in a thin frame of their own.
+        if (!layout.zoomed && f.region != MapRegion::Lower48)
+            s += "<rect x=\"" + Coord(f.left + 1) + "\" y=\"" + Coord(f.top + SvgTitleBand + 1) +
+                 "\" width=\"" + Coord(f.width - 2) + "\" height=\"" + Coord(f.height - 2) +
+                 "\" fill=\"none\" stroke=\"#9aa5b1\" stroke-width=\"0.8\"/>\n";
+        if (!outlines_)
+            continue;
+        s += "<g clip-path=\"url(#frame" + std::to_string(i) +
+             ")\" fill=\"#ece6d6\" stroke=\"#7d8590\" stroke-width=\"0.7\" fill-rule=\"evenodd\">\n";
+        for (const StateOutline* o : OutlinesIn(layout, f, *outlines_)) {
+            std::string d;
+            for (const auto& ring : o->rings) d += RingPath(f, ring);
+            s += "  <path id=\"state-" + o->abbreviation + "\" d=\"" + d + "\"/>\n";
+        }
+        s += "</g>\n";
+    }
+    return s;
+}
+
+std::string SvgWriter::Dots(const MapLayout& layout) const {
+    // The most used are labelled; a list of ties keeps its order.
+    std::vector<size_t> order(places_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return places_[a].uses > places_[b].uses; });
+    // All are named when they are few; of many only the most used, and none
+    // when all are used alike (the first few would be as good as any).
+    const bool alike = places_.empty() || places_[order.front()].uses == places_[order.back()].uses;
+    const size_t named = places_.size() <= static_cast<size_t>(SvgLabelLimit) ? places_.size()
+                         : alike                                             ? 0
+                                                                             : SvgLabelLimit;
+    std::vector<bool> labelled(places_.size(), false);
+    for (size_t k = 0; k < named; ++k) labelled[order[k]] = true;
+    std::string dots = "<g fill=\"#c0392b\" fill-opacity=\"0.8\" stroke=\"#ffffff\" stroke-width=\"0.6\">\n";
+    std::string labels = "<g font-family=\"sans-serif\" font-size=\"10\" fill=\"#1f2933\">\n";
+    // The largest dots first, so that a small one stays visible on top.
+    for (auto it = order.begin(); it != order.end(); ++it) {
+        const Place& p = places_[*it];
+        double x, y;
+        if (!ProjectPlace(layout, {p.record.state, {p.record.longitude, p.record.latitude}}, x, y))
+            continue;
+        const double r = DotRadius(p.uses);
+        dots += "  <circle cx=\"" + Coord(x) + "\" cy=\"" + Coord(y + SvgTitleBand) + "\" r=\"" +
+                Number(r, 1) + "\"><title>" + XmlText(WhereLine(p.record)) +
+                (p.uses > 1 ? " (" + std::to_string(p.uses) + " uses)" : std::string()) +
+                "</title></circle>\n";
+        // A label near the right edge stands to the left of its dot.
+        const bool left = x > SvgWidth - 120;
+        if (labelled[*it])
+            labels += "  <text x=\"" + Coord(left ? x - r - 2 : x + r + 2) + "\" y=\"" +
+                      Coord(y + SvgTitleBand + 3.5) + (left ? "\" text-anchor=\"end" : "") + "\">" +
+                      XmlText(p.record.name + ", " + p.record.state) + "</text>\n";
+    }
+    return dots + "</g>\n" + labels + "</g>\n";
+}
+
+std::string SvgWriter::Legend() const {
+    const double top = SvgTitleBand + SvgMapHeight;
+    int most = 1;
+    for (const Place& p : places_) most = std::max(most, p.uses);
+    std::string s = "<g font-family=\"sans-serif\" fill=\"#1f2933\">\n  <text x=\"16\" y=\"" +
+                    Coord(top + 22) + "\" font-size=\"13\">" + XmlText(caption_.description) +
+                    "</text>\n";
+    // The dot of a place used once, and with a tree's counts the largest.
+    std::vector<int> sizes{1};
+    if (most > 1)
+        sizes.push_back(most);
+    double x = 24;
+    for (const int uses : sizes) {
+        const double r = DotRadius(uses);
+        const std::string words = most == 1 ? std::string("a place")
+                                            : std::to_string(uses) + (uses == 1 ? " use" : " uses");
+        s += "  <circle cx=\"" + Coord(x + r) + "\" cy=\"" + Coord(top + 44) + "\" r=\"" +
+             Number(r, 1) + "\" fill=\"#c0392b\" fill-opacity=\"0.8\"/>\n  <text x=\"" +
+             Coord(x + 2 * r + 6) + "\" y=\"" + Coord(top + 48) + "\" font-size=\"11\">" + words +
+             "</text>\n";
+        x += 2 * r + 90;
+    }
+    return s + "  <text x=\"944\" y=\"" + Coord(top + 48) +
+           "\" font-size=\"9\" text-anchor=\"end\" fill=\"#7d8590\">Outlines: U.S. Census Bureau "
+           "(us-atlas)</text>\n</g>\n";
+}
+
+std::string SvgWriter::End() {
+    std::vector<MapPoint> points;
+    for (const Place& p : places_) points.push_back({p.record.state, {p.record.longitude, p.record.latitude}});
+    static const StateOutlines none;
+    const MapLayout layout = LayOutMap(outlines_ ? *outlines_ : none, states_, points, SvgWidth, SvgMapHeight);
+    const double height = SvgTitleBand + SvgMapHeight + SvgLegendBand;
+    return std::string(XmlDeclaration) +
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + Coord(SvgWidth) +
+           "\" height=\"" + Coord(height) + "\" viewBox=\"0 0 " + Coord(SvgWidth) + " " +
+           Coord(height) + "\">\n<title>" + XmlText(caption_.title) + "</title>\n"
+           "<rect width=\"100%\" height=\"100%\" fill=\"#f5f8fb\"/>\n"
+           "<text x=\"16\" y=\"29\" font-family=\"sans-serif\" font-size=\"18\" fill=\"#1f2933\">" +
+           XmlText(caption_.title) + "</text>\n" + Outlines(layout) + Dots(layout) + Legend() +
+           "</svg>\n";
+}
+
+}  // namespace
+
+double DotRadius(int uses) {
+    return std::min(18.0, 3.5 * std::sqrt(static_cast<double>(std::max(1, uses))));
+}
+
+std::string XmlText(std::string_view text) {
+    std::string out;
+    for (const char c : text) switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default:
+                // XML 1.0 has no place for the control characters.
+                out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        }
+    return out;
+}
+
+bool IsMapFormat(std::string_view format) {
+    return format == "kml" || format == "gpx" || format == "svg";
+}
+
+std::unique_ptr<MapFileWriter> MapWriterFor(std::string_view format,
+                                            std::shared_ptr<const StateOutlines> outlines) {
+    if (format == "kml")
+        return std::make_unique<KmlWriter>();
+    if (format == "gpx")
+        return std::make_unique<GpxWriter>();
+    if (format == "svg")
+        return std::make_unique<SvgWriter>(std::move(outlines));
+    return nullptr;
+}
+
+std::shared_ptr<const StateOutlines> OutlinesForFormat(std::string_view format,
+                                                       const std::string& directory,
+                                                       std::string& warning) {
+    warning.clear();
+    if (format != "svg")
+        return nullptr;
+    auto outlines = std::make_shared<StateOutlines>();
+    std::string why;
+    if (ReadStateOutlines(directory, *outlines, why))
+        return outlines;
+    warning = "the picture has no state outlines: " + why;
+    return nullptr;
+}
+
+MapPlace MapPlaceOf(const MatchRecord& r, const FormatShape& shape) {
+    MapPlace p;
+    p.state = r.State ? r.State->abbreviation : std::string();
+    p.county = ShownCounty(r);
+    if (r.Kind != MatchKind::Place || !r.Position) {
+        p.place = false;
+        return p;
+    }
+    p.name = ShownName(r);
+    const DecodedPosition at = DecodePosition(r.Position);
+    p.latitude = at.Latitude;
+    p.longitude = at.Longitude;
+    p.featureId = PrintableText(r.FeatureId);
+    p.featureClass = PrintableText(r.FeatureClass);
+    p.variant = !r.MatchedName.empty();
+    p.matchedName = ShownMatchedName(r);
+    if (shape.Near) {
+        const Measure m = MeasureFrom(shape.From, p.latitude, p.longitude);
+        p.near = true;
+        p.distanceMiles = m.Miles;
+        p.bearingDegrees = m.BearingDegrees;
+        p.compass = m.Compass;
+    }
+    return p;
+}
+
+namespace {
+
+// A map file of the records: kept until the end, where its description
+// counts them ("12 places found", "5 nearest places") and the picture lays
+// them out.
+class MapFormat : public RecordWriter {
+public:
+    MapFormat(const char* format, const FormatShape& shape) : format_(format), shape_(shape) {}
+    void Record(std::string&, const MatchRecord& r) override {
+        places_.push_back(MapPlaceOf(r, shape_));
+    }
+    void End(std::string& out) override {
+        size_t found = 0;
+        for (const MapPlace& p : places_) found += p.place ? 1 : 0;
+        const std::string description =
+            shape_.NearestPlaces
+                ? std::to_string(places_.size()) + " nearest places"
+                : std::to_string(found) + (found == 1 ? " place found" : " places found");
+        std::string warning;
+        const auto writer =
+            MapWriterFor(format_, OutlinesForFormat(format_, shape_.DataDirectory, warning));
+        out += writer->Begin({shape_.Title, description});
+        for (const MapPlace& p : places_) out += writer->Record(p, 1);
+        out += writer->End();
+        if (!warning.empty())
+            std::fprintf(stderr, "tws-find: %s\n", warning.c_str());
+    }
+
+private:
+    const char* format_;
+    FormatShape shape_;
+    std::vector<MapPlace> places_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> MakeKmlFormat(const FormatShape& shape) {
+    return std::make_unique<MapFormat>("kml", shape);
+}
+
+std::unique_ptr<RecordWriter> MakeGpxFormat(const FormatShape& shape) {
+    return std::make_unique<MapFormat>("gpx", shape);
+}
+
+std::unique_ptr<RecordWriter> MakeSvgFormat(const FormatShape& shape) {
+    return std::make_unique<MapFormat>("svg", shape);
+}
+
+}  // namespace ts

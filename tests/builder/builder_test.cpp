@@ -1,0 +1,627 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <tuple>
+#include <csignal>
+#include <cstdlib>
+
+#include "common/text.h"
+#include "search/state_search.h"
+#include "tests/support/collect_sink.h"
+#include "tests/support/fixtures.h"
+#include "builder/gnis_reader.h"
+#include "builder/side_file_writer.h"
+#include "builder/state_file_writer.h"
+
+namespace ts {
+
+using test::CollectSink;
+using test::TempDir;
+
+namespace {
+
+const char* const DomesticHeader =
+    "\xEF\xBB\xBF"
+    "feature_id|feature_name|feature_class|state_name|state_numeric|county_name|county_numeric|"
+    "map_name|date_created|date_edited|bgn_type|bgn_authority|bgn_date|prim_lat_dms|prim_long_dms|"
+    "prim_lat_dec|prim_long_dec|source_lat_dms|source_long_dms|source_lat_dec|source_long_dec\r\n";
+
+std::string DomesticRow(const std::string& name, const std::string& cls, const std::string& state,
+                        const std::string& county, const std::string& latDms,
+                        const std::string& lonDms, const std::string& latDec = "",
+                        const std::string& lonDec = "") {
+    return "1|" + name + "|" + cls + "|" + state + "||" + county + "|001|||||||" + latDms + "|" +
+           lonDms + "|" + latDec + "|" + lonDec + "||||\r\n";
+}
+
+int RunBuilder(const std::string& args) {
+    return std::system((std::string(TWS_BUILD) + " " + args + " >/dev/null 2>&1").c_str());
+}
+
+std::vector<std::string> SearchAll(const std::string& dir, const std::string& abbr,
+                                   const std::string& name, int type, const std::string& key) {
+    return test::SearchLines(dir, {abbr, name}, type, key);
+}
+
+}  // namespace
+
+// The builder over a DomesticNames fixture: BOM and CRLF, a non-ASCII name, an east
+// longitude, rows to skip, a long name; read back with the program's own reader.
+TEST(TwsBuild, DomesticNamesLayout) {
+    TempDir dir;
+    std::string text = DomesticHeader;
+    text +=
+        DomesticRow("Zeta", "Populated Place", "Alaska", "Kenai Peninsula", "600000N", "1510000W");
+    text +=
+        DomesticRow("Adak", "Populated Place", "Alaska", "Aleutians West", "515226N", "1763802W");
+    text += DomesticRow("Attu Station", "Populated Place", "Alaska", "Aleutians West", "", "",
+                        "52.9", "173.2");
+    text += DomesticRow("Mount Doom", "Summit", "Alaska", "Kenai Peninsula", "600000N", "1510000W");
+    text += DomesticRow("Nowhere", "Populated Place", "Alaska", "Kenai Peninsula", "Unknown",
+                        "Unknown", "0", "0");
+    text += DomesticRow("Capital", "Populated Place", "District of Columbia", "Washington",
+                        "385344N", "0770211W");
+    text += DomesticRow("Kolonia", "Populated Place", "Federated States of Micronesia", "Pohnpei",
+                        "065750N", "1581230E");
+    text += DomesticRow(
+        "Do\xC3\xB1"
+        "a \xC5\x81ugo\xC2\xA0Town",
+        "Populated Place", "Alaska", "Kenai Peninsula", "600100N", "1510100W");
+    text += DomesticRow(std::string(40, 'L'), "Populated Place", "Alaska", "Kenai Peninsula",
+                        "600200N", "1510200W");
+    text += "broken|row\r\n";
+    dir.Write("in.txt", text);
+    ASSERT_EQ(RunBuilder("-o " + dir.path + "/out " + dir.path + "/in.txt"), 0);
+    const std::string bytes = dir.Read("out/TWS.AK");
+    ASSERT_GE(bytes.size(), 10u);
+    EXPECT_EQ(bytes[0], 2) << "two counties";
+    EXPECT_TRUE(dir.Exists("out/TWS.DC")) << "DC is one of the StateTable's";
+    EXPECT_FALSE(dir.Exists("out/TWS.FM")) << "Micronesia is not";
+
+    const auto lines = SearchAll(dir.path + "/out", "AK", "Alaska", 3, "A");
+    std::vector<std::string> names;
+    for (const auto& l : lines) names.push_back(l.substr(3, 31));
+    // In name order; the long L name has no A. The accented name keeps its n
+    // with tilde (code page 437 has it) and loses the stroke of its L.
+    ASSERT_EQ(names, (std::vector<std::string>{PadTo("Adak", 31), PadTo("Attu Station", 31),
+                                               PadTo("Do\xA4"
+                                                     "a Lugo Town",
+                                                     31),
+                                               PadTo("Zeta", 31)}));
+    EXPECT_EQ(lines[1].substr(64), "525400N 1864800W") << "east of 180 stored as west beyond 180";
+    EXPECT_EQ(lines[0].substr(34, 14), "Aleutians West");
+    EXPECT_EQ(SearchAll(dir.path + "/out", "AK", "Alaska", 1, std::string(31, 'L')).size(), 1u);
+    EXPECT_EQ(SearchAll(dir.path + "/out", "AK", "Alaska", 6, "KENAI PENINSULA").size(), 1u);
+    // Limits: the rounded extremes.
+    auto word = [&](int off) {
+        return static_cast<int16_t>((unsigned char)bytes[off] |
+                                    ((unsigned char)bytes[off + 1] << 8));
+    };
+    EXPECT_EQ(word(2), 60 * 60 + 2);
+    EXPECT_EQ(word(4), 51 * 60 + 52);
+    EXPECT_EQ(word(6), 151 * 60);
+    EXPECT_EQ(word(8), 186 * 60 + 48);
+}
+
+// The older NationalFile layout, a class chosen by name, a header without the columns.
+TEST(TwsBuild, NationalFileLayoutAndErrors) {
+    TempDir dir;
+    dir.Write("nf.txt",
+              "FEATURE_ID|FEATURE_NAME|FEATURE_CLASS|STATE_ALPHA|STATE_NUMERIC|COUNTY_NAME|COUNTY_"
+              "NUMERIC|"
+              "PRIMARY_LAT_DMS|PRIM_LONG_DMS|PRIM_LAT_DEC|PRIM_LONG_DEC\n"
+              "1|Bald Knob|Summit|AR|05|White|145|351836N|0914025W|35.31|-91.67\n"
+              "2|Searcy|Populated Place|AR|05|White|145|351502N|0914410W|35.25|-91.73\n");
+    ASSERT_EQ(RunBuilder("-o " + dir.path + " --class summit " + dir.path + "/nf.txt"), 0);
+    const auto lines = SearchAll(dir.path, "AR", "Arkansas", 3, "B");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 12), "AR Bald Knob");
+    dir.Write("bad.txt", "id|name\n1|x\n");
+    EXPECT_NE(RunBuilder("-o " + dir.path + "/b " + dir.path + "/bad.txt"), 0);
+    EXPECT_NE(RunBuilder(dir.path + "/does-not-exist.txt"), 0);
+}
+
+// The whole bundled sample: a file for each of the 50 states, read back completely.
+TEST(TwsBuild, BundledSampleBuildsEveryState) {
+    TempDir dir;
+    ASSERT_EQ(RunBuilder("-o " + dir.path + " " + TOWNSCOPE_SAMPLE), 0);
+    Tables t;
+    LoadTables(t);
+    int64_t all = 0;
+    for (int s = 1; s <= StateCount; ++s) {
+        SearchQuery q;
+        q.SearchType = 5;
+        q.SearchKey = "X";
+        PrepareQuery(q);
+        q.Box = {-32000, 32000, -32000, 32000};
+        q.Center = {0, 0};
+        q.RadiusSquared = 2000000000;
+        EngineState e;
+        CollectSink sink;
+        SearchStateFile(q, {t.StateAbbreviation[s], StateName(t, s)}, dir.path, e, sink);
+        all += static_cast<int64_t>(sink.lines.size());
+    }
+    EXPECT_EQ(all, 29693) << "every place of the sample is read back";
+}
+
+namespace {
+
+struct BuildRun {
+    int status = 0;
+    std::string out, err;
+    long maxRssKb = 0;
+};
+
+// The builder through the shell (redirections and umask allowed), with its
+// output, errors and peak memory.
+BuildRun Builder(const std::string& shellArgs) {
+    TempDir tmp;
+    const std::string cmd = std::string(TWS_BUILD) + " " + shellArgs;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string full = "(" + cmd + ") >" + tmp.path + "/out 2>" + tmp.path + "/err";
+        execl("/bin/sh", "sh", "-c", full.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    return {WEXITSTATUS(status), tmp.Read("out"), tmp.Read("err"), ru.ru_maxrss};
+}
+
+const char* const ShortHeader =
+    "feature_name|feature_class|state_alpha|county_name|prim_lat_dms|prim_long_dms\n";
+
+// The ASCII text in UTF-16 with its byte order mark.
+std::string Utf16(const std::string& ascii, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) {
+        out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return out;
+}
+
+}  // namespace
+
+// Bad command lines and inputs get their own clear answers; a summary that
+// cannot be written fails the run.
+TEST(TwsBuild, SmallFailuresSaySo) {
+    TempDir dir;
+    dir.Write("ok.txt",
+              std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"-o " + dir.path + " " + dir.path + "/ok.txt >/dev/full", "cannot write the summary"},
+        {"-o " + dir.path + " /tmp", "/tmp: is a directory"},
+        {"-o " + dir.path + " - </tmp", "standard input: is a directory"},
+        {"--class", "--class needs a feature class name"},
+        {"-o", "-o needs a directory"},
+        {"--bogus x", "unknown option --bogus"},
+        {"--help >/dev/full", "tws-build: cannot write to standard output: No space left on device"},
+        {"--version >/dev/full", "tws-build: cannot write to standard output: No space left on device"},
+        // A read that fails gives the system's words, not a bare "read error".
+        {"-o " + dir.path + " /proc/self/mem", "/proc/self/mem: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        const BuildRun r = Builder(c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+// Out of memory (a limit on the address space) the builder says so and
+// exits 2, at every limit: never an abort.
+TEST(TwsBuild, OutOfMemorySaysSo) {
+    TempDir dir;
+    std::string sample;
+    {
+        FILE* in = std::fopen(TOWNSCOPE_SAMPLE, "rb");
+        ASSERT_NE(in, nullptr);
+        sample.clear();
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) sample.append(buf, n);
+        std::fclose(in);
+    }
+    const size_t body = sample.find('\n') + 1;
+    std::string big = sample;
+    for (int i = 0; i < 14; ++i) big.append(sample, body, std::string::npos);
+    dir.Write("big.txt", big);
+    bool outOfMemory = false;
+    for (int megabytes = 40; megabytes <= 160; megabytes += 20) {
+        const std::string cmd = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
+                                TWS_BUILD + " -o " + dir.path + "/out " + dir.path +
+                                "/big.txt >/dev/null 2>" + dir.path + "/err";
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc)) << megabytes << " MB: " << dir.Read("err");
+        const int status = WEXITSTATUS(rc);
+        if (status == 127)
+            continue;  // too little even to load the program's libraries
+        EXPECT_TRUE(status == 0 || status == 2) << megabytes << " MB: " << dir.Read("err");
+        if (status == 2) {
+            EXPECT_EQ(dir.Read("err"), "tws-build: out of memory\n") << megabytes;
+            outOfMemory = true;
+        }
+    }
+    EXPECT_TRUE(outOfMemory) << "no limit was tight enough to run out";
+}
+
+// A gigabyte of rows from a small archive (a zip bomb) is refused at a
+// million places of one state, in bounded memory, before anything is written.
+TEST(TwsBuild, BoundedMemoryOnAZipBomb) {
+    TempDir dir;
+    std::string text = ShortHeader;
+    const std::string row = "Springfield|Populated Place|IL|Sangamon|394805N|0893839W\n";
+    text.reserve(text.size() + row.size() * 1000001);
+    for (int i = 0; i < 1000001; ++i) text += row;
+    dir.Write("bomb.txt", text);
+    text = std::string();
+    const BuildRun r = Builder("-o " + dir.path + "/out " + dir.path + "/bomb.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bomb.txt:1000002: more places in Illinois than one build can hold "
+                         "(1000000 a state, 10000000 in all); nothing written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(dir.Exists("out/TWS.IL"));
+    EXPECT_LT(r.maxRssKb, 200 * 1024) << "the rows held as they came";
+}
+
+// Copies of one row count their close pairs by their number, not pair by
+// pair: 300,000 of them in a second or two, not hours.
+TEST(TwsBuild, ManyCopiesOfOneRowCountedAtOnce) {
+    TempDir dir;
+    std::string text = ShortHeader;
+    for (int i = 0; i < 300000; ++i) text += "Springfield|Populated Place|IL|Sangamon|394805N|0893839W\n";
+    text += "Springfield|Populated Place|IL|Sangamon|394806N|0893839W\n";
+    dir.Write("copies.txt", text);
+    const auto start = std::chrono::steady_clock::now();
+    const BuildRun r = Builder("-o " + dir.path + "/out " + dir.path + "/copies.txt");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    // 300,000 * 299,999 / 2 pairs of equal rows, and each with the one a second north.
+    EXPECT_NE(r.out.find(": 45000150000 pairs\n"), std::string::npos) << r.out;
+    EXPECT_LT(seconds, 60.0);
+}
+
+// Places held compactly come back as they were given, over many text blocks,
+// and places with the same record take their own feature ids in the order
+// they were read.
+TEST(TwsBuild, HeldPlacesKeepTheirFacts) {
+    std::vector<PlaceRow> rows;
+    for (int i = 0; i < 20000; ++i) {
+        PlaceRow p;
+        p.state = 39;
+        p.name = "Twin " + std::to_string((i * 7919) % 10000);  // each name twice
+        p.county = i % 3 ? "Lebanon" : "Berks";
+        p.position[0] = 40;
+        p.position[3] = 76;
+        p.featureId = std::to_string(100000 + i);
+        p.featureClass = i % 2 ? "Populated Place" : "Locale";
+        rows.push_back(p);
+    }
+    rows[5].featureId = std::string(300, '7');  // the side file keeps 255 bytes
+    HeldState held;
+    for (const PlaceRow& p : rows) ASSERT_TRUE(HoldPlace(held, p));
+    ASSERT_EQ(held.places.size(), rows.size());
+    ASSERT_GT(held.text.blocks.size(), 4u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(HeldText(held, held.places[i].name), rows[i].name) << i;
+        ASSERT_EQ(HeldText(held, held.places[i].featureId), rows[i].featureId.substr(0, 255)) << i;
+        ASSERT_EQ(held.counties[held.places[i].county], rows[i].county) << i;
+    }
+    StateFileSummary summary;
+    std::vector<uint32_t> order;
+    const std::string bytes = StateFileBytes(held, summary, &order);
+    EXPECT_EQ(bytes, StateFileBytes(rows, summary));
+    std::vector<PlaceRow> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const PlaceRow& a, const PlaceRow& b) {
+        return std::tie(a.name, a.county) < std::tie(b.name, b.county);
+    });
+    int64_t variantsKept = 0;
+    const std::vector<SideRecord> side =
+        SideRecordsOf(bytes, held, order, VariantNames{}, variantsKept);
+    ASSERT_EQ(side.size(), sorted.size());
+    for (size_t i = 0; i < side.size(); ++i) {
+        ASSERT_EQ(side[i].featureId, sorted[i].featureId.substr(0, 255)) << i;
+        ASSERT_EQ(side[i].featureClass, sorted[i].featureClass) << i;
+    }
+}
+
+// A row of ten million '|' is one malformed row, read in bounded memory.
+TEST(TwsBuild, AHugeRowCostsLittle) {
+    TempDir dir;
+    dir.Write("big.txt", std::string(ShortHeader) + std::string(10000000, '|') + "\n" +
+                             "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    const BuildRun r = Builder("-o " + dir.path + " " + dir.path + "/big.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("malformed 1"), std::string::npos) << r.out;
+    EXPECT_EQ(SearchAll(dir.path, "AR", "Arkansas", 1, "SEARCY").size(), 1u);
+    // The peak counts the test program forked before the builder starts, so
+    // the bound is over a run that reads nothing.
+    const BuildRun idle = Builder("--version");
+    EXPECT_LT(r.maxRssKb, idle.maxRssKb + 20 * 1024) << "peak memory in KB";
+}
+
+// The summary counts the state files written: one file in the singular.
+TEST(TwsBuild, SummaryCountsTheFilesWritten) {
+    TempDir dir;
+    const std::string searcy = "Searcy|Populated Place|AR|White|351502N|0914410W\n";
+    const std::string boulder = "Boulder|Populated Place|CO|Boulder|400150N|1051614W\n";
+    const struct {
+        std::string rows;
+        const char* summary;
+    } cases[] = {{searcy, "\n1 state file written to "},
+                 {searcy + boulder, "\n2 state files written to "}};
+    for (const auto& c : cases) {
+        dir.Write("in.txt", std::string(ShortHeader) + c.rows);
+        const BuildRun r = Builder("-o " + dir.path + " " + dir.path + "/in.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+    }
+}
+
+// GNIS state files in UTF-16, either byte order, with a byte order mark.
+TEST(TwsBuild, Utf16Files) {
+    for (bool little : {true, false}) {
+        TempDir dir;
+        dir.Write("u16.txt", Utf16(std::string(ShortHeader) +
+                                       "Searcy|Populated Place|AR|White|351502N|0914410W\r\n",
+                                   little));
+        const BuildRun r = Builder("-o " + dir.path + " " + dir.path + "/u16.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(little ? "read as UTF-16LE" : "read as UTF-16BE"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(SearchAll(dir.path, "AR", "Arkansas", 1, "SEARCY").size(), 1u) << little;
+    }
+}
+
+// The temporary files are new each time: a link planted where one would go
+// is never followed; the state files are 0644 whatever the umask; a second
+// build into a directory being written fails at once.
+TEST(TwsBuild, SafeInASharedDirectory) {
+    TempDir dir, other;
+    dir.Write("ok.txt",
+              std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    other.Write("victim", "someone else's file");
+    ASSERT_EQ(symlink((other.path + "/victim").c_str(), (dir.path + "/.TWS.AR.part").c_str()), 0);
+    const BuildRun r = Builder("-o " + dir.path + " " + dir.path + "/ok.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(other.Read("victim"), "someone else's file");
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path + "/TWS.AR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    TempDir strict;
+    const mode_t mask = umask(077);
+    const BuildRun masked = Builder("-o " + strict.path + " " + dir.path + "/ok.txt");
+    umask(mask);
+    EXPECT_EQ(masked.status, 0) << masked.err;
+    ASSERT_EQ(stat((strict.path + "/TWS.AR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "0644 under umask 077";
+    const int held = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const BuildRun second = Builder("-o " + dir.path + " " + dir.path + "/ok.txt");
+    EXPECT_NE(second.status, 0);
+    EXPECT_NE(second.err.find("another tws-build is writing into this directory"),
+              std::string::npos)
+        << second.err;
+    close(held);
+}
+
+// Decimal degrees are an optional sign, digits and at most one point: the
+// C library's hexadecimal floats, exponents, inf and nan are not positions.
+TEST(TwsBuild, DecimalDegreesArePlainNumbers) {
+    const struct {
+        const char* text;
+        bool accepted;
+    } latitudes[] =
+        {
+            {"39.5", true},   {"+39", true},   {" 35.31 ", true}, {".5", true},   {"40.", true},
+            {"0x1p4", false}, {"0X10", false}, {"inf", false},    {"nan", false}, {"1e1", false},
+            {"4.5E1", false}, {"", false},     {".", false},      {"+", false},   {"1.2.3", false},
+            {"+-1", false},   {"1,5", false},  {"\t39.5", false},
+        },
+      longitudes[] = {
+          {"-104.98", true}, {"-.5", true},  {"-0x1p4", false}, {"-inf", false},   {"-nan", false},
+          {"-1e1", false},   {"--1", false}, {"-", false},      {"-1.2.3", false},
+      };
+    for (const auto& c : latitudes) {
+        uint8_t out[3];
+        EXPECT_EQ(ParseDecimalLatitude(c.text, out), c.accepted) << "'" << c.text << "'";
+    }
+    for (const auto& c : longitudes) {
+        uint8_t out[3];
+        EXPECT_EQ(ParseDecimalLongitude(c.text, out), c.accepted) << "'" << c.text << "'";
+    }
+    uint8_t out[3];
+    ASSERT_TRUE(ParseDecimalLongitude("-104.9842", out));
+    EXPECT_EQ(out[0] * 3600 + out[1] * 60 + out[2], 377943) << "104.9842 W in seconds";
+}
+
+namespace {
+
+// One state of many places: its file is large enough that the build is
+// still writing it when a test stops the build.
+std::string ManyPlaces(int count) {
+    std::string text = ShortHeader;
+    char row[96];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(row, sizeof row, "Place%06d|Populated Place|AK|Kenai|600000N|1510000W\n", i);
+        text += row;
+    }
+    return text;
+}
+
+// The temporary-file names of a directory (hidden .TWS. names).
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const std::string& n : test::FileNames(dir))
+        if (n.rfind(".TWS.", 0) == 0)
+            names.push_back(n);
+    return names;
+}
+
+// The builder started into out, stopped (SIGSTOP) the moment its first
+// temporary file appears there. False when it finished first.
+struct StoppedBuild {
+    pid_t pid = -1;
+    std::string temporary;  // its name, present while the build is stopped
+};
+
+bool StopAtTemporaryFile(const std::string& input, const std::string& out, StoppedBuild& b) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, out.c_str(), IN_CREATE);
+    b.pid = fork();
+    if (b.pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(TWS_BUILD, TWS_BUILD, "-o", out.c_str(), input.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    b.temporary.clear();
+    alignas(inotify_event) char buf[4096];
+    pollfd p{watch, POLLIN, 0};
+    while (b.temporary.empty() && poll(&p, 1, 60000) == 1) {
+        const ssize_t n = read(watch, buf, sizeof buf);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            if (e->len > 0 && std::string(e->name).rfind(".TWS.", 0) == 0 && b.temporary.empty()) {
+                kill(b.pid, SIGSTOP);
+                b.temporary = e->name;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    close(watch);
+    int status = 0;
+    waitpid(b.pid, &status, WUNTRACED);
+    if (WIFSTOPPED(status) && access((out + "/" + b.temporary).c_str(), F_OK) == 0)
+        return true;
+    kill(b.pid, SIGCONT);
+    waitpid(b.pid, &status, 0);
+    return false;
+}
+
+// Retried until the build is caught with a temporary file (it usually is at once).
+bool CaughtWriting(const std::string& input, const std::string& out, StoppedBuild& b) {
+    for (int attempt = 0; attempt < 20; ++attempt)
+        if (StopAtTemporaryFile(input, out, b))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// A build stopped by Ctrl+C, SIGTERM or SIGHUP while writing removes its
+// temporary file and ends by that signal; the old state files are untouched.
+TEST(TwsBuild, StoppedBuildRemovesItsTemporaryFiles) {
+    TempDir dir;
+    dir.Write("big.txt", ManyPlaces(100000));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir out;
+        out.Write("TWS.AK", "the old state file");
+        out.Write("TWS.AK.idx", "the old index");
+        StoppedBuild b;
+        ASSERT_TRUE(CaughtWriting(dir.path + "/big.txt", out.path, b)) << strsignal(sig);
+        kill(b.pid, sig);
+        kill(b.pid, SIGCONT);
+        int status = 0;
+        waitpid(b.pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
+        EXPECT_EQ(Temporaries(out.path), std::vector<std::string>{})
+            << strsignal(sig) << " while " << b.temporary << " was written";
+        EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << strsignal(sig);
+        if (b.temporary.find(".idx.") == std::string::npos) {
+            EXPECT_EQ(out.Read("TWS.AK.idx"), "the old index") << strsignal(sig);
+        }
+    }
+}
+
+// A build killed outright leaves its temporary file; the next build into the
+// directory removes it and every other file of that naming, and nothing else.
+TEST(TwsBuild, NextBuildRemovesWhatAKilledBuildLeft) {
+    TempDir dir, out;
+    dir.Write("big.txt", ManyPlaces(100000));
+    dir.Write("ok.txt",
+              std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    out.Write("TWS.AK", "the old state file");
+    StoppedBuild b;
+    ASSERT_TRUE(CaughtWriting(dir.path + "/big.txt", out.path, b));
+    kill(b.pid, SIGKILL);
+    waitpid(b.pid, nullptr, 0);
+    ASSERT_EQ(Temporaries(out.path), std::vector<std::string>{b.temporary});
+    const struct {
+        const char* name;
+        bool removed;
+    } planted[] = {
+        {".TWS.CO.Ab12Cd", true},      {".TWS.WY.idx.Zz9999", true}, {".TWS.XX.abc123", false},
+        {".TWS.ak.abc123", false},     {".TWS.CO.abc12", false},     {".TWS.CO.abc12!", false},
+        {".TWS.CO.part", false},       {".TWS.CO.idx", false},       {"TWS.CO.abc123", false},
+        {".TWS.CO.tmp.abc123", false},  {".TWS.CO.ids.a1B2c3", true}, {".TWS.TX.var.zZ0099", true},
+        {".TWS.CO.ids", false},
+    };
+    for (const auto& p : planted) out.Write(p.name, "planted");
+    ASSERT_EQ(mkdir((out.path + "/.TWS.NM.abcdef").c_str(), 0755), 0);
+    const BuildRun r = Builder("-o " + out.path + " " + dir.path + "/ok.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("removed 5 temporary files of an earlier build that was stopped"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(out.Exists(b.temporary));
+    for (const auto& p : planted) EXPECT_EQ(out.Exists(p.name), !p.removed) << p.name;
+    EXPECT_TRUE(out.Exists(".TWS.NM.abcdef")) << "a directory is not a temporary file";
+    EXPECT_EQ(out.Read("TWS.AK"), "the old state file");
+    EXPECT_EQ(SearchAll(out.path, "AR", "Arkansas", 1, "SEARCY").size(), 1u);
+}
+
+// A file-size limit ends a build by SIGXFSZ without leaving its temporary
+// file; with the signal ignored the write fails, is reported, and the
+// temporary file goes too. The old state files stay in both.
+TEST(TwsBuild, FileSizeLimitLeavesNoTemporaryFile) {
+    TempDir dir;
+    dir.Write("big.txt", ManyPlaces(2000));
+    for (bool ignored : {false, true}) {
+        TempDir out;
+        out.Write("TWS.AK", "the old state file");
+        TempDir logs;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+            const int null = open("/dev/null", O_WRONLY);
+            const int err = open((logs.path + "/err").c_str(), O_WRONLY | O_CREAT, 0644);
+            dup2(null, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            execl(TWS_BUILD, TWS_BUILD, "-o", out.path.c_str(), (dir.path + "/big.txt").c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_NE(logs.Read("err").find("File too large"), std::string::npos)
+                << logs.Read("err");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        }
+        EXPECT_EQ(Temporaries(out.path), std::vector<std::string>{}) << "ignored " << ignored;
+        EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << "ignored " << ignored;
+    }
+}
+
+}  // namespace ts

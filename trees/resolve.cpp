@@ -1,0 +1,1457 @@
+#include "trees/resolve.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/cp437.h"
+#include "common/states.h"
+#include "common/text.h"
+#include "common/unique_fd.h"
+#include "search/every_place.h"
+#include "search/name_fold.h"
+#include "search/near_miss_rule.h"
+#include "search/offered_states.h"
+#include "search/phonetic.h"
+#include "search/side_files.h"
+#include "search/soundex.h"
+#include "search/state_file_format.h"
+#include "output/finder_formats.h"
+#include "trees/gedcom.h"
+#include "trees/resolved_maps.h"
+
+namespace ts {
+
+namespace {
+
+// The steps in the order they are tried; the first that finds any wins.
+enum Step { ExactStep, VariantStep, SoundexStep, FuzzyStep, StepCount };
+
+struct Candidate {
+    StoredMatch match;
+    int distance = 0;  // from the name looked for, for the order
+    int state = 0;
+    int64_t ordinal = 0;  // the record's place in its file
+};
+
+// One reading of a distinct place being looked for.
+struct Wanted {
+    int place = 0;          // the distinct place it is a reading of
+    PlaceText text;
+    bool searched = false;  // a town is named: the files are read for it
+    std::string key;        // the town's comparison form
+    std::string tight;      // the same without blanks, hyphens and periods: the exact key
+    std::string countyKey;  // the written county's; empty: any county
+    std::string areaKey;    // a county to answer with, when the place may name one
+    bool wantState = false; // the place names only its state
+    bool townAfterAreas = false;  // a county first, the town only when there is none
+    std::vector<uint64_t> sounds;  // the sound codes looked for
+    int limit = 1;          // near misses: the edit distance allowed
+    uint64_t letters = 0;   // which letters the key holds
+    uint64_t hash = 0;      // of the key
+};
+
+// What one state's pass found for one reading.
+struct Found {
+    std::vector<Candidate> step[StepCount];
+    std::vector<Candidate> elsewhere;  // exact names outside the written county
+    std::vector<AreaAnswer> areas;     // the county or state it names
+    std::vector<AreaAnswer> written;   // the county written, where the state has it
+    bool Before(int s) const {
+        for (int k = ExactStep; k < s; ++k)
+            if (!step[k].empty())
+                return true;
+        return false;
+    }
+};
+
+// Eight bytes at a time: the per-record hash of a pass.
+uint64_t KeyHash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0x94D049BB133111EBULL;
+    return h ^ (h >> 29);
+}
+
+// Values under 64-bit keys, open addressing: a key's values chained.
+struct FlatTable {
+    struct Slot {
+        uint64_t key = 0;
+        int head = -1;  // -1: empty
+    };
+    std::vector<Slot> slots;
+    std::vector<int> next, value;
+    uint64_t mask = 0;
+
+    explicit FlatTable(size_t count) {
+        size_t n = 16;
+        while (n < count * 2) n *= 2;
+        slots.resize(n);
+        mask = n - 1;
+    }
+    // Keys such as a sound code differ in their high bytes: mixed first.
+    size_t Home(uint64_t key) const { return ((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask; }
+    void Add(uint64_t key, int v) {
+        size_t i = Home(key);
+        while (slots[i].head >= 0 && slots[i].key != key) i = (i + 1) & mask;
+        slots[i].key = key;
+        value.push_back(v);
+        next.push_back(slots[i].head);
+        slots[i].head = static_cast<int>(value.size()) - 1;
+    }
+    // The first entry of the key's chain, or -1.
+    int Find(uint64_t key) const {
+        for (size_t i = Home(key);; i = (i + 1) & mask) {
+            if (slots[i].head < 0)
+                return -1;
+            if (slots[i].key == key)
+                return slots[i].head;
+        }
+    }
+};
+
+uint64_t LetterMask(std::string_view s) {
+    uint64_t m = 0;
+    for (unsigned char c : s) m |= uint64_t{1} << (c >= 'A' && c <= 'Z' ? c - 'A' : 26 + c % 38);
+    return m;
+}
+
+uint32_t SoundexKey(std::string_view folded) {
+    char code[4];
+    SoundexInto(reinterpret_cast<const unsigned char*>(folded.data()),
+                static_cast<int>(folded.size()), code);
+    uint32_t k;
+    std::memcpy(&k, code, 4);
+    return k;
+}
+
+uint32_t NaraKey(std::string_view folded) {
+    const std::string code = NaraSoundex(folded);
+    uint32_t k = 0;
+    std::memcpy(&k, code.data(), std::min<size_t>(code.size(), 4));
+    return k;
+}
+
+// A county's name in the form counties are compared in: its county word
+// off, folded as names are, its blanks, apostrophes and periods left out
+// ("La Salle" is LaSalle, "De Kalb" DeKalb), and an independent city marked
+// however it is written ("Baltimore City", "Baltimore (city)", "City of
+// Richmond" are one).
+std::string CountyKey(std::string_view cp437County) {
+    std::string core = CountyCore(cp437County);
+    // The divisions of the territories: "Ponce Municipio", "St. Thomas
+    // Island", "Eastern District" compare without their word.
+    for (const char* word : {" municipio", " island", " district"}) {
+        const std::string_view w(word);
+        if (core.size() > w.size() && LowerAz(core.substr(core.size() - w.size())) == w) {
+            core = TrimBlanks(core.substr(0, core.size() - w.size()));
+            break;
+        }
+    }
+    bool city = false;
+    auto strip = [&](std::string_view affix, bool front) {
+        const std::string upper = UpperAz(core);
+        if (upper.size() <= affix.size())
+            return false;
+        if (front ? upper.compare(0, affix.size(), affix) != 0
+                  : upper.compare(upper.size() - affix.size(), affix.size(), affix) != 0)
+            return false;
+        core = TrimBlanks(front ? core.substr(affix.size())
+                                : core.substr(0, core.size() - affix.size()));
+        return city = true;
+    };
+    while (strip("(CITY)", false) || strip("(CITY", false) || strip(" CITY", false) ||
+           strip("CITY OF ", true)) {
+    }
+    std::string folded = ComparisonForm(core), key;
+    for (char c : folded)
+        if (c != ' ' && c != '.' && c != '\'' && c != '-')
+            key.push_back(c);
+    return city ? key + "#CITY" : key;
+}
+
+// Names compared exactly are compared without blanks, hyphens and periods:
+// "Mc Lean" is McLean, "La Salle" LaSalle, "Wilkes Barre" Wilkes-Barre.
+void TightInto(std::string& out, std::string_view folded) {
+    out.clear();
+    for (char c : folded)
+        if (c != ' ' && c != '-' && c != '.')
+            out.push_back(c);
+}
+
+// The sound codes of a folded name under the codes chosen, each packed with
+// its scheme in the top byte so that no two schemes' codes meet.
+void SoundCodesInto(std::vector<uint64_t>& out, std::string_view folded, SoundsLikeCodes codes) {
+    out.clear();
+    if (codes == SoundsLikeCodes::ClassicAndNara || codes == SoundsLikeCodes::Classic)
+        out.push_back(SoundexKey(folded));
+    if (codes == SoundsLikeCodes::ClassicAndNara || codes == SoundsLikeCodes::Nara)
+        out.push_back(uint64_t{1} << 56 | NaraKey(folded));
+    if (codes == SoundsLikeCodes::DaitchMokotoff)
+        for (const std::string& c : DaitchMokotoff(folded))
+            out.push_back(uint64_t{2} << 56 | KeyHash(c) >> 8);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Decimal degrees of a record's stored position, north and east positive.
+void DegreesOf(const uint8_t* p, double& latitude, double& longitude) {
+    latitude = (p[0] & ~SouthLatitudeBit) + p[1] / 60.0 + p[2] / 3600.0;
+    if (p[0] & SouthLatitudeBit)
+        latitude = -latitude;
+    longitude = -(p[3] + p[4] / 60.0 + p[5] / 3600.0);
+    if (longitude < -180)
+        longitude += 360;
+}
+
+// The places of one county (or of the whole state) summed for their centre.
+struct AreaSum {
+    std::string_view county;
+    double latitude = 0, longitude = 0;
+    int places = 0;
+    void Add(const uint8_t* position) {
+        double lat = 0, lon = 0;
+        DegreesOf(position, lat, lon);
+        latitude += lat;
+        longitude += lon;
+        ++places;
+    }
+    AreaAnswer Centre(int state) const {
+        AreaAnswer a;
+        a.state = state;
+        a.county = std::string(county);
+        a.latitude = places ? latitude / places : 0;
+        a.longitude = places ? longitude / places : 0;
+        a.places = places;
+        return a;
+    }
+};
+
+// The towns of a name kept from outside the county written.
+constexpr size_t ElsewhereKept = 32;
+
+// One state file's pass: every record looked at once for all the places
+// that may lie in the state. Exact names are looked up as the records come;
+// the records are kept (their names, counties, positions and ids) so that
+// the sounds-like and near-miss steps, wanted only for places that nothing
+// else found, are taken after the pass without reading the file again.
+struct PassSink : MatchSink {
+    int state = 0;
+    const std::vector<Wanted>& wanted;
+    const std::vector<int>& here;  // the readings looked for: found[i] is here[i]'s
+    SoundsLikeCodes codes;
+    std::vector<Found> found;
+    FlatTable exact, sounds;
+    uint64_t exactShapes[256] = {};   // bit n of byte b: a key of length n begins with b
+    std::string folded;
+    std::vector<uint64_t> recordCodes;
+    int64_t ordinal = 0;
+    bool missing = false;
+    int systemError = 0;  // the file is there but could not be opened
+
+    struct Kept {
+        int64_t offset = -1;  // the record's in its file: its facts are looked up by it
+        uint32_t name = 0;    // offset into names
+        uint8_t length = 0, countyLength = 0, recordLength = 0;
+        uint8_t position[PositionBytes] = {};
+        const char* county = nullptr;
+    };
+    std::string names;
+    std::vector<Kept> kept;
+    // The state's file and side files, opened again after the pass for the
+    // ids and classes of what the later steps find.
+    bool sourced = false;  // the pass's records came with their sources
+    SideFiles side;
+    bool sideOpen = false;
+    UniqueFd stateFile;
+    std::string stateFilePath;
+    const std::vector<std::string>* countyTable = nullptr;
+    uint8_t recordBytes[256] = {};
+    RecordSource keptSource{};
+
+    PassSink(int s, const std::vector<Wanted>& w, const std::vector<int>& h, int64_t fileBytes,
+             SoundsLikeCodes c)
+        : state(s), wanted(w), here(h), codes(c), found(h.size()), exact(h.size()),
+          sounds(h.size() * 4) {
+        for (size_t i = 0; i < here.size(); ++i) {
+            const Wanted& p = wanted[here[i]];
+            if (!p.searched)
+                continue;
+            exact.Add(p.hash, static_cast<int>(i));
+            exactShapes[static_cast<unsigned char>(p.tight[0])] |= uint64_t{1} << std::min<size_t>(p.tight.size(), 63);
+        }
+        names.reserve(static_cast<size_t>(fileBytes));
+        kept.reserve(static_cast<size_t>(fileBytes / 12));
+    }
+
+    // A reading's candidate from a step; with a county written, towns of
+    // other counties are kept aside for when the county holds none.
+    void Offer(size_t i, Step step, const MatchRecord& r, int distance, int64_t at) {
+        const Wanted& p = wanted[here[i]];
+        Found& f = found[i];
+        if (!p.countyKey.empty() && CountyKeyOf(r.County) != p.countyKey) {
+            // Each record comes once under its official name: no twins to
+            // look for, and past a few the answer is ambiguous whatever more.
+            if (step == ExactStep && f.elsewhere.size() < ElsewhereKept)
+                f.elsewhere.push_back({Keep(r), 0, state, at});
+            return;
+        }
+        if (f.Before(step))
+            return;
+        for (int s = step + 1; s < StepCount; ++s) f.step[s].clear();
+        // A sounds-like match is ranked by how near its name is.
+        if (distance < 0)
+            distance = EditDistance(folded, p.key, 64);
+        AddUnlessThere(f.step[step], r, distance, at);
+    }
+
+    // The comparison keys of the state's counties, made once each.
+    std::unordered_map<const char*, std::string> countyKeys;
+    const std::string& CountyKeyOf(std::string_view county) {
+        const auto it = countyKeys.find(county.data());
+        if (it != countyKeys.end())
+            return it->second;
+        return countyKeys.emplace(county.data(), CountyKey(county)).first->second;
+    }
+
+    void AddUnlessThere(std::vector<Candidate>& list, const MatchRecord& r, int distance,
+                        int64_t at) {
+        for (const Candidate& c : list)
+            if (SamePlace(View(c.match), r))
+                return;
+        list.push_back({Keep(r), distance, state, at});
+    }
+
+    bool Matched(const MatchRecord& r) override {
+        if (r.Kind != MatchKind::Place) {
+            missing = true;
+            systemError = r.SystemError;
+            return true;
+        }
+        if (!r.MatchedName.empty()) {
+            MatchVariant(r);
+            return true;
+        }
+        ++ordinal;
+        KeepRecord(r);
+        ComparisonFormInto(folded, r.Name);
+        const std::string& key = TightOf(folded);
+        const auto first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+        if (exactShapes[first] >> std::min<size_t>(key.size(), 63) & 1)
+            for (int e = exact.Find(KeyHash(key)); e >= 0; e = exact.next[e]) {
+                const int i = exact.value[e];
+                if (wanted[here[i]].tight == key)
+                    Offer(i, ExactStep, r, 0, ordinal);
+            }
+        return true;
+    }
+
+    // A folded name without its blanks, hyphens and periods ("MC LEAN" is
+    // MCLEAN): the name itself when it has none.
+    std::string tightened;
+    const std::string& TightOf(const std::string& name) {
+        if (name.find_first_of(" -.") == std::string::npos)
+            return name;
+        TightInto(tightened, name);
+        return tightened;
+    }
+
+    void KeepRecord(const MatchRecord& r) {
+        Kept k;
+        k.name = static_cast<uint32_t>(names.size());
+        k.length = static_cast<uint8_t>(std::min<size_t>(r.Name.size(), 255));
+        k.countyLength = static_cast<uint8_t>(std::min<size_t>(r.County.size(), 255));
+        k.county = r.County.data();
+        names.append(r.Name.data(), k.length);
+        if (r.Source && r.Source->length > 0 && r.Source->length < 256) {
+            sourced = true;
+            k.offset = r.Source->offset;
+            k.recordLength = static_cast<uint8_t>(r.Source->length);
+        }
+        std::memcpy(k.position, r.Position, PositionBytes);
+        kept.push_back(k);
+    }
+
+    // A kept record as the record it was, its facts left to Keep.
+    void ViewKept(size_t n, MatchRecord& r) const {
+        const Kept& k = kept[n];
+        r.Name = std::string_view(names).substr(k.name, k.length);
+        r.County = std::string_view(k.county, k.countyLength);
+        r.Position = k.position;
+        r.Source = nullptr;
+    }
+
+    // A kept record about to be offered: its bytes read again, so that its
+    // id and class are looked up as the pass's own records' are.
+    void WithSource(size_t n, MatchRecord& r) {
+        const Kept& k = kept[n];
+        if (!sourced || k.offset < 0 || !OpenSide() ||
+            pread(stateFile.Get(), recordBytes, k.recordLength, k.offset) != k.recordLength)
+            return;
+        keptSource = RecordSource{&side, k.offset, recordBytes, k.recordLength};
+        r.Source = &keptSource;
+    }
+
+    bool OpenSide() {
+        if (sideOpen)
+            return stateFile.Valid();
+        sideOpen = true;
+        stateFile.Reset(open(stateFilePath.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        uint8_t header[HeaderSize] = {};
+        if (!stateFile.Valid() || !countyTable || fstat(stateFile.Get(), &st) != 0 ||
+            pread(stateFile.Get(), header, HeaderSize, 0) != HeaderSize) {
+            stateFile.Reset(-1);
+            return false;
+        }
+        OpenSideFiles(side, stateFilePath, st.st_size, header, *countyTable);
+        side.factsWanted = false;
+        side.factsOnKeep = true;
+        return true;
+    }
+
+    // A place under one of its variant names, which come after every
+    // place: looked up as the exact names are.
+    void MatchVariant(const MatchRecord& r) {
+        ++ordinal;
+        ComparisonFormInto(folded, r.MatchedName);
+        const std::string& key = TightOf(folded);
+        for (int e = exact.Find(KeyHash(key)); e >= 0; e = exact.next[e]) {
+            const int i = exact.value[e];
+            if (wanted[here[i]].tight == key)
+                Offer(i, VariantStep, r, 0, ordinal);
+        }
+    }
+
+    // The counties and the state named, then the sounds-like step and the
+    // near misses for the readings the steps before have not found in the
+    // state, over its kept records: a tree whose places are all written
+    // right costs no more than the exact step.
+    void LaterSteps(const StateRef& ref) {
+        // A place one reading of which was found exactly needs no guesses.
+        for (size_t i = 0; i < here.size(); ++i)
+            if (found[i].Before(SoundexStep) || !found[i].elsewhere.empty())
+                settled.insert(wanted[here[i]].place);
+        Areas();
+        SoundsLike(ref);
+        NearMisses(ref);
+    }
+
+    // The centres of the counties and of the state the readings name, and
+    // of the counties written beside towns found outside them, summed over
+    // the kept records only where some reading needs them.
+    void Areas() {
+        bool needed = false, stateWanted = false;
+        std::unordered_map<std::string, int> wantedKeys;
+        for (size_t i = 0; i < here.size(); ++i) {
+            const Wanted& p = wanted[here[i]];
+            stateWanted = stateWanted || p.wantState;
+            for (const std::string* k : {&p.areaKey, found[i].elsewhere.empty() ? nullptr : &p.countyKey})
+                if (k && !k->empty())
+                    needed = wantedKeys.emplace(*k, 0).second || needed;
+        }
+        if ((!needed && !stateWanted) || !countyTable)
+            return;
+        // The counties by where their names stand, the ones wanted numbered.
+        std::unordered_map<const char*, int> index;
+        std::vector<AreaSum> sums(countyTable->size());
+        std::vector<std::string> keyOf(countyTable->size());
+        for (size_t c = 0; c < countyTable->size(); ++c) {
+            sums[c].county = (*countyTable)[c];
+            keyOf[c] = CountyKey((*countyTable)[c]);
+            if (wantedKeys.count(keyOf[c]))
+                index.emplace((*countyTable)[c].data(), static_cast<int>(c));
+        }
+        AreaSum whole;
+        for (const Kept& k : kept) {
+            if (stateWanted)
+                whole.Add(k.position);
+            const auto it = index.find(k.county);
+            if (it != index.end())
+                sums[it->second].Add(k.position);
+        }
+        for (size_t i = 0; i < here.size(); ++i) {
+            const Wanted& p = wanted[here[i]];
+            if (p.wantState && whole.places > 0)
+                found[i].areas.push_back(whole.Centre(state));
+            for (size_t c = 0; c < sums.size(); ++c) {
+                if (sums[c].places == 0)
+                    continue;
+                const std::string& key = keyOf[c];
+                if (!p.areaKey.empty() && key == p.areaKey)
+                    found[i].areas.push_back(sums[c].Centre(state));
+                if (!p.countyKey.empty() && !found[i].elsewhere.empty() && key == p.countyKey)
+                    found[i].written.push_back(sums[c].Centre(state));
+            }
+        }
+    }
+
+    std::unordered_set<int> settled;  // places found exactly in the state
+
+    bool Unfound(size_t i, Step step) const {
+        return wanted[here[i]].searched && !found[i].Before(step) && found[i].elsewhere.empty() &&
+               !settled.count(wanted[here[i]].place);
+    }
+
+    void SoundsLike(const StateRef& ref) {
+        bool initial[256] = {};
+        bool any = false;
+        for (size_t i = 0; i < here.size(); ++i)
+            if (Unfound(i, SoundexStep)) {
+                for (uint64_t code : wanted[here[i]].sounds) sounds.Add(code, static_cast<int>(i));
+                initial[static_cast<unsigned char>(wanted[here[i]].key[0])] = true;
+                any = true;
+            }
+        if (!any)
+            return;
+        // Daitch-Mokotoff codes any first letter: every name is looked at.
+        const bool anyInitial = codes == SoundsLikeCodes::DaitchMokotoff;
+        MatchRecord r;
+        r.Kind = MatchKind::Place;
+        r.State = &ref;
+        for (size_t n = 0; n < kept.size(); ++n) {
+            ViewKept(n, r);
+            ComparisonFormInto(folded, r.Name);
+            const int first = folded.empty() ? '0' : UpperAz(static_cast<unsigned char>(folded[0]));
+            if (!anyInitial && !initial[first])
+                continue;
+            SoundCodesInto(recordCodes, folded, codes);
+            for (uint64_t code : recordCodes)
+                for (int e = sounds.Find(code); e >= 0; e = sounds.next[e]) {
+                    WithSource(n, r);
+                    Offer(sounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
+                    r.Source = nullptr;
+                }
+        }
+    }
+
+    // The near misses of the readings nothing else has found in the state,
+    // over its kept records.
+    void NearMisses(const StateRef& ref) {
+        std::vector<int> byLength[PlaceNameWidth + 3];
+        bool any = false;
+        for (size_t i = 0; i < here.size(); ++i)
+            if (Unfound(i, FuzzyStep)) {
+                byLength[std::min<size_t>(wanted[here[i]].key.size(), PlaceNameWidth + 2)]
+                    .push_back(static_cast<int>(i));
+                any = true;
+            }
+        if (!any)
+            return;
+        MatchRecord r;
+        r.Kind = MatchKind::Place;
+        r.State = &ref;
+        for (size_t n = 0; n < kept.size(); ++n) {
+            ViewKept(n, r);
+            ComparisonFormInto(folded, r.Name);
+            NearMissesOf(r, n, byLength);
+        }
+    }
+
+    void NearMissesOf(MatchRecord& r, size_t n, const std::vector<int>* byLength) {
+        const int length = static_cast<int>(folded.size());
+        uint64_t mask = 0;
+        bool masked = false;
+        for (int len = std::max(0, length - 2); len <= std::min(length + 2, PlaceNameWidth + 2); ++len)
+            for (int i : byLength[len]) {
+                const Wanted& p = wanted[here[i]];
+                if (std::abs(len - length) > p.limit || found[i].Before(FuzzyStep))
+                    continue;
+                if (!masked) {
+                    mask = LetterMask(folded);
+                    masked = true;
+                }
+                // Each edit changes at most two letters of the set.
+                if (std::popcount(mask ^ p.letters) > 2 * p.limit)
+                    continue;
+                const int d = EditDistance(folded, p.key, p.limit);
+                if (d > p.limit)
+                    continue;
+                WithSource(n, r);
+                Offer(static_cast<size_t>(i), FuzzyStep, r, d, static_cast<int64_t>(n) + 1);
+                r.Source = nullptr;
+            }
+    }
+};
+
+Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
+    Wanted w;
+    w.text = text;
+    bool cut = false;
+    auto cp437 = [&](const std::string& utf8) { return Cp437Name(utf8, utf8.size() + 1, cut); };
+    std::string town;
+    switch (text.scope) {
+        case PlaceScope::Town:
+            town = text.town;
+            if (!text.county.empty())
+                w.countyKey = CountyKey(cp437(text.county));
+            if (text.mayBeCounty)
+                w.areaKey = CountyKey(cp437(text.town));
+            break;
+        case PlaceScope::County:
+            w.areaKey = CountyKey(cp437(text.county));
+            if (text.mayBeTown) {
+                town = text.county;
+                w.townAfterAreas = true;
+            }
+            break;
+        case PlaceScope::State: w.wantState = text.state != 0; break;
+        default: return w;
+    }
+    if (!town.empty()) {
+        w.key = ComparisonForm(cp437(town));
+        w.searched = !w.key.empty();
+        SoundCodesInto(w.sounds, w.key, codes);
+        w.limit = NearMissAllowance(w.key);
+        w.letters = LetterMask(w.key);
+        TightInto(w.tight, w.key);
+        w.hash = KeyHash(w.tight);
+    }
+    return w;
+}
+
+// Two candidates from overlapping sources (the same name and county a few
+// kilometres apart) are one place.
+bool OnePlace(const StoredMatch& a, const StoredMatch& b) {
+    if (a.State.abbreviation != b.State.abbreviation ||
+        ComparisonForm(a.Name) != ComparisonForm(b.Name) || CountyKey(a.County) != CountyKey(b.County))
+        return false;
+    double la = 0, oa = 0, lb = 0, ob = 0;
+    DegreesOf(a.Position, la, oa);
+    DegreesOf(b.Position, lb, ob);
+    return GreatCircleMiles(la, oa, lb, ob) * 1.609344 < 5.0;
+}
+
+void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, const Wanted& w) {
+    std::stable_sort(c.begin(), c.end(), [](const Candidate& x, const Candidate& y) {
+        if (x.distance != y.distance)
+            return x.distance < y.distance;
+        if (x.state != y.state)
+            return x.state < y.state;
+        return x.ordinal < y.ordinal;
+    });
+    a.how = how;
+    a.level = ResolveLevel::Town;
+    a.flags |= w.text.flags;
+    for (Candidate& k : c) {
+        const bool twin = std::any_of(a.candidates.begin(), a.candidates.end(),
+                                      [&](const StoredMatch& m) { return OnePlace(m, k.match); });
+        if (!twin)
+            a.candidates.push_back(std::move(k.match));
+    }
+    a.status = a.candidates.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+    if (a.status == ResolveStatus::Unique && w.text.state == 0)
+        a.flags |= FlagNoState;
+    if (how != ResolveHow::Soundex && how != ResolveHow::Fuzzy)
+        return;
+    a.flags |= FlagGuess;
+    if (a.status == ResolveStatus::Unique &&
+        NameSimilarity(w.key, ComparisonForm(a.candidates[0].Name)) < NearNameSimilarity) {
+        a.status = ResolveStatus::Ambiguous;
+        a.flags |= FlagFarName;
+    }
+}
+
+// A town found outside the county written is taken for a county that
+// changed (historical counties, an independent city beside its county) or
+// a slip of the pen only when it lies near the county written, if the state
+// has one of that name; farther, it may be another place of the same name.
+constexpr double CountyReachKm = 50.0;
+
+void FarFromTheCountyWritten(ResolvedPlace& a, const std::vector<AreaAnswer>& written) {
+    if (a.status != ResolveStatus::Unique || written.empty())
+        return;
+    double lat = 0, lon = 0;
+    DegreesOf(a.candidates[0].Position, lat, lon);
+    for (const AreaAnswer& c : written)
+        if (GreatCircleMiles(lat, lon, c.latitude, c.longitude) * 1.609344 <= CountyReachKm)
+            return;
+    a.status = ResolveStatus::Ambiguous;
+    a.flags |= FlagCountyFar;
+}
+
+void AreaAnswerOf(ResolvedPlace& a, std::vector<AreaAnswer>& areas, const Wanted& w) {
+    a.how = ResolveHow::Exact;
+    a.level = w.wantState ? ResolveLevel::State : ResolveLevel::County;
+    a.flags |= w.text.flags;
+    a.areas = std::move(areas);
+    a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+    if (a.status == ResolveStatus::Unique && w.text.state == 0)
+        a.flags |= FlagNoState;
+}
+
+// The answer of a place from what its readings found, in the order a
+// person would trust them: a town found exactly or by a former name in the
+// first reading that has one; the town elsewhere in its state when the
+// written county holds none; the county or the state the place names; and
+// only then a town found by sound or as a near miss.
+ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
+                     const std::vector<Wanted>& wanted, std::vector<Found>& found) {
+    ResolvedPlace a;
+    a.place = in.text;
+    a.form = in.form;
+    const PlaceText& first = wanted[readings[0]].text;
+    if (first.scope == PlaceScope::Outside) {
+        a.status = ResolveStatus::Outside;
+        return a;
+    }
+    static const ResolveHow hows[StepCount] = {ResolveHow::Exact, ResolveHow::Variant,
+                                               ResolveHow::Soundex, ResolveHow::Fuzzy};
+    auto towns = [&](int from, int to, bool afterAreas) {
+        for (int r : readings) {
+            if (wanted[r].townAfterAreas != afterAreas)
+                continue;
+            for (int s = from; s < to; ++s)
+                if (!found[r].step[s].empty()) {
+                    TownAnswer(a, hows[s], found[r].step[s], wanted[r]);
+                    return true;
+                }
+        }
+        return false;
+    };
+    if (towns(ExactStep, SoundexStep, false))
+        return a;
+    for (int r : readings)
+        if (!found[r].elsewhere.empty()) {
+            TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);
+            a.flags |= FlagCountyDiffers;
+            FarFromTheCountyWritten(a, found[r].written);
+            return a;
+        }
+    for (int r : readings)
+        if (!found[r].areas.empty()) {
+            AreaAnswerOf(a, found[r].areas, wanted[r]);
+            return a;
+        }
+    if (towns(ExactStep, SoundexStep, true) || towns(SoundexStep, StepCount, false) ||
+        towns(SoundexStep, StepCount, true))
+        return a;
+    a.flags |= first.flags;
+    return a;
+}
+
+void AddPlaceFields(nlohmann::ordered_json& o, const StoredMatch& m) {
+    const DecodedPosition p = DecodePosition(m.Position);
+    o["state"] = m.State.abbreviation;
+    o["name"] = ShownName(View(m));
+    o["county"] = ShownCounty(View(m));
+    o["latitude"] = Rounded(p.Latitude, 5);
+    o["longitude"] = Rounded(p.Longitude, 5);
+    o["feature_id"] = PrintableText(m.FeatureId);
+}
+
+void AddAreaFields(nlohmann::ordered_json& o, const AreaAnswer& area, bool position) {
+    o["state"] = StateAbbreviations[area.state];
+    o["name"] = "";
+    o["county"] = Utf8FromCp437(area.county);
+    if (position) {
+        o["latitude"] = Rounded(area.latitude, 5);
+        o["longitude"] = Rounded(area.longitude, 5);
+    } else {
+        o["latitude"] = nullptr;
+        o["longitude"] = nullptr;
+    }
+    o["feature_id"] = "";
+}
+
+bool ReadAll(const std::string& file, std::string& bytes, std::string& why) {
+    UniqueFd own;
+    int fd = STDIN_FILENO;
+    if (file != "-") {
+        own.Reset(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!own.Valid()) {
+            why = "cannot read " + file + ": " + std::strerror(errno);
+            return false;
+        }
+        fd = own.Get();
+    }
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ReadRetrying(fd, buf, sizeof buf);
+        if (n < 0) {
+            why = "cannot read " + (file == "-" ? std::string("standard input") : file) + ": " +
+                  std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+}
+
+std::string TrimmedPlace(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+}  // namespace
+
+const char* StatusWord(ResolveStatus s) {
+    switch (s) {
+        case ResolveStatus::Unique: return "unique";
+        case ResolveStatus::Ambiguous: return "ambiguous";
+        case ResolveStatus::Outside: return "outside";
+        case ResolveStatus::None: break;
+    }
+    return "none";
+}
+
+const char* HowWord(ResolveHow h) {
+    switch (h) {
+        case ResolveHow::Exact: return "exact";
+        case ResolveHow::Variant: return "variant";
+        case ResolveHow::Soundex: return "soundex";
+        case ResolveHow::Fuzzy: return "fuzzy";
+        case ResolveHow::Empty: break;
+    }
+    return "";
+}
+
+const char* LevelWord(ResolveLevel l) {
+    switch (l) {
+        case ResolveLevel::County: return "county";
+        case ResolveLevel::State: return "state";
+        case ResolveLevel::Town: break;
+    }
+    return "town";
+}
+
+bool ParseAccept(std::string_view list, unsigned& accept, std::string& why) {
+    accept = 0;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        const std::string word = LowerAz(TrimBlanks(list.substr(start, comma - start)));
+        if (word == "soundex")
+            accept |= AcceptSoundex;
+        else if (word == "fuzzy")
+            accept |= AcceptFuzzy;
+        else if (word == "state")
+            accept |= AcceptState;
+        else {
+            why = "--accept takes soundex, fuzzy and state (comma-separated), not \"" + word + "\"";
+            return false;
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
+                     double& longitude) {
+    // A place that names no state may lie abroad: a tree's bare
+    // "Scarborough" may be England's.
+    if (a.status != ResolveStatus::Unique || (a.flags & FlagNoState))
+        return false;
+    if (a.level != ResolveLevel::Town) {
+        if (a.areas.empty() || (a.level == ResolveLevel::State && !(accept & AcceptState)))
+            return false;
+        latitude = a.areas[0].latitude;
+        longitude = a.areas[0].longitude;
+        return true;
+    }
+    if ((a.how == ResolveHow::Soundex && !(accept & AcceptSoundex)) ||
+        (a.how == ResolveHow::Fuzzy && !(accept & AcceptFuzzy)) || a.candidates.empty())
+        return false;
+    const DecodedPosition p = DecodePosition(a.candidates[0].Position);
+    latitude = p.Latitude;
+    longitude = p.Longitude;
+    return true;
+}
+
+std::string StandardText(const ResolvedPlace& a) {
+    if (a.status != ResolveStatus::Unique)
+        return {};
+    std::string out;
+    int state = 0;
+    if (a.level == ResolveLevel::Town && !a.candidates.empty()) {
+        const MatchRecord r = View(a.candidates[0]);
+        out = ShownName(r) + ", " + ShownCounty(r) + ", ";
+        state = StateIndexOf(r.State->abbreviation);
+    } else if (!a.areas.empty()) {
+        state = a.areas[0].state;
+        if (a.level == ResolveLevel::County)
+            out = Utf8FromCp437(a.areas[0].county) + ", ";
+    }
+    if (state <= 0)
+        return {};
+    return out + StateNames[state] + ", United States";
+}
+
+// The one form every name of the resolver is compared in: folded as the
+// searches fold names (accents, apostrophes, case, Saint and St.), without a
+// " (historical)", the blanks at the ends trimmed.
+void ComparisonFormInto(std::string& out, std::string_view name) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    const int length = static_cast<int>(name.size());
+    if (FoldsToItself(bytes, length, true)) {
+        // Most names: folding would only upper-case them.
+        out.assign(name.data(), name.size());
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+    } else {
+        FoldNameInto(bytes, length, out);
+        DropHistorical(out);
+    }
+    size_t b = 0, e = out.size();
+    while (b < e && out[b] == ' ') ++b;
+    while (e > b && out[e - 1] == ' ') --e;
+    out.assign(out, b, e - b);
+}
+
+std::string ComparisonForm(std::string_view name) {
+    std::string out;
+    ComparisonFormInto(out, name);
+    return out;
+}
+
+double NameSimilarity(std::string_view s, std::string_view t) {
+    if (s == t)
+        return 1.0;
+    const int ls = static_cast<int>(s.size()), lt = static_cast<int>(t.size());
+    if (ls == 0 || lt == 0)
+        return 0.0;
+    const int window = std::max(0, std::max(ls, lt) / 2 - 1);
+    std::vector<char> sm(ls, 0), tm(lt, 0);
+    int matches = 0;
+    for (int i = 0; i < ls; ++i)
+        for (int j = std::max(0, i - window); j < std::min(lt, i + window + 1); ++j)
+            if (!tm[j] && s[i] == t[j]) {
+                sm[i] = tm[j] = 1;
+                ++matches;
+                break;
+            }
+    if (matches == 0)
+        return 0.0;
+    int k = 0, transposed = 0;
+    for (int i = 0; i < ls; ++i) {
+        if (!sm[i])
+            continue;
+        while (!tm[k]) ++k;
+        transposed += s[i] != t[k];
+        ++k;
+    }
+    const double m = matches;
+    const double jaro = (m / ls + m / lt + (m - transposed / 2.0) / m) / 3.0;
+    int prefix = 0;
+    while (prefix < std::min({4, ls, lt}) && s[prefix] == t[prefix]) ++prefix;
+    return jaro + prefix * 0.1 * (1.0 - jaro);
+}
+
+std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all) {
+    std::vector<PlaceInput> out;
+    std::unordered_set<std::string> seen;
+    for (const PlaceInput& p : all) {
+        std::string t = TrimmedPlace(p.text);
+        if (t.empty() || !seen.insert(t).second)
+            continue;
+        out.push_back({std::move(t), p.form});
+    }
+    return out;
+}
+
+namespace {
+
+// One state file's pass and what it found for the readings looked for in it.
+struct Task {
+    int state = 0;
+    std::vector<int> here;
+    std::vector<Found> found;
+    bool missing = false;
+    int systemError = 0;
+    int64_t bytesRead = 0;
+};
+
+bool LooksInFiles(const Wanted& w) {
+    return w.searched || !w.areaKey.empty() || w.wantState;
+}
+
+// A task for each state with readings to look for; those without a state
+// are looked for in all.
+std::vector<Task> TasksOf(const std::vector<Wanted>& wanted, const std::string& directory) {
+    std::vector<int> byState[StateTableSize + 1];
+    for (int i = 0; i < static_cast<int>(wanted.size()); ++i)
+        if (LooksInFiles(wanted[i]))
+            byState[wanted[i].text.state].push_back(i);
+    std::vector<Task> tasks;
+    for (int s = 1; s <= StateTableSize; ++s) {
+        Task t;
+        t.state = s;
+        t.here = byState[s];
+        // DC and the territories are looked in for a place without a state
+        // only where their files are.
+        if (!IsTerritory(s) || StateOffered(directory, s))
+            t.here.insert(t.here.end(), byState[0].begin(), byState[0].end());
+        if (!t.here.empty())
+            tasks.push_back(std::move(t));
+    }
+    return tasks;
+}
+
+int64_t StateFileSize(const std::string& directory, int state) {
+    struct stat st {};
+    const StateRef ref{StateAbbreviations[state], StateNames[state]};
+    const std::string path =
+        (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(ref);
+    return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// The states are independent: several are read at a time, the largest
+// files first; each task keeps what it found.
+void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
+              const std::string& directory, const std::function<void(int, int)>& progress,
+              int jobs, SoundsLikeCodes codes) {
+    std::vector<size_t> order(tasks.size());
+    std::vector<int64_t> sizes(tasks.size());
+    for (size_t t = 0; t < tasks.size(); ++t) {
+        order[t] = t;
+        sizes[t] = StateFileSize(directory, tasks[t].state);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    int done = 0;
+    auto work = [&] {
+        EngineState engine;
+        for (size_t n; (n = next++) < tasks.size();) {
+            const size_t t = order[n];
+            Task& task = tasks[t];
+            const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
+            PassSink sink(task.state, wanted, task.here, sizes[t], codes);
+            sink.stateFilePath =
+                (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(ref);
+            sink.countyTable = &engine.CountyTable;
+            const int64_t before = engine.bytesRead;
+            ForEachPlace(ref, directory, engine, sink);
+            sink.LaterSteps(ref);
+            task.found = std::move(sink.found);
+            task.missing = sink.missing;
+            task.systemError = sink.systemError;
+            task.bytesRead = engine.bytesRead - before;
+            std::lock_guard<std::mutex> lock(mutex);
+            ++done;
+            if (progress)
+                progress(done, static_cast<int>(tasks.size()));
+        }
+    };
+    const int workers = std::max(1, std::min<int>(jobs, static_cast<int>(tasks.size())));
+    if (workers == 1) {
+        work();
+        return;
+    }
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+}
+
+// What the tasks found, put together in state order, reading by reading.
+std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* stats) {
+    std::vector<Found> merged(count);
+    for (Task& task : tasks) {
+        for (size_t i = 0; i < task.here.size(); ++i) {
+            Found& to = merged[task.here[i]];
+            Found& from = task.found[i];
+            for (int s = ExactStep; s < StepCount; ++s)
+                for (Candidate& c : from.step[s]) to.step[s].push_back(std::move(c));
+            for (Candidate& c : from.elsewhere) to.elsewhere.push_back(std::move(c));
+            for (AreaAnswer& a : from.areas) to.areas.push_back(std::move(a));
+            for (AreaAnswer& a : from.written) to.written.push_back(std::move(a));
+        }
+        if (!stats)
+            continue;
+        stats->bytesRead += task.bytesRead;
+        if (task.systemError != 0) {
+            stats->unreadable.push_back(std::string("TWS.") + StateAbbreviations[task.state] + ": " +
+                                        std::strerror(task.systemError));
+        } else if (task.missing) {
+            const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
+            MatchRecord m;
+            m.Kind = MatchKind::StateNotFound;
+            m.State = &ref;
+            stats->missingStates.push_back(MatchLine(m));
+        }
+    }
+    if (stats)
+        stats->statesRead = static_cast<int>(tasks.size());
+    return merged;
+}
+
+// A step found in one state hides the later steps of the others: the
+// candidates of a reading are those of its first step over all states.
+void KeepFirstSteps(Found& f) {
+    for (int s = ExactStep; s < StepCount; ++s)
+        if (!f.step[s].empty()) {
+            for (int later = s + 1; later < StepCount; ++later) f.step[later].clear();
+            return;
+        }
+}
+
+}  // namespace
+
+std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
+                                         const std::string& directory, ResolveStats* stats,
+                                         const std::function<void(int, int)>& progress, int jobs,
+                                         SoundsLikeCodes sounds) {
+    std::vector<std::string> texts;
+    texts.reserve(places.size());
+    for (const PlaceInput& p : places) texts.push_back(p.text);
+    const TreeHabit habit = HabitOf(texts);
+    std::vector<Wanted> wanted;
+    std::vector<std::vector<int>> readingsOf(places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        for (const PlaceText& t : PlaceReadings(places[i].text, places[i].form, habit)) {
+            readingsOf[i].push_back(static_cast<int>(wanted.size()));
+            wanted.push_back(Prepare(t, sounds));
+            wanted.back().place = static_cast<int>(i);
+        }
+    std::vector<Task> tasks = TasksOf(wanted, directory);
+    RunTasks(tasks, wanted, directory, progress, jobs, sounds);
+    std::vector<Found> merged = Merged(tasks, wanted.size(), stats);
+    for (Found& f : merged) KeepFirstSteps(f);
+    std::vector<ResolvedPlace> out;
+    out.reserve(places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        out.push_back(Answer(places[i], readingsOf[i], wanted, merged));
+    return out;
+}
+
+namespace {
+
+// The fields of an answer after place, status and how, as CSV.
+std::string CsvAnswerFields(const ResolvedPlace& a, unsigned accept) {
+    std::string out;
+    if (a.status == ResolveStatus::Unique && a.level == ResolveLevel::Town) {
+        const StoredMatch& m = a.candidates[0];
+        const DecodedPosition p = DecodePosition(m.Position);
+        out += "," + CsvText(m.State.abbreviation) + "," + CsvText(ShownName(View(m))) + "," +
+               CsvText(ShownCounty(View(m))) + "," + Number(p.Latitude, 5) + "," +
+               Number(p.Longitude, 5) + "," + CsvText(PrintableText(m.FeatureId));
+    } else if (a.status == ResolveStatus::Unique) {
+        const AreaAnswer& area = a.areas[0];
+        const bool position = a.level == ResolveLevel::County || (accept & AcceptState);
+        out += "," + std::string(StateAbbreviations[area.state]) + ",," +
+               CsvText(Utf8FromCp437(area.county)) + "," +
+               (position ? Number(area.latitude, 5) + "," + Number(area.longitude, 5) : ",") +
+               ",";
+    } else {
+        out += ",,,,,,";
+    }
+    const bool level = a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
+    out += "," + std::string(level ? LevelWord(a.level) : "") + "," + FlagText(a.flags) + "," +
+           CsvText(StandardText(a));
+    return out;
+}
+
+nlohmann::ordered_json JsonAnswer(const ResolvedPlace& a, unsigned accept) {
+    nlohmann::ordered_json o;
+    o["place"] = GuardedText(a.place);
+    o["status"] = StatusWord(a.status);
+    o["how"] = HowWord(a.how);
+    const bool level = a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
+    o["level"] = level ? LevelWord(a.level) : "";
+    nlohmann::ordered_json flags = nlohmann::ordered_json::array();
+    for (int i = 0; i < PlaceFlagCount; ++i)
+        if (a.flags & (1u << i))
+            flags.push_back(PlaceFlagWords[i]);
+    o["flags"] = flags;
+    o["standard"] = StandardText(a);
+    const bool areaPosition = a.level == ResolveLevel::County || (accept & AcceptState);
+    if (a.status == ResolveStatus::Unique) {
+        if (a.level == ResolveLevel::Town)
+            AddPlaceFields(o, a.candidates[0]);
+        else
+            AddAreaFields(o, a.areas[0], areaPosition);
+    } else if (a.status == ResolveStatus::Ambiguous) {
+        nlohmann::ordered_json c = nlohmann::ordered_json::array();
+        for (const StoredMatch& m : a.candidates) {
+            nlohmann::ordered_json one;
+            AddPlaceFields(one, m);
+            c.push_back(one);
+        }
+        for (const AreaAnswer& area : a.areas) {
+            nlohmann::ordered_json one;
+            AddAreaFields(one, area, areaPosition);
+            c.push_back(one);
+        }
+        o["candidates"] = c;
+    }
+    return o;
+}
+
+// A candidate as a person reads it: "Lancaster (Lancaster) PA".
+std::string CandidateText(const StoredMatch& m) {
+    return ShownName(View(m)) + " (" + ShownCounty(View(m)) + ") " + m.State.abbreviation;
+}
+
+std::string CandidatesText(const ResolvedPlace& a) {
+    std::vector<std::string> all;
+    for (const StoredMatch& m : a.candidates) all.push_back(CandidateText(m));
+    for (const AreaAnswer& area : a.areas)
+        all.push_back(area.county.empty() ? std::string(StateNames[area.state])
+                                          : Utf8FromCp437(area.county) + " county " +
+                                                StateAbbreviations[area.state]);
+    std::string out;
+    const size_t shown = std::min<size_t>(all.size(), 3);
+    for (size_t i = 0; i < shown; ++i) out += (i ? " | " : "") + all[i];
+    if (all.size() > shown)
+        out += " | +" + std::to_string(all.size() - shown) + " more";
+    return out;
+}
+
+}  // namespace
+
+std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers, unsigned accept) {
+    std::string out =
+        "place,status,how,state,name,county,latitude,longitude,feature_id,level,flags,standard\r\n";
+    for (const ResolvedPlace& a : answers)
+        out += CsvText(GuardedText(a.place)) + "," + StatusWord(a.status) + "," + HowWord(a.how) +
+               CsvAnswerFields(a, accept) + "\r\n";
+    return out;
+}
+
+std::string ResolvedJson(const std::vector<ResolvedPlace>& answers, unsigned accept) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const ResolvedPlace& a : answers) all.push_back(JsonAnswer(a, accept));
+    return all.dump(2) + "\n";
+}
+
+std::string ResolvedNdjson(const std::vector<ResolvedPlace>& answers, unsigned accept) {
+    std::string out;
+    for (const ResolvedPlace& a : answers) out += JsonAnswer(a, accept).dump() + "\n";
+    return out;
+}
+
+std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accept) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        const ResolvedPlace& a = answers[i];
+        double lat = 0, lon = 0;
+        const bool written = WrittenPosition(a, accept, lat, lon);
+        if (a.status == ResolveStatus::Outside || (written && a.flags == 0))
+            continue;
+        order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return answers[x].uses > answers[y].uses; });
+    std::string out = "uses\tstatus\thow\tflags\tplace\tcandidates\n";
+    for (size_t i : order) {
+        const ResolvedPlace& a = answers[i];
+        out += std::to_string(a.uses) + "\t" + StatusWord(a.status) + "\t" + HowWord(a.how) +
+               "\t" + FlagText(a.flags) + "\t" + GuardedText(a.place) + "\t" +
+               GuardedText(CandidatesText(a)) + "\n";
+    }
+    return out;
+}
+
+namespace {
+
+// GEDCOM 5.5.1 allows no MAP under the place of an LDS ordinance, nor under
+// the place of the events a source records (SOUR.DATA.EVEN.PLAC).
+bool MapAllowed(const GedcomFile& file, const GedcomPlace& place) {
+    std::vector<std::string> above;  // the tags above the PLAC, nearest first
+    int level = place.level;
+    for (size_t i = place.line; i-- > 0 && level > 0;) {
+        const GedcomLine& l = file.lines[i];
+        if (l.level >= 0 && l.level < level) {
+            above.push_back(l.tag);
+            level = l.level;
+        }
+    }
+    if (above.empty())
+        return true;
+    static const char* const ordinances[] = {"BAPL", "CONL", "ENDL", "SLGC", "SLGS", "INIL"};
+    for (const char* o : ordinances)
+        if (above[0] == o)
+            return false;
+    return !(above.size() >= 3 && above[0] == "EVEN" && above[1] == "DATA" && above[2] == "SOUR");
+}
+
+std::vector<PlacePosition> PositionsToWrite(const GedcomFile& gedcom,
+                                            const std::vector<ResolvedPlace>& answers,
+                                            unsigned accept) {
+    std::unordered_map<std::string, size_t> answerOf;
+    for (size_t i = 0; i < answers.size(); ++i) answerOf.emplace(answers[i].place, i);
+    std::vector<PlacePosition> positions;
+    for (size_t i = 0; i < gedcom.places.size(); ++i) {
+        const auto it = answerOf.find(TrimmedPlace(gedcom.places[i].value));
+        double lat = 0, lon = 0;
+        if (it == answerOf.end() || !WrittenPosition(answers[it->second], accept, lat, lon) ||
+            !MapAllowed(gedcom, gedcom.places[i]))
+            continue;
+        positions.push_back({i, lat, lon});
+    }
+    return positions;
+}
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "tws-find: %s\n", GuardedText(why).c_str());
+    return 2;
+}
+
+bool WriteOut(const std::string& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+           std::fflush(stdout) == 0;
+}
+
+// Read from a pipe, standard input has no file to compare OUT with: an OUT
+// that holds exactly the bytes read is taken for the file piped in.
+bool PipedFrom(const std::string& file, const std::string& gedcomOut, const std::string& bytes) {
+    struct stat in {}, out {};
+    if (file != "-" || fstat(STDIN_FILENO, &in) != 0 || S_ISREG(in.st_mode) ||
+        stat(gedcomOut.c_str(), &out) != 0 || !S_ISREG(out.st_mode) ||
+        static_cast<size_t>(out.st_size) != bytes.size())
+        return false;
+    std::string held, why;
+    return ReadAll(gedcomOut, held, why) && held == bytes;
+}
+
+// The GEDCOM file's copy with the positions of the places answered so that
+// they are written: beside gedcomOut, or to standard output for -.
+int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answers,
+              const std::string& file, const ResolveOptions& options) {
+    const std::string copy =
+        GedcomWithPositions(gedcom, PositionsToWrite(gedcom, answers, options.accept));
+    if (options.gedcomOut == "-")
+        return WriteOut(copy) ? 0 : Fail("cannot write to standard output");
+    if (PipedFrom(file, options.gedcomOut, gedcom.bytes))
+        return Fail(options.gedcomOut + " holds the very bytes read from standard input: it is taken for "
+                                "the input file, which is never written");
+    std::string why;
+    int stale = 0;
+    if (!WriteFileBeside(options.gedcomOut, copy, file, why, &stale))
+        return Fail(why);
+    if (stale > 0)
+        std::fprintf(stderr, "tws-find: removed %d temporary file%s of an earlier run that was stopped\n",
+                     stale, stale == 1 ? "" : "s");
+    return 0;
+}
+
+// The places of FILE: a GEDCOM file's (kept in gedcom for its copy), or
+// one a line.
+bool ReadPlaces(const std::string& file, const ResolveOptions& options, GedcomFile& gedcom,
+                std::vector<PlaceInput>& all, std::string& why) {
+    std::string bytes;
+    if (!ReadAll(file, bytes, why))
+        return false;
+    if (LooksLikeGedcom(bytes)) {
+        if (!ReadGedcom(std::move(bytes), gedcom, why)) {
+            why = file + ": " + why;
+            return false;
+        }
+        for (const GedcomPlace& p : gedcom.places) all.push_back({p.value, p.form});
+        return true;
+    }
+    if (!options.gedcomOut.empty()) {
+        why = "--gedcom-out needs a GEDCOM file (one that begins with 0 HEAD)";
+        return false;
+    }
+    for (std::string& line : TextLines(bytes)) all.push_back({std::move(line), {}});
+    return true;
+}
+
+// How often each distinct place is named.
+void CountUses(const std::vector<PlaceInput>& all, std::vector<ResolvedPlace>& answers) {
+    std::unordered_map<std::string, int> uses;
+    for (const PlaceInput& p : all) ++uses[TrimmedPlace(p.text)];
+    for (ResolvedPlace& a : answers) a.uses = std::max(1, uses[a.place]);
+}
+
+std::string AnswersText(const std::vector<ResolvedPlace>& answers, const ResolveOptions& o) {
+    if (o.review)
+        return ReviewList(answers, o.accept);
+    if (o.format == "json")
+        return ResolvedJson(answers, o.accept);
+    if (o.format == "ndjson")
+        return ResolvedNdjson(answers, o.accept);
+    return ResolvedCsv(answers, o.accept);
+}
+
+}  // namespace
+
+int RunResolve(const std::string& file, const std::string& directory, const ResolveOptions& options) {
+    if (options.format != "csv" && options.format != "json" && options.format != "ndjson" &&
+        !IsResolvedMapFormat(options.format))
+        return Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
+    std::string why;
+    // Refused before the long part of the run: a copy that could not be written.
+    if (!options.gedcomOut.empty() && options.gedcomOut != "-" &&
+        !CanWriteBeside(options.gedcomOut, file, why))
+        return Fail(why);
+    GedcomFile gedcom;
+    std::vector<PlaceInput> all;
+    if (!ReadPlaces(file, options, gedcom, all, why))
+        return Fail(why);
+    const std::vector<PlaceInput> places = DistinctPlaces(all);
+
+    // A progress line, on a terminal only, once the run has taken a second.
+    const bool showProgress = isatty(STDERR_FILENO);
+    const auto started = std::chrono::steady_clock::now();
+    bool shown = false;
+    auto progress = [&](int done, int total) {
+        if (!showProgress ||
+            std::chrono::steady_clock::now() - started < std::chrono::seconds(1))
+            return;
+        std::fprintf(stderr, "\rtws-find: %zu places, %d of %d state files read", places.size(),
+                     done, total);
+        std::fflush(stderr);
+        shown = true;
+    };
+    ResolveStats stats;
+    std::vector<ResolvedPlace> answers =
+        ResolvePlaces(places, directory, &stats, progress, options.jobs, options.sounds);
+    CountUses(all, answers);
+    if (shown)
+        std::fputs("\r\033[K", stderr);
+    for (const std::string& line : stats.missingStates)
+        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
+    // A file that is there but could not be read leaves the answers short:
+    // nothing is written from them.
+    if (!stats.unreadable.empty()) {
+        for (const std::string& line : stats.unreadable)
+            std::fprintf(stderr, "tws-find: %s\n", GuardedText(line).c_str());
+        return Fail("state files could not be read; nothing written");
+    }
+
+    const std::string out = IsResolvedMapFormat(options.format) && !options.review
+                                ? ResolvedMapOut(options.format, answers, file, directory, options.accept)
+                                : AnswersText(answers, options);
+    // With the copy on standard output the answers are left out: the status
+    // still says whether any place was found.
+    if (options.gedcomOut != "-" && !WriteOut(out))
+        return Fail("cannot write to standard output");
+    if (!options.gedcomOut.empty())
+        if (const int status = WriteCopy(gedcom, answers, file, options); status != 0)
+            return status;
+    const bool any = std::any_of(answers.begin(), answers.end(), [](const ResolvedPlace& a) {
+        return a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
+    });
+    return any ? 0 : 1;
+}
+
+}  // namespace ts

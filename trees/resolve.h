@@ -1,0 +1,128 @@
+#pragma once
+// Many places at once, as family trees write them, each answered with the
+// one town it names, the towns it may name, or none: the state files read
+// once each for all the places.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/match_record.h"
+#include "trees/place_text.h"
+
+namespace ts {
+
+enum class ResolveStatus { Unique, Ambiguous, None, Outside };
+// The step that found the answer; Empty when none was found.
+enum class ResolveHow { Empty, Exact, Variant, Soundex, Fuzzy };
+// What the answer is: a town, a county, or a state.
+enum class ResolveLevel { Town, County, State };
+
+// A county's or a state's answer: its position is the centre of its places.
+struct AreaAnswer {
+    int state = 0;       // StateTable index
+    std::string county;  // as stored (code page 437); empty for a state
+    double latitude = 0, longitude = 0;
+    int places = 0;      // how many places its centre is taken over
+};
+
+struct ResolvedPlace {
+    std::string place;  // as written (UTF-8)
+    std::string form;   // the FORM that names its jurisdictions, if any
+    ResolveStatus status = ResolveStatus::None;
+    ResolveHow how = ResolveHow::Empty;
+    ResolveLevel level = ResolveLevel::Town;
+    unsigned flags = 0;                   // PlaceFlag bits: what a person should know
+    std::vector<StoredMatch> candidates;  // towns, best first; one when unique
+    std::vector<AreaAnswer> areas;        // counties or states, best first
+    int uses = 1;                         // how often the file names the place
+};
+
+// The kinds of answer --gedcom-out writes beside those found exactly or by
+// a former name: --accept soundex,fuzzy,state.
+enum AcceptKind : unsigned { AcceptSoundex = 1, AcceptFuzzy = 2, AcceptState = 4 };
+// A comma-separated list of kinds; false with the reason for a word that is none.
+bool ParseAccept(std::string_view list, unsigned& accept, std::string& why);
+
+// The sounds-like codes the resolver compares: by default the program's own
+// Soundex and the National Archives' (a census index may have coded a name
+// either way); one scheme when it is chosen.
+enum class SoundsLikeCodes { ClassicAndNara, Classic, Nara, DaitchMokotoff };
+
+// Whether --gedcom-out writes the answer's position, and the position.
+bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
+                     double& longitude);
+// The place as a standard four-part text ("Sherman, Grayson, Texas, United
+// States"; a county or a state with the parts above it); empty when the
+// answer is not unique.
+std::string StandardText(const ResolvedPlace& a);
+
+const char* StatusWord(ResolveStatus s);
+const char* LevelWord(ResolveLevel l);
+const char* HowWord(ResolveHow h);
+
+// The form in which the resolver compares two names (a town's or a
+// county's, code page 437): every comparison of names goes through it.
+void ComparisonFormInto(std::string& out, std::string_view cp437Name);
+std::string ComparisonForm(std::string_view cp437Name);
+
+
+// A place as it stands in a file, and its FORM.
+struct PlaceInput {
+    std::string text;
+    std::string form;
+};
+
+// The distinct places (by their text, blanks trimmed, empty ones left out) in
+// the order they first appear.
+std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all);
+
+struct ResolveStats {
+    int statesRead = 0;
+    int64_t bytesRead = 0;
+    std::vector<std::string> missingStates;  // the not-found lines of missing files
+    std::vector<std::string> unreadable;     // files there that could not be opened, and why
+};
+
+// Resolves each place; every state file is read at most once, jobs of them
+// at a time (the answers are the same for any number). progress, when given,
+// hears of each state file read (done, total).
+std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
+                                         const std::string& directory,
+                                         ResolveStats* stats = nullptr,
+                                         const std::function<void(int, int)>& progress = {},
+                                         int jobs = 1,
+                                         SoundsLikeCodes sounds = SoundsLikeCodes::ClassicAndNara);
+
+// How near two names are, 0 to 1 (Jaro-Winkler over their comparison
+// forms); a name found by sound or as a near miss below NearNameSimilarity
+// is never unique.
+double NameSimilarity(std::string_view a, std::string_view b);
+constexpr double NearNameSimilarity = 0.84;
+
+// The answers as CSV (RFC 4180, CRLF) and as a JSON array; a state's
+// centre is given only when accept has AcceptState.
+std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
+std::string ResolvedJson(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
+// One JSON object a line.
+std::string ResolvedNdjson(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
+// The places a person should look at (ambiguous, none, flagged), one a
+// line with the best candidates, the places the file names most first.
+std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
+
+struct ResolveOptions {
+    std::string format = "csv";  // csv, json or ndjson
+    std::string gedcomOut;       // the GEDCOM copy with positions, if wanted
+    int jobs = 1;                // state files read at a time
+    unsigned accept = 0;         // AcceptKind bits
+    bool review = false;         // the review list instead of the answers
+    SoundsLikeCodes sounds = SoundsLikeCodes::ClassicAndNara;
+};
+
+// tws-find resolve: FILE (a GEDCOM file or a list of places, - for standard
+// input), the answers on standard output, and with a gedcomOut the GEDCOM
+// file's copy with positions. The exit status.
+int RunResolve(const std::string& file, const std::string& directory, const ResolveOptions& options);
+
+}  // namespace ts
