@@ -12,7 +12,7 @@
 #include "platform/curses_terminal.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
-#include "search/phonetic.h"
+#include "names/phonetic.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "app/program.h"
 #include "common/text.h"
 #include "search/search_type_info.h"
-#include "search/soundex.h"
+#include "names/soundex.h"
 #include "ui/keys.h"
 #include "ui/quit_prompt.h"
 

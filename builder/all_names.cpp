@@ -6,7 +6,7 @@
 
 #include "common/cp437.h"
 #include "common/text.h"
-#include "search/name_fold.h"
+#include "names/name_fold.h"
 #include "search/state_file_format.h"
 
 namespace ts {

@@ -10,8 +10,8 @@
 #include "platform/processors.h"
 #include "search/every_place.h"
 #include "search/parallel_search.h"
-#include "search/name_fold.h"
-#include "search/phonetic.h"
+#include "names/name_fold.h"
+#include "names/phonetic.h"
 #include "search/search_type_info.h"
 
 namespace ts {

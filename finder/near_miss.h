@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "search/near_miss_rule.h"
+#include "names/near_miss_rule.h"
 #include "search/state_search.h"
 
 namespace ts {

@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "search/every_place.h"
-#include "search/name_fold.h"
+#include "names/name_fold.h"
 #include "search/name_index.h"
 #include "search/state_search.h"
 #include "finder/near_miss.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "output/results_map.h"
-#include "search/map_layout.h"
-#include "search/state_outlines.h"
+#include "output/map_layout.h"
+#include "output/state_outlines.h"
 #include "output/map_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "search/map_layout.h"
+#include "output/map_layout.h"
 
 namespace ts {
 

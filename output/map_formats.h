@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/state_outlines.h"
+#include "output/state_outlines.h"
 #include "output/finder_formats.h"
 
 namespace ts {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "search/map_layout.h"
+#include "output/map_layout.h"
 #include "search/match_list.h"
-#include "search/state_outlines.h"
+#include "output/state_outlines.h"
 #include "ui/console.h"
 
 namespace ts {

@@ -10,10 +10,10 @@
 #include "search/coordinates.h"
 #include "search/match_record.h"
 #include "search/name_match.h"
-#include "search/phonetic.h"
+#include "names/phonetic.h"
 #include "search/record_reader.h"
 #include "search/side_files.h"
-#include "search/soundex.h"
+#include "names/soundex.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "search/name_fold.h"
+#include "names/name_fold.h"
 #include "search/search_type_info.h"
-#include "search/soundex.h"
+#include "names/soundex.h"
 
 namespace ts {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/simd.h"
-#include "search/fold_rules.h"
+#include "names/fold_rules.h"
 #include "search/name_match.h"
 
 namespace ts {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/search_types.h"
-#include "search/phonetic.h"
+#include "names/phonetic.h"
 
 namespace ts {
 

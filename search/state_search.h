@@ -11,7 +11,7 @@
 #include "common/search_types.h"
 #include "search/coordinates.h"
 #include "search/match_record.h"
-#include "search/phonetic.h"
+#include "names/phonetic.h"
 #include "search/record_reader.h"
 #include "search/state_header.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/state_outlines.h"
+#include "output/state_outlines.h"
 #include "output/map_formats.h"
 #include "trees/resolve.h"
 

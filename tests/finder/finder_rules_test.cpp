@@ -12,7 +12,7 @@
 
 #include "common/states.h"
 #include "common/text.h"
-#include "search/near_miss_rule.h"
+#include "names/near_miss_rule.h"
 #include "search/search_type_info.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"

@@ -41,9 +41,9 @@ fi
 # Each replacement is literal; a text no longer found stops the run, so the
 # list moves with the code.
 mutations=(
-"short form without its example|search/fold_rules.h|{\"PT\", \"POINT\"},|{\"PT\", \"POINT\"}, {\"LK\", \"LAKE\"},|FoldRules.*|fail"
-"county word without its example|search/fold_rules.h|\" CENSUS AREA\", \" CO.\"};|\" CENSUS AREA\", \" CO.\", \" TWP.\"};|FoldRules.*|fail"
-"near-miss limit changed|search/near_miss_rule.h|NearMissShortKeyLetters = 8;|NearMissShortKeyLetters = 9;|NearMissRule.*:TwsFind.NearMisses|fail"
+"short form without its example|names/fold_rules.h|{\"PT\", \"POINT\"},|{\"PT\", \"POINT\"}, {\"LK\", \"LAKE\"},|FoldRules.*|fail"
+"county word without its example|names/fold_rules.h|\" CENSUS AREA\", \" CO.\"};|\" CENSUS AREA\", \" CO.\", \" TWP.\"};|FoldRules.*|fail"
+"near-miss limit changed|names/near_miss_rule.h|NearMissShortKeyLetters = 8;|NearMissShortKeyLetters = 9;|NearMissRule.*:TwsFind.NearMisses|fail"
 "fold shortcut without its guard|search/name_match.cpp|if (q.KeyFoldsToItself && (|if ((|NameFold.*|fail"
 "alarm bytes left out of the partial scan|search/partial_scan.cpp|    if (FoldAlarmByte[c])
         return true;
@@ -55,8 +55,8 @@ mutations=(
 )
 # The one edit that adds a short form: the rule and its example.
 one_edit=(
-"search/fold_rules.h|{\"PT\", \"POINT\"},|{\"PT\", \"POINT\"}, {\"LK\", \"LAKE\"},"
-"tests/search/rules_test.cpp|{\"Pt Reyes\", \"POINT REYES\"},|{\"Pt Reyes\", \"POINT REYES\"}, {\"Lk Placid\", \"LAKE PLACID\"},"
+"names/fold_rules.h|{\"PT\", \"POINT\"},|{\"PT\", \"POINT\"}, {\"LK\", \"LAKE\"},"
+"tests/names/rules_test.cpp|{\"Pt Reyes\", \"POINT REYES\"},|{\"Pt Reyes\", \"POINT REYES\"}, {\"Lk Placid\", \"LAKE PLACID\"},"
 )
 
 # Each file is kept as copied before its edit and put back from there, so

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "search/every_place.h"
-#include "search/name_fold.h"
-#include "search/phonetic.h"
+#include "names/name_fold.h"
+#include "names/phonetic.h"
 #include "search/side_files.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "common/text.h"
-#include "search/soundex.h"
+#include "names/soundex.h"
 #include "search/state_file_format.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "search/fold_rules.h"
+#include "names/fold_rules.h"
 
 namespace ts::test {
 

@@ -15,7 +15,7 @@
 
 #include "common/cp437.h"
 #include "common/text.h"
-#include "search/soundex.h"
+#include "names/soundex.h"
 #include "tests/support/fixtures.h"
 #include "tests/terminal/tmux_session.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/state_outlines.h"
+#include "output/state_outlines.h"
 
 namespace ts {
 

@@ -1,9 +1,9 @@
-#include "search/phonetic.h"
+#include "names/phonetic.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "search/soundex.h"
+#include "names/soundex.h"
 
 namespace ts {
 

@@ -1,9 +1,9 @@
-#include "search/name_fold.h"
+#include "names/name_fold.h"
 
 #include <array>
 #include <cstring>
 
-#include "search/fold_rules.h"
+#include "names/fold_rules.h"
 
 namespace ts {
 

@@ -1,4 +1,4 @@
-#include "search/near_miss_rule.h"
+#include "names/near_miss_rule.h"
 
 #include <algorithm>
 

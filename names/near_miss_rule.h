@@ -1,7 +1,7 @@
 #pragma once
 // The one near-miss rule, for tws-find's suggestions (and --fuzzy) and the
 // resolver's fuzzy step alike: a folded name is a near miss of a folded key
-// when their edit distance (EditDistance, search/phonetic.h) is within the
+// when their edit distance (EditDistance, names/phonetic.h) is within the
 // key's allowance.
 #include <string_view>
 

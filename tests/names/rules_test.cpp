@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "common/text.h"
-#include "search/fold_rules.h"
-#include "search/name_fold.h"
+#include "names/fold_rules.h"
+#include "names/name_fold.h"
 #include "search/search_type_info.h"
 #include "search/state_header.h"
 #include "search/state_search.h"

@@ -1,4 +1,4 @@
-#include "search/soundex.h"
+#include "names/soundex.h"
 
 namespace ts {
 

@@ -1,4 +1,4 @@
-#include "search/state_outlines.h"
+#include "output/state_outlines.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
-#include "search/phonetic.h"
+#include "names/phonetic.h"
 
 #include <gtest/gtest.h>
 
 #include "common/search_types.h"
-#include "search/soundex.h"
+#include "names/soundex.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"

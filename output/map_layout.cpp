@@ -1,4 +1,4 @@
-#include "search/map_layout.h"
+#include "output/map_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "search/state_outlines.h"
+#include "output/state_outlines.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "search/map_layout.h"
+#include "output/map_layout.h"
 #include "search/state_file_format.h"
 
 namespace ts {

@@ -1,8 +1,8 @@
 #pragma once
-// The sound codes beside the program's own Soundex (search/soundex.h): the
+// The sound codes beside the program's own Soundex (names/soundex.h): the
 // American Soundex as the National Archives publishes it for the census
 // indexes, and Daitch-Mokotoff Soundex. Both read only the letters A to Z
-// of a text, in either case; fold a name first (search/name_fold.h).
+// of a text, in either case; fold a name first (names/name_fold.h).
 #include <string>
 #include <string_view>
 #include <vector>

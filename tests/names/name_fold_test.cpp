@@ -1,4 +1,4 @@
-#include "search/name_fold.h"
+#include "names/name_fold.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "common/cp437.h"
 #include "common/search_types.h"
 #include "common/text.h"
-#include "search/soundex.h"
+#include "names/soundex.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
