@@ -143,14 +143,6 @@ bool ParseSoundexScheme(std::string_view text, SoundexScheme& scheme) {
     return true;
 }
 
-const char* SoundexSchemeName(SoundexScheme scheme) {
-    switch (scheme) {
-        case SoundexScheme::Nara: return "nara";
-        case SoundexScheme::DaitchMokotoff: return "dm";
-        default: return "classic";
-    }
-}
-
 std::string NaraSoundex(std::string_view text) {
     std::string code = "0000";
     const std::string s = Letters(text);

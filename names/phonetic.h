@@ -13,7 +13,6 @@ enum class SoundexScheme { Classic, Nara, DaitchMokotoff };
 
 // "classic", "nara" or "dm"; false for anything else.
 bool ParseSoundexScheme(std::string_view text, SoundexScheme& scheme);
-const char* SoundexSchemeName(SoundexScheme scheme);
 
 // The National Archives' rules: the first letter, then three digits; H and W
 // do not separate letters of the same digit, vowels (and Y) do, and a letter

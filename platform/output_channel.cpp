@@ -462,10 +462,6 @@ int WriteChar(OutputChannel& ch, char c) {
     return WriteAll(ch, &c, 1);
 }
 
-int WriteBytes(OutputChannel& ch, std::string_view bytes) {
-    return WriteAll(ch, bytes.data(), bytes.size());
-}
-
 int CloseChannel(OutputChannel& ch) {
     int result = 0;
     if (ch.fd >= 0) {

@@ -96,7 +96,6 @@ int OpenPrinter(OutputChannel& ch, const std::string& setting);
 // The text followed by CR LF.
 int WriteLine(OutputChannel& ch, std::string_view text);
 int WriteChar(OutputChannel& ch, char c);
-int WriteBytes(OutputChannel& ch, std::string_view bytes);
 // Finishes: closes (a failed close is an error), renames a temporary file
 // over its target; for a pipe, a command that ended in failure is a printer
 // error. After a failure nothing of a save remains but the old file.

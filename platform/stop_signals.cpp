@@ -37,10 +37,6 @@ void InstallStopSignals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
 }
 
-int StopSignalPending() {
-    return g_signal;
-}
-
 int StopSignalFd() {
     return g_pipe[0];
 }

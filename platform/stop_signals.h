@@ -10,8 +10,6 @@ namespace ts {
 // Installs the handlers and the pipe (close-on-exec, like every descriptor of
 // the program, so no child inherits it). Safe to call more than once.
 void InstallStopSignals();
-// The signal that asked the program to end, or 0.
-int StopSignalPending();
 // The read end of the pipe, for a poll; -1 before InstallStopSignals.
 int StopSignalFd();
 // What ending means: give the terminal back, then exit. It does not return.

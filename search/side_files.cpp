@@ -76,17 +76,8 @@ bool ReadFitting(const std::string& path, const char magic[8], SideFiles& side,
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(HeadSize) &&
         st.st_size <= LargestSideFile) {
         all.resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < all.size()) {
-            const ssize_t r =
-                pread(fd, all.data() + got, all.size() - got, static_cast<off_t>(got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                break;
-            got += static_cast<size_t>(r);
-        }
-        all.resize(got);
+        const ssize_t got = PreadFully(fd, all.data(), all.size(), 0);
+        all.resize(got > 0 ? static_cast<size_t>(got) : 0);
     }
     close(fd);
     side.bytesRead += static_cast<int64_t>(all.size());
