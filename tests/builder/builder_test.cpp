@@ -223,6 +223,8 @@ TEST(TwsBuild, SmallFailuresSaySo) {
 // Out of memory (a limit on the address space) the builder says so and
 // exits 2, at every limit: never an abort.
 TEST(TwsBuild, OutOfMemorySaysSo) {
+    if (test::UnderSanitizer)
+        GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
     TempDir dir;
     std::string sample;
     {
@@ -259,6 +261,8 @@ TEST(TwsBuild, OutOfMemorySaysSo) {
 // A gigabyte of rows from a small archive (a zip bomb) is refused at a
 // million places of one state, in bounded memory, before anything is written.
 TEST(TwsBuild, BoundedMemoryOnAZipBomb) {
+    if (test::UnderSanitizer)
+        GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
     TempDir dir;
     std::string text = ShortHeader;
     const std::string row = "Springfield|Populated Place|IL|Sangamon|394805N|0893839W\n";

@@ -273,6 +273,8 @@ TEST(TwsFind, NearAndNearestHonourTheirOptions) {
 // A state file or side file that is there but cannot be opened (no
 // descriptor left) is an error, status 2, never a quiet part of the answer.
 TEST(TwsFind, FilesThereButNotOpenedAreAnError) {
+    if (test::UnderSanitizer)
+        GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
     const struct {
         int limit;
         int status;
@@ -308,6 +310,8 @@ TEST(TwsFind, FilesThereButNotOpenedAreAnError) {
 // the address space): the search goes on with those there are, the same
 // output as one thread; never an abort.
 TEST(TwsFind, FewerThreadsThanAskedFor) {
+    if (test::UnderSanitizer)
+        GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
     const std::string args = " -d " + SampleDir() + " city-partial ville";
     const Result one = Find("-j 1" + args);
     ASSERT_EQ(one.status, 0);
@@ -339,6 +343,8 @@ TEST(TwsFind, HelpNamesEveryOption) {
 
 // -j 1 is one thread in every pass, the near misses' among them.
 TEST(TwsFind, OneJobIsOneThread) {
+    if (test::UnderSanitizer)
+        GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
     if (std::system("command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null") != 0)
         GTEST_SKIP() << "strace is not usable here";
     TempDir tmp;

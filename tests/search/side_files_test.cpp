@@ -392,6 +392,8 @@ struct FewDescriptors {
 // descriptor left) is never taken for a missing one: the search says so in a
 // not-found record carrying the system's error, after what it could read.
 TEST(SideFiles, FilesThereButNotOpenedAreReported) {
+    if (test::UnderSanitizer)
+        GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
     TempDir dir;
     WriteState(dir, {Place("Lebanon", "Lebanon", 20)}, {{"1179290", "Populated Place", {}}});
     for (const int spare : {0, 1}) {

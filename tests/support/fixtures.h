@@ -14,6 +14,15 @@
 
 namespace ts::test {
 
+// Built with a sanitizer: limits on memory, descriptors and threads then
+// bind its runtime as much as the program, and such tests are skipped.
+#ifdef TOWNSCOPE_SANITIZED
+constexpr bool UnderSanitizer = true;
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+
+
 // A place record's fields; the county number and the six position bytes.
 struct TestPlace {
     std::string name;

@@ -530,6 +530,8 @@ TEST(ResolveCommand, GedcomFileAndItsCopy) {
 // A state file that is there but cannot be opened (no descriptor left)
 // leaves the answers short: an error, and nothing written from them.
 TEST(ResolveCommand, StateFileThatCannotBeOpenedIsAnError) {
+    if (test::UnderSanitizer)
+        GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
     for (const int limit : {4, 64}) {
         TempDir tmp;
         tmp.Write("in", "Boulder, CO\n");
