@@ -21,7 +21,7 @@ rm -rf "$work/orig"
 # is copied only when it differs, so that the build after is incremental.
 (cd "$src" && git ls-files -co --exclude-standard -z) |
   while IFS= read -r -d '' f; do
-    case $f in build*/*) continue ;; esac
+    case $f in build/*|build-*/*) continue ;; esac
     [ -f "$src/$f" ] || continue
     if ! cmp -s "$src/$f" "$copy/$f"; then
       mkdir -p "$(dirname "$copy/$f")"

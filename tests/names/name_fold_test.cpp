@@ -381,6 +381,9 @@ TEST(NameFold, FoldingShortcutAgreesWithFolding) {
             std::string folded = FoldName(n);
             if (type == CityExact || type == CitySounds)
                 DropHistorical(folded);
+            // A stored county name loses its county word, as the typed one does.
+            if (type == CountyExact)
+                DropCountyWord(folded);
             bool expected = false;
             if (type == CityExact || type == CountyExact)
                 expected = UpperAz(n) == key || (!q.FoldedKey.empty() && folded == q.FoldedKey);
