@@ -11,6 +11,6 @@ if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
      while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
      xargs -0 cp --parents -t "$destination")
 else
-  (cd "$source" && tar cf - --exclude='./build*' --exclude='./obj-*' --exclude='./debian/townscope' .) |
+  (cd "$source" && tar cf - --exclude='./build' --exclude='./build-*' --exclude='./obj-*' --exclude='./debian/townscope' .) |
     (cd "$destination" && tar xf -)
 fi
