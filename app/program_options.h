@@ -11,7 +11,7 @@ namespace program_options {
 
 // The options by name; --help shows them in this order.
 enum OptionId { OptData = 1, OptHelp, OptVersion, OptSoundex };
-inline const std::vector<OptionSpec> OptionTable = {
+inline const std::vector<OptionRow> OptionTable = {
     {"data", 'd', true, OptData, "DIR",
      "read the state files (TWS.XX) from DIR; otherwise TOWNSCOPE_DATA, the current "
      "directory when it holds one, $XDG_DATA_HOME/townscope, ../share/townscope beside the "

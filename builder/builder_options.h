@@ -11,7 +11,7 @@ namespace builder_options {
 
 // The options by name; --help shows them in this order.
 enum OptionId { OptOut = 1, OptClass, OptAllClasses, OptHelp, OptVersion };
-inline const std::vector<OptionSpec> OptionTable = {
+inline const std::vector<OptionRow> OptionTable = {
     {"output", 'o', true, OptOut, "DIR",
      "write the files into DIR (created if missing; by default the current directory)"},
     {"class", 0, true, OptClass, "NAME",

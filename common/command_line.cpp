@@ -33,11 +33,11 @@ std::string Unmarked(const char* a) {
 // What is wrong with the option getopt_long stopped at: given is the word it
 // was in, shortCode the short option's letter when it was one.
 std::string OptionError(bool missingValue, const std::string& given, int shortCode,
-                        const std::vector<OptionSpec>& specs) {
+                        const std::vector<OptionRow>& specs) {
     if (given.rfind("--", 0) == 0) {
         const std::string name = given.substr(0, given.find('='));
         bool known = false;
-        for (const OptionSpec& s : specs) known = known || name == std::string("--") + s.longName;
+        for (const OptionRow& s : specs) known = known || name == std::string("--") + s.longName;
         if (missingValue)
             return "option " + name + " needs a value";
         return known ? "option " + name + " takes no value" : "unknown option " + name;
@@ -50,7 +50,7 @@ std::string OptionError(bool missingValue, const std::string& given, int shortCo
 
 }  // namespace
 
-CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs) {
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>& specs) {
     CommandLine line;
     // getopt_long reorders its argv: it works on a copy, the negative numbers marked.
     std::vector<std::string> texts;
@@ -66,7 +66,7 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>
     // missing value apart from an unknown option.
     std::string shorts = "-:";
     std::vector<option> longs;
-    for (const OptionSpec& s : specs) {
+    for (const OptionRow& s : specs) {
         if (s.shortName) {
             shorts += s.shortName;
             if (s.takesValue)
@@ -90,8 +90,8 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>
             line.error = OptionError(c == ':', Unmarked(args[optind - 1]), optopt, specs);
             return line;
         }
-        const OptionSpec* found = nullptr;
-        for (const OptionSpec& s : specs)
+        const OptionRow* found = nullptr;
+        for (const OptionRow& s : specs)
             if ((index >= 0 && std::strcmp(s.longName, longs[index].name) == 0) ||
                 (index < 0 && s.shortName == c))
                 found = &s;
@@ -116,20 +116,20 @@ std::string JoinedWords(const std::vector<std::string>& words, const char* lastJ
     return out;
 }
 
-bool AmongWords(const OptionSpec& spec, const std::string& value) {
-    if (!spec.words)
+bool AmongWords(const OptionRow& option, const std::string& value) {
+    if (!option.words)
         return false;
-    for (const std::string& w : spec.words())
+    for (const std::string& w : option.words())
         if (w == value)
             return true;
     return false;
 }
 
-const OptionSpec& OptionById(const std::vector<OptionSpec>& specs, int id) {
-    for (const OptionSpec& s : specs)
+const OptionRow& OptionById(const std::vector<OptionRow>& specs, int id) {
+    for (const OptionRow& s : specs)
         if (s.id == id)
             return s;
-    static const OptionSpec none{"", 0, false, 0};
+    static const OptionRow none{"", 0, false, 0};
     return none;
 }
 
@@ -159,9 +159,9 @@ void AppendWrapped(std::string& out, const std::string& text) {
 
 }  // namespace
 
-std::string OptionsHelp(const std::vector<OptionSpec>& specs) {
+std::string OptionsHelp(const std::vector<OptionRow>& specs) {
     std::string out;
-    for (const OptionSpec& s : specs) {
+    for (const OptionRow& s : specs) {
         std::string names = "  ";
         if (s.shortName)
             names += std::string("-") + s.shortName + ", ";

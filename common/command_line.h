@@ -11,7 +11,7 @@ namespace ts {
 
 // One option of a program: one row of its table, from which the parser,
 // --help and the tests of the man page and the completions all read.
-struct OptionSpec {
+struct OptionRow {
     const char* longName;  // without the dashes
     char shortName;        // 0: none
     bool takesValue;
@@ -27,13 +27,13 @@ struct OptionSpec {
 // "a, b or c".
 std::string JoinedWords(const std::vector<std::string>& words, const char* lastJoin = "or");
 // Whether value is one of the option's words.
-bool AmongWords(const OptionSpec& spec, const std::string& value);
+bool AmongWords(const OptionRow& option, const std::string& value);
 // The option of the table with this id.
-const OptionSpec& OptionById(const std::vector<OptionSpec>& specs, int id);
+const OptionRow& OptionById(const std::vector<OptionRow>& specs, int id);
 
 // The options part of --help: a line for each row ("  -d, --data DIR" and
 // its text from column 25), wrapped at 79 columns.
-std::string OptionsHelp(const std::vector<OptionSpec>& specs);
+std::string OptionsHelp(const std::vector<OptionRow>& specs);
 
 struct GivenOption {
     int id = 0;
@@ -48,7 +48,7 @@ struct CommandLine {
 
 // Reads argv against the table. An unknown option, a missing value or a
 // value given to an option without one is an error, named in the text.
-CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs);
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>& specs);
 
 // Writes a program's --help or --version text to standard output and closes
 // it. The exit status: 0, or 2 with "PROGRAM: cannot write to standard

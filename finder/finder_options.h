@@ -26,7 +26,7 @@ inline std::vector<std::string> FormatWords() {
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
                 OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy,
                 OptAccept, OptReview };
-inline const std::vector<OptionSpec> OptionTable = {
+inline const std::vector<OptionRow> OptionTable = {
     {"data", 'd', true, OptData, "DIR",
      "the state files' directory; otherwise TOWNSCOPE_DATA, the current directory when it "
      "holds one, $XDG_DATA_HOME/townscope, ../share/townscope beside the program's bin "

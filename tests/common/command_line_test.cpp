@@ -12,7 +12,7 @@ namespace {
 
 enum { Data = 1, Format, Limit, Help, Report };
 
-const std::vector<OptionSpec> Specs = {{"data", 'd', true, Data},
+const std::vector<OptionRow> Specs = {{"data", 'd', true, Data},
                                        {"format", 0, true, Format},
                                        {"limit", 0, true, Limit},
                                        {"help", 'h', false, Help},

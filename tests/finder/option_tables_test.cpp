@@ -113,7 +113,7 @@ std::string WithoutComments(const std::string& text) {
 const struct {
     const char* program;
     const char* binary;
-    const std::vector<OptionSpec>* table;
+    const std::vector<OptionRow>* table;
 } Programs[] = {
     {"townscope", TOWNSCOPE_BIN, &program_options::OptionTable},
     {"tws-find", TWS_FIND, &finder_options::OptionTable},
@@ -196,7 +196,7 @@ TEST(OptionTables, HelpListsEveryRow) {
             OptionsOfHelp(OutputOf(std::string(p.binary) + " --help"));
         ASSERT_EQ(options.size(), p.table->size()) << p.program;
         for (size_t i = 0; i < options.size(); ++i) {
-            const OptionSpec& row = (*p.table)[i];
+            const OptionRow& row = (*p.table)[i];
             EXPECT_EQ(options[i].longName, row.longName) << p.program;
             EXPECT_EQ(options[i].shortName, row.shortName) << p.program << " --" << row.longName;
             EXPECT_TRUE(row.help && *row.help) << p.program << " --" << row.longName;
@@ -210,7 +210,7 @@ TEST(OptionTables, HelpListsEveryRow) {
 // Every word of a row is offered by each completion of its program.
 TEST(OptionTables, CompletionsOfferEveryWord) {
     for (const auto& p : Programs)
-        for (const OptionSpec& row : *p.table) {
+        for (const OptionRow& row : *p.table) {
             if (!row.words)
                 continue;
             for (const std::string& path : CompletionFiles(p.program))
@@ -237,8 +237,8 @@ TEST(OptionTables, ProgramsTakeTheWordsOfTheirRows) {
         {"states", d + "-s @ city denver"},
     };
     for (const auto& u : uses) {
-        const OptionSpec* row = nullptr;
-        for (const OptionSpec& o : finder_options::OptionTable)
+        const OptionRow* row = nullptr;
+        for (const OptionRow& o : finder_options::OptionTable)
             if (u.option == std::string(o.longName))
                 row = &o;
         ASSERT_TRUE(row && row->words) << u.option;
@@ -260,7 +260,7 @@ TEST(OptionTables, ProgramsTakeTheWordsOfTheirRows) {
 // --help is the table: every row with its value's name, its text wrapped
 // from column 25, and the words of a row where its text asks for them.
 TEST(OptionTables, HelpComesFromTheTable) {
-    const std::vector<OptionSpec> table = {
+    const std::vector<OptionRow> table = {
         {"data", 'd', true, 1, "DIR", "the directory"},
         {"format", 0, true, 2, "F", "written as @",
          [] { return std::vector<std::string>{"text", "csv", "json"}; }},
