@@ -12,7 +12,7 @@ DESTDIR    ?=
 # What the messages put before apt-get: nothing for root, sudo for a user.
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo "sudo ")
 
-.PHONY: all help run test test-sanitize test-tsan test-scalar test-mutation test-clang tidy test-package install install-strip uninstall package bench fuzz data check-deps check-test-deps check-package-deps clean programs
+.PHONY: all help run test test-sanitize test-tsan test-scalar test-mutation test-clang tidy test-package install install-strip uninstall package bench bench-compare fuzz data check-deps check-test-deps check-package-deps clean programs
 
 all: $(BUILD)/townscope
 
@@ -28,7 +28,7 @@ help:
 	@echo "make test-sanitize, test-tsan, test-scalar, test-clang   the suite under sanitizers, without SSE2, under clang"
 	@echo "make test-mutation deliberate edits of the rule tables, each of which the tests must catch"
 	@echo "make tidy         clang-tidy over the code"
-	@echo "make bench        the benchmarks and the peers on national-size data"
+	@echo "make bench        the benchmarks and the peers on national-size data, 1x and 4x (SCALE=16 adds 16x)"
 	@echo "make fuzz         each fuzz target for FUZZ_SECONDS (default 60)"
 	@echo "make clean        remove the build folders"
 
@@ -178,8 +178,12 @@ test-package: package $(BUILD)/townscope
 NATIONAL := $(BUILD)/national
 # The national-size sets the bench runs over: 1 is the set tws-build makes of
 # a generated GNIS text (2.3 million places), 4 and 16 sets that many times
-# larger, written straight as state files. BENCH_SIZES="1 4 16" for all three.
+# larger, written straight as state files and kept under $(BUILD)/national-N.
+# 16 is asked for by SCALE=16 or BENCH_16X=1 (or BENCH_SIZES="1 4 16"); it
+# takes about 21 GB of disk with the peers' copies. BENCH_BUILD_4X=1 also
+# times tws-build of a 4x text.
 BENCH_SIZES ?= 1 4
+BENCH_RUN := $(filter-out 16,$(BENCH_SIZES)) $(if $(filter 16,$(SCALE) $(BENCH_SIZES))$(filter 1,$(BENCH_16X)),16)
 
 $(NATIONAL)/.built: $(SAMPLE) bench/generate_national.cpp | $(BUILD)/townscope
 	mkdir -p $(NATIONAL)
@@ -187,25 +191,21 @@ $(NATIONAL)/.built: $(SAMPLE) bench/generate_national.cpp | $(BUILD)/townscope
 	$(BUILD)/tws-build -o $(NATIONAL) $(BUILD)/national.txt | tail -2
 	@touch $@
 
+# The engine's benchmarks, then each search of tws-find against its best
+# peer at each size (bench/run.sh, bench/table.sh): the table is printed at
+# the end and written to $(BUILD)/bench-table.md. A peer not installed leaves
+# its rows out with a note. bench-compare: the broader side-by-side of scans
+# (grep, ripgrep and FTS5 counting and printing) of bench/compare.sh.
 bench: $(BUILD)/townscope data $(NATIONAL)/.built
-	@[ -x $(BUILD)/bench/townscope_bench ] || { echo "make bench needs Google Benchmark: $(SUDO)apt-get install -y libbenchmark-dev, then make clean"; exit 1; }
 	@for t in hyperfine rg sqlite3; do command -v $$t >/dev/null 2>&1 || echo "note: $$t is not installed, its rows are left out ($(SUDO)apt-get install -y $$t)"; done
-	TOWNSCOPE_SAMPLE_DIR=$(DATA_DIR) TOWNSCOPE_NATIONAL_DIR=$(NATIONAL) $(BUILD)/bench/townscope_bench
+	@if [ -x $(BUILD)/bench/townscope_bench ]; then \
+	  TOWNSCOPE_SAMPLE_DIR=$(DATA_DIR) TOWNSCOPE_NATIONAL_DIR=$(NATIONAL) $(BUILD)/bench/townscope_bench; \
+	else echo "note: the engine's benchmarks need Google Benchmark: $(SUDO)apt-get install -y libbenchmark-dev, then make clean"; fi
+	BENCH_BUILD_4X=$(BENCH_BUILD_4X) bench/run.sh $(BUILD) $(SAMPLE) "$(BENCH_RUN)"
+
+bench-compare: $(BUILD)/townscope data $(NATIONAL)/.built
 	bench/compare.sh $(BUILD) $(DATA_DIR)
-	@places=$$(tail -n +2 $(BUILD)/national.txt | wc -l); \
-	kb=$$( { /usr/bin/time -f %M $(BUILD)/tws-build -o $(BUILD)/national-rebuilt $(BUILD)/national.txt >/dev/null; } 2>&1 | tail -1); \
-	idle=$$( { /usr/bin/time -f %M $(BUILD)/tws-build -o $(BUILD)/national-rebuilt $(SAMPLE) >/dev/null; } 2>&1 | tail -1); \
-	echo; echo "tws-build of $$places places: peak $$kb KB; of the $(SAMPLE) sample: $$idle KB;" \
-	  "$$(( (kb - idle) * 1024 / places )) bytes a place above the sample's"; \
-	rm -rf $(BUILD)/national-rebuilt
-	@for n in $(BENCH_SIZES); do \
-	  if [ $$n = 1 ]; then dir=$(NATIONAL); runs=10; else dir=$(BUILD)/national-$$n; runs=3; fi; \
-	  [ $$dir/.built -nt bench/generate_national.cpp ] || { rm -rf $$dir && mkdir -p $$dir && \
-	    $(BUILD)/bench/tws-generate $(SAMPLE) $$dir $$((n * 2300000)) >/dev/null && \
-	    touch $$dir/.built; }; \
-	  echo; echo "== $$n times the national size"; \
-	  RUNS=$$runs bench/compare.sh $(BUILD) $$dir || exit 1; \
-	done
+	RUNS=10 bench/compare.sh $(BUILD) $(NATIONAL)
 
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# make bench after the engine's benchmarks: tws-build's time and memory on the
+# national-size text, then bench/table.sh on the national-size sets of each
+# size asked for, the whole table written to BUILD/bench-table.md and printed
+# at the end.
+#
+# The 1x set is the one make builds with tws-build from a generated GNIS text
+# (BUILD/national); the larger ones are written by tws-generate straight as
+# state files with the side files tws-build writes (BUILD/national-N), once,
+# and again only when the generator changes. A set too large for the free
+# disk is left out with a note.
+#
+# usage: bench/run.sh BUILD SAMPLE "SIZES"   (SIZES: 1 4, or 1 4 16)
+set -uo pipefail
+build=$1
+sample=$2
+sizes=$3
+table=$build/bench-table.md
+have() { command -v "$1" >/dev/null 2>&1; }
+
+{
+  echo "## make bench, $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo
+  echo "$(nproc) cores, $(free -g | awk '/^Mem:/ { print $2 }') GB; $(sqlite3 --version 2>/dev/null | cut -d' ' -f1 | sed 's/^/sqlite /')" \
+    "$(rg --version 2>/dev/null | head -1) $(hyperfine --version 2>/dev/null)."
+} >"$table"
+
+# tws-build of the 1x text with every index, into a scratch directory, and of
+# the bundled sample for the memory a build needs whatever its size.
+build_row() {
+  local text=$1 label=$2 out=$build/national-rebuilt places t kb idle
+  [ -x /usr/bin/time ] || { echo "- note: GNU time is not installed: no tws-build figures" >>"$table"; return; }
+  places=$(($(wc -l <"$text") - 1))
+  rm -rf "$out"
+  read -r t kb < <({ /usr/bin/time -f '%e %M' "$build/tws-build" -o "$out" "$text" >/dev/null; } 2>&1 | tail -1)
+  rm -rf "$out"
+  read -r _ idle < <({ /usr/bin/time -f '%e %M' "$build/tws-build" -o "$out" "$sample" >/dev/null; } 2>&1 | tail -1)
+  rm -rf "$out"
+  awk -v label="$label" -v p="$places" -v t="$t" -v kb="$kb" -v idle="$idle" 'BEGIN {
+    per = kb * 1024 / p
+    printf "| tws-build of %s (%d places, every index) | %.1f s | peak %.0f MB | %.0f bytes a place (%.0f above the %.1f MB of building the sample) | under 64 bytes a place | %s |\n",
+      label, p, t, kb / 1024, per, (kb - idle) * 1024 / p, idle / 1024, per < 64 ? "pass" : sprintf("short: %.0f bytes a place", per) }'
+}
+{
+  echo
+  echo "### tws-build"
+  echo
+  echo "| build | time | memory | bytes a place (peak RSS / places) | goal | result |"
+  echo "|---|---|---|---|---|---|"
+} >>"$table"
+build_row "$build/national.txt" "the 1x text" >>"$table"
+if [ "${BENCH_BUILD_4X:-}" = 1 ]; then
+  [ -s "$build/national-4.txt" ] || "$build/bench/tws-generate" --gnis "$sample" "$build/national-4.txt" 9200000 >/dev/null
+  build_row "$build/national-4.txt" "the 4x text" >>"$table"
+fi
+
+for n in $sizes; do
+  if [ "$n" = 1 ]; then
+    dir=$build/national runs=10
+  else
+    dir=$build/national-$n runs=5
+    [ "$n" -ge 16 ] && runs=3
+    if [ ! "$dir/.built" -nt bench/generate_national.cpp ]; then
+      # A set takes about 1.3 GB a time the national size with the peers' copies.
+      need=$((n * 1300 * 1024))
+      free_kb=$(df -Pk "$build" | awk 'NR == 2 { print $4 }')
+      if [ "$free_kb" -lt "$need" ]; then
+        echo "- note: ${n}x left out: it needs about $((need / 1048576)) GB of disk, $((free_kb / 1048576)) GB are free" | tee -a "$table"
+        continue
+      fi
+      echo "writing the ${n}x set into $dir ..." >&2
+      rm -rf "$dir" && mkdir -p "$dir" &&
+        "$build/bench/tws-generate" "$sample" "$dir" $((n * 2300000)) >/dev/null &&
+        touch "$dir/.built" || { echo "- note: ${n}x: the set could not be written" | tee -a "$table"; continue; }
+    fi
+  fi
+  RUNS=$runs bench/table.sh "$build" "$dir" "${n}x the national size" "$table"
+done
+
+echo
+echo "==== $table"
+cat "$table"
