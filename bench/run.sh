@@ -28,7 +28,7 @@ have() { command -v "$1" >/dev/null 2>&1; }
 # tws-build of the 1x text with every index, into a scratch directory, and of
 # the bundled sample for the memory a build needs whatever its size.
 build_row() {
-  local text=$1 label=$2 out=$build/national-rebuilt places t kb idle
+  local text=$1 label=$2 before=$3 out=$build/national-rebuilt places t kb idle
   [ -x /usr/bin/time ] || { echo "- note: GNU time is not installed: no tws-build figures" >>"$table"; return; }
   places=$(($(wc -l <"$text") - 1))
   rm -rf "$out"
@@ -36,10 +36,17 @@ build_row() {
   rm -rf "$out"
   read -r _ idle < <({ /usr/bin/time -f '%e %M' "$build/tws-build" -o "$out" "$sample" >/dev/null; } 2>&1 | tail -1)
   rm -rf "$out"
-  awk -v label="$label" -v p="$places" -v t="$t" -v kb="$kb" -v idle="$idle" 'BEGIN {
+  # The time's goal: 1.5 times that of the build before the indexes, 8.6 s
+  # for the 1x text as the README records it (not measured in this run).
+  awk -v label="$label" -v p="$places" -v t="$t" -v kb="$kb" -v idle="$idle" -v before="$before" 'BEGIN {
     per = kb * 1024 / p
-    printf "| tws-build of %s (%d places, every index) | %.1f s | peak %.0f MB | %.0f bytes a place (%.0f above the %.1f MB of building the sample) | under 64 bytes a place | %s |\n",
-      label, p, t, kb / 1024, per, (kb - idle) * 1024 / p, idle / 1024, per < 64 ? "pass" : sprintf("short: %.0f bytes a place", per) }'
+    short = ""
+    if (before > 0 && t > 1.5 * before) short = sprintf("%.1f times the time before the indexes", t / before)
+    if (per >= 64) short = short (short == "" ? "" : "; ") sprintf("%.0f bytes a place", per)
+    printf "| tws-build of %s (%d places, every index) | %.1f s | peak %.0f MB | %.0f (%.0f above the %.1f MB of building the sample) | %s under 64 bytes a place | %s |\n",
+      label, p, t, kb / 1024, per, (kb - idle) * 1024 / p, idle / 1024,
+      before > 0 ? sprintf("at most %.1f s (1.5 times %.1f s),", 1.5 * before, before) : "",
+      short == "" ? "pass" : "short: " short }'
 }
 {
   echo
@@ -48,10 +55,10 @@ build_row() {
   echo "| build | time | memory | bytes a place (peak RSS / places) | goal | result |"
   echo "|---|---|---|---|---|---|"
 } >>"$table"
-build_row "$build/national.txt" "the 1x text" >>"$table"
+build_row "$build/national.txt" "the 1x text" 8.6 >>"$table"
 if [ "${BENCH_BUILD_4X:-}" = 1 ]; then
   [ -s "$build/national-4.txt" ] || "$build/bench/tws-generate" --gnis "$sample" "$build/national-4.txt" 9200000 >/dev/null
-  build_row "$build/national-4.txt" "the 4x text" >>"$table"
+  build_row "$build/national-4.txt" "the 4x text" 0 >>"$table"
 fi
 
 for n in $sizes; do

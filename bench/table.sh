@@ -46,9 +46,20 @@ list=$cache/tree-places.txt
 if [ ! -f "$cache/.peers-made" ] || [ -n "$(find "${files[@]}" -newer "$cache/.peers-made" | head -1)" ]; then
   echo "making the peers' copies of $data in $cache ..." >&2
   rm -f "$db" "$places" "$list"
+  # The text takes about 4 times the state files' bytes, the database 14
+  # times; 5 GB are left to the others on the disk.
+  state_kb=$(($(cat "${files[@]}" | wc -c) / 1024))
+  free_kb=$(df -Pk "$cache" | awk 'NR == 2 { print $4 }')
+  room_for() { [ $((free_kb - 5 * 1048576)) -gt $(($1 * state_kb)) ]; }
+  if ! room_for 4; then
+    echo "- note: $title left out: its peers' copies need about $((4 * state_kb / 1048576 + 1)) GB of disk, $((free_kb / 1048576)) GB are free" | tee -a "$table"
+    exit 0
+  fi
   "$build/bench/tws-names" --lines "$data" >"$places" 2>/dev/null
-  if have sqlite3; then
-    "$build/bench/tws-names" --codes "$data" "$cache/rows" "$cache/dm-rows" 2>/dev/null
+  if have sqlite3 && ! room_for 18; then
+    notes+=("sqlite's peers left out: they need about $((14 * state_kb / 1048576 + 1)) GB of disk, $((free_kb / 1048576)) GB were free")
+  elif have sqlite3; then
+    names="$build/bench/tws-names --codes $data"
     sqlite3 "$db" >/dev/null <<EOF
 PRAGMA journal_mode = OFF;
 PRAGMA synchronous = OFF;
@@ -56,8 +67,8 @@ CREATE TABLE places(st TEXT, name TEXT, county TEXT, lat REAL, lon REAL, folded 
 CREATE TABLE dm(code TEXT, place INTEGER);
 .mode ascii
 .separator "\037" "\n"
-.import $cache/rows places
-.import $cache/dm-rows dm
+.import "|$names /dev/stdout /dev/null 2>/dev/null" places
+.import "|$names /dev/null /dev/stdout 2>/dev/null" dm
 CREATE INDEX places_folded ON places(folded);
 CREATE INDEX places_sdx ON places(sdx);
 CREATE INDEX places_nara ON places(nara);
@@ -76,7 +87,6 @@ CREATE TABLE tree AS SELECT DISTINCT name, county, st, folded FROM places
 ANALYZE;
 EOF
     sqlite3 "$db" "SELECT name || ', ' || county || ', ' || st FROM tree" >"$list"
-    rm -f "$cache/rows" "$cache/dm-rows"
   fi
   touch "$cache/.peers-made"
 fi
@@ -88,6 +98,8 @@ if [ ! -s "$list" ]; then
        if (county != "" && name !~ /,/ && county !~ /,/) { print name ", " county ", " substr($0, 1, 2); n++ } }' \
     "$places" | sort -u >"$list"
 fi
+# PREPARE_ONLY=1: the copies made, nothing measured.
+[ "${PREPARE_ONLY:-}" = 1 ] && exit 0
 cat "${files[@]}" "$places" >/dev/null
 
 # hyperfine's median, min and max in ms (the last fields of its CSV row: the
@@ -212,7 +224,7 @@ row() {
     [ "${peer_cmds[$i]}" = "$best" ] && continue
     others+=("$label: ${peer_labels[$i]} $(cell "${peer_cmds[$i]}")")
   done
-  others+=("$label: tws-find prints $(lines_of "$bare") lines, $best_label $(lines_of "$best")")
+  others+=("$label: lines printed, tws-find $(lines_of "$bare"), $best_label $(lines_of "$best")")
 }
 
 sq() { have sqlite3 && [ -s "$db" ] && printf '%s' "sqlite3 $db \"$1\""; }
@@ -236,11 +248,15 @@ row "--soundex dm city-sounds smith" "--soundex dm city-sounds smith" null 2x \
 row "city-partial qzx (nothing to print)" "city-partial qzx" null 2x \
   "sqlite3: FTS5 trigram count(*) of MATCH 'qzx'" "$(sq "SELECT count(*) FROM names WHERE names MATCH 'qzx'")" \
   "rg -a -c -i qzx over the state files" "$(rgc "-a -c -i qzx $fs")"
-# The ten places nearest 40 N 76 W: the R*Tree's box of a quarter degree
-# about the point (which holds more than ten at these sizes), nearest first.
+# The ten places nearest 40 N 76 W: the R*Tree's box about the point, of a
+# twentieth of a degree at the national size and smaller as the places grow
+# denser (it holds about 160 places at every size, their ten nearest well
+# inside it), nearest first.
+box=$(awk -v n="$count" 'BEGIN { d = 0.05 / sqrt(n / 2300000); e = d / cos(40 * 3.14159265 / 180);
+  printf "g.maxLat >= %.5f AND g.minLat <= %.5f AND g.maxLon >= %.5f AND g.minLon <= %.5f", 40 - d, 40 + d, -76 - e, -76 + e }')
 row "nearest 4000 7600 10" "nearest 4000 7600 10" null 2x \
   "sqlite3: R*Tree box, ten nearest" \
-  "$(sq "SELECT p.st, p.name, p.county, p.lat, p.lon FROM geo g JOIN places p ON p.rowid = g.id WHERE g.maxLat >= 39.75 AND g.minLat <= 40.25 AND g.maxLon >= -76.33 AND g.minLon <= -75.67 ORDER BY (p.lat - 40) * (p.lat - 40) + (p.lon + 76) * (p.lon + 76) * 0.587 LIMIT 10")"
+  "$(sq "SELECT p.st, p.name, p.county, p.lat, p.lon FROM geo g JOIN places p ON p.rowid = g.id WHERE $box ORDER BY (p.lat - 40) * (p.lat - 40) + (p.lon + 76) * (p.lon + 76) * 0.587 LIMIT 10")"
 # Every place within 50 miles of 40 02 15 N 105 18 09 W: the R*Tree's box,
 # then the distance (flat, 69.05 miles a degree).
 row "near 400215 1051809 50 to a pipe" "near 400215 1051809 50" pipe ahead \
