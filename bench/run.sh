@@ -68,8 +68,9 @@ for n in $sizes; do
     dir=$build/national-$n runs=5
     [ "$n" -ge 16 ] && runs=3
     if [ ! "$dir/.built" -nt bench/generate_national.cpp ]; then
-      # A set takes about 1.3 GB a time the national size with the peers' copies.
-      need=$((n * 1300 * 1024))
+      # A set takes about 1.3 GB a time the national size with the peers'
+      # copies; 5 GB are left to the others on the disk.
+      need=$(((n * 1300 + 5120) * 1024))
       free_kb=$(df -Pk "$build" | awk 'NR == 2 { print $4 }')
       if [ "$free_kb" -lt "$need" ]; then
         echo "- note: ${n}x left out: it needs about $((need / 1048576)) GB of disk, $((free_kb / 1048576)) GB are free" | tee -a "$table"
