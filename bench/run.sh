@@ -43,10 +43,10 @@ build_row() {
     short = ""
     if (before > 0 && t > 1.5 * before) short = sprintf("%.1f times the time before the indexes", t / before)
     if (per >= 64) short = short (short == "" ? "" : "; ") sprintf("%.0f bytes a place", per)
-    printf "| tws-build of %s (%d places, every index) | %.1f s | peak %.0f MB | %.0f (%.0f above the %.1f MB of building the sample) | %s under 64 bytes a place | %s |\n",
+    printf "| tws-build of %s (%d places, every index) | %.1f s | peak %.0f MB | %.0f (%.0f above the %.1f MB of building the sample) | %sunder 64 bytes a place | %s |\n",
       label, p, t, kb / 1024, per, (kb - idle) * 1024 / p, idle / 1024,
-      before > 0 ? sprintf("at most %.1f s (1.5 times %.1f s),", 1.5 * before, before) : "",
-      short == "" ? "pass" : "short: " short }'
+      (before > 0 ? sprintf("at most %.1f s (1.5 times %.1f s), ", 1.5 * before, before) : ""),
+      (short == "" ? "pass" : "short: " short) }'
 }
 {
   echo
