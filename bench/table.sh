@@ -216,7 +216,11 @@ row() {
     [ "$kb" = - ] || [ "$kb" -lt 8192 ] || shorts+=("${kb} KB, not under 8 MB")
   fi
   local result="pass"
-  [ ${#shorts[@]} -eq 0 ] || result="short: $(IFS=';'; echo "${shorts[*]}" | sed 's/;/; /g')"
+  if [ ${#shorts[@]} -gt 0 ]; then
+    local joined
+    joined=$(IFS=';'; echo "${shorts[*]}")
+    result="short: ${joined//;/; }"
+  fi
   local peer_read=${best%% | cat}
   echo "| $label | $(cell "$one") | $(cell "$many") | $best_label | $(cell "$best") | $r | $goal_text |" \
     "$result | $kb KB | $(read_bytes "$bare") / $(read_bytes "$peer_read") |" | tee -a "$table"
