@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "platform/stop_signals.h"
 
 namespace ts {
@@ -105,8 +106,7 @@ void EndCommand(OutputChannel& ch) {
     poll(nullptr, 0, 50);
     kill(-group, SIGKILL);
     int status = 0;
-    while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
-    }
+    RetryInterrupted([&] { return waitpid(group, &status, 0); });
     SetStopGroup(0);
     ch.child = -1;
 }
@@ -164,12 +164,12 @@ bool AwaitCommand(OutputChannel& ch, int& status) {
     ch.waitMarkMs = NowMs();
     bool ended = false;
     for (;;) {
-        const pid_t r = waitpid(ch.child, &status, WNOHANG);
+        const pid_t r = RetryInterrupted([&] { return waitpid(ch.child, &status, WNOHANG); });
         if (r == ch.child) {
             ended = true;
             break;
         }
-        if (r < 0 && errno != EINTR) {
+        if (r < 0) {
             status = -1;
             ended = true;
             break;
@@ -427,11 +427,8 @@ int WriteAll(OutputChannel& ch, const char* data, size_t n) {
     if (ch.fd < 0)
         return ch.printer ? ErrorDeviceNotReady : ErrorAccess;
     while (n > 0) {
-        const ssize_t w = write(ch.fd, data, n);
-        if (w < 0 && errno == EINTR) {
-            StopIfSignalled();
-            continue;
-        }
+        // A stop signal that interrupts the write ends the program at once.
+        const ssize_t w = RetryInterrupted([&] { return write(ch.fd, data, n); }, StopIfSignalled);
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Nobody to ask whether to wait: fail rather than hang.
             if (!ch.giveUp)
