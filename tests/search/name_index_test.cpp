@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "search/every_place.h"
+#include "names/fold_rules.h"
 #include "names/name_fold.h"
 #include "names/phonetic.h"
 #include "search/side_files.h"
@@ -240,6 +242,77 @@ TEST(NameIndex, ReadsTheRecordsOfTheKey) {
     EXPECT_LT(with, 8192);  // the first window, the bucket, the record
     // The short form is found by its long form, through the index too.
     EXPECT_EQ(Exact(indexed.path, "SAINT SMITH").lines.size(), 1u);
+}
+
+namespace {
+
+// Where the head of an index holds the fingerprint of the fold rules, and
+// the check of the head's bytes before it (the layout in name_index.h).
+constexpr size_t RulesFingerprintAt = 32;
+constexpr size_t HeadCheckAt = 64;
+
+void PutWord(std::string& bytes, size_t at, uint64_t v) {
+    for (size_t i = 0; i < 8; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The index as it would be made under other fold rules: its head names
+// another fingerprint, and its check is made again.
+std::string UnderOtherRules(std::string index) {
+    PutWord(index, RulesFingerprintAt, FoldRulesFingerprint() ^ 0x5A5A);
+    PutWord(index, HeadCheckAt, BytesCheck(index.data(), HeadCheckAt));
+    return index;
+}
+
+}  // namespace
+
+// An index whose keys were folded by other rules is not used: an exact
+// search reads the groups and finds the place the rules now fold to its key,
+// where the index (whose keys are of the other rules) holds no such key.
+// The code indexes, and an index of an earlier layout, are passed over too.
+TEST(NameIndex, MadeUnderOtherFoldRulesIsNotUsed) {
+    StateFileSummary summary;
+    const std::string bytes =
+        StateFileBytes({Place("Adams", 1), Place("Mt Hope", 2), Place("Smith", 3)}, summary);
+    // The same file but for the one name, its short form folded otherwise:
+    // the keys of an index made before the rule.
+    const std::string before =
+        StateFileBytes({Place("Adams", 1), Place("Mx Hope", 2), Place("Smith", 3)}, summary);
+    ASSERT_EQ(before.size(), bytes.size());
+    TempDir dir, old;
+    dir.Write("TWS.OH", bytes);
+    old.Write("TWS.OH", before);
+    const std::string oldIndex = NameIndexBytes(old.path + "/TWS.OH");
+    ASSERT_FALSE(oldIndex.empty());
+    dir.Write("TWS.OH.nam", oldIndex);
+    ASSERT_TRUE(Exact(dir.path, "MOUNT HOPE").lines.empty()) << "the index is used as it stands";
+    dir.Write("TWS.OH.nam", UnderOtherRules(oldIndex));
+    EXPECT_EQ(Exact(dir.path, "MOUNT HOPE").lines.size(), 1u);
+    EXPECT_EQ(Exact(dir.path, "MT HOPE").lines.size(), 1u);
+
+    const uint64_t headCheck = HeadCheckOf(dir.path + "/TWS.OH");
+    for (const IndexKind kind : {IndexKind::Names, IndexKind::Classic, IndexKind::Nara,
+                                 IndexKind::DaitchMokotoff, IndexKind::Cells}) {
+        const std::string index = IndexBytes(dir.path + "/TWS.OH", kind);
+        ASSERT_FALSE(index.empty());
+        std::string earlier = index;
+        earlier[6] = '1';
+        PutWord(earlier, HeadCheckAt, BytesCheck(earlier.data(), HeadCheckAt));
+        const struct {
+            std::string bytes;
+            bool opens;
+            const char* what;
+        } cases[] = {{index, true, "as made"},
+                     {UnderOtherRules(index), false, "under other rules"},
+                     {earlier, false, "of the earlier layout"}};
+        for (const auto& c : cases) {
+            std::ofstream(IndexPath(dir.path + "/TWS.OH", kind), std::ios::binary) << c.bytes;
+            NameIndex opened;
+            EXPECT_EQ(OpenIndex(opened, dir.path + "/TWS.OH", kind,
+                                static_cast<int64_t>(bytes.size()), headCheck),
+                      c.opens)
+                << IndexPath("TWS.OH", kind) << " " << c.what;
+        }
+    }
 }
 
 // tws-build writes the indexes beside a state file larger than one first
