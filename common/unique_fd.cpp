@@ -63,6 +63,9 @@ int WriteAll(int fd, const void* bytes, size_t size) {
         const ssize_t w = RetryInterrupted([&] { return ::write(fd, p, size); });
         if (w < 0)
             return errno;
+        // Nothing taken and no error: no room for more.
+        if (w == 0)
+            return ENOSPC;
         p += w;
         size -= static_cast<size_t>(w);
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "platform/file_beside.h"
 #include "platform/stop_signals.h"
 
 namespace ts {
@@ -362,25 +363,14 @@ int OpenSaveFile(OutputChannel& ch, const SaveTarget& target) {
         return 0;
     }
     const size_t slash = target.path.find_last_of('/');
-    std::string temp =
+    const std::string pattern =
         target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) + ".XXXXXX";
-    // mkostemp creates exclusively, so a link planted under the name is never followed.
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Failed(ch, errno);
-    mode_t mode = 0;
-    struct stat st {};
-    if (target.exists && stat(target.path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    ch.fd = fd;
-    ch.tempPath = temp;
-    ch.finalPath = target.path;
+    std::string failed;
+    if (const int err = OpenBeside(ch.beside, pattern, target.path, ReplacementMode(target.path),
+                                   failed);
+        err != 0)
+        return Failed(ch, err);
+    ch.fd = ch.beside.fd;
     return 0;
 }
 
@@ -461,17 +451,16 @@ int WriteChar(OutputChannel& ch, char c) {
 
 int CloseChannel(OutputChannel& ch) {
     int result = 0;
-    if (ch.fd >= 0) {
+    if (ch.beside.fd >= 0) {
+        // A save: renamed over its target only when every byte is on the disk.
+        std::string failed;
+        if (const int err = FinishBeside(ch.beside, failed); err != 0)
+            result = Failed(ch, err);
+        ch.fd = -1;
+    } else if (ch.fd >= 0) {
         if (ch.ownsFd && close(ch.fd) != 0 && errno != EINTR)
             result = Failed(ch, errno);
         ch.fd = -1;
-    }
-    if (!ch.tempPath.empty()) {
-        if (result == 0 && rename(ch.tempPath.c_str(), ch.finalPath.c_str()) != 0)
-            result = Failed(ch, errno);
-        if (result != 0)
-            unlink(ch.tempPath.c_str());
-        ch.tempPath.clear();
     }
     if (ch.child > 0) {
         int status = 0;
@@ -489,13 +478,12 @@ int CloseChannel(OutputChannel& ch) {
 }
 
 void AbandonChannel(OutputChannel& ch) {
-    if (ch.fd >= 0 && ch.ownsFd)
+    if (ch.beside.fd >= 0)
+        AbandonBeside(ch.beside);
+    else if (ch.fd >= 0 && ch.ownsFd)
         close(ch.fd);
     ch.fd = -1;
     ch.ownsFd = true;
-    if (!ch.tempPath.empty())
-        unlink(ch.tempPath.c_str());
-    ch.tempPath.clear();
     // An unfinished job is not left to print half a report.
     EndCommand(ch);
 }
