@@ -152,7 +152,8 @@ int RemoveLeftTemporaries(const std::string& dir, const LeftoverRule& rule) {
     int removed = 0;
     while (const dirent* e = readdir(d)) {
         struct stat st {};
-        if (LooksLeft(dirfd(d), e->d_name, rule, now, st) && Unlocked(dirfd(d), e->d_name, st) &&
+        if (LooksLeft(dirfd(d), e->d_name, rule, now, st) &&
+            (!rule.mayBeInUse || Unlocked(dirfd(d), e->d_name, st)) &&
             unlinkat(dirfd(d), e->d_name, 0) == 0)
             ++removed;
     }
