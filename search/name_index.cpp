@@ -227,14 +227,6 @@ std::string IndexPath(const std::string& stateFilePath, IndexKind kind) {
     return stateFilePath + InfoOf(kind).suffix;
 }
 
-std::string NameIndexPath(const std::string& stateFilePath) {
-    return IndexPath(stateFilePath, IndexKind::Names);
-}
-
-std::string NameIndexBytes(const std::string& stateFilePath) {
-    return IndexBytes(stateFilePath, IndexKind::Names);
-}
-
 std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
     std::vector<Keyed> keys;
     uint64_t headCheck = 0;
@@ -285,11 +277,6 @@ std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
     PutInt64(out, sorted.size());
     PutInt64(out, BytesCheck(out.data(), out.size()));
     return out + table + body + sorted;
-}
-
-bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
-                   uint64_t headCheck) {
-    return OpenIndex(index, stateFilePath, IndexKind::Names, stateSize, headCheck);
 }
 
 bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,

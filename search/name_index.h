@@ -64,12 +64,10 @@ std::string CellKey(int latitudeCell, int longitudeCell);
 bool CellOfKey(std::string_view key, int& latitudeCell, int& longitudeCell);
 
 std::string IndexPath(const std::string& stateFilePath, IndexKind kind);
-std::string NameIndexPath(const std::string& stateFilePath);
 
-// The bytes of the name index of a state file, read as the search reads it;
+// The bytes of an index of a state file, read as the search reads it;
 // empty when it has no place records, a name too long to index, or records
 // out of the order of their first bytes.
-std::string NameIndexBytes(const std::string& stateFilePath);
 std::string IndexBytes(const std::string& stateFilePath, IndexKind kind);
 
 struct NamePosting {
@@ -88,10 +86,8 @@ struct NameIndex {
 
 // Opens the index beside a state file when its head names the file (its
 // size and the check of its header and county table, as OpenSideFiles makes
-// it); false when it does not.
-bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
-                   uint64_t headCheck);
-
+// it) and the fold rules of now (for the kinds whose keys are folded names);
+// false when it does not.
 bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
                int64_t stateSize, uint64_t headCheck);
 

@@ -132,7 +132,7 @@ TEST(NameIndex, SameAnswerAsTheGroups) {
             d->Write("TWS.OH", bytes);
             d->Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
         }
-        std::string index = NameIndexBytes(indexed.path + "/TWS.OH");
+        std::string index = IndexBytes(indexed.path + "/TWS.OH", IndexKind::Names);
         ASSERT_FALSE(index.empty());
         const int kind = pick(5);
         if (kind == 1)
@@ -147,7 +147,7 @@ TEST(NameIndex, SameAnswerAsTheGroups) {
             std::vector<PlaceRow> fewer(places.begin(), places.end() - 1);
             fewer.push_back(Place("Smith", 7));
             other.Write("TWS.OH", StateFileBytes(fewer, summary));
-            index = NameIndexBytes(other.path + "/TWS.OH");
+            index = IndexBytes(other.path + "/TWS.OH", IndexKind::Names);
         }
         indexed.Write("TWS.OH.nam", index);
         std::vector<std::string> keys = {"SMITH", "SAINT PAUL", "ST PAUL", "JOSE", "O'NEIL", "ZZ"};
@@ -229,7 +229,7 @@ TEST(NameIndex, ReadsTheRecordsOfTheKey) {
     TempDir plain, indexed;
     plain.Write("TWS.OH", bytes);
     indexed.Write("TWS.OH", bytes);
-    indexed.Write("TWS.OH.nam", NameIndexBytes(indexed.path + "/TWS.OH"));
+    indexed.Write("TWS.OH.nam", IndexBytes(indexed.path + "/TWS.OH", IndexKind::Names));
     int64_t without = 0, with = 0;
     const CollectSink a = Exact(plain.path, "SMITH", &without);
     const CollectSink b = Exact(indexed.path, "SMITH", &with);
@@ -281,7 +281,7 @@ TEST(NameIndex, MadeUnderOtherFoldRulesIsNotUsed) {
     TempDir dir, old;
     dir.Write("TWS.OH", bytes);
     old.Write("TWS.OH", before);
-    const std::string oldIndex = NameIndexBytes(old.path + "/TWS.OH");
+    const std::string oldIndex = IndexBytes(old.path + "/TWS.OH", IndexKind::Names);
     ASSERT_FALSE(oldIndex.empty());
     dir.Write("TWS.OH.nam", oldIndex);
     ASSERT_TRUE(Exact(dir.path, "MOUNT HOPE").lines.empty()) << "the index is used as it stands";
@@ -350,10 +350,10 @@ TEST(NameIndex, NoneForRecordsOutOfOrder) {
         StateFileBytes({Place("Dagsboro", 1), Place("Delaware City", 2), Place("Dover", 3)}, summary);
     TempDir dir;
     dir.Write("TWS.OH", bytes);
-    EXPECT_FALSE(NameIndexBytes(dir.path + "/TWS.OH").empty());
+    EXPECT_FALSE(IndexBytes(dir.path + "/TWS.OH", IndexKind::Names).empty());
     bytes[bytes.find("Dagsboro")] = '`';
     dir.Write("TWS.OH", bytes);
-    EXPECT_EQ(NameIndexBytes(dir.path + "/TWS.OH"), "");
+    EXPECT_EQ(IndexBytes(dir.path + "/TWS.OH", IndexKind::Names), "");
     EXPECT_TRUE(Exact(dir.path, "DELAWARE CITY").lines.empty());
 }
 
@@ -374,7 +374,7 @@ TEST(NameIndex, KeysNearAsEditDistance) {
         StateFileSummary summary;
         TempDir dir;
         dir.Write("TWS.OH", StateFileBytes(places, summary));
-        dir.Write("TWS.OH.nam", NameIndexBytes(dir.path + "/TWS.OH"));
+        dir.Write("TWS.OH.nam", IndexBytes(dir.path + "/TWS.OH", IndexKind::Names));
         std::vector<std::string> all;
         for (const PlaceRow& p : places) {
             std::string f = FoldName(p.name);
@@ -393,8 +393,9 @@ TEST(NameIndex, KeysNearAsEditDistance) {
                 if (EditDistance(key, query, limit) <= limit)
                     expected.push_back(key);
             NameIndex index;
-            ASSERT_TRUE(OpenNameIndex(index, dir.path + "/TWS.OH", static_cast<int64_t>(
-                                          dir.Read("TWS.OH").size()), HeadCheckOf(dir.path + "/TWS.OH")));
+            ASSERT_TRUE(OpenIndex(index, dir.path + "/TWS.OH", IndexKind::Names,
+                                  static_cast<int64_t>(dir.Read("TWS.OH").size()),
+                                  HeadCheckOf(dir.path + "/TWS.OH")));
             std::vector<std::string> found;
             ASSERT_TRUE(KeysNear(index, query, limit, found));
             EXPECT_EQ(found, expected) << "seed " << seed << " query [" << query << "] limit " << limit;
@@ -427,7 +428,7 @@ TEST(NameIndex, SameNearMisses) {
             d->Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
             d->Write("TWS.OH.var", VariantsBytes(bytes, facts));
         }
-        std::string index = NameIndexBytes(indexed.path + "/TWS.OH");
+        std::string index = IndexBytes(indexed.path + "/TWS.OH", IndexKind::Names);
         if (pick(4) == 0)
             index[pick(static_cast<int>(index.size()))] ^= 0x20;
         indexed.Write("TWS.OH.nam", index);
@@ -481,7 +482,7 @@ TEST(NameIndex, PassForAFewNames) {
         dir.Write("TWS.OH", bytes);
         dir.Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
         dir.Write("TWS.OH.var", VariantsBytes(bytes, facts));
-        dir.Write("TWS.OH.nam", NameIndexBytes(dir.path + "/TWS.OH"));
+        dir.Write("TWS.OH.nam", IndexBytes(dir.path + "/TWS.OH", IndexKind::Names));
         std::vector<NameWanted> wanted;
         for (int k = 1 + pick(4); k > 0; --k) {
             std::string key = FoldName(places[pick(static_cast<int>(places.size()))].name);
