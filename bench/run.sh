@@ -7,7 +7,7 @@
 # The 1x set is the one make builds with tws-build from a generated GNIS text
 # (BUILD/national); the larger ones are written by tws-generate straight as
 # state files with the side files tws-build writes (BUILD/national-N), once,
-# and again only when the generator changes. A set too large for the free
+# and again only when tws-generate or tws-build is newer. A set too large for the free
 # disk is left out with a note.
 #
 # usage: bench/run.sh BUILD SAMPLE "SIZES"   (SIZES: 1 4, or 1 4 16)
@@ -61,15 +61,26 @@ if [ "${BENCH_BUILD_4X:-}" = 1 ]; then
   build_row "$build/national-4.txt" "the 4x text" 0 >>"$table"
 fi
 
+# A set is written again when a program that writes its files is newer than
+# it (a new layout of a side file is passed over by the searches).
+fresh() { [ "$1/.built" -nt "$build/bench/tws-generate" ] && [ "$1/.built" -nt "$build/tws-build" ]; }
 for n in $sizes; do
   if [ "$n" = 1 ]; then
     dir=$build/national runs=10
+    if ! fresh "$dir"; then
+      echo "building the 1x set into $dir again ..." >&2
+      rm -rf "$dir" && mkdir -p "$dir" &&
+        "$build/bench/tws-generate" --gnis "$sample" "$build/national.txt" >/dev/null &&
+        "$build/tws-build" -o "$dir" "$build/national.txt" >/dev/null &&
+        touch "$dir/.built" || { echo "- note: 1x: the set could not be built" | tee -a "$table"; continue; }
+    fi
   else
     dir=$build/national-$n runs=5
     [ "$n" -ge 16 ] && runs=3
-    if [ ! "$dir/.built" -nt bench/generate_national.cpp ]; then
+    if ! fresh "$dir"; then
       # A set takes about 1.3 GB a time the national size with the peers'
       # copies; 5 GB are left to the others on the disk.
+      rm -rf "$dir"
       need=$(((n * 1300 + 5120) * 1024))
       free_kb=$(df -Pk "$build" | awk 'NR == 2 { print $4 }')
       if [ "$free_kb" -lt "$need" ]; then
@@ -77,7 +88,7 @@ for n in $sizes; do
         continue
       fi
       echo "writing the ${n}x set into $dir ..." >&2
-      rm -rf "$dir" && mkdir -p "$dir" &&
+      mkdir -p "$dir" &&
         "$build/bench/tws-generate" "$sample" "$dir" $((n * 2300000)) >/dev/null &&
         touch "$dir/.built" || { echo "- note: ${n}x: the set could not be written" | tee -a "$table"; continue; }
     fi

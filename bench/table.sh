@@ -36,14 +36,16 @@ have rg || notes+=("ripgrep is not installed: its peers are left out (sudo apt-g
 [ -x /usr/bin/time ] || notes+=("GNU time is not installed: no peak memory (sudo apt-get install -y time)")
 [ -r /proc/self/io ] || notes+=("/proc/PID/io cannot be read here: no bytes read")
 
-# The peers' copies of the places, made once per data directory and again
-# when its state files change.
+# The peers' copies of the places, made once per data directory.
 cache=$build/bench-cache/$(cd "$data" && pwd | cksum | cut -d' ' -f1)
 mkdir -p "$cache"
 db=$cache/peers.db
 places=$cache/places.txt
 list=$cache/tree-places.txt
-if [ ! -f "$cache/.peers-made" ] || [ -n "$(find "${files[@]}" -newer "$cache/.peers-made" | head -1)" ]; then
+# Made again when the state files' bytes change (a set written again by a
+# newer program may hold the same bytes).
+sum=$(cat "${files[@]}" | cksum)
+if [ "$(cat "$cache/.peers-made" 2>/dev/null)" != "$sum" ]; then
   echo "making the peers' copies of $data in $cache ..." >&2
   rm -f "$db" "$places" "$list"
   # The text takes about 4 times the state files' bytes, the database 14
@@ -88,7 +90,7 @@ ANALYZE;
 EOF
     sqlite3 "$db" "SELECT name || ', ' || county || ', ' || st FROM tree" >"$list"
   fi
-  touch "$cache/.peers-made"
+  echo "$sum" >"$cache/.peers-made"
 fi
 if [ ! -s "$list" ]; then
   # No sqlite: the tree's places taken from the text of the places.
