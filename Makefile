@@ -192,15 +192,12 @@ $(NATIONAL)/.built: $(SAMPLE) bench/generate_national.cpp | $(BUILD)/townscope
 	@touch $@
 
 # The engine's benchmarks, then each search of tws-find against its best
-# peer at each size (bench/run.sh, bench/table.sh): the table is printed at
+# peer at each size (bench/run.sh, which also makes the sets; bench/table.sh): the table is printed at
 # the end and written to $(BUILD)/bench-table.md. A peer not installed leaves
 # its rows out with a note. bench-compare: the broader side-by-side of scans
 # (grep, ripgrep and FTS5 counting and printing) of bench/compare.sh.
-bench: $(BUILD)/townscope data $(NATIONAL)/.built
+bench: $(BUILD)/townscope data
 	@for t in hyperfine rg sqlite3; do command -v $$t >/dev/null 2>&1 || echo "note: $$t is not installed, its rows are left out ($(SUDO)apt-get install -y $$t)"; done
-	@if [ -x $(BUILD)/bench/townscope_bench ]; then \
-	  TOWNSCOPE_SAMPLE_DIR=$(DATA_DIR) TOWNSCOPE_NATIONAL_DIR=$(NATIONAL) $(BUILD)/bench/townscope_bench; \
-	else echo "note: the engine's benchmarks need Google Benchmark: $(SUDO)apt-get install -y libbenchmark-dev, then make clean"; fi
 	BENCH_BUILD_4X=$(BENCH_BUILD_4X) bench/run.sh $(BUILD) $(SAMPLE) "$(BENCH_RUN)"
 
 bench-compare: $(BUILD)/townscope data $(NATIONAL)/.built

@@ -25,6 +25,43 @@ have() { command -v "$1" >/dev/null 2>&1; }
     "$(rg --version 2>/dev/null | head -1) $(hyperfine --version 2>/dev/null)."
 } >"$table"
 
+# A set is written again when a program that writes its files is newer than
+# it (a new layout of a side file is passed over by the searches).
+fresh() { [ "$1/.built" -nt "$build/bench/tws-generate" ] && [ "$1/.built" -nt "$build/tws-build" ]; }
+# set_ready N DIR: the set of N times the national size in DIR, written when
+# it is missing or stale and the disk has room; false with a note otherwise.
+set_ready() {
+  local n=$1 dir=$2 need free_kb
+  fresh "$dir" && return 0
+  rm -rf "$dir"
+  # A set takes about 1.3 GB a time the national size with the peers'
+  # copies; 5 GB are left to the others on the disk.
+  need=$(((n * 1300 + 5120) * 1024))
+  free_kb=$(df -Pk "$build" | awk 'NR == 2 { print $4 }')
+  if [ "$free_kb" -lt "$need" ]; then
+    echo "- note: ${n}x left out: it needs about $((need / 1048576)) GB of disk, $((free_kb / 1048576)) GB are free" | tee -a "$table"
+    return 1
+  fi
+  echo "writing the ${n}x set into $dir ..." >&2
+  mkdir -p "$dir" || return 1
+  if [ "$n" = 1 ]; then
+    "$build/bench/tws-generate" --gnis "$sample" "$build/national.txt" >/dev/null &&
+      "$build/tws-build" -o "$dir" "$build/national.txt" >/dev/null
+  else
+    "$build/bench/tws-generate" "$sample" "$dir" $((n * 2300000)) >/dev/null
+  fi || { echo "- note: ${n}x: the set could not be written" | tee -a "$table"; return 1; }
+  touch "$dir/.built"
+}
+set_dir() { if [ "$1" = 1 ]; then echo "$build/national"; else echo "$build/national-$1"; fi; }
+
+# The engine's benchmarks, on the sample and the 1x set.
+if set_ready 1 "$build/national" && [ -x "$build/bench/townscope_bench" ]; then
+  TOWNSCOPE_SAMPLE_DIR=$build/share/townscope TOWNSCOPE_NATIONAL_DIR=$build/national \
+    "$build/bench/townscope_bench"
+elif [ ! -x "$build/bench/townscope_bench" ]; then
+  echo "note: the engine's benchmarks need Google Benchmark: sudo apt-get install -y libbenchmark-dev, then make clean"
+fi
+
 # tws-build of the 1x text with every index, into a scratch directory, and of
 # the bundled sample for the memory a build needs whatever its size.
 build_row() {
@@ -61,38 +98,10 @@ if [ "${BENCH_BUILD_4X:-}" = 1 ]; then
   build_row "$build/national-4.txt" "the 4x text" 0 >>"$table"
 fi
 
-# A set is written again when a program that writes its files is newer than
-# it (a new layout of a side file is passed over by the searches).
-fresh() { [ "$1/.built" -nt "$build/bench/tws-generate" ] && [ "$1/.built" -nt "$build/tws-build" ]; }
 for n in $sizes; do
-  if [ "$n" = 1 ]; then
-    dir=$build/national runs=10
-    if ! fresh "$dir"; then
-      echo "building the 1x set into $dir again ..." >&2
-      rm -rf "$dir" && mkdir -p "$dir" &&
-        "$build/bench/tws-generate" --gnis "$sample" "$build/national.txt" >/dev/null &&
-        "$build/tws-build" -o "$dir" "$build/national.txt" >/dev/null &&
-        touch "$dir/.built" || { echo "- note: 1x: the set could not be built" | tee -a "$table"; continue; }
-    fi
-  else
-    dir=$build/national-$n runs=5
-    [ "$n" -ge 16 ] && runs=3
-    if ! fresh "$dir"; then
-      # A set takes about 1.3 GB a time the national size with the peers'
-      # copies; 5 GB are left to the others on the disk.
-      rm -rf "$dir"
-      need=$(((n * 1300 + 5120) * 1024))
-      free_kb=$(df -Pk "$build" | awk 'NR == 2 { print $4 }')
-      if [ "$free_kb" -lt "$need" ]; then
-        echo "- note: ${n}x left out: it needs about $((need / 1048576)) GB of disk, $((free_kb / 1048576)) GB are free" | tee -a "$table"
-        continue
-      fi
-      echo "writing the ${n}x set into $dir ..." >&2
-      mkdir -p "$dir" &&
-        "$build/bench/tws-generate" "$sample" "$dir" $((n * 2300000)) >/dev/null &&
-        touch "$dir/.built" || { echo "- note: ${n}x: the set could not be written" | tee -a "$table"; continue; }
-    fi
-  fi
+  dir=$(set_dir "$n")
+  case $n in 1) runs=10 ;; 4) runs=5 ;; *) runs=3 ;; esac
+  set_ready "$n" "$dir" || continue
   RUNS=$runs bench/table.sh "$build" "$dir" "${n}x the national size" "$table"
 done
 

@@ -106,7 +106,8 @@ cat "${files[@]}" "$places" >/dev/null
 
 # hyperfine's median, min and max in ms (the last fields of its CSV row: the
 # command before them may hold commas) of a command line (through a shell
-# when it has a pipe), measured once and remembered.
+# when it has a pipe), measured once and remembered: call timed outside
+# $(...) first, or the figure is measured again in the subshell and forgotten.
 declare -A measured
 timed() {
   local cmd=$1
@@ -183,6 +184,7 @@ row() {
   timed "$many"
   local i m bm=""
   for i in "${!peer_cmds[@]}"; do
+    timed "${peer_cmds[$i]}"
     m=$(median "${peer_cmds[$i]}")
     [ "$goal" = resolve ] && [ "$i" -gt 0 ] && continue
     if [ -z "$bm" ] || awk -v a="$m" -v b="$bm" 'BEGIN { exit !(a < b) }'; then
