@@ -78,7 +78,7 @@ build_row() {
   awk -v label="$label" -v p="$places" -v t="$t" -v kb="$kb" -v idle="$idle" -v before="$before" 'BEGIN {
     per = kb * 1024 / p
     short = ""
-    if (before > 0 && t > 1.5 * before) short = sprintf("%.1f times the time before the indexes", t / before)
+    if (before > 0 && t > 1.5 * before) short = sprintf("%.2f times the time before the indexes", t / before)
     if (per >= 64) short = short (short == "" ? "" : "; ") sprintf("%.0f bytes a place", per)
     printf "| tws-build of %s (%d places, every index) | %.1f s | peak %.0f MB | %.0f (%.0f above the %.1f MB of building the sample) | %sunder 64 bytes a place | %s |\n",
       label, p, t, kb / 1024, per, (kb - idle) * 1024 / p, idle / 1024,
