@@ -94,8 +94,10 @@ build_row() {
 } >>"$table"
 build_row "$build/national.txt" "the 1x text" 8.6 >>"$table"
 if [ "${BENCH_BUILD_4X:-}" = 1 ]; then
-  [ -s "$build/national-4.txt" ] || "$build/bench/tws-generate" --gnis "$sample" "$build/national-4.txt" 9200000 >/dev/null
-  build_row "$build/national-4.txt" "the 4x text" 0 >>"$table"
+  # Written in seconds, so not kept: 800 MB.
+  "$build/bench/tws-generate" --gnis "$sample" "$build/national-4.txt" 9200000 >/dev/null &&
+    build_row "$build/national-4.txt" "the 4x text" 0 >>"$table"
+  rm -f "$build/national-4.txt"
 fi
 
 for n in $sizes; do
