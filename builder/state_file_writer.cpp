@@ -83,7 +83,7 @@ void ForgetTemporary(int slot) {
 
 // The files a build writes beside each state file TWS.XX: the state file
 // itself, its group index and its side files.
-constexpr std::string_view WrittenSuffixes[] = {"", ".idx", ".ids", ".var", ".nam"};
+constexpr std::string_view WrittenSuffixes[] = {"", ".idx", ".ids", ".var", ".nam", ".tri"};
 
 // ".TWS.XX.", or ".TWS.XX.idx." (.ids., .var., .nam.), and the six letters
 // or digits of mkostemp.
