@@ -179,7 +179,7 @@ struct Cut {
 // them into blocks; false when the file is not one the search can read, has
 // no place records, or has bytes after them that the reader cannot read as
 // records.
-bool CutIntoBlocks(const std::string& path, Cut& cut) {
+bool CutIntoBlocks(const std::string& path, int64_t blockBytes, Cut& cut) {
     FileSource f;
     if (!OpenSource(f, path))
         return false;
@@ -204,7 +204,7 @@ bool CutIntoBlocks(const std::string& path, Cut& cut) {
     while (ReadRecord(reader, r)) {
         NameGrams(r.data, r.NameLength(), block);
         const int64_t end = ReaderOffset(reader);
-        if (end - blockStart >= BlockBytes) {
+        if (end - blockStart >= blockBytes) {
             cut.Close(block, end);
             blockStart = end;
         }
@@ -235,9 +235,9 @@ std::vector<std::string> Buckets(const Cut& cut) {
 
 }  // namespace
 
-std::string PartialIndexBytes(const std::string& stateFilePath) {
+std::string PartialIndexBytes(const std::string& stateFilePath, int64_t blockBytes) {
     Cut cut;
-    if (!CutIntoBlocks(stateFilePath, cut))
+    if (!CutIntoBlocks(stateFilePath, blockBytes, cut))
         return "";
     const std::vector<std::string> bodies = Buckets(cut);
     std::string blocks, table;

@@ -63,9 +63,10 @@ std::vector<uint32_t> KeyGrams(std::string_view key);
 
 std::string PartialIndexPath(const std::string& stateFilePath);
 
-// The bytes of the partial-name index of a state file; empty when it has no
-// place records or bytes after them that are no place record.
-std::string PartialIndexBytes(const std::string& stateFilePath);
+// The bytes of the partial-name index of a state file, its records cut into
+// blocks of at least blockBytes; empty when it has no place records or bytes
+// after them that are no place record.
+std::string PartialIndexBytes(const std::string& stateFilePath, int64_t blockBytes = BlockBytes);
 
 // The index of the state file being searched.
 struct PartialIndex {

@@ -132,7 +132,9 @@ TEST(PartialIndex, NeverChangesAnAnswer) {
         TempDir plain, indexed;
         plain.Write("TWS.OH", bytes);
         indexed.Write("TWS.OH", bytes);
-        const std::string own = PartialIndexBytes(indexed.path + "/TWS.OH");
+        // Blocks of many sizes, down to a record or two.
+        const int64_t blockBytes = pick(3) == 0 ? BlockBytes : int64_t{16} << pick(8);
+        const std::string own = PartialIndexBytes(indexed.path + "/TWS.OH", blockBytes);
         ASSERT_FALSE(own.empty()) << "seed " << seed;
         std::vector<std::pair<std::string, std::string>> indexes = {{"own", own}};
         std::string edited = own;
