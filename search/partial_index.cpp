@@ -21,6 +21,8 @@ namespace {
 constexpr char Magic[] = "TWSTRI1\n";
 constexpr int64_t HeadBytes = 80;
 constexpr int64_t EntryBytes = 32;
+// A block's entry in the block table: where it ends and the check of its bytes.
+constexpr int64_t BlockEntryBytes = 16;
 // Grams in a bucket, on the average.
 constexpr size_t GramsABucket = 4;
 // No bucket tws-build writes is larger: a few grams, each in every block.
@@ -69,11 +71,37 @@ uint64_t CodeCheck(uint32_t code) {
     return BytesCheck(bytes.data(), bytes.size());
 }
 
-uint64_t EntryCheck(const unsigned char* entry, uint64_t bucket) {
-    std::string number;
-    PutInt64(number, bucket);
-    return BytesCheck(entry, 24, BytesCheck(number.data(), number.size()));
+// An entry's check covers its number and the counts of buckets and blocks,
+// so that a head that names other counts finds no entry that fits.
+uint64_t EntryCheck(const unsigned char* entry, uint64_t bucket, uint64_t buckets, uint64_t blocks) {
+    std::string numbers;
+    PutInt64(numbers, bucket);
+    PutInt64(numbers, buckets);
+    PutInt64(numbers, blocks);
+    return BytesCheck(entry, 24, BytesCheck(numbers.data(), numbers.size()));
 }
+
+}  // namespace
+
+uint64_t RecordsCheck(const uint8_t* bytes, size_t n) {
+    // Four words at a time in four lanes, then the bytes left one by one.
+    constexpr uint64_t Odd[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL,
+                                 0x165667B19E3779F9ULL, 0xD6E8FEB86659FD93ULL};
+    uint64_t lanes[4] = {Odd[0] ^ n, Odd[1], Odd[2], Odd[3]};
+    size_t at = 0;
+    for (; at + 32 <= n; at += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w = 0;
+            std::memcpy(&w, bytes + at + 8 * k, 8);
+            lanes[k] = (lanes[k] ^ w) * Odd[k];
+            lanes[k] ^= lanes[k] >> 29;
+        }
+    uint64_t check = BytesCheck(bytes + at, n - at);
+    for (const uint64_t lane : lanes) check = (check ^ lane) * Odd[0];
+    return check ^ (check >> 31);
+}
+
+namespace {
 
 uint32_t Bigram(unsigned char a, unsigned char b) {
     return (2U << 24) | (static_cast<uint32_t>(a) << 16) | (static_cast<uint32_t>(b) << 8);
@@ -158,6 +186,7 @@ struct Cut {
     int64_t stateSize = 0, firstPlace = 0;
     uint64_t headCheck = 0;
     std::vector<int64_t> ends;
+    std::vector<uint64_t> checks;  // of each block's bytes
     std::unordered_map<uint32_t, GramBlocks> grams;
 
     void Close(std::vector<uint32_t>& block, int64_t end) {
@@ -171,6 +200,7 @@ struct Cut {
             ++g.count;
         }
         block.clear();
+        checks.push_back(0);
         ends.push_back(end);
     }
 };
@@ -213,6 +243,14 @@ bool CutIntoBlocks(const std::string& path, int64_t blockBytes, Cut& cut) {
         return false;
     if (blockStart < f.length)
         cut.Close(block, f.length);
+    std::vector<uint8_t> bytes;
+    int64_t begin = cut.firstPlace;
+    for (size_t b = 0; b < cut.ends.size(); begin = cut.ends[b++]) {
+        bytes.resize(static_cast<size_t>(cut.ends[b] - begin));
+        if (PreadFully(f.fd, bytes.data(), bytes.size(), begin) != static_cast<ssize_t>(bytes.size()))
+            return false;
+        cut.checks[b] = RecordsCheck(bytes.data(), bytes.size());
+    }
     return true;
 }
 
@@ -241,14 +279,18 @@ std::string PartialIndexBytes(const std::string& stateFilePath, int64_t blockByt
         return "";
     const std::vector<std::string> bodies = Buckets(cut);
     std::string blocks, table;
-    for (const int64_t end : cut.ends) PutInt64(blocks, static_cast<uint64_t>(end));
+    for (size_t b = 0; b < cut.ends.size(); ++b) {
+        PutInt64(blocks, static_cast<uint64_t>(cut.ends[b]));
+        PutInt64(blocks, cut.checks[b]);
+    }
     uint64_t at = 0;
     for (size_t b = 0; b < bodies.size(); ++b) {
         std::string entry;
         PutInt64(entry, at);
         PutInt64(entry, at + bodies[b].size());
         PutInt64(entry, BytesCheck(bodies[b].data(), bodies[b].size()));
-        PutInt64(entry, EntryCheck(reinterpret_cast<const unsigned char*>(entry.data()), b));
+        PutInt64(entry, EntryCheck(reinterpret_cast<const unsigned char*>(entry.data()), b,
+                                   bodies.size(), cut.ends.size()));
         table += entry;
         at += bodies[b].size();
     }
@@ -284,8 +326,9 @@ bool OpenPartialIndex(PartialIndex& index, const std::string& stateFilePath, int
     if (std::memcmp(h, Magic, 8) != 0 || static_cast<int64_t>(GetInt(h + 8, 8)) != stateSize ||
         static_cast<int64_t>(GetInt(h + 16, 8)) != firstPlace || GetInt(h + 24, 8) != headCheck ||
         GetInt(h + 32, 8) != FoldRulesFingerprint() || static_cast<int64_t>(GetInt(h + 64, 8)) != size ||
-        GetInt(h + 72, 8) != BytesCheck(h, 72) || blocks <= 0 || blocks > size / 8 || buckets <= 0 ||
-        buckets > size / EntryBytes || HeadBytes + 8 * blocks + EntryBytes * buckets > size)
+        GetInt(h + 72, 8) != BytesCheck(h, 72) || blocks <= 0 || blocks > size / BlockEntryBytes ||
+        buckets <= 0 || buckets > size / EntryBytes ||
+        HeadBytes + BlockEntryBytes * blocks + EntryBytes * buckets > size)
         return false;
     index.fd = std::move(fd);
     index.size = size;
@@ -326,12 +369,13 @@ bool GramEntry(const unsigned char* p, size_t size, size_t& at, int64_t blocks,
 bool LookUpGram(PartialIndex& index, uint32_t code, std::vector<int64_t>& out) {
     out.clear();
     const uint64_t b = CodeCheck(code) % static_cast<uint64_t>(index.buckets);
-    const int64_t tableAt = HeadBytes + 8 * index.blocks;
+    const int64_t tableAt = HeadBytes + BlockEntryBytes * index.blocks;
     const int64_t bodyAt = tableAt + EntryBytes * index.buckets;
     unsigned char e[EntryBytes];
     if (PreadFully(index.fd.Get(), e, EntryBytes, tableAt + EntryBytes * static_cast<int64_t>(b)) !=
             EntryBytes ||
-        GetInt(e + 24, 8) != EntryCheck(e, b))
+        GetInt(e + 24, 8) != EntryCheck(e, b, static_cast<uint64_t>(index.buckets),
+                                        static_cast<uint64_t>(index.blocks)))
         return false;
     index.bytesRead += EntryBytes;
     const auto begin = static_cast<int64_t>(GetInt(e, 8)), end = static_cast<int64_t>(GetInt(e + 8, 8));
@@ -382,24 +426,31 @@ bool BlocksOfEvery(PartialIndex& index, const std::vector<uint32_t>& grams, std:
 }
 
 // The block table: where each block ends, each after the one before, the
-// first after the place records begin and the last at the state file's end.
-bool ReadBlockEnds(PartialIndex& index, std::vector<int64_t>& ends) {
-    std::string bytes(static_cast<size_t>(8 * index.blocks), '\0');
+// first after the place records begin and the last at the state file's end,
+// and the checks of their bytes.
+bool ReadBlockTable(PartialIndex& index) {
+    std::string bytes(static_cast<size_t>(BlockEntryBytes * index.blocks), '\0');
     if (PreadFully(index.fd.Get(), bytes.data(), bytes.size(), HeadBytes) !=
             static_cast<ssize_t>(bytes.size()) ||
         BytesCheck(bytes.data(), bytes.size()) != index.tableCheck)
         return false;
     index.bytesRead += static_cast<int64_t>(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    ends.resize(static_cast<size_t>(index.blocks));
+    index.ends.resize(static_cast<size_t>(index.blocks));
+    index.checks.resize(static_cast<size_t>(index.blocks));
     int64_t last = index.firstPlace;
-    for (size_t i = 0; i < ends.size(); ++i) {
-        ends[i] = static_cast<int64_t>(GetInt(p + 8 * i, 8));
-        if (ends[i] <= last || ends[i] > index.stateSize)
+    for (size_t i = 0; i < index.ends.size(); ++i) {
+        index.ends[i] = static_cast<int64_t>(GetInt(p + BlockEntryBytes * i, 8));
+        index.checks[i] = GetInt(p + BlockEntryBytes * i + 8, 8);
+        if (index.ends[i] <= last || index.ends[i] > index.stateSize)
             return false;
-        last = ends[i];
+        last = index.ends[i];
     }
     return last == index.stateSize;
+}
+
+int64_t BlockBegin(const PartialIndex& index, int64_t block) {
+    return block == 0 ? index.firstPlace : index.ends[static_cast<size_t>(block - 1)];
 }
 
 }  // namespace
@@ -418,15 +469,28 @@ bool PartialCandidates(PartialIndex& index, std::string_view key, std::string_vi
                    std::back_inserter(blocks));
     if (blocks.empty())
         return true;
-    std::vector<int64_t> ends;
-    if (!ReadBlockEnds(index, ends))
+    if (!ReadBlockTable(index))
         return false;
     for (const int64_t b : blocks) {
-        const int64_t begin = b == 0 ? index.firstPlace : ends[static_cast<size_t>(b - 1)];
+        const int64_t begin = BlockBegin(index, b), end = index.ends[static_cast<size_t>(b)];
         if (!spans.empty() && spans.back().end == begin)
-            spans.back().end = ends[static_cast<size_t>(b)];
+            spans.back().end = end;
         else
-            spans.push_back({begin, ends[static_cast<size_t>(b)]});
+            spans.push_back({begin, end});
+    }
+    index.candidates = std::move(blocks);
+    return true;
+}
+
+bool CandidatesMatchRecords(PartialIndex& index, FileSource& f) {
+    std::vector<uint8_t> bytes;
+    for (const int64_t b : index.candidates) {
+        const int64_t begin = BlockBegin(index, b);
+        bytes.resize(static_cast<size_t>(index.ends[static_cast<size_t>(b)] - begin));
+        if (PreadFully(f.fd, bytes.data(), bytes.size(), begin) != static_cast<ssize_t>(bytes.size()) ||
+            RecordsCheck(bytes.data(), bytes.size()) != index.checks[static_cast<size_t>(b)])
+            return false;
+        f.bytesFetched += static_cast<int64_t>(bytes.size());
     }
     return true;
 }

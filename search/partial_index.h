@@ -15,10 +15,11 @@
 //     the index, a check of the head's first 72 bytes;
 //   the block table: for each block, the offset where it ends (the first
 //     begins with the place records, each other where the one before ends,
-//     the last at the end of the state file);
+//     the last at the end of the state file) and the check of its bytes in
+//     the state file (RecordsCheck);
 //   the bucket table: for each bucket, where its bytes begin and end
 //     (counted from the end of the table), a check of them, and a check of
-//     the entry itself with its number;
+//     the entry itself with its number and the numbers of buckets and blocks;
 //   the buckets: the grams whose check falls in the bucket, in increasing
 //     order of their codes, each as its code (4 bytes: the gram's length,
 //     then its bytes, the first highest), the number of its blocks and the
@@ -30,10 +31,14 @@
 //
 // The index only ever saves reading. A head that names another file, or
 // another fold rule, a block table or bucket whose check fails or that is
-// not in order, a block that does not begin where one of the reader's own
-// records begins: the index is not used for that search of that file, which
-// is then read as without it. A key with no gram (one byte), and a key whose
-// grams leave more than half the file to read, are read without it too.
+// not in order, a block to be read whose bytes are not those its check says
+// or that does not begin where one of the reader's own records begins: the
+// index is not used for that search of that file, which is then read as
+// without it. (The blocks not read are taken on the index's word: an index
+// made for a file whose size, header and county table stayed but whose
+// records changed since is stale where it is not read. Build again after
+// editing a state file.) A key with no gram (one byte), and a key whose
+// grams leave more than a quarter of the file to read, are read without it too.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,6 +79,11 @@ struct PartialIndex {
     int64_t size = 0, stateSize = 0, firstPlace = 0;
     int64_t blocks = 0, buckets = 0;
     uint64_t tableCheck = 0;
+    // The block table, once read: where each block ends and the check of
+    // its bytes; and the blocks PartialCandidates found.
+    std::vector<int64_t> ends;
+    std::vector<uint64_t> checks;
+    std::vector<int64_t> candidates;
     int64_t bytesRead = 0;  // for the measurements
 };
 
@@ -94,6 +104,13 @@ struct BlockSpan {
 // fit, or a key gives no gram to look up.
 bool PartialCandidates(PartialIndex& index, std::string_view key, std::string_view folded,
                        std::vector<BlockSpan>& spans);
+
+// Whether the bytes of each block PartialCandidates found are those the
+// index was made of, by the checks of the block table.
+bool CandidatesMatchRecords(PartialIndex& index, FileSource& stateFile);
+
+// The check of a block's bytes: 64 bits, a word at a time.
+uint64_t RecordsCheck(const uint8_t* bytes, size_t n);
 
 // Whether offset begins one of the reader's own place records, by the file's
 // bytes: the first place record at firstPlace, or one 8 bytes after a 0xFF

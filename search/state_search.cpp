@@ -187,7 +187,8 @@ struct Searcher {
     // The blocks the partial index names for the keys, each shown by the
     // file's bytes to begin at one of the reader's own records, read and
     // compared as the whole file would be; false, with nothing posted, when
-    // the index does not fit or leaves more than half the file to read.
+    // the index does not fit or leaves more than a quarter of the file to
+    // read (the blocks are read twice: for their checks, then for the scan).
     bool PartialByIndex() {
         if (!reader.file)
             return false;
@@ -200,7 +201,8 @@ struct Searcher {
         side.bytesRead += index.bytesRead;
         int64_t covered = 0;
         for (const BlockSpan& span : spans) covered += span.end - span.begin;
-        if (!fits || 2 * covered > reader.file->length - firstPlace)
+        if (!fits || 4 * covered > reader.file->length - firstPlace ||
+            !CandidatesMatchRecords(index, *reader.file))
             return false;
         for (const BlockSpan& span : spans)
             if (!BeginsPlaceRecord(*reader.file, firstPlace, span.begin))

@@ -233,6 +233,31 @@ TEST(PartialIndex, IgnoredWhenMadeForOtherRulesOrFiles) {
     }
 }
 
+// A block whose bytes changed since the index was made (the file's size,
+// header and counties the same) is not trusted when it is to be read: the
+// whole file is read, and the changed name is found.
+TEST(PartialIndex, ABlockChangedSinceIsNotTrusted) {
+    std::vector<PlaceRow> places;
+    for (int i = 0; i < 12000; ++i) places.push_back(Place("Spring " + std::to_string(i), i));
+    places.push_back(Place("Qzxville", 1));
+    StateFileSummary summary;
+    std::string bytes = StateFileBytes(places, summary);
+    TempDir plain, indexed;
+    indexed.Write("TWS.OH", bytes);
+    indexed.Write("TWS.OH.tri", PartialIndexBytes(indexed.path + "/TWS.OH"));
+    const size_t at = bytes.find("Qzxville");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "Qzxvilla");
+    plain.Write("TWS.OH", bytes);
+    indexed.Write("TWS.OH", bytes);
+    int64_t read = 0;
+    const std::vector<std::string> found = Partial(indexed.path, "QZXVIL", &read);
+    EXPECT_EQ(found, Partial(plain.path, "QZXVIL"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find("Qzxvilla"), std::string::npos);
+    EXPECT_GT(read, static_cast<int64_t>(bytes.size()) / 2);
+}
+
 // The grams a key must find: its three-byte grams, a two-byte key itself,
 // nothing of a shorter one; a name holds the grams of its bytes upper-cased
 // and of its folded form.
