@@ -150,8 +150,10 @@ void NameGrams(const uint8_t* name, int length, std::vector<uint32_t>& grams) {
     std::string text(reinterpret_cast<const char*>(name), static_cast<size_t>(std::max(length, 0)));
     for (char& c : text) c = static_cast<char>(Up(static_cast<unsigned char>(c)));
     TextGrams(reinterpret_cast<const unsigned char*>(text.data()), text.size(), grams);
-    FoldStoredName(CityPartial, name, length, text);
-    TextGrams(reinterpret_cast<const unsigned char*>(text.data()), text.size(), grams);
+    std::string folded;
+    FoldStoredName(CityPartial, name, length, folded);
+    if (folded != text)
+        TextGrams(reinterpret_cast<const unsigned char*>(folded.data()), folded.size(), grams);
     std::sort(grams.begin() + static_cast<std::ptrdiff_t>(from), grams.end());
     grams.erase(std::unique(grams.begin() + static_cast<std::ptrdiff_t>(from), grams.end()),
                 grams.end());
@@ -182,6 +184,36 @@ struct GramBlocks {
     int64_t last = -1;
 };
 
+// The distinct codes of a block, in the order first seen: an open table of
+// the codes (no code is 0), kept at most a quarter full.
+struct DistinctCodes {
+    std::vector<uint32_t> slots = std::vector<uint32_t>(1024, 0);
+    std::vector<uint32_t> codes;
+
+    void Put(uint32_t code) {
+        const size_t mask = slots.size() - 1;
+        size_t i = static_cast<size_t>((code * 0x9E3779B97F4A7C15ULL) >> 40) & mask;
+        while (slots[i] != 0 && slots[i] != code) i = (i + 1) & mask;
+        if (slots[i] == code)
+            return;
+        slots[i] = code;
+        codes.push_back(code);
+    }
+    void Add(uint32_t code) {
+        if (4 * (codes.size() + 1) > slots.size()) {
+            slots.assign(2 * slots.size(), 0);
+            const std::vector<uint32_t> held = std::move(codes);
+            codes.clear();
+            for (const uint32_t c : held) Put(c);
+        }
+        Put(code);
+    }
+    void Clear() {
+        std::fill(slots.begin(), slots.end(), 0);
+        codes.clear();
+    }
+};
+
 struct Cut {
     int64_t stateSize = 0, firstPlace = 0;
     uint64_t headCheck = 0;
@@ -189,17 +221,15 @@ struct Cut {
     std::vector<uint64_t> checks;  // of each block's bytes
     std::unordered_map<uint32_t, GramBlocks> grams;
 
-    void Close(std::vector<uint32_t>& block, int64_t end) {
-        std::sort(block.begin(), block.end());
-        block.erase(std::unique(block.begin(), block.end()), block.end());
+    void Close(DistinctCodes& block, int64_t end) {
         const auto number = static_cast<int64_t>(ends.size());
-        for (const uint32_t code : block) {
+        for (const uint32_t code : block.codes) {
             GramBlocks& g = grams[code];
             PutNumber(g.numbers, static_cast<uint64_t>(g.last < 0 ? number : number - g.last));
             g.last = number;
             ++g.count;
         }
-        block.clear();
+        block.Clear();
         checks.push_back(0);
         ends.push_back(end);
     }
@@ -229,10 +259,13 @@ bool CutIntoBlocks(const std::string& path, int64_t blockBytes, Cut& cut) {
     cut.stateSize = f.length;
     cut.firstPlace = ReaderOffset(reader);
     int64_t blockStart = cut.firstPlace;
-    std::vector<uint32_t> block;
+    DistinctCodes block;
+    std::vector<uint32_t> grams;
     Record r;
     while (ReadRecord(reader, r)) {
-        NameGrams(r.data, r.NameLength(), block);
+        grams.clear();
+        NameGrams(r.data, r.NameLength(), grams);
+        for (const uint32_t code : grams) block.Add(code);
         const int64_t end = ReaderOffset(reader);
         if (end - blockStart >= blockBytes) {
             cut.Close(block, end);
