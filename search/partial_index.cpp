@@ -121,30 +121,6 @@ void TextGrams(const unsigned char* text, size_t n, std::vector<uint32_t>& grams
 
 }  // namespace
 
-uint64_t FoldRulesFingerprint() {
-    static const uint64_t fingerprint = [] {
-    std::string rules;
-    for (int b = 0; b < 256; ++b) {
-        const auto c = static_cast<unsigned char>(b);
-        rules.push_back(static_cast<char>(Up(c)));
-        rules += FoldedByte(c);
-        rules.push_back('\0');
-    }
-    for (const ShortForm& f : FoldRules::ShortForms) {
-        rules.append(f.Short).push_back('=');
-        rules.append(f.Long).push_back('\0');
-    }
-    // And what the folding makes of them, so that a rule the tables do not
-    // show is seen too.
-    std::string probe;
-    for (const ShortForm& f : FoldRules::ShortForms) probe.append(f.Short).append(". ");
-    for (int b = 1; b < 256; ++b) probe.push_back(static_cast<char>(b == 0xFF ? ' ' : b));
-    rules += FoldName(probe);
-    return BytesCheck(rules.data(), rules.size());
-    }();
-    return fingerprint;
-}
-
 void NameGrams(const uint8_t* name, int length, std::vector<uint32_t>& grams) {
     const size_t from = grams.size();
     std::string text(reinterpret_cast<const char*>(name), static_cast<size_t>(std::max(length, 0)));

@@ -9,10 +9,11 @@
 //
 // Layout, little-endian words:
 //   head (80 bytes): magic "TWSTRI1\n", the state file's size, where its
-//     place records begin, a check of its header and county table, a
-//     fingerprint of the fold rules the names were folded by, the number of
-//     blocks, the number of buckets, a check of the block table, the size of
-//     the index, a check of the head's first 72 bytes;
+//     place records begin, a check of its header and county table, the
+//     fingerprint of the fold rules the names were folded by
+//     (FoldRulesFingerprint), the number of blocks, the number of buckets,
+//     a check of the block table, the size of the index, a check of the
+//     head's first 72 bytes;
 //   the block table: for each block, the offset where it ends (the first
 //     begins with the place records, each other where the one before ends,
 //     the last at the end of the state file) and the check of its bytes in
@@ -52,10 +53,6 @@ struct FileSource;
 
 // The place records are cut into blocks of at least this many bytes.
 constexpr int64_t BlockBytes = 8192;
-
-// A fingerprint of the rules by which the index's names were folded and
-// upper-cased: an index made under other rules does not fit.
-uint64_t FoldRulesFingerprint();
 
 // The codes of the grams of a name as the partial search compares it: of
 // its bytes upper-cased and of its folded form, each gram once, unsorted
