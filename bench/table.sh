@@ -273,10 +273,17 @@ row "near 400215 1051809 50 to a pipe" "near 400215 1051809 50" pipe ahead \
 row "city-partial ville to a pipe" "city-partial ville" pipe ahead \
   "rg -i ville over the places as text, to a pipe" "$(piped "$(rgc "-i ville $places")")" \
   "sqlite3: FTS5 trigram MATCH 'ville', to a pipe" "$(piped "$(sq "SELECT name FROM names WHERE names MATCH 'ville'")")"
-# The goal of resolve is against one full scan of the state files (a
-# city-partial search of a rare key) and the sqlite join of the same places.
+# The goal of resolve is against one full scan of the state files (ripgrep
+# counting a rare key in them, or cat where there is no ripgrep: tws-find's
+# own partial search of a rare key reads its index now, not the files) and
+# the sqlite join of the same places.
+if have rg; then
+  scan_label="rg -a -c -i qzx over the state files (one full scan)" scan="rg --no-mmap -a -c -i qzx $fs"
+else
+  scan_label="cat of the state files (one full read)" scan="cat $fs"
+fi
 row "resolve of $(wc -l <"$list") distinct places" "resolve $list" null resolve \
-  "tws-find city-partial qzx (one full scan)" "$find -d $data city-partial qzx" \
+  "$scan_label" "$scan" \
   "sqlite3: the tree's places joined on the folded name, county and state" \
   "$(sq "SELECT t.name, p.st, p.name, p.county, p.lat, p.lon FROM tree t JOIN places p ON p.folded = t.folded AND p.st = t.st AND p.county = t.county")"
 
