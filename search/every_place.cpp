@@ -84,21 +84,42 @@ struct StatePass {
     }
 };
 
-// The records of the index's keys that the names want, in file order, each
-// shown to be the reader's own; false when the index does not fit.
-bool RecordsNamed(StatePass& pass, IndexKind kind, const std::vector<NameWanted>& wanted,
-                  std::vector<NamePosting>& postings, std::vector<std::string>& records) {
-    NameIndex names;
-    std::vector<std::string> keys, near;
-    bool fits = OpenIndex(names, pass.path, kind, pass.engine.file.length, pass.side.headCheck);
-    for (size_t w = 0; fits && w < wanted.size(); ++w) {
-        if (wanted[w].nearLimit <= 0) {
-            keys.push_back(wanted[w].foldedKey);
+// The keys of the index that the names want, into keys; false when the
+// index does not fit.
+bool KeysWanted(NameIndex& names, const std::vector<NameWanted>& wanted,
+                std::vector<std::string>& keys) {
+    std::vector<std::string> found, spellings;
+    for (const NameWanted& w : wanted) {
+        bool fits = true;
+        if (w.match == NameWanted::Match::Spelled) {
+            spellings.push_back(w.foldedKey);
             continue;
         }
-        fits = KeysNear(names, wanted[w].foldedKey, wanted[w].nearLimit, near);
-        keys.insert(keys.end(), near.begin(), near.end());
+        if (w.match == NameWanted::Match::Beginning)
+            fits = KeysBeginning(names, w.foldedKey, found);
+        else if (w.nearLimit > 0)
+            fits = KeysNear(names, w.foldedKey, w.nearLimit, found);
+        else
+            found.assign(1, w.foldedKey);
+        if (!fits)
+            return false;
+        keys.insert(keys.end(), found.begin(), found.end());
     }
+    if (!spellings.empty()) {
+        if (!KeysSpelled(names, spellings, " -.", found))
+            return false;
+        keys.insert(keys.end(), found.begin(), found.end());
+    }
+    return true;
+}
+
+// The postings of the keys that a lookup wants, added to postings; false
+// when its index does not fit.
+bool PostingsOf(StatePass& pass, const IndexLookup& lookup, std::vector<NamePosting>& postings) {
+    NameIndex names;
+    std::vector<std::string> keys;
+    bool fits = OpenIndex(names, pass.path, lookup.kind, pass.engine.file.length, pass.side.headCheck) &&
+                KeysWanted(names, lookup.names, keys);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::vector<NamePosting> one;
@@ -107,11 +128,45 @@ bool RecordsNamed(StatePass& pass, IndexKind kind, const std::vector<NameWanted>
         postings.insert(postings.end(), one.begin(), one.end());
     }
     pass.side.bytesRead += names.bytesRead;
-    if (!fits)
-        return false;
-    std::sort(postings.begin(), postings.end(),
-              [](const NamePosting& a, const NamePosting& b) { return a.offset < b.offset; });
+    return fits;
+}
+
+// The records the lookups find, each once, in file order, each shown to be
+// the reader's own; false when an index does not fit.
+bool RecordsLookedUp(StatePass& pass, const std::vector<IndexLookup>& lookups,
+                     std::vector<NamePosting>& postings, std::vector<std::string>& records) {
+    for (const IndexLookup& lookup : lookups)
+        if (!PostingsOf(pass, lookup, postings))
+            return false;
+    std::sort(postings.begin(), postings.end(), [](const NamePosting& a, const NamePosting& b) {
+        return a.offset < b.offset || (a.offset == b.offset && a.check < b.check);
+    });
+    postings.erase(std::unique(postings.begin(), postings.end(),
+                               [](const NamePosting& a, const NamePosting& b) {
+                                   return a.offset == b.offset && a.check == b.check;
+                               }),
+                   postings.end());
     return ReadIndexedRecords(pass.engine.file, ReaderOffset(pass.reader), postings, records);
+}
+
+// The records of the index's keys that the names want, in file order, each
+// shown to be the reader's own; false when the index does not fit.
+bool RecordsNamed(StatePass& pass, IndexKind kind, const std::vector<NameWanted>& wanted,
+                  std::vector<NamePosting>& postings, std::vector<std::string>& records) {
+    return RecordsLookedUp(pass, {{kind, wanted}}, postings, records);
+}
+
+// The records to the sink, at their postings' offsets.
+bool PostRecords(StatePass& pass, const std::vector<NamePosting>& postings,
+                 const std::vector<std::string>& records, MatchSink& sink) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        Record r;
+        r.data = reinterpret_cast<const uint8_t*>(records[i].data());
+        r.length = static_cast<int>(records[i].size());
+        if (!pass.Post(r, postings[i].offset, sink))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -142,14 +197,23 @@ bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, Engi
     if (!pass.readable || !RecordsNamed(pass, kind, names, postings, records))
         return true;
     used = true;
-    for (size_t i = 0; i < records.size(); ++i) {
-        Record r;
-        r.data = reinterpret_cast<const uint8_t*>(records[i].data());
-        r.length = static_cast<int>(records[i].size());
-        if (!pass.Post(r, postings[i].offset, sink))
-            return false;
-    }
+    if (!PostRecords(pass, postings, records, sink))
+        return false;
     return pass.Variants(sink);
+}
+
+bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, EngineState& engine,
+                          const std::vector<IndexLookup>& lookups, MatchSink& sink, bool& used) {
+    used = false;
+    StatePass pass(state, directory, engine);
+    std::vector<NamePosting> postings;
+    std::vector<std::string> records;
+    if (!pass.readable || !RecordsLookedUp(pass, lookups, postings, records))
+        return true;
+    used = true;
+    if (!PostRecords(pass, postings, records, sink) || !pass.Variants(sink))
+        return false;
+    return pass.side.openError == 0 || pass.NotFound(sink, pass.side.openError);
 }
 
 bool StateCells(const StateRef& state, const std::string& directory, EngineState& engine,

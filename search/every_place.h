@@ -24,9 +24,14 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
 // A name a pass looks for: the places whose names, folded as the exact
 // search folds them (FoldStoredName of CityExact), are foldedKey, or within
 // nearLimit edits of it (EditDistance) when nearLimit is above 0.
+// With match Spelled, the places whose names so folded are foldedKey once
+// their blanks, hyphens and periods are left out ("MC LEAN" and "MCLEAN"
+// for MCLEAN); with Beginning, those whose names so folded begin with it.
 struct NameWanted {
+    enum class Match { Equal, Spelled, Beginning };
     std::string foldedKey;
     int nearLimit = 0;
+    Match match = Match::Equal;
 };
 
 // For the passes that look for a few names in a state (a family tree's
@@ -39,6 +44,20 @@ struct NameWanted {
 bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,
                        const std::vector<NameWanted>& names, MatchSink& sink, bool& used,
                        IndexKind kind = IndexKind::Names);
+
+// The names a pass looks up in one of a state's indexes.
+struct IndexLookup {
+    IndexKind kind = IndexKind::Names;
+    std::vector<NameWanted> names;
+};
+
+// As ForEachPlaceNamed, the places that the lookups find in their indexes
+// (each once, however many find it), then every place under each of its
+// variant names; used says whether every index fitted. A side file that is
+// there but could not be read is reported after them, as ForEachPlace
+// reports it.
+bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, EngineState& engine,
+                          const std::vector<IndexLookup>& lookups, MatchSink& sink, bool& used);
 
 // The keys of the cells of a state's spatial index that hold places, when
 // the index fits; readable says whether the state's file could be read.

@@ -377,7 +377,7 @@ struct KeyWalk {
     std::vector<Block> blocks;
     int64_t blocksAt = 0;
     size_t current = 0;
-    bool loaded = false, failed = false;
+    bool loaded = false, failed = false, keepsBlocks = false;
     std::string bytes, last;
     size_t at = 0;
 
@@ -411,7 +411,18 @@ struct KeyWalk {
         }
         return true;
     }
+    // The blocks read and found good, by number, for the walks that come
+    // back to a block.
+    std::vector<std::pair<size_t, std::string>> good;
     bool Load(size_t b) {
+        for (const auto& [number, held] : good)
+            if (number == b) {
+                bytes = held;
+                current = b;
+                loaded = true;
+                at = 0;
+                return true;
+            }
         const int64_t begin = b == 0 ? 0 : blocks[b - 1].end;
         bytes.assign(static_cast<size_t>(blocks[b].end - begin), '\0');
         if (PreadFully(index.fd.Get(), bytes.data(), bytes.size(), blocksAt + begin) !=
@@ -423,6 +434,8 @@ struct KeyWalk {
             return false;
         }
         index.bytesRead += static_cast<int64_t>(bytes.size());
+        if (keepsBlocks)
+            good.emplace_back(b, bytes);
         current = b;
         loaded = true;
         at = 0;
@@ -451,12 +464,17 @@ struct KeyWalk {
                 return false;
         }
     }
-    // On to the first key at or after target.
+    // Back to the beginning, for another walk over the keys.
+    void Rewind() {
+        at = 0;
+        last.clear();
+    }
+    // On to the first key at or after target (after a Rewind, any target).
     void Seek(const std::string& target) {
         const auto it = std::upper_bound(blocks.begin(), blocks.end(), target,
                                          [](const std::string& t, const Block& b) { return t < b.first; });
         const size_t b = it == blocks.begin() ? 0 : static_cast<size_t>(it - blocks.begin()) - 1;
-        if ((!loaded || b > current) && !Load(b))
+        if ((!loaded || b != current) && !Load(b))
             return;
         while (at < bytes.size()) {
             const size_t n = static_cast<unsigned char>(bytes[at]);
@@ -543,6 +561,76 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
         }
         more = walk.Next(key);
     }
+    return !walk.failed;
+}
+
+namespace {
+
+// The walk's keys that are spelled, once the bytes of skipped are left out
+// of them, into out: a key that cannot begin a spelling sends the walk on
+// to the next key that may.
+void SpelledKeys(KeyWalk& walk, const std::string& spelled, std::string_view skipped,
+                 std::vector<std::string>& out) {
+    std::string key;
+    while (!walk.failed && walk.Next(key)) {
+        size_t i = 0, j = 0;
+        for (; i < key.size(); ++i) {
+            if (skipped.find(key[i]) != std::string_view::npos)
+                continue;
+            if (j < spelled.size() && key[i] == spelled[j]) {
+                ++j;
+                continue;
+            }
+            break;
+        }
+        if (i == key.size()) {
+            if (j == spelled.size())
+                out.push_back(key);
+            continue;
+        }
+        // The least byte after key[i] that may stand there.
+        const auto here = static_cast<unsigned char>(key[i]);
+        int least = 256;
+        for (const char c : skipped)
+            if (static_cast<unsigned char>(c) > here)
+                least = std::min(least, static_cast<int>(static_cast<unsigned char>(c)));
+        if (j < spelled.size() && static_cast<unsigned char>(spelled[j]) > here)
+            least = std::min(least, static_cast<int>(static_cast<unsigned char>(spelled[j])));
+        const std::string next = least < 256 ? key.substr(0, i) + static_cast<char>(least)
+                                             : After(key.substr(0, i));
+        if (next.empty())
+            return;
+        walk.Seek(next);
+    }
+}
+
+}  // namespace
+
+bool KeysSpelled(NameIndex& index, const std::vector<std::string>& spellings,
+                 std::string_view skipped, std::vector<std::string>& out) {
+    out.clear();
+    KeyWalk walk(index);
+    if (!index.fits || !walk.Open())
+        return false;
+    walk.keepsBlocks = true;
+    for (const std::string& spelled : spellings) {
+        walk.Rewind();
+        walk.Seek(std::string());
+        SpelledKeys(walk, spelled, skipped, out);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return !walk.failed;
+}
+
+bool KeysBeginning(NameIndex& index, std::string_view prefix, std::vector<std::string>& out) {
+    out.clear();
+    KeyWalk walk(index);
+    if (!index.fits || !walk.Open())
+        return false;
+    walk.Seek(std::string(prefix));
+    std::string key;
+    while (walk.Next(key) && key.compare(0, prefix.size(), prefix) == 0) out.push_back(key);
     return !walk.failed;
 }
 

@@ -107,6 +107,18 @@ bool AllKeys(NameIndex& index, std::vector<std::string>& keys);
 // False when the sorted keys or a block of them do not fit.
 bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& keys);
 
+// The keys of the index that are one of spellings once the bytes of
+// skipped are left out of them ("MC LEAN" and "MC-LEAN" are spelled
+// "MCLEAN" without " -"), in increasing order: a walk of the sorted keys
+// that passes over the keys that cannot begin a spelling. False when the
+// sorted keys or a block of them do not fit.
+bool KeysSpelled(NameIndex& index, const std::vector<std::string>& spellings,
+                 std::string_view skipped, std::vector<std::string>& keys);
+
+// The keys of the index that begin with prefix, in increasing order; false
+// when the sorted keys or a block of them do not fit.
+bool KeysBeginning(NameIndex& index, std::string_view prefix, std::vector<std::string>& keys);
+
 struct FileSource;
 
 // The records the postings (in increasing offset order) name, into out,
