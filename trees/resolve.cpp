@@ -46,6 +46,10 @@ struct Candidate {
     int distance = 0;  // from the name looked for, for the order
     int state = 0;
     int64_t ordinal = 0;  // the record's place in its file
+    // Where the record stands in its file, while its id and class are yet
+    // to be looked up.
+    int64_t sourceAt = -1;
+    int sourceLength = 0;
 };
 
 // One reading of a distinct place being looked for.
@@ -385,8 +389,17 @@ struct PassSink : MatchSink {
         if (!p.countyKey.empty() && CountyKeyOf(r.County) != p.countyKey) {
             // Each record comes once under its official name: no twins to
             // look for, and past a few the answer is ambiguous whatever more.
-            if (step == ExactStep && f.elsewhere.size() < ElsewhereKept)
-                f.elsewhere.push_back({Keep(r), 0, state, at});
+            if (step == ExactStep && f.elsewhere.size() < ElsewhereKept) {
+                // Its id is looked up only if it may become the answer.
+                MatchRecord bare = r;
+                bare.Source = nullptr;
+                Candidate c{Keep(bare), 0, state, at};
+                if (r.Source) {
+                    c.sourceAt = r.Source->offset;
+                    c.sourceLength = r.Source->length;
+                }
+                f.elsewhere.push_back(std::move(c));
+            }
             return;
         }
         if (f.Before(step))
@@ -532,6 +545,30 @@ struct PassSink : MatchSink {
         SoundsLike(ref);
         unfoundNear = Unfounds(FuzzyStep);
         NearMisses(ref);
+        ElsewhereFacts();
+    }
+
+    // The ids and classes of the towns found outside the county written,
+    // for the places of which no town was found exactly or by a former name
+    // here: only theirs may be answered with them.
+    void ElsewhereFacts() {
+        std::unordered_set<int> townsHere;
+        for (size_t i = 0; i < here.size(); ++i)
+            if (!wanted[here[i]].townAfterAreas &&
+                (!found[i].step[ExactStep].empty() || !found[i].step[VariantStep].empty()))
+                townsHere.insert(wanted[here[i]].place);
+        for (size_t i = 0; i < here.size(); ++i)
+            if (!townsHere.count(wanted[here[i]].place))
+                for (Candidate& c : found[i].elsewhere) FactsOfCandidate(c);
+    }
+
+    void FactsOfCandidate(Candidate& c) {
+        if (c.sourceAt < 0 || c.sourceLength <= 0 || c.sourceLength >= 256 || !OpenSide() ||
+            pread(stateFile.Get(), recordBytes, c.sourceLength, c.sourceAt) != c.sourceLength)
+            return;
+        const RecordSource source{&side, c.sourceAt, recordBytes, c.sourceLength};
+        FactsOf(source, c.match.FeatureId, c.match.FeatureClass);
+        c.sourceAt = -1;
     }
 
     // Whether the sink is handed every record of the state, whose centres
