@@ -9,6 +9,9 @@ namespace ts {
 
 namespace {
 
+// About what reading one record by its posting costs, in bytes of the file.
+constexpr int64_t LookedUpRecordBytes = 2 * (PlaceNameWidth + 2 * ShortestPlaceRecord);
+
 // One state's file open for a pass over its places: the county table read
 // into the engine, the reader at the first place record, the side files
 // readied; what it read counted into the engine when it goes.
@@ -20,7 +23,9 @@ struct StatePass {
     SideFiles side;
     bool open = false;
 
-    StatePass(const StateRef& s, const std::string& directory, EngineState& e)
+    // whole: every record is to be read; otherwise only the county table
+    // and the records looked up.
+    StatePass(const StateRef& s, const std::string& directory, EngineState& e, bool whole = true)
         : state(s), engine(e),
           path((directory.empty() ? std::string(".") : directory) + "/" + StateFileName(s)) {
         engine.CountyTable.assign(1, std::string());
@@ -32,7 +37,8 @@ struct StatePass {
         // No counties, a negative count or fewer names than the count: damaged.
         if (!header.HasCounties())
             return;
-        f.blockSize = 256 * 1024;  // the whole file is read
+        f.blockSize = whole ? 256 * 1024 : f.length <= SmallFile ? std::max<int64_t>(f.length, WindowSize)
+                                                                 : WindowSize;
         StartReader(reader, f);
         if (!ReadCountyTable(reader, header.CountyCount, engine.CountyTable))
             return;
@@ -146,6 +152,10 @@ bool RecordsLookedUp(StatePass& pass, const std::vector<IndexLookup>& lookups,
                                    return a.offset == b.offset && a.check == b.check;
                                }),
                    postings.end());
+    // So many records that reading them one by one would cost more than
+    // reading the file: the file is read instead.
+    if (static_cast<int64_t>(postings.size()) * LookedUpRecordBytes > pass.engine.file.length)
+        return false;
     return ReadIndexedRecords(pass.engine.file, ReaderOffset(pass.reader), postings, records);
 }
 
@@ -205,7 +215,7 @@ bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, Engi
 bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, EngineState& engine,
                           const std::vector<IndexLookup>& lookups, MatchSink& sink, bool& used) {
     used = false;
-    StatePass pass(state, directory, engine);
+    StatePass pass(state, directory, engine, false);
     std::vector<NamePosting> postings;
     std::vector<std::string> records;
     if (!pass.readable || !RecordsLookedUp(pass, lookups, postings, records))

@@ -53,7 +53,8 @@ struct IndexLookup {
 
 // As ForEachPlaceNamed, the places that the lookups find in their indexes
 // (each once, however many find it), then every place under each of its
-// variant names; used says whether every index fitted. A side file that is
+// variant names; used says whether every index fitted (and the records it
+// names are few enough to be read one by one). A side file that is
 // there but could not be read is reported after them, as ForEachPlace
 // reports it.
 bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, EngineState& engine,

@@ -417,7 +417,7 @@ struct KeyWalk {
     bool Load(size_t b) {
         for (const auto& [number, held] : good)
             if (number == b) {
-                bytes = held;
+                bytes.assign(held);
                 current = b;
                 loaded = true;
                 at = 0;
@@ -677,10 +677,12 @@ bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<Nam
         if (first.offset < firstPlace || first.offset > f.length - ShortestPlaceRecord ||
             (i > 0 && first.offset <= postings[i - 1].offset))
             return false;
-        // The postings whose bytes lie close enough to come in one read.
+        // The postings whose bytes lie close enough to come in one read, each
+        // within a window of the one before.
         const int64_t from = std::max(firstPlace, first.offset - BytesBefore);
         size_t j = i + 1;
         while (j < postings.size() && postings[j].offset > postings[j - 1].offset &&
+               postings[j].offset - postings[j - 1].offset <= WindowSize &&
                postings[j].offset <= f.length - ShortestPlaceRecord &&
                postings[j].offset + BytesAfter - from <= LargestRead)
             ++j;
