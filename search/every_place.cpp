@@ -1,5 +1,7 @@
 #include "search/every_place.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "search/name_index.h"
@@ -37,8 +39,7 @@ struct StatePass {
         // No counties, a negative count or fewer names than the count: damaged.
         if (!header.HasCounties())
             return;
-        f.blockSize = whole ? 256 * 1024 : f.length <= SmallFile ? std::max<int64_t>(f.length, WindowSize)
-                                                                 : WindowSize;
+        f.blockSize = whole ? 256 * 1024 : WindowSize;
         StartReader(reader, f);
         if (!ReadCountyTable(reader, header.CountyCount, engine.CountyTable))
             return;
@@ -139,8 +140,11 @@ bool PostingsOf(StatePass& pass, const IndexLookup& lookup, std::vector<NamePost
 
 // The records the lookups find, each once, in file order, each shown to be
 // the reader's own; false when an index does not fit.
+// With bounded, false too when reading the records one by one would cost
+// more than reading the file.
 bool RecordsLookedUp(StatePass& pass, const std::vector<IndexLookup>& lookups,
-                     std::vector<NamePosting>& postings, std::vector<std::string>& records) {
+                     std::vector<NamePosting>& postings, std::vector<std::string>& records,
+                     bool bounded) {
     for (const IndexLookup& lookup : lookups)
         if (!PostingsOf(pass, lookup, postings))
             return false;
@@ -154,7 +158,7 @@ bool RecordsLookedUp(StatePass& pass, const std::vector<IndexLookup>& lookups,
                    postings.end());
     // So many records that reading them one by one would cost more than
     // reading the file: the file is read instead.
-    if (static_cast<int64_t>(postings.size()) * LookedUpRecordBytes > pass.engine.file.length)
+    if (bounded && static_cast<int64_t>(postings.size()) * LookedUpRecordBytes > pass.engine.file.length)
         return false;
     return ReadIndexedRecords(pass.engine.file, ReaderOffset(pass.reader), postings, records);
 }
@@ -163,7 +167,7 @@ bool RecordsLookedUp(StatePass& pass, const std::vector<IndexLookup>& lookups,
 // shown to be the reader's own; false when the index does not fit.
 bool RecordsNamed(StatePass& pass, IndexKind kind, const std::vector<NameWanted>& wanted,
                   std::vector<NamePosting>& postings, std::vector<std::string>& records) {
-    return RecordsLookedUp(pass, {{kind, wanted}}, postings, records);
+    return RecordsLookedUp(pass, {{kind, wanted}}, postings, records, false);
 }
 
 // The records to the sink, at their postings' offsets.
@@ -215,10 +219,15 @@ bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, Engi
 bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, EngineState& engine,
                           const std::vector<IndexLookup>& lookups, MatchSink& sink, bool& used) {
     used = false;
+    // A state without its indexes is not read for them.
+    const std::string path = (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
+    for (const IndexLookup& lookup : lookups)
+        if (access(IndexPath(path, lookup.kind).c_str(), F_OK) != 0)
+            return true;
     StatePass pass(state, directory, engine, false);
     std::vector<NamePosting> postings;
     std::vector<std::string> records;
-    if (!pass.readable || !RecordsLookedUp(pass, lookups, postings, records))
+    if (!pass.readable || !RecordsLookedUp(pass, lookups, postings, records, true))
         return true;
     used = true;
     if (!PostRecords(pass, postings, records, sink) || !pass.Variants(sink))

@@ -411,13 +411,17 @@ struct KeyWalk {
         }
         return true;
     }
-    // The blocks read and found good, by number, for the walks that come
-    // back to a block.
-    std::vector<std::pair<size_t, std::string>> good;
+    // The blocks read and found good (their number, and where their bytes
+    // stand in held), for the walks that come back to a block.
+    struct Held {
+        size_t number, at, size;
+    };
+    std::vector<Held> good;
+    std::string held;
     bool Load(size_t b) {
-        for (const auto& [number, held] : good)
-            if (number == b) {
-                bytes.assign(held);
+        for (const Held& h : good)
+            if (h.number == b) {
+                bytes.assign(held, h.at, h.size);
                 current = b;
                 loaded = true;
                 at = 0;
@@ -434,8 +438,10 @@ struct KeyWalk {
             return false;
         }
         index.bytesRead += static_cast<int64_t>(bytes.size());
-        if (keepsBlocks)
-            good.emplace_back(b, bytes);
+        if (keepsBlocks) {
+            good.push_back({b, held.size(), bytes.size()});
+            held += bytes;
+        }
         current = b;
         loaded = true;
         at = 0;
@@ -571,7 +577,7 @@ namespace {
 // to the next key that may.
 void SpelledKeys(KeyWalk& walk, const std::string& spelled, std::string_view skipped,
                  std::vector<std::string>& out) {
-    std::string key;
+    std::string key, next;
     while (!walk.failed && walk.Next(key)) {
         size_t i = 0, j = 0;
         for (; i < key.size(); ++i) {
@@ -596,8 +602,11 @@ void SpelledKeys(KeyWalk& walk, const std::string& spelled, std::string_view ski
                 least = std::min(least, static_cast<int>(static_cast<unsigned char>(c)));
         if (j < spelled.size() && static_cast<unsigned char>(spelled[j]) > here)
             least = std::min(least, static_cast<int>(static_cast<unsigned char>(spelled[j])));
-        const std::string next = least < 256 ? key.substr(0, i) + static_cast<char>(least)
-                                             : After(key.substr(0, i));
+        next.assign(key, 0, i);
+        if (least < 256)
+            next.push_back(static_cast<char>(least));
+        else
+            next = After(next);
         if (next.empty())
             return;
         walk.Seek(next);
