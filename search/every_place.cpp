@@ -105,7 +105,8 @@ bool KeysWanted(NameIndex& names, const std::vector<NameWanted>& wanted,
         if (w.match == NameWanted::Match::Beginning)
             fits = KeysBeginning(names, w.foldedKey, found);
         else if (w.nearLimit > 0)
-            fits = KeysNear(names, w.foldedKey, w.nearLimit, found);
+            fits = KeysNear(names, w.foldedKey, w.nearLimit, found,
+                            w.match == NameWanted::Match::NearTrimmed);
         else
             found.assign(1, w.foldedKey);
         if (!fits)

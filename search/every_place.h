@@ -26,9 +26,11 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
 // nearLimit edits of it (EditDistance) when nearLimit is above 0.
 // With match Spelled, the places whose names so folded are foldedKey once
 // their blanks, hyphens and periods are left out ("MC LEAN" and "MCLEAN"
-// for MCLEAN); with Beginning, those whose names so folded begin with it.
+// for MCLEAN); with Beginning, those whose names so folded begin with it;
+// with NearTrimmed, those within nearLimit edits of it once the blanks that
+// end them are left out.
 struct NameWanted {
-    enum class Match { Equal, Spelled, Beginning };
+    enum class Match { Equal, Spelled, Beginning, NearTrimmed };
     std::string foldedKey;
     int nearLimit = 0;
     Match match = Match::Equal;

@@ -531,7 +531,8 @@ bool AllKeys(NameIndex& index, std::vector<std::string>& out) {
     return !walk.failed;
 }
 
-bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& out) {
+bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& out,
+              bool trimmed) {
     out.clear();
     KeyWalk walk(index);
     if (!index.fits || !walk.Open())
@@ -551,8 +552,10 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
         for (size_t i = common + 1; i <= key.size() && !tooFar; ++i) {
             rows.resize((i + 1) * width);
             const int* back2 = i >= 2 ? &rows[(i - 2) * width] : nullptr;
+            // Blanks that may end the key are measured as none.
             tooFar = NextRow(back2, &rows[(i - 1) * width], &rows[i * width], static_cast<int>(i),
-                             key, query) > limit;
+                             key, query) > limit &&
+                     !(trimmed && key[i - 1] == ' ');
             prefix.push_back(key[i - 1]);
         }
         if (tooFar) {
@@ -561,9 +564,12 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
             if (next.empty())
                 break;
             walk.Seek(next);
-        } else if (std::abs(static_cast<int>(key.size()) - static_cast<int>(query.size())) <= limit &&
-                   rows[key.size() * width + query.size()] <= limit) {
-            out.push_back(key);
+        } else {
+            size_t end = key.size();
+            while (trimmed && end > 0 && key[end - 1] == ' ') --end;
+            if (std::abs(static_cast<int>(end) - static_cast<int>(query.size())) <= limit &&
+                rows[end * width + query.size()] <= limit)
+                out.push_back(key);
         }
         more = walk.Next(key);
     }

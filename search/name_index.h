@@ -104,8 +104,10 @@ bool AllKeys(NameIndex& index, std::vector<std::string>& keys);
 // The keys of the index within limit edits of query, as EditDistance counts
 // them, in increasing order: a walk of the sorted keys that passes over the
 // keys beginning with a prefix already too far to come within the limit.
-// False when the sorted keys or a block of them do not fit.
-bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& keys);
+// With trimmed, a key is measured without the blanks that end it. False
+// when the sorted keys or a block of them do not fit.
+bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& keys,
+              bool trimmed = false);
 
 // The keys of the index that are one of spellings once the bytes of
 // skipped are left out of them ("MC LEAN" and "MC-LEAN" are spelled

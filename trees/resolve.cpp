@@ -1150,7 +1150,11 @@ void AddNearLookups(std::vector<IndexLookup>& lookups, const std::vector<Wanted>
     IndexLookup near{IndexKind::Names, {}};
     for (const int i : sink.unfoundNear) {
         const Wanted& p = wanted[sink.here[i]];
-        near.names.push_back({p.key, p.limit});
+        // Names are compared trimmed: one that ends in blanks is as near.
+        if (p.limit > 0)
+            near.names.push_back({p.key, p.limit, NameWanted::Match::NearTrimmed});
+        else
+            near.names.push_back({p.key});
     }
     lookups.push_back(std::move(near));
 }

@@ -317,6 +317,36 @@ TEST(ResolveIndexed, SameFilesWritten) {
     }
 }
 
+// Names stored with blanks at their ends are compared trimmed, with the
+// indexes as without: found by sound and as near misses alike.
+TEST(ResolveIndexed, NamesWithBlanksAtTheirEnds) {
+    std::vector<test::TestPlace> places;
+    for (const char* name : {" Smyth", "  Bolder", "Qarbo ", "Qoulder  ", "Denver"})
+        places.push_back({name});
+    std::sort(places.begin(), places.end(),
+              [](const test::TestPlace& a, const test::TestPlace& b) { return a.name < b.name; });
+    // Enough places that the file is read by lookups.
+    for (int i = 0; i < 3000; ++i) places.push_back({"Zz " + std::to_string(10000 + i)});
+    TempDir plain, indexed;
+    for (const TempDir* d : {&plain, &indexed})
+        d->Write("TWS.OH", test::StateFile({"Adams"}, places));
+    for (const IndexKind kind : AllKinds) {
+        const std::string index = IndexBytes(indexed.path + "/TWS.OH", kind);
+        ASSERT_FALSE(index.empty());
+        indexed.Write("TWS.OH" + IndexPath("", kind), index);
+    }
+    // Warbo and Coulder code apart from Qarbo and Qoulder: near misses.
+    const std::vector<PlaceInput> wanted = {{"Warbo, Ohio", ""}, {"Coulder, Ohio", ""},
+                                            {"Boulder, Ohio", ""}, {"Smyth, Adams, OH", ""},
+                                            {"Smith, OH", ""}};
+    ExpectSameAnswers(wanted, plain.path, indexed.path, "blanks at the ends");
+    const std::string answers = ResolvedCsv(ResolvePlaces(wanted, indexed.path));
+    for (const char* found : {"Warbo, Ohio\",unique,fuzzy,OH,Qarbo", "Coulder, Ohio\",unique,fuzzy,OH,Qoulder",
+                              "Boulder, Ohio\",unique,soundex,OH,Bolder",
+                              "Smyth, Adams, OH\",unique,exact", "Smith, OH\",unique,soundex"})
+        EXPECT_NE(answers.find(found), std::string::npos) << found << "\n" << answers;
+}
+
 // The keys spelled alike once their blanks, hyphens and periods are left
 // out are found, and only they.
 TEST(ResolveIndexed, KeysSpelledAlike) {
