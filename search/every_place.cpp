@@ -121,15 +121,30 @@ bool KeysWanted(NameIndex& names, const std::vector<NameWanted>& wanted,
     return true;
 }
 
+// Whether the buckets of the keys hold so many postings that reading
+// their records one by one would cost more than reading the file.
+bool TooManyToLookUp(StatePass& pass, NameIndex& names, const std::vector<std::string>& keys) {
+    int64_t total = 0, bytes = 0;
+    for (const std::string& key : keys) {
+        if (!BucketBytes(names, key, bytes))
+            return true;
+        total += bytes;
+    }
+    // A posting takes 16 bytes of its bucket.
+    return total / 16 * LookedUpRecordBytes > pass.engine.file.length;
+}
+
 // The postings of the keys that a lookup wants, added to postings; false
-// when its index does not fit.
-bool PostingsOf(StatePass& pass, const IndexLookup& lookup, std::vector<NamePosting>& postings) {
+// when its index does not fit (or, bounded, when they would be too many).
+bool PostingsOf(StatePass& pass, const IndexLookup& lookup, std::vector<NamePosting>& postings,
+                bool bounded) {
     NameIndex names;
     std::vector<std::string> keys;
     bool fits = OpenIndex(names, pass.path, lookup.kind, pass.engine.file.length, pass.side.headCheck) &&
                 KeysWanted(names, lookup.names, keys);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    fits = fits && !(bounded && TooManyToLookUp(pass, names, keys));
     std::vector<NamePosting> one;
     for (size_t k = 0; fits && k < keys.size(); ++k) {
         fits = LookUpName(names, keys[k], one);
@@ -147,7 +162,7 @@ bool RecordsLookedUp(StatePass& pass, const std::vector<IndexLookup>& lookups,
                      std::vector<NamePosting>& postings, std::vector<std::string>& records,
                      bool bounded) {
     for (const IndexLookup& lookup : lookups)
-        if (!PostingsOf(pass, lookup, postings))
+        if (!PostingsOf(pass, lookup, postings, bounded))
             return false;
     std::sort(postings.begin(), postings.end(), [](const NamePosting& a, const NamePosting& b) {
         return a.offset < b.offset || (a.offset == b.offset && a.check < b.check);

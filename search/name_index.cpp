@@ -312,6 +312,24 @@ bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kin
     return true;
 }
 
+bool BucketBytes(NameIndex& index, std::string_view key, int64_t& bytes) {
+    bytes = 0;
+    if (!index.fits)
+        return false;
+    const uint64_t b = BucketOf(key, static_cast<uint64_t>(index.buckets));
+    unsigned char e[EntryBytes];
+    if (PreadFully(index.fd.Get(), e, EntryBytes, static_cast<off_t>(HeadBytes + EntryBytes * b)) !=
+            static_cast<ssize_t>(EntryBytes) ||
+        GetInt(e + 24, 8) != EntryCheck(e, b))
+        return false;
+    index.bytesRead += EntryBytes;
+    const auto begin = static_cast<int64_t>(GetInt(e, 8)), end = static_cast<int64_t>(GetInt(e + 8, 8));
+    if (begin > end)
+        return false;
+    bytes = end - begin;
+    return true;
+}
+
 bool LookUpName(NameIndex& index, std::string_view key, std::vector<NamePosting>& postings) {
     postings.clear();
     if (!index.fits)

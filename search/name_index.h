@@ -97,6 +97,11 @@ bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kin
 // be trusted for it.
 bool LookUpName(NameIndex& index, std::string_view foldedKey, std::vector<NamePosting>& postings);
 
+// How many bytes the bucket of a key holds (its keys and their postings),
+// read from the bucket table alone: what looking the key up would read.
+// False when the bucket's entry does not fit.
+bool BucketBytes(NameIndex& index, std::string_view key, int64_t& bytes);
+
 // Every key of the index, in increasing order; false when the sorted keys
 // or a block of them do not fit.
 bool AllKeys(NameIndex& index, std::vector<std::string>& keys);
