@@ -389,17 +389,9 @@ struct PassSink : MatchSink {
         if (!p.countyKey.empty() && CountyKeyOf(r.County) != p.countyKey) {
             // Each record comes once under its official name: no twins to
             // look for, and past a few the answer is ambiguous whatever more.
-            if (step == ExactStep && f.elsewhere.size() < ElsewhereKept) {
-                // Its id is looked up only if it may become the answer.
-                MatchRecord bare = r;
-                bare.Source = nullptr;
-                Candidate c{Keep(bare), 0, state, at};
-                if (r.Source) {
-                    c.sourceAt = r.Source->offset;
-                    c.sourceLength = r.Source->length;
-                }
-                f.elsewhere.push_back(std::move(c));
-            }
+            // Its id is looked up only if it may become the answer.
+            if (step == ExactStep && f.elsewhere.size() < ElsewhereKept)
+                f.elsewhere.push_back(FactsLater(r, 0, at));
             return;
         }
         if (f.Before(step))
@@ -425,7 +417,24 @@ struct PassSink : MatchSink {
         for (const Candidate& c : list)
             if (SamePlace(View(c.match), r))
                 return;
-        list.push_back({Keep(r), distance, state, at});
+        list.push_back(factsLater ? FactsLater(r, distance, at) : Candidate{Keep(r), distance, state, at});
+    }
+
+    // Whether the ids and classes of the candidates are looked up once the
+    // steps are done (a pass over records looked up, which may be taken
+    // again), rather than as they come.
+    bool factsLater = false;
+
+    // A candidate kept without its id and class, and where its record stands.
+    Candidate FactsLater(const MatchRecord& r, int distance, int64_t at) const {
+        MatchRecord bare = r;
+        bare.Source = nullptr;
+        Candidate c{Keep(bare), distance, state, at};
+        if (r.Source) {
+            c.sourceAt = r.Source->offset;
+            c.sourceLength = r.Source->length;
+        }
+        return c;
     }
 
     bool Matched(const MatchRecord& r) override {
@@ -546,6 +555,10 @@ struct PassSink : MatchSink {
         unfoundNear = Unfounds(FuzzyStep);
         NearMisses(ref);
         ElsewhereFacts();
+        if (factsLater)
+            for (Found& f : found)
+                for (std::vector<Candidate>& list : f.step)
+                    for (Candidate& c : list) FactsOfCandidate(c);
     }
 
     // The ids and classes of the towns found outside the county written,
@@ -1175,6 +1188,7 @@ bool IndexedSteps(Task& task, const std::vector<Wanted>& wanted, const std::stri
     for (int round = 0;; ++round) {
         PassSink sink(task.state, wanted, task.here, 0, codes);
         sink.areasFromKept = false;
+        sink.factsLater = true;
         sink.stateFilePath = StateFilePath(directory, task.state);
         sink.countyTable = &engine.CountyTable;
         bool used = false;
