@@ -448,7 +448,10 @@ struct PassSink : MatchSink {
             return true;
         }
         ++ordinal;
-        KeepRecord(r);
+        if (!streaming)
+            KeepRecord(r);
+        else if (areas)
+            areas->Add(r.County.data(), r.Position);
         ComparisonFormInto(folded, r.Name);
         const std::string& key = TightOf(folded);
         const auto first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
@@ -458,7 +461,33 @@ struct PassSink : MatchSink {
                 if (wanted[here[i]].tight == key)
                     Offer(i, ExactStep, r, 0, ordinal);
             }
+        if (!guessing.empty()) {
+            MatchRecord m = r;
+            SoundsOfRecord(m, static_cast<size_t>(ordinal) - 1, initialWanted);
+            NearMissesOf(m, static_cast<size_t>(ordinal) - 1, guessByLength);
+        }
         return true;
+    }
+
+    // A pass over every record that keeps none: the readings that lookups
+    // have shown no record of the state names exactly or by a former name
+    // are guessed at as the records come, by sound and as near misses (a
+    // near miss of a reading later found by sound gives way to it, as when
+    // the steps come one after the other).
+    bool streaming = false;
+    AreaTotals* areas = nullptr;  // the centres summed as the records come, when wanted
+    std::vector<int> guessing;
+    bool initialWanted[256] = {};
+    std::vector<int> guessByLength[PlaceNameWidth + 3];
+
+    void StartGuessing(const std::vector<int>& readings) {
+        guessing = readings;
+        for (const int i : readings) {
+            const Wanted& p = wanted[here[i]];
+            for (uint64_t code : p.sounds) sounds.Add(code, i);
+            initialWanted[static_cast<unsigned char>(p.key[0])] = true;
+            guessByLength[std::min<size_t>(p.key.size(), PlaceNameWidth + 2)].push_back(i);
+        }
     }
 
     // A folded name without its blanks, hyphens and periods ("MC LEAN" is
@@ -499,6 +528,8 @@ struct PassSink : MatchSink {
     // A kept record about to be offered: its bytes read again, so that its
     // id and class are looked up as the pass's own records' are.
     void WithSource(size_t n, MatchRecord& r) {
+        if (streaming)
+            return;  // the pass's record comes with its source
         const Kept& k = kept[n];
         if (!sourced || k.offset < 0 || !OpenSide() ||
             pread(stateFile.Get(), recordBytes, k.recordLength, k.offset) != k.recordLength)
@@ -627,25 +658,32 @@ struct PassSink : MatchSink {
             }
         if (!any)
             return;
-        // Daitch-Mokotoff codes any first letter: every name is looked at.
-        const bool anyInitial = codes == SoundsLikeCodes::DaitchMokotoff;
         MatchRecord r;
         r.Kind = MatchKind::Place;
         r.State = &ref;
         for (size_t n = 0; n < kept.size(); ++n) {
             ViewKept(n, r);
             ComparisonFormInto(folded, r.Name);
-            const int first = folded.empty() ? '0' : UpperAz(static_cast<unsigned char>(folded[0]));
-            if (!anyInitial && !initial[first])
-                continue;
-            SoundCodesInto(recordCodes, folded, codes);
-            for (uint64_t code : recordCodes)
-                for (int e = sounds.Find(code); e >= 0; e = sounds.next[e]) {
-                    WithSource(n, r);
-                    Offer(sounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
-                    r.Source = nullptr;
-                }
+            SoundsOfRecord(r, n, initial);
         }
+    }
+
+    // The sounds-like offers of the nth record, its comparison form in
+    // folded, for the readings whose initials are marked.
+    void SoundsOfRecord(MatchRecord& r, size_t n, const bool* initial) {
+        // Daitch-Mokotoff codes any first letter: every name is looked at.
+        const bool anyInitial = codes == SoundsLikeCodes::DaitchMokotoff;
+        const int first = folded.empty() ? '0' : UpperAz(static_cast<unsigned char>(folded[0]));
+        if (!anyInitial && !initial[first])
+            return;
+        SoundCodesInto(recordCodes, folded, codes);
+        for (uint64_t code : recordCodes)
+            for (int e = sounds.Find(code); e >= 0; e = sounds.next[e]) {
+                WithSource(n, r);
+                Offer(sounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
+                if (!streaming)
+                    r.Source = nullptr;
+            }
     }
 
     // The near misses of the readings nothing else has found in the state,
@@ -692,7 +730,8 @@ struct PassSink : MatchSink {
                     continue;
                 WithSource(n, r);
                 Offer(static_cast<size_t>(i), FuzzyStep, r, d, static_cast<int64_t>(n) + 1);
-                r.Source = nullptr;
+                if (!streaming)
+                    r.Source = nullptr;
             }
     }
 };
@@ -1172,6 +1211,49 @@ void AddNearLookups(std::vector<IndexLookup>& lookups, const std::vector<Wanted>
     lookups.push_back(std::move(near));
 }
 
+// A state's steps over every record of its file as it comes, keeping none
+// but the candidates, the readings of guesses guessed at on the way: for a
+// state whose codes or near names name too many records to look up.
+void StreamingSteps(Task& task, const std::vector<Wanted>& wanted, const std::string& directory,
+                    EngineState& engine, SoundsLikeCodes codes, const std::vector<int>& guesses,
+                    const std::vector<Found>& exactFound) {
+    const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
+    PassSink sink(task.state, wanted, task.here, 0, codes);
+    sink.areasFromKept = false;
+    sink.streaming = true;
+    sink.StartGuessing(guesses);
+    sink.stateFilePath = StateFilePath(directory, task.state);
+    sink.countyTable = &engine.CountyTable;
+    // The centres the readings may want, summed on the way (the towns found
+    // outside the county written are those the lookups found).
+    AreaTotals totals;
+    const std::vector<unsigned> wants(task.here.size(), WantsAreas | WantsWritten);
+    struct First : MatchSink {
+        PassSink& sink;
+        AreaTotals& totals;
+        const std::vector<Wanted>& wanted;
+        const std::vector<Found>& found;
+        const std::vector<unsigned>& wants;
+        bool ready = false;
+        First(PassSink& s, AreaTotals& t, const std::vector<Wanted>& w, const std::vector<Found>& f,
+              const std::vector<unsigned>& ws)
+            : sink(s), totals(t), wanted(w), found(f), wants(ws) {}
+        bool Matched(const MatchRecord& r) override {
+            if (!ready && r.Kind == MatchKind::Place) {
+                ready = true;
+                if (totals.Ready(wanted, sink.here, found, wants, sink.countyTable))
+                    sink.areas = &totals;
+            }
+            return sink.Matched(r);
+        }
+    } first(sink, totals, wanted, exactFound, wants);
+    ForEachPlace(ref, directory, engine, first);
+    sink.LaterSteps(ref);
+    if (sink.areas)
+        totals.Into(wanted, task.here, sink.found, wants, task.state);
+    TakeFound(task, sink);
+}
+
 // A state's steps taken over the records its indexes name: the exact names
 // (however their blanks, hyphens and periods are written), then the codes
 // of the readings the exact and variant steps have not found, then the
@@ -1185,6 +1267,8 @@ bool IndexedSteps(Task& task, const std::vector<Wanted>& wanted, const std::stri
     for (const int r : task.here)
         if (wanted[r].searched)
             lookups[0].names.push_back({wanted[r].tight, 0, NameWanted::Match::Spelled});
+    std::vector<int> guesses;  // the readings the exact and variant steps leave
+    std::vector<Found> exactFound;  // what those steps found
     for (int round = 0;; ++round) {
         PassSink sink(task.state, wanted, task.here, 0, codes);
         sink.areasFromKept = false;
@@ -1193,9 +1277,17 @@ bool IndexedSteps(Task& task, const std::vector<Wanted>& wanted, const std::stri
         sink.countyTable = &engine.CountyTable;
         bool used = false;
         ForEachPlaceLookedUp(ref, directory, engine, lookups, sink, used);
+        if (!used && round > 0) {
+            StreamingSteps(task, wanted, directory, engine, codes, guesses, exactFound);
+            return true;
+        }
         if (!used)
             return false;
         sink.LaterSteps(ref);
+        if (round == 0) {
+            guesses = sink.unfoundSounds;
+            exactFound = sink.found;
+        }
         const std::vector<int>& more = round == 0 ? sink.unfoundSounds : sink.unfoundNear;
         if (round == 2 || more.empty()) {
             TakeFound(task, sink);
