@@ -217,6 +217,19 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
     return pass.side.openError == 0 || pass.NotFound(sink, pass.side.openError);
 }
 
+bool ForEachPosition(const StateRef& state, const std::string& directory, EngineState& engine,
+                     const std::function<void(int county, const uint8_t* position)>& each) {
+    StatePass pass(state, directory, engine);
+    if (!pass.readable)
+        return false;
+    Record r;
+    while (ReadRecord(pass.reader, r)) {
+        const uint8_t* data = r.DataBytes();
+        each(data[PlaceCountyAt], data + PlacePositionAt);
+    }
+    return true;
+}
+
 bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,
                        const std::vector<NameWanted>& names, MatchSink& sink, bool& used,
                        IndexKind kind) {

@@ -2,6 +2,8 @@
 // Every place record of one state's file handed to a sink, in file order:
 // for the passes that look at every place once for many questions at a time
 // (a family tree's places, the places nearest a point).
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,13 @@ namespace ts {
 // state's counties until the next call. False when the sink stopped.
 bool ForEachPlace(const StateRef& state, const std::string& directory, EngineState& engine,
                   MatchSink& sink);
+
+// The county number and the position bytes of each place record of the
+// state's file, in file order, for the passes that sum positions (the
+// centre of a county or a state); the county table is engine.CountyTable's
+// until the next call. False when the file is missing, empty or damaged.
+bool ForEachPosition(const StateRef& state, const std::string& directory, EngineState& engine,
+                     const std::function<void(int county, const uint8_t* position)>& each);
 
 // A name a pass looks for: the places whose names, folded as the exact
 // search folds them (FoldStoredName of CityExact), are foldedKey, or within

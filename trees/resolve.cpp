@@ -291,6 +291,8 @@ struct AreaTotals {
             if (wantedKeys.count(keyOf[c]))
                 index.emplace((*countyTable)[c].data(), static_cast<int>(c));
         }
+        wantedCounty.assign(countyTable->size(), 0);
+        for (const auto& [name, c] : index) wantedCounty[c] = 1;
         return true;
     }
 
@@ -301,6 +303,15 @@ struct AreaTotals {
         if (it != index.end())
             sums[it->second].Add(position);
     }
+
+    // By the county's number in the table (one outside it names none).
+    void AddOfCounty(int county, const uint8_t* position) {
+        if (stateWanted)
+            whole.Add(position);
+        if (county >= 1 && county < static_cast<int>(sums.size()) && wantedCounty[county])
+            sums[county].Add(position);
+    }
+    std::vector<char> wantedCounty;
 
     void Into(const std::vector<Wanted>& wanted, const std::vector<int>& here,
               std::vector<Found>& found, const std::vector<unsigned>& wants, int state) const {
@@ -1313,42 +1324,24 @@ void WholeFileSteps(Task& task, const std::vector<Wanted>& wanted, const std::st
     TakeFound(task, sink);
 }
 
-// The places of a state handed to the centres its readings want.
-struct AreaSink : MatchSink {
-    AreaTotals totals;
-    const std::vector<Wanted>& wanted;
-    Task& task;
-    const std::vector<unsigned>& wants;
-    const std::vector<std::string>& countyTable;
-    bool ready = false, summing = false;
-
-    AreaSink(const std::vector<Wanted>& w, Task& t, const std::vector<unsigned>& ws,
-             const std::vector<std::string>& table)
-        : wanted(w), task(t), wants(ws), countyTable(table) {}
-
-    bool Matched(const MatchRecord& r) override {
-        if (r.Kind != MatchKind::Place || !r.MatchedName.empty())
-            return true;
-        // The county table is the engine's once the first place comes.
-        if (!ready) {
-            ready = true;
-            summing = totals.Ready(wanted, task.here, task.found, wants, &countyTable);
-        }
-        if (summing)
-            totals.Add(r.County.data(), r.Position);
-        return true;
-    }
-};
-
 // The centres a state's readings want, from one read of its file: for the
 // states whose places were looked up.
 void AreaSteps(Task& task, const std::vector<Wanted>& wanted, const std::vector<unsigned>& wants,
                const std::string& directory, EngineState& engine) {
     const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
-    AreaSink sink(wanted, task, wants, engine.CountyTable);
-    ForEachPlace(ref, directory, engine, sink);
-    if (sink.summing)
-        sink.totals.Into(wanted, task.here, task.found, wants, task.state);
+    AreaTotals totals;
+    bool ready = false, summing = false;
+    ForEachPosition(ref, directory, engine, [&](int county, const uint8_t* position) {
+        // The county table is the engine's once the first place comes.
+        if (!ready) {
+            ready = true;
+            summing = totals.Ready(wanted, task.here, task.found, wants, &engine.CountyTable);
+        }
+        if (summing)
+            totals.AddOfCounty(county, position);
+    });
+    if (summing)
+        totals.Into(wanted, task.here, task.found, wants, task.state);
 }
 
 // The states are independent: several are read at a time, the largest
