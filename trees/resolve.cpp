@@ -1279,7 +1279,7 @@ bool IndexedSteps(Task& task, const std::vector<Wanted>& wanted, const std::stri
         if (wanted[r].searched)
             lookups[0].names.push_back({wanted[r].tight, 0, NameWanted::Match::Spelled});
     std::vector<int> guesses;  // the readings the exact and variant steps leave
-    std::vector<Found> exactFound;  // what those steps found
+    std::vector<Found> exactFound;  // the towns those steps found outside the county written
     for (int round = 0;; ++round) {
         PassSink sink(task.state, wanted, task.here, 0, codes);
         sink.areasFromKept = false;
@@ -1297,7 +1297,10 @@ bool IndexedSteps(Task& task, const std::vector<Wanted>& wanted, const std::stri
         sink.LaterSteps(ref);
         if (round == 0) {
             guesses = sink.unfoundSounds;
-            exactFound = sink.found;
+            // Only which readings were found outside the county written.
+            exactFound.resize(sink.found.size());
+            for (size_t i = 0; i < sink.found.size(); ++i)
+                exactFound[i].elsewhere = sink.found[i].elsewhere;
         }
         const std::vector<int>& more = round == 0 ? sink.unfoundSounds : sink.unfoundNear;
         if (round == 2 || more.empty()) {
