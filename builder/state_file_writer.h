@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder/gnis_reader.h"
+#include "platform/file_beside.h"
 
 namespace ts {
 
@@ -26,14 +27,15 @@ std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
                            std::vector<uint32_t>* fileOrder);
 
 // Writes the bytes under a temporary name in dir (".NAME.XXXXXX") and renames
-// it to path, so an interrupted build never leaves half a file; on a write
-// error the temporary file is removed. Returns an error text or "".
+// it to path (WriteBeside), so an interrupted build never leaves half a file;
+// on a write error the temporary file is removed. Returns an error text or "".
 std::string WriteFileAtomically(const std::string& dir, const std::string& name,
                                 const std::string& bytes);
 
-// Ctrl+C, SIGTERM, SIGHUP and SIGXFSZ (a file-size limit) remove the
-// temporary file being written, then end the program by the same signal.
-void RemoveTemporariesOnSignals();
+// The temporary files' table and RemoveTemporariesOnSignals (Ctrl+C,
+// SIGTERM, SIGHUP and SIGXFSZ remove the temporary files being written, then
+// end the program by the same signal) are those of platform/file_beside.h.
+
 // The temporary files of a build that was killed outright (.TWS.XX.* of the
 // 50 states, regular files only): call under the directory lock. Gives how
 // many were removed.
