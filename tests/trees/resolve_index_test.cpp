@@ -359,7 +359,7 @@ TEST(ResolveIndexed, KeysSpelledAlike) {
               [](const test::TestPlace& a, const test::TestPlace& b) { return a.name < b.name; });
     dir.Write("TWS.OH", test::StateFile({"Adams"}, places));
     const std::string path = dir.path + "/TWS.OH";
-    dir.Write("TWS.OH.nam", NameIndexBytes(path));
+    dir.Write("TWS.OH.nam", IndexBytes(path, IndexKind::Names));
     SideFiles side;
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
