@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "search/name_index.h"
+#include "search/partial_index.h"
 #include "search/record_reader.h"
 #include "search/state_file_format.h"
 #include "builder/state_file_writer.h"
@@ -47,7 +48,8 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
                  {".sdx", [&] { return index(IndexKind::Classic); }},
                  {".nar", [&] { return index(IndexKind::Nara); }},
                  {".dmc", [&] { return index(IndexKind::DaitchMokotoff); }},
-                 {".geo", [&] { return index(IndexKind::Cells); }}};
+                 {".geo", [&] { return index(IndexKind::Cells); }},
+                 {".tri", [&] { return indexed ? PartialIndexBytes(path) : std::string(); }}};
     // One file made and written at a time: only one is held.
     for (const auto& f : files) {
         const std::string content = f.make();
