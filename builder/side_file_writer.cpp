@@ -6,6 +6,7 @@
 #include <cstring>
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include "search/name_index.h"
 #include "search/record_reader.h"
@@ -32,7 +33,7 @@ std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const HeldState&
 }
 
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
-                           const std::string& bytes, const std::vector<SideRecord>& records) {
+                           const std::string& bytes, std::vector<SideRecord> records) {
     const std::string path = dir + "/" + name;
     // A file the search fetches whole by its first read gets no index: a
     // lookup would cost more reads than the file.
@@ -51,6 +52,10 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
     // One file made and written at a time: only one is held.
     for (const auto& f : files) {
         const std::string content = f.make();
+        // The records serve the ids and the variants, written first; the
+        // indexes are made from the written state file alone.
+        if (f.suffix == std::string_view(".var"))
+            records = std::vector<SideRecord>();
         if (content.empty()) {
             if (unlink((path + f.suffix).c_str()) != 0 && errno != ENOENT)
                 return path + f.suffix + ": " + std::strerror(errno);

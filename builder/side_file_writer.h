@@ -26,7 +26,6 @@ std::vector<SideRecord> SideRecordsOf(const std::string& stateFileBytes, const H
 // before, under its name), or removes an earlier build's where this one has
 // nothing to say. An error text or "".
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
-                           const std::string& stateFileBytes,
-                           const std::vector<SideRecord>& records);
+                           const std::string& stateFileBytes, std::vector<SideRecord> records);
 
 }  // namespace ts
