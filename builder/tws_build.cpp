@@ -32,7 +32,7 @@ namespace {
 using namespace ts::builder_options;
 
 const char* const Synopsis =
-    "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] FILE...\n"
+    "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] [--memory SIZE] FILE...\n"
     "Builds one state file (TWS.XX) per state, DC and territory (DC AS GU MP PR VI)\n"
     "from GNIS pipe-delimited text (DomesticNames or NationalFile layout), a .gz or\n"
     "a .zip of them, and AllNames files for the variant names. FILE - reads standard\n"
