@@ -6,7 +6,8 @@
 #include <cstring>
 #include <algorithm>
 #include <functional>
-#include <string_view>
+#include <future>
+#include <iterator>
 
 #include "search/name_index.h"
 #include "search/record_reader.h"
@@ -33,7 +34,8 @@ std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const HeldState&
 }
 
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
-                           const std::string& bytes, std::vector<SideRecord> records) {
+                           const std::string& bytes, std::vector<SideRecord> records,
+                           int threads) {
     const std::string path = dir + "/" + name;
     // A file the search fetches whole by its first read gets no index: a
     // lookup would cost more reads than the file.
@@ -49,13 +51,27 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
                  {".nar", [&] { return index(IndexKind::Nara); }},
                  {".dmc", [&] { return index(IndexKind::DaitchMokotoff); }},
                  {".geo", [&] { return index(IndexKind::Cells); }}};
-    // One file made and written at a time: only one is held.
-    for (const auto& f : files) {
-        const std::string content = f.make();
-        // The records serve the ids and the variants, written first; the
+    // Up to threads files made at a time, each written as soon as it and
+    // those before it are made: no more than threads are held.
+    const size_t count = std::size(files);
+    std::vector<std::future<std::string>> made(count);
+    size_t started = 0;
+    auto start = [&] {
+        if (started < count) {
+            made[started] = std::async(threads > 1 ? std::launch::async : std::launch::deferred,
+                                       files[started].make);
+            ++started;
+        }
+    };
+    for (int t = 0; t < std::max(1, threads); ++t) start();
+    for (size_t i = 0; i < count; ++i) {
+        const std::string content = made[i].get();
+        start();
+        // The records serve the ids and the variants, the first two; the
         // indexes are made from the written state file alone.
-        if (f.suffix == std::string_view(".var"))
+        if (i == 1)
             records = std::vector<SideRecord>();
+        const auto& f = files[i];
         if (content.empty()) {
             if (unlink((path + f.suffix).c_str()) != 0 && errno != ENOENT)
                 return path + f.suffix + ": " + std::strerror(errno);

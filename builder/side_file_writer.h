@@ -24,8 +24,11 @@ std::vector<SideRecord> SideRecordsOf(const std::string& stateFileBytes, const H
 // Writes name + ".ids", ".var" and, for a state file larger than SmallFile,
 // ".nam", ".sdx", ".nar", ".dmc" and ".geo" beside the state file (written
 // before, under its name), or removes an earlier build's where this one has
-// nothing to say. An error text or "".
+// nothing to say; up to threads of them made at once (each costs about
+// SideFileBytesAPlace a record while it is made). An error text or "".
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
-                           const std::string& stateFileBytes, std::vector<SideRecord> records);
+                           const std::string& stateFileBytes, std::vector<SideRecord> records,
+                           int threads = 1);
+constexpr int64_t SideFileBytesAPlace = 120;
 
 }  // namespace ts

@@ -1,9 +1,11 @@
 // tws-build: turns GNIS pipe-delimited downloads into the program's state files.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "builder/gnis_reader.h"
 #include "builder/line_reader.h"
 #include "builder/place_runs.h"
+#include "platform/processors.h"
 #include "builder/side_file_writer.h"
 #include "builder/state_file_writer.h"
 #include "builder/builder_options.h"
@@ -151,6 +154,7 @@ BuildOptions ReadOptions(int argc, char** argv) {
 struct BuildInput {
     std::vector<ts::HeldState> byState = std::vector<ts::HeldState>(ts::StateTableSize + 1);
     std::vector<size_t> placesOf = std::vector<size_t>(ts::StateTableSize + 1);
+    std::vector<uint64_t> heldOf = std::vector<uint64_t>(ts::StateTableSize + 1);
     // The places beyond the memory bound, in sorted runs on disk.
     ts::PlaceRuns runs;
     uint64_t memoryBound = 0, held = 0;  // held: what the held places cost
@@ -223,6 +227,18 @@ void SpillAll(BuildInput& in) {
             std::exit(1);
         }
     in.held = 0;
+    in.heldOf.assign(in.heldOf.size(), 0);
+}
+
+// How many of a state's side files are made at once: as many as the memory
+// the bound leaves beside the places still held can hold, and the
+// processors can run.
+int SideFileThreads(const BuildInput& in, size_t places) {
+    const uint64_t room = in.memoryBound > in.held ? in.memoryBound - in.held : 0;
+    const uint64_t each = std::max<uint64_t>(1, places * ts::SideFileBytesAPlace);
+    const uint64_t fit = room / each;
+    return static_cast<int>(std::clamp<uint64_t>(
+        fit, 1, static_cast<uint64_t>(std::min(ts::UsableProcessors(), 7))));
 }
 
 // One row counted and, when it is a place of the chosen classes, kept.
@@ -247,6 +263,7 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
             ++counts.kept;
             ++in.placesOf[row.state];
             in.held += ts::HeldCost(row);
+            in.heldOf[row.state] += ts::HeldCost(row);
             if (in.held > in.memoryBound)
                 SpillAll(in);
             break;
@@ -374,8 +391,11 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
             std::vector<ts::SideRecord> records =
                 ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept);
             in.byState[s] = ts::HeldState{};
+            in.held -= in.heldOf[s];
+            in.heldOf[s] = 0;
             fileOrder = std::vector<uint32_t>();
-            why = ts::WriteSideFiles(outDir, name, bytes, std::move(records));
+            const int threads = SideFileThreads(in, records.size());
+            why = ts::WriteSideFiles(outDir, name, bytes, std::move(records), threads);
         }
         in.byState[s] = ts::HeldState{};
         if (!why.empty()) {
@@ -423,6 +443,9 @@ void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
 
 int BuildMain(int argc, char** argv) {
     setlocale(LC_ALL, "C.UTF-8");
+    // The side files' threads allocate from the one heap the places read
+    // were freed to, not from heaps of their own that the bound cannot see.
+    mallopt(M_ARENA_MAX, 1);
     const BuildOptions opt = ReadOptions(argc, argv);
     ts::RemoveTemporariesOnSignals();
     BuildInput in;
