@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
-#include <functional>
+#include <chrono>
 #include <future>
-#include <iterator>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "search/name_index.h"
 #include "search/record_reader.h"
@@ -33,55 +35,156 @@ std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const HeldState&
     return out;
 }
 
+namespace {
+
+// One side file of a state and how it is made.
+struct SideFileMaker {
+    const char* suffix;
+    std::function<std::string()> make;
+};
+
+// The side files of a state file, in the order they are written: the ids
+// and the variants from the bytes and the records (held until both are
+// made), the indexes from the written state file.
+std::vector<SideFileMaker> SideFileMakers(const std::string& path,
+                                          std::shared_ptr<const std::string> bytes,
+                                          std::shared_ptr<const std::vector<SideRecord>> records) {
+    // A file the search fetches whole by its first read gets no index: a
+    // lookup would cost more reads than the file.
+    const bool indexed = static_cast<int64_t>(bytes->size()) > SmallFile;
+    auto index = [path, indexed](IndexKind kind) {
+        return [path, indexed, kind] { return indexed ? IndexBytes(path, kind) : std::string(); };
+    };
+    return {{".ids", [bytes, records] { return FeatureIdsBytes(*bytes, *records); }},
+            {".var", [bytes, records] { return VariantsBytes(*bytes, *records); }},
+            {".nam", index(IndexKind::Names)},
+            {".sdx", index(IndexKind::Classic)},
+            {".nar", index(IndexKind::Nara)},
+            {".dmc", index(IndexKind::DaitchMokotoff)},
+            {".geo", index(IndexKind::Cells)}};
+}
+
+}  // namespace
+
+// A file to make, and what it is made into.
+struct SideFilePipeline::File {
+    std::string dir, name;
+    std::function<std::string()> make;
+    std::promise<std::string> made;
+    std::future<std::string> content;
+    size_t places = 0;
+    int stateEnds = 0;  // the last file of its state: the number of the state's report
+};
+
+SideFilePipeline::SideFilePipeline(int threads, size_t placesAtOnce)
+    : placesAtOnce_(placesAtOnce) {
+    for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+SideFilePipeline::~SideFilePipeline() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+void SideFilePipeline::Work() {
+    for (;;) {
+        std::shared_ptr<File> file;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+            if (queued_.empty())
+                return;
+            file = queued_.front();
+            queued_.pop_front();
+        }
+        Make(*file);
+    }
+}
+
+void SideFilePipeline::Make(File& file) {
+    try {
+        file.made.set_value(file.make());
+    } catch (...) {
+        file.made.set_exception(std::current_exception());
+    }
+    // What the maker holds (the state's bytes and records) goes with it.
+    file.make = nullptr;
+}
+
+void SideFilePipeline::Add(const std::string& dir, const std::string& name, std::string bytes,
+                           std::vector<SideRecord> records, std::function<void(std::string)> done) {
+    const size_t places = records.size();
+    // Room for the state's files beside those of the states before it.
+    while (!pending_.empty() && placesPending_ + places > placesAtOnce_) WriteNext(true);
+    reports_.push_back(std::move(done));
+    std::vector<SideFileMaker> makers =
+        SideFileMakers(dir + "/" + name, std::make_shared<const std::string>(std::move(bytes)),
+                       std::make_shared<const std::vector<SideRecord>>(std::move(records)));
+    for (size_t i = 0; i < makers.size(); ++i) {
+        auto file = std::make_shared<File>();
+        file->dir = dir;
+        file->name = name + makers[i].suffix;
+        file->make = std::move(makers[i].make);
+        file->content = file->made.get_future();
+        file->places = i + 1 == makers.size() ? places : 0;
+        file->stateEnds = i + 1 == makers.size() ? ++added_ : 0;
+        pending_.push_back(file);
+        if (workers_.empty())
+            continue;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        queued_.push_back(file);
+    }
+    makers.clear();
+    placesPending_ += places;
+    wake_.notify_all();
+    while (!pending_.empty() && WriteNext(false)) {
+    }
+}
+
+// The oldest file written when it is made (or, waiting, once it is): false
+// when it is not made yet.
+bool SideFilePipeline::WriteNext(bool wait) {
+    const std::shared_ptr<File> file = pending_.front();
+    if (workers_.empty() && file->make)
+        Make(*file);
+    if (!wait && file->content.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    pending_.pop_front();
+    const std::string content = file->content.get();
+    const std::string path = file->dir + "/" + file->name;
+    if (failed_.empty()) {
+        if (content.empty()) {
+            if (unlink(path.c_str()) != 0 && errno != ENOENT)
+                failed_ = path + ": " + std::strerror(errno);
+        } else {
+            failed_ = WriteFileAtomically(file->dir, file->name, content);
+        }
+    }
+    if (file->stateEnds > 0) {
+        placesPending_ -= file->places;
+        const std::function<void(std::string)> done = std::move(reports_.front());
+        reports_.pop_front();
+        done(std::exchange(failed_, std::string()));
+    }
+    return true;
+}
+
+void SideFilePipeline::Finish() {
+    while (!pending_.empty()) WriteNext(true);
+}
+
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& bytes, std::vector<SideRecord> records,
                            int threads) {
-    const std::string path = dir + "/" + name;
-    // A file the search fetches whole by its first read gets no index: a
-    // lookup would cost more reads than the file.
-    const bool indexed = static_cast<int64_t>(bytes.size()) > SmallFile;
-    auto index = [&](IndexKind kind) { return indexed ? IndexBytes(path, kind) : std::string(); };
-    const struct {
-        const char* suffix;
-        std::function<std::string()> make;
-    } files[] = {{".ids", [&] { return FeatureIdsBytes(bytes, records); }},
-                 {".var", [&] { return VariantsBytes(bytes, records); }},
-                 {".nam", [&] { return index(IndexKind::Names); }},
-                 {".sdx", [&] { return index(IndexKind::Classic); }},
-                 {".nar", [&] { return index(IndexKind::Nara); }},
-                 {".dmc", [&] { return index(IndexKind::DaitchMokotoff); }},
-                 {".geo", [&] { return index(IndexKind::Cells); }}};
-    // Up to threads files made at a time, each written as soon as it and
-    // those before it are made: no more than threads are held.
-    const size_t count = std::size(files);
-    std::vector<std::future<std::string>> made(count);
-    size_t started = 0;
-    auto start = [&] {
-        if (started < count) {
-            made[started] = std::async(threads > 1 ? std::launch::async : std::launch::deferred,
-                                       files[started].make);
-            ++started;
-        }
-    };
-    for (int t = 0; t < std::max(1, threads); ++t) start();
-    for (size_t i = 0; i < count; ++i) {
-        const std::string content = made[i].get();
-        start();
-        // The records serve the ids and the variants, the first two; the
-        // indexes are made from the written state file alone.
-        if (i == 1)
-            records = std::vector<SideRecord>();
-        const auto& f = files[i];
-        if (content.empty()) {
-            if (unlink((path + f.suffix).c_str()) != 0 && errno != ENOENT)
-                return path + f.suffix + ": " + std::strerror(errno);
-            continue;
-        }
-        const std::string why = WriteFileAtomically(dir, name + f.suffix, content);
-        if (!why.empty())
-            return why;
-    }
-    return "";
+    std::string why;
+    SideFilePipeline pipeline(threads, 0);
+    pipeline.Add(dir, name, bytes, std::move(records), [&](std::string w) { why = std::move(w); });
+    pipeline.Finish();
+    return why;
 }
 
 }  // namespace ts

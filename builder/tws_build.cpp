@@ -63,7 +63,7 @@ bool MakeDirectories(const std::string& dir) {
 
 // The places read that a build holds in memory by default, in bytes: the
 // national file's 2.3 million places take about 110 MB.
-constexpr uint64_t DefaultMemoryBound = uint64_t{128} << 20;
+constexpr uint64_t DefaultMemoryBound = uint64_t{64} << 20;
 
 // A size as --memory gives it: digits, then K, M or G (or nothing: bytes);
 // false for anything else, or more than a terabyte.
@@ -154,7 +154,6 @@ BuildOptions ReadOptions(int argc, char** argv) {
 struct BuildInput {
     std::vector<ts::HeldState> byState = std::vector<ts::HeldState>(ts::StateTableSize + 1);
     std::vector<size_t> placesOf = std::vector<size_t>(ts::StateTableSize + 1);
-    std::vector<uint64_t> heldOf = std::vector<uint64_t>(ts::StateTableSize + 1);
     // The places beyond the memory bound, in sorted runs on disk.
     ts::PlaceRuns runs;
     uint64_t memoryBound = 0, held = 0;  // held: what the held places cost
@@ -227,19 +226,8 @@ void SpillAll(BuildInput& in) {
             std::exit(1);
         }
     in.held = 0;
-    in.heldOf.assign(in.heldOf.size(), 0);
 }
 
-// How many of a state's side files are made at once: as many as the memory
-// the bound leaves beside the places still held can hold, and the
-// processors can run.
-int SideFileThreads(const BuildInput& in, size_t places) {
-    const uint64_t room = in.memoryBound > in.held ? in.memoryBound - in.held : 0;
-    const uint64_t each = std::max<uint64_t>(1, places * ts::SideFileBytesAPlace);
-    const uint64_t fit = room / each;
-    return static_cast<int>(std::clamp<uint64_t>(
-        fit, 1, static_cast<uint64_t>(std::min(ts::UsableProcessors(), 7))));
-}
 
 // One row counted and, when it is a place of the chosen classes, kept.
 void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const std::string& line,
@@ -263,7 +251,6 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
             ++counts.kept;
             ++in.placesOf[row.state];
             in.held += ts::HeldCost(row);
-            in.heldOf[row.state] += ts::HeldCost(row);
             if (in.held > in.memoryBound)
                 SpillAll(in);
             break;
@@ -356,61 +343,83 @@ ts::VariantNames KeptVariants(BuildInput& in) {
     return variants;
 }
 
-// Each state with places written, with its side files (feature ids and
-// classes, variant names); the count of files, and whether any failed.
-int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& variantsKept,
-                const std::string& outDir, bool& failed) {
+// What the written states add to the summary.
+struct WrittenStates {
     int written = 0;
-    for (int s = 1; s <= ts::StateTableSize; ++s) {
-        const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
-        const bool merged = ts::HasRuns(in.runs, s);
-        if (const std::string why = ts::MergeRuns(in.runs, s, in.byState[s]); !why.empty()) {
+    bool failed = false;
+};
+
+// The state's files: its state file and group index now, its side files
+// (feature ids and classes, variant names, the indexes) handed to the
+// pipeline, which reports the state when they are written.
+void WriteState(BuildInput& in, int s, const ts::VariantNames& variants, int64_t& variantsKept,
+                ts::SideFilePipeline& pipeline, WrittenStates& states) {
+    const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
+    const bool merged = ts::HasRuns(in.runs, s);
+    std::string why = ts::MergeRuns(in.runs, s, in.byState[s]);
+    if (!why.empty() || in.byState[s].places.empty()) {
+        if (!why.empty())
             std::fprintf(stderr, "tws-build: %s; %s not written\n", Shown(why).c_str(),
                          name.c_str());
-            failed = true;
-            in.byState[s] = ts::HeldState{};
-            continue;
-        }
-        if (in.byState[s].places.empty())
-            continue;
-        ts::StateFileSummary summary;
-        std::vector<uint32_t> fileOrder;
-        const std::string bytes = ts::StateFileBytes(in.byState[s], summary, &fileOrder, merged);
-        if (summary.counties > ts::MaxCounties) {
-            std::fprintf(
-                stderr,
-                "tws-build: %s: %d counties, more than a state file can number (%d); not written\n",
-                name.c_str(), summary.counties, ts::MaxCounties);
-            failed = true;
-            continue;
-        }
-        std::string why = ts::WriteStateFile(outDir, name, bytes);
-        if (why.empty()) {
-            // The held places go before the side files are made: the records
-            // carry what they need, and a state is held only once at a time.
-            std::vector<ts::SideRecord> records =
-                ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept);
-            in.byState[s] = ts::HeldState{};
-            in.held -= in.heldOf[s];
-            in.heldOf[s] = 0;
-            fileOrder = std::vector<uint32_t>();
-            const int threads = SideFileThreads(in, records.size());
-            why = ts::WriteSideFiles(outDir, name, bytes, std::move(records), threads);
-        }
+        states.failed = states.failed || !why.empty();
         in.byState[s] = ts::HeldState{};
-        if (!why.empty()) {
-            std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());
-            failed = true;
-            continue;
+        return;
+    }
+    ts::StateFileSummary summary;
+    std::vector<uint32_t> fileOrder;
+    std::string bytes = ts::StateFileBytes(in.byState[s], summary, &fileOrder, merged);
+    if (summary.counties > ts::MaxCounties) {
+        std::fprintf(
+            stderr,
+            "tws-build: %s: %d counties, more than a state file can number (%d); not written\n",
+            name.c_str(), summary.counties, ts::MaxCounties);
+        states.failed = true;
+        in.byState[s] = ts::HeldState{};
+        return;
+    }
+    why = ts::WriteStateFile(in.outDir, name, bytes);
+    // The held places go before the side files are made: the records carry
+    // what they need.
+    std::vector<ts::SideRecord> records;
+    if (why.empty())
+        records = ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept);
+    in.byState[s] = ts::HeldState{};
+    auto report = [&in, &states, s, name, summary](const std::string& failure) {
+        if (!failure.empty()) {
+            std::fprintf(stderr, "tws-build: %s\n", Shown(failure).c_str());
+            states.failed = true;
+            return;
         }
-        ++written;
+        ++states.written;
         in.closeTwins += summary.closeTwins;
         if (ts::IsTerritory(s))
             ++in.territoriesWritten;
         std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(), ts::StateShortNames[s],
                     summary.places, summary.counties);
+    };
+    if (!why.empty())
+        report(why);
+    else
+        pipeline.Add(in.outDir, name, std::move(bytes), std::move(records), report);
+}
+
+// Each state with places written, with its side files; the count of files,
+// and whether any failed. The side files of a state are made on threads,
+// as many as the processors can run, while the next states are written,
+// as many states at once as the memory bound has room for.
+int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& variantsKept,
+                bool& failed) {
+    WrittenStates states;
+    {
+        const int threads = std::min(ts::UsableProcessors(), 8);
+        ts::SideFilePipeline pipeline(
+            threads, static_cast<size_t>(in.memoryBound / ts::SideFileBytesAPlace));
+        for (int s = 1; s <= ts::StateTableSize; ++s)
+            WriteState(in, s, variants, variantsKept, pipeline, states);
+        pipeline.Finish();
     }
-    return written;
+    failed = failed || states.failed;
+    return states.written;
 }
 
 void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
@@ -470,7 +479,7 @@ int BuildMain(int argc, char** argv) {
     if (!OutputDirectoryReady(in))
         return 1;
     bool failed = false;
-    const int written = WriteStates(in, variants, variantsKept, opt.outDir, failed);
+    const int written = WriteStates(in, variants, variantsKept, failed);
     PrintSummary(in, written, opt.outDir, variants, variantsKept);
     // A summary that could not be written is a failed run, not a quiet one.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::ferror(stderr)) {
