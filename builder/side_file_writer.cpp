@@ -72,7 +72,7 @@ struct SideFilePipeline::File {
     std::function<std::string()> make;
     std::promise<std::string> made;
     std::future<std::string> content;
-    size_t places = 0;
+    size_t places = 0;  // of its state
     int stateEnds = 0;  // the last file of its state: the number of the state's report
 };
 
@@ -94,14 +94,26 @@ void SideFilePipeline::Work() {
     for (;;) {
         std::shared_ptr<File> file;
         {
+            // A file is made when the files being made leave room for it,
+            // or when none is.
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+            wake_.wait(lock, [this] {
+                return (stopping_ && queued_.empty()) ||
+                       (!queued_.empty() &&
+                        (making_ == 0 || making_ + queued_.front()->places <= placesAtOnce_));
+            });
             if (queued_.empty())
                 return;
             file = queued_.front();
             queued_.pop_front();
+            making_ += file->places;
         }
         Make(*file);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            making_ -= file->places;
+        }
+        wake_.notify_all();
     }
 }
 
@@ -130,7 +142,7 @@ void SideFilePipeline::Add(const std::string& dir, const std::string& name, std:
         file->name = name + makers[i].suffix;
         file->make = std::move(makers[i].make);
         file->content = file->made.get_future();
-        file->places = i + 1 == makers.size() ? places : 0;
+        file->places = places;
         file->stateEnds = i + 1 == makers.size() ? ++added_ : 0;
         pending_.push_back(file);
         if (workers_.empty())
@@ -140,6 +152,7 @@ void SideFilePipeline::Add(const std::string& dir, const std::string& name, std:
     }
     makers.clear();
     placesPending_ += places;
+    pendingOf_.push_back(places);
     wake_.notify_all();
     while (!pending_.empty() && WriteNext(false)) {
     }
@@ -165,7 +178,8 @@ bool SideFilePipeline::WriteNext(bool wait) {
         }
     }
     if (file->stateEnds > 0) {
-        placesPending_ -= file->places;
+        placesPending_ -= pendingOf_.front();
+        pendingOf_.pop_front();
         const std::function<void(std::string)> done = std::move(reports_.front());
         reports_.pop_front();
         done(std::exchange(failed_, std::string()));
@@ -181,7 +195,7 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& bytes, std::vector<SideRecord> records,
                            int threads) {
     std::string why;
-    SideFilePipeline pipeline(threads, 0);
+    SideFilePipeline pipeline(threads, SIZE_MAX);
     pipeline.Add(dir, name, bytes, std::move(records), [&](std::string w) { why = std::move(w); });
     pipeline.Finish();
     return why;

@@ -42,8 +42,9 @@ constexpr int64_t SideFileBytesAPlace = 120;
 // thread makes the next states' files, and written by the calling thread
 // in order, each state's as WriteSideFiles writes them; then that state's
 // done is called with an error text or "". The states whose files are not
-// all written hold no more than placesAtOnce records between them (one
-// state at least).
+// all written hold no more than placesAtOnce records between them, and the
+// files being made no more than placesAtOnce records of their states (one
+// state, one file at least).
 class SideFilePipeline {
 public:
     SideFilePipeline(int threads, size_t placesAtOnce);
@@ -63,6 +64,8 @@ private:
     bool WriteNext(bool wait);
 
     size_t placesAtOnce_, placesPending_ = 0;
+    std::deque<size_t> pendingOf_;  // the places of each state not all written
+    size_t making_ = 0;  // the places of the states of the files being made
     int added_ = 0;
     std::deque<std::shared_ptr<File>> pending_;  // in the order written
     std::deque<std::function<void(std::string)>> reports_;

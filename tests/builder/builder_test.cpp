@@ -726,3 +726,97 @@ TEST(TwsBuild, FileSizeLimitLeavesNoTemporaryFile) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+namespace {
+
+// Whether the process holds its scratch file of places, unnamed.
+bool HoldsScratchFile(pid_t pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : test::FileNames(fds)) {
+        char target[4096];
+        const ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, n).find("/.TWS.runs.") != std::string::npos &&
+            std::string(target, n).find("(deleted)") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A build that keeps its places on disk, stopped by Ctrl+C, SIGTERM or
+// SIGHUP, ends by that signal and leaves nothing in the directory: its
+// scratch file has no name there from the moment it is made.
+TEST(TwsBuild, StoppedWhileKeepingPlacesOnDiskLeavesNothing) {
+    TempDir dir;
+    dir.Write("big.txt", ManyPlaces(200000));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir out;
+        out.Write("TWS.AK", "the old state file");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execl(TWS_BUILD, TWS_BUILD, "--memory", "4K", "-o", out.path.c_str(),
+                  (dir.path + "/big.txt").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool held = false;
+        for (int i = 0; i < 20000 && !held; ++i) {
+            held = HoldsScratchFile(pid);
+            if (!held)
+                usleep(500);
+        }
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(held) << "the build never kept its places on disk";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
+        EXPECT_EQ(test::FileNames(out.path), std::vector<std::string>{"TWS.AK"}) << strsignal(sig);
+        EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << strsignal(sig);
+    }
+}
+
+// A disk that fills while the places are kept on it (a file-size limit
+// here) stops the build: by SIGXFSZ, or, the signal ignored, with a clear
+// error and status 1; either way nothing is written and nothing is left.
+TEST(TwsBuild, FullDiskWhileKeepingPlacesStopsTheBuild) {
+    TempDir dir;
+    dir.Write("big.txt", ManyPlaces(2000));
+    for (bool ignored : {false, true}) {
+        TempDir out, logs;
+        out.Write("TWS.AK", "the old state file");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit limit{8192, 8192};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+            const int null = open("/dev/null", O_WRONLY);
+            const int err = open((logs.path + "/err").c_str(), O_WRONLY | O_CREAT, 0644);
+            dup2(null, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            execl(TWS_BUILD, TWS_BUILD, "--memory", "1K", "-o", out.path.c_str(),
+                  (dir.path + "/big.txt").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_NE(logs.Read("err").find(out.path + ": cannot keep the places read in a "
+                                            "scratch file there: File too large; nothing written"),
+                      std::string::npos)
+                << logs.Read("err");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        }
+        EXPECT_EQ(test::FileNames(out.path), std::vector<std::string>{"TWS.AK"})
+            << "ignored " << ignored;
+        EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << "ignored " << ignored;
+    }
+}
+
+}  // namespace ts
