@@ -9,6 +9,7 @@
 #include <future>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "search/name_index.h"
@@ -78,7 +79,12 @@ struct SideFilePipeline::File {
 
 SideFilePipeline::SideFilePipeline(int threads, size_t placesAtOnce)
     : placesAtOnce_(placesAtOnce) {
-    for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    // Threads only make it faster: where none can be started, the calling
+    // thread makes every file.
+    try {
+        for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 SideFilePipeline::~SideFilePipeline() {
@@ -130,8 +136,7 @@ void SideFilePipeline::Make(File& file) {
 void SideFilePipeline::Add(const std::string& dir, const std::string& name, std::string bytes,
                            std::vector<SideRecord> records, std::function<void(std::string)> done) {
     const size_t places = records.size();
-    // Room for the state's files beside those of the states before it.
-    while (!pending_.empty() && placesPending_ + places > placesAtOnce_) WriteNext(true);
+    MakeRoom(places);
     reports_.push_back(std::move(done));
     std::vector<SideFileMaker> makers =
         SideFileMakers(dir + "/" + name, std::make_shared<const std::string>(std::move(bytes)),
@@ -185,6 +190,10 @@ bool SideFilePipeline::WriteNext(bool wait) {
         done(std::exchange(failed_, std::string()));
     }
     return true;
+}
+
+void SideFilePipeline::MakeRoom(size_t places) {
+    while (!pending_.empty() && placesPending_ + places > placesAtOnce_) WriteNext(true);
 }
 
 void SideFilePipeline::Finish() {

@@ -54,6 +54,9 @@ public:
 
     void Add(const std::string& dir, const std::string& name, std::string stateFileBytes,
              std::vector<SideRecord> records, std::function<void(std::string)> done);
+    // The files of the states before written until the states not all
+    // written leave room for a state of this many places (or none is left).
+    void MakeRoom(size_t places);
     // Every file written, every done called.
     void Finish();
 

@@ -355,6 +355,9 @@ struct WrittenStates {
 void WriteState(BuildInput& in, int s, const ts::VariantNames& variants, int64_t& variantsKept,
                 ts::SideFilePipeline& pipeline, WrittenStates& states) {
     const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
+    // The state's places are held (merged back) only when the side files
+    // of the states before leave room for them.
+    pipeline.MakeRoom(in.placesOf[s]);
     const bool merged = ts::HasRuns(in.runs, s);
     std::string why = ts::MergeRuns(in.runs, s, in.byState[s]);
     if (!why.empty() || in.byState[s].places.empty()) {
