@@ -8,6 +8,7 @@
 #include <queue>
 
 #include "builder/state_file_writer.h"
+#include "platform/file_beside.h"
 
 namespace ts {
 
@@ -47,11 +48,11 @@ std::string OpenScratch(PlaceRuns& runs) {
         return "";
     std::string path = runs.dir + "/.TWS.runs.XXXXXX";
     int slot = -1;
-    const int fd = CreateTemporaryFile(path, slot);
+    const int fd = CreateTemporary(path, slot);
     const int err = errno;
     if (fd >= 0)
         unlink(path.c_str());
-    ForgetTemporaryFile(slot);
+    ForgetTemporary(slot);
     if (fd < 0)
         return ScratchError(runs, err);
     runs.fd.Reset(fd);

@@ -1,20 +1,13 @@
 #include "builder/state_file_writer.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cctype>
-#include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
 #include <string_view>
 
 #include "common/states.h"
+#include "platform/file_beside.h"
 #include "search/coordinates.h"
 #include "search/group_index.h"
 #include "search/state_file_format.h"
@@ -24,81 +17,13 @@ namespace ts {
 
 namespace {
 
-// The temporary files being written, where a signal handler can reach them
-// without allocating: a build stopped by a signal removes what it started.
-struct TemporaryFile {
-    volatile sig_atomic_t used = 0;
-    char path[PATH_MAX] = {};
-};
-TemporaryFile Temporaries[4];
-const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-
-sigset_t CleanupSignalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : CleanupSignals) sigaddset(&set, sig);
-    return set;
-}
-
-// Only async-signal-safe calls: unlink, sigaction, raise, sigprocmask.
-extern "C" void RemoveTemporariesAndStop(int sig) {
-    for (const TemporaryFile& t : Temporaries)
-        if (t.used)
-            unlink(t.path);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    // Ended by the signal itself, as the caller expects of an interrupted run.
-    raise(sig);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-// A fresh temporary file, created and entered in the table with the signals
-// held, so that none can come between the two.
-int CreateTemporary(std::string& temp, int& slot) {
-    const sigset_t set = CleanupSignalSet();
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &set, &old);
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    slot = -1;
-    for (int i = 0; fd >= 0 && slot < 0 && i < static_cast<int>(std::size(Temporaries)); ++i)
-        if (!Temporaries[i].used && temp.size() < sizeof Temporaries[i].path) {
-            std::memcpy(Temporaries[i].path, temp.c_str(), temp.size() + 1);
-            Temporaries[i].used = 1;
-            slot = i;
-        }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    return fd;
-}
-
-// After the file is renamed or removed.
-void ForgetTemporary(int slot) {
-    if (slot >= 0)
-        Temporaries[slot].used = 0;
-}
-
-}  // namespace
-
-int CreateTemporaryFile(std::string& pathTemplate, int& slot) {
-    return CreateTemporary(pathTemplate, slot);
-}
-
-void ForgetTemporaryFile(int slot) {
-    ForgetTemporary(slot);
-}
-
-namespace {
-
 // The files a build writes beside each state file TWS.XX: the state file
 // itself, its group index and its side files.
-constexpr std::string_view WrittenSuffixes[] = {"", ".idx", ".ids", ".var", ".nam"};
+constexpr std::string_view WrittenSuffixes[] = {"",     ".idx", ".ids", ".var", ".nam",
+                                                 ".sdx", ".nar", ".dmc", ".geo"};
 
-// ".TWS.XX.", or ".TWS.XX.idx." (.ids., .var., .nam.), and the six letters
-// or digits of mkostemp.
+// ".TWS.XX.", or ".TWS.XX.idx." (the same for each suffix above), and the
+// six letters or digits of mkostemp.
 bool TemporaryName(std::string_view name) {
     if ((name.size() != 14 && name.size() != 18) || name.substr(0, 5) != ".TWS.")
         return false;
@@ -116,35 +41,10 @@ bool TemporaryName(std::string_view name) {
 
 }  // namespace
 
-void RemoveTemporariesOnSignals() {
-    for (int sig : CleanupSignals) {
-        struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        // A signal ignored by whoever started the build (nohup, a background
-        // job) stays ignored.
-        if (old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction sa {};
-        sa.sa_handler = RemoveTemporariesAndStop;
-        sa.sa_mask = CleanupSignalSet();
-        sigaction(sig, &sa, nullptr);
-    }
-}
-
 int RemoveStaleTemporaries(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return 0;
-    int removed = 0;
-    while (const dirent* e = readdir(d)) {
-        struct stat st {};
-        if (TemporaryName(e->d_name) &&
-            fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            unlinkat(dirfd(d), e->d_name, 0) == 0)
-            ++removed;
-    }
-    closedir(d);
-    return removed;
+    // Under the directory lock no other build writes here: every file of
+    // the naming is a leftover.
+    return RemoveLeftTemporaries(dir, {TemporaryName, false});
 }
 
 namespace {
@@ -313,48 +213,11 @@ std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summa
 
 std::string WriteFileAtomically(const std::string& dir, const std::string& name,
                                 const std::string& bytes) {
-    const std::string path = dir + "/" + name;
     // A name of its own each time, created exclusively: a link planted under
     // it is never followed, and two builds never write into one file.
-    std::string temp = dir + "/." + name + ".XXXXXX";
-    int slot = -1;
-    const int fd = CreateTemporary(temp, slot);
-    if (fd < 0)
-        return dir + "/." + name + ".XXXXXX: " + std::strerror(errno);
-    struct Held {
-        int slot;
-        ~Held() { ForgetTemporary(slot); }
-    } held{slot};
-    if (fchmod(fd, 0644) != 0) {
-        const std::string why = temp + ": " + std::strerror(errno);
-        close(fd);
-        unlink(temp.c_str());
-        return why;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            const std::string why = temp + ": " + std::strerror(w < 0 ? errno : ENOSPC);
-            close(fd);
-            unlink(temp.c_str());
-            return why;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        const std::string why = temp + ": " + std::strerror(errno);
-        unlink(temp.c_str());
-        return why;
-    }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = path + ": " + std::strerror(errno);
-        unlink(temp.c_str());
-        return why;
-    }
-    return "";
+    std::string failed;
+    const int err = WriteBeside(dir + "/." + name + ".XXXXXX", dir + "/" + name, bytes, 0644, failed);
+    return err == 0 ? "" : failed + ": " + std::strerror(err);
 }
 
 std::string WriteStateFile(const std::string& dir, const std::string& name,

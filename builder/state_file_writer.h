@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder/gnis_reader.h"
+#include "platform/file_beside.h"
 
 namespace ts {
 
@@ -35,20 +36,15 @@ bool PlaceBefore(const HeldState& state, const std::vector<int>& countyNumber, c
                  const HeldPlace& b);
 
 // Writes the bytes under a temporary name in dir (".NAME.XXXXXX") and renames
-// it to path, so an interrupted build never leaves half a file; on a write
-// error the temporary file is removed. Returns an error text or "".
+// it to path (WriteBeside), so an interrupted build never leaves half a file;
+// on a write error the temporary file is removed. Returns an error text or "".
 std::string WriteFileAtomically(const std::string& dir, const std::string& name,
                                 const std::string& bytes);
 
-// A file created from pathTemplate (its last six bytes XXXXXX) and entered
-// among the temporaries a signal removes, until ForgetTemporaryFile(slot):
-// for a build's own scratch files. The descriptor, or -1 with errno.
-int CreateTemporaryFile(std::string& pathTemplate, int& slot);
-void ForgetTemporaryFile(int slot);
+// The temporary files' table and RemoveTemporariesOnSignals (Ctrl+C,
+// SIGTERM, SIGHUP and SIGXFSZ remove the temporary files being written, then
+// end the program by the same signal) are those of platform/file_beside.h.
 
-// Ctrl+C, SIGTERM, SIGHUP and SIGXFSZ (a file-size limit) remove the
-// temporary file being written, then end the program by the same signal.
-void RemoveTemporariesOnSignals();
 // The temporary files of a build that was killed outright (.TWS.XX.* of the
 // 50 states, regular files only): call under the directory lock. Gives how
 // many were removed.

@@ -36,19 +36,11 @@ int UniqueFd::Close() {
 }
 
 ssize_t ReadRetrying(int fd, void* buffer, size_t size) {
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, size);
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return RetryInterrupted([&] { return ::read(fd, buffer, size); });
 }
 
 ssize_t PreadRetrying(int fd, void* buffer, size_t size, off_t offset) {
-    ssize_t got;
-    do {
-        got = ::pread(fd, buffer, size, offset);
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return RetryInterrupted([&] { return ::pread(fd, buffer, size, offset); });
 }
 
 ssize_t PreadFully(int fd, void* buffer, size_t size, off_t offset) {
@@ -68,12 +60,12 @@ ssize_t PreadFully(int fd, void* buffer, size_t size, off_t offset) {
 int WriteAll(int fd, const void* bytes, size_t size) {
     const char* p = static_cast<const char*>(bytes);
     while (size > 0) {
-        const ssize_t w = ::write(fd, p, size);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t w = RetryInterrupted([&] { return ::write(fd, p, size); });
+        if (w < 0)
             return errno;
-        }
+        // Nothing taken and no error: no room for more.
+        if (w == 0)
+            return ENOSPC;
         p += w;
         size -= static_cast<size_t>(w);
     }

@@ -3,6 +3,7 @@
 // reads and writes that go on after a signal interrupts them.
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 
 namespace ts {
@@ -30,6 +31,23 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Makes call() again for as long as a signal interrupts it (a result below
+// zero with errno EINTR), running between() before each new try: the last
+// result, with its errno.
+template <typename Call, typename Between>
+auto RetryInterrupted(Call call, Between between) -> decltype(call()) {
+    for (;;) {
+        const auto result = call();
+        if (!(result < 0 && errno == EINTR))
+            return result;
+        between();
+    }
+}
+template <typename Call>
+auto RetryInterrupted(Call call) -> decltype(call()) {
+    return RetryInterrupted(call, [] {});
+}
 
 // One read(2) or pread(2) that is tried again when a signal interrupts it:
 // the byte count, 0 at the end, -1 with errno set.

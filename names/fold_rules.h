@@ -9,6 +9,7 @@
 // hold the rules to what the fast paths assume of them.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace ts {
@@ -185,7 +186,50 @@ constexpr bool LettersFoldToLetters() {
     return true;
 }
 
+// A 64-bit FNV-1a check of every row of FoldRules, each text with its
+// length before it and each table with its number, so that no two sets of
+// rules run into one stream of bytes.
+struct RulesCheck {
+    uint64_t Value = 0xcbf29ce484222325ULL;
+
+    constexpr void Byte(unsigned char b) {
+        Value ^= b;
+        Value *= 0x100000001b3ULL;
+    }
+    constexpr void Text(std::string_view t) {
+        Byte(static_cast<unsigned char>(t.size()));
+        for (char c : t) Byte(static_cast<unsigned char>(c));
+    }
+};
+
+constexpr uint64_t RulesFingerprint() {
+    RulesCheck check;
+    check.Byte(1);
+    for (const ShortForm& f : FoldRules::ShortForms) {
+        check.Text(f.Short);
+        check.Text(f.Long);
+    }
+    check.Byte(2);
+    for (std::string_view w : FoldRules::CountyWords) check.Text(w);
+    check.Byte(3);
+    check.Text(FoldRules::Historical);
+    check.Byte(4);
+    for (unsigned char d : FoldRules::Dropped) check.Byte(d);
+    check.Byte(5);
+    for (const LetterFold& l : FoldRules::Letters) {
+        check.Byte(l.Byte);
+        check.Text(l.Letters);
+    }
+    return check.Value;
+}
+
 }  // namespace fold_detail
+
+// The fingerprint of the rules: a file that holds names folded by them (the
+// name index, the code indexes) records it and is not used under others.
+constexpr uint64_t FoldRulesFingerprint() {
+    return fold_detail::RulesFingerprint();
+}
 
 // The first two letters of the short forms (upper case), each pair once:
 // where a short form can begin.

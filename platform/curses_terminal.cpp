@@ -170,6 +170,8 @@ int EscOrAlt() {
 bool SleepForInput(int& emptyWakeups) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
     const int n = poll(fds, StopSignalFd() >= 0 ? 2 : 1, -1);
+    // Not tried again: a signal (a resize among them) ends the sleep, and the
+    // caller reads what it brought.
     if (n < 0 && errno == EINTR)
         return true;
     if (n < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/unique_fd.h"
+#include "platform/file_beside.h"
 #include "platform/stop_signals.h"
 
 namespace ts {
@@ -105,8 +107,7 @@ void EndCommand(OutputChannel& ch) {
     poll(nullptr, 0, 50);
     kill(-group, SIGKILL);
     int status = 0;
-    while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
-    }
+    RetryInterrupted([&] { return waitpid(group, &status, 0); });
     SetStopGroup(0);
     ch.child = -1;
 }
@@ -164,12 +165,12 @@ bool AwaitCommand(OutputChannel& ch, int& status) {
     ch.waitMarkMs = NowMs();
     bool ended = false;
     for (;;) {
-        const pid_t r = waitpid(ch.child, &status, WNOHANG);
+        const pid_t r = RetryInterrupted([&] { return waitpid(ch.child, &status, WNOHANG); });
         if (r == ch.child) {
             ended = true;
             break;
         }
-        if (r < 0 && errno != EINTR) {
+        if (r < 0) {
             status = -1;
             ended = true;
             break;
@@ -362,25 +363,14 @@ int OpenSaveFile(OutputChannel& ch, const SaveTarget& target) {
         return 0;
     }
     const size_t slash = target.path.find_last_of('/');
-    std::string temp =
+    const std::string pattern =
         target.path.substr(0, slash + 1) + "." + target.path.substr(slash + 1) + ".XXXXXX";
-    // mkostemp creates exclusively, so a link planted under the name is never followed.
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Failed(ch, errno);
-    mode_t mode = 0;
-    struct stat st {};
-    if (target.exists && stat(target.path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    ch.fd = fd;
-    ch.tempPath = temp;
-    ch.finalPath = target.path;
+    std::string failed;
+    if (const int err = OpenBeside(ch.beside, pattern, target.path, ReplacementMode(target.path),
+                                   failed);
+        err != 0)
+        return Failed(ch, err);
+    ch.fd = ch.beside.fd;
     return 0;
 }
 
@@ -427,11 +417,8 @@ int WriteAll(OutputChannel& ch, const char* data, size_t n) {
     if (ch.fd < 0)
         return ch.printer ? ErrorDeviceNotReady : ErrorAccess;
     while (n > 0) {
-        const ssize_t w = write(ch.fd, data, n);
-        if (w < 0 && errno == EINTR) {
-            StopIfSignalled();
-            continue;
-        }
+        // A stop signal that interrupts the write ends the program at once.
+        const ssize_t w = RetryInterrupted([&] { return write(ch.fd, data, n); }, StopIfSignalled);
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Nobody to ask whether to wait: fail rather than hang.
             if (!ch.giveUp)
@@ -464,17 +451,16 @@ int WriteChar(OutputChannel& ch, char c) {
 
 int CloseChannel(OutputChannel& ch) {
     int result = 0;
-    if (ch.fd >= 0) {
+    if (ch.beside.fd >= 0) {
+        // A save: renamed over its target only when every byte is on the disk.
+        std::string failed;
+        if (const int err = FinishBeside(ch.beside, failed); err != 0)
+            result = Failed(ch, err);
+        ch.fd = -1;
+    } else if (ch.fd >= 0) {
         if (ch.ownsFd && close(ch.fd) != 0 && errno != EINTR)
             result = Failed(ch, errno);
         ch.fd = -1;
-    }
-    if (!ch.tempPath.empty()) {
-        if (result == 0 && rename(ch.tempPath.c_str(), ch.finalPath.c_str()) != 0)
-            result = Failed(ch, errno);
-        if (result != 0)
-            unlink(ch.tempPath.c_str());
-        ch.tempPath.clear();
     }
     if (ch.child > 0) {
         int status = 0;
@@ -492,13 +478,12 @@ int CloseChannel(OutputChannel& ch) {
 }
 
 void AbandonChannel(OutputChannel& ch) {
-    if (ch.fd >= 0 && ch.ownsFd)
+    if (ch.beside.fd >= 0)
+        AbandonBeside(ch.beside);
+    else if (ch.fd >= 0 && ch.ownsFd)
         close(ch.fd);
     ch.fd = -1;
     ch.ownsFd = true;
-    if (!ch.tempPath.empty())
-        unlink(ch.tempPath.c_str());
-    ch.tempPath.clear();
     // An unfinished job is not left to print half a report.
     EndCommand(ch);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_beside.h"
+
 namespace ts {
 
 constexpr int ErrorBadFileName = 53;
@@ -32,9 +34,8 @@ struct OutputChannel {
     pid_t child = -1;    // the spooler or command behind a pipe
     bool printer = false;
     // A save is written under a temporary name beside its target and renamed
-    // over it only when every byte is written.
-    std::string tempPath;
-    std::string finalPath;
+    // over it only when every byte is written; fd is then its descriptor.
+    FileBeside beside;
     int systemError = 0;  // errno of the last failure, 0 when none
     // Asked about every WaitSliceMs while a printer takes no more of the
     // report or its command does not end; true gives the printing up: the

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/file_beside.h"
+
 namespace ts {
 
 namespace {
@@ -55,6 +57,8 @@ void StopIfSignalled() {
         return;
     if (g_group > 0)
         kill(-g_group, SIGTERM);
+    // A save being written goes with the program: its target stays as it was.
+    RemoveHeldTemporaries();
     if (g_action)
         g_action(sig);
     std::_Exit(128 + sig);

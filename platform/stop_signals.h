@@ -20,7 +20,8 @@ void SetStopAction(StopAction action);
 // signal.
 void SetStopGroup(pid_t group);
 // Runs the stop action when a stop signal has come; otherwise returns. A
-// command's group named by SetStopGroup is sent SIGTERM first.
+// command's group named by SetStopGroup is sent SIGTERM first, and the
+// temporary files being written (platform/file_beside.h) are removed.
 void StopIfSignalled();
 
 }  // namespace ts

@@ -153,11 +153,36 @@ bool ReadGroupEntry(const std::string& indexPath, int64_t fileSize, int initial,
     return true;
 }
 
+namespace {
+
+// The bytes lo..hi from the window or the block the reader holds, or read
+// into copy when the reader would otherwise read at least a whole window
+// before reaching start, so that looking never costs more than it saves;
+// nullptr when they are not to be had.
+const uint8_t* BytesToLookAt(RecordReader& r, int64_t lo, int64_t hi, int64_t start,
+                             uint8_t (&copy)[WindowSize]) {
+    FileSource& f = *r.file;
+    const int64_t windowStart = f.position - r.windowLength;
+    if (lo >= windowStart && hi <= f.position)
+        return r.window + (lo - windowStart);
+    // Already fetched with the block the window lies in.
+    if (lo >= f.blockStart && hi <= f.blockStart + f.blockLength)
+        return f.block.data() + (lo - f.blockStart);
+    if (start < f.position + WindowSize)
+        return nullptr;
+    const int n = static_cast<int>(hi - lo);
+    const int got = static_cast<int>(std::max<ssize_t>(0, PreadFully(f.fd, copy, n, lo)));
+    f.bytesFetched += got;
+    return got < n ? nullptr : copy;
+}
+
+}  // namespace
+
 bool JumpToGroupStart(RecordReader& r, int initial, const GroupEntry& entry) {
     if (!r.file || !r.loaded || r.ended || r.mode != ReaderMode::Place || initial < 0 ||
         initial >= GroupEntries)
         return false;
-    FileSource& f = *r.file;
+    const FileSource& f = *r.file;
     const int64_t from = ReaderOffset(r);
     const int64_t start = entry.start;
     // An anchor behind the reader is replaced by the reader's next record,
@@ -171,27 +196,10 @@ bool JumpToGroupStart(RecordReader& r, int initial, const GroupEntry& entry) {
     const int64_t hi = start < f.length ? start + 1 : start;
     if (hi - lo > WindowSize)
         return false;
-    const int n = static_cast<int>(hi - lo);
-    const int64_t windowStart = f.position - r.windowLength;
-    const uint8_t* bytes = nullptr;
     uint8_t copy[WindowSize];
-    if (lo >= windowStart && hi <= f.position) {
-        bytes = r.window + (lo - windowStart);
-    } else if (lo >= f.blockStart && hi <= f.blockStart + f.blockLength) {
-        // Already fetched with the block the window lies in.
-        bytes = f.block.data() + (lo - f.blockStart);
-    } else {
-        // Read for the look only when the reader would otherwise read at
-        // least a whole window before reaching start, so that looking never
-        // costs more than it saves.
-        if (start < f.position + WindowSize)
-            return false;
-        const int got = static_cast<int>(std::max<ssize_t>(0, PreadFully(f.fd, copy, n, lo)));
-        f.bytesFetched += got;
-        if (got < n)
-            return false;
-        bytes = copy;
-    }
+    const uint8_t* bytes = BytesToLookAt(r, lo, hi, start, copy);
+    if (!bytes)
+        return false;
     auto at = [&](int64_t x) { return bytes[x - lo]; };
     if (anchor != from && !ShownBoundary(at, from, anchor))
         return false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "names/fold_rules.h"
 #include "search/coordinates.h"
 #include "search/match_record.h"
 #include "search/name_match.h"
@@ -26,16 +27,23 @@ struct KindInfo {
     const char* suffix;
     char magic[9];
 };
-constexpr KindInfo Kinds[] = {{".nam", "TWSNAM1\n"},
-                              {".sdx", "TWSSDX1\n"},
-                              {".nar", "TWSNAR1\n"},
-                              {".dmc", "TWSDMC1\n"},
-                              {".geo", "TWSGEO1\n"}};
+constexpr KindInfo Kinds[] = {{".nam", "TWSNAM2\n"},
+                              {".sdx", "TWSSDX2\n"},
+                              {".nar", "TWSNAR2\n"},
+                              {".dmc", "TWSDMC2\n"},
+                              {".geo", "TWSGEO2\n"}};
 
 const KindInfo& InfoOf(IndexKind kind) {
     return Kinds[static_cast<int>(kind)];
 }
-constexpr size_t HeadBytes = 64;
+
+// The fingerprint of the rules an index's keys were made by: the fold rules
+// for the folded names and their codes, none for the cells.
+uint64_t RulesOf(IndexKind kind) {
+    return kind == IndexKind::Cells ? 0 : FoldRulesFingerprint();
+}
+
+constexpr size_t HeadBytes = 72;
 // The sorted keys are written in blocks of about this many bytes.
 constexpr size_t KeyBlockBytes = 2048;
 // No directory of sorted keys is larger than this (a key and two words a block).
@@ -279,14 +287,6 @@ std::string IndexPath(const std::string& stateFilePath, IndexKind kind) {
     return stateFilePath + InfoOf(kind).suffix;
 }
 
-std::string NameIndexPath(const std::string& stateFilePath) {
-    return IndexPath(stateFilePath, IndexKind::Names);
-}
-
-std::string NameIndexBytes(const std::string& stateFilePath) {
-    return IndexBytes(stateFilePath, IndexKind::Names);
-}
-
 std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
     KeyList keys;
     uint64_t headCheck = 0;
@@ -308,6 +308,7 @@ std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
     PutInt64(out, static_cast<uint64_t>(size));
     PutInt64(out, places);
     PutInt64(out, headCheck);
+    PutInt64(out, RulesOf(kind));
     PutInt64(out, buckets);
     PutInt64(out, HeadBytes + buckets * EntryBytes + body.size());  // where the sorted keys begin
     PutInt64(out, sorted.size());
@@ -324,11 +325,6 @@ std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
     return out;
 }
 
-bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
-                   uint64_t headCheck) {
-    return OpenIndex(index, stateFilePath, IndexKind::Names, stateSize, headCheck);
-}
-
 bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
                int64_t stateSize, uint64_t headCheck) {
     if (index.opened)
@@ -342,11 +338,14 @@ bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kin
         PreadFully(fd.Get(), h, HeadBytes, 0) != static_cast<ssize_t>(HeadBytes))
         return false;
     index.bytesRead += HeadBytes;
-    const auto buckets = static_cast<int64_t>(GetInt(h + 32, 8));
-    const auto keysAt = static_cast<int64_t>(GetInt(h + 40, 8));
-    const auto keysBytes = static_cast<int64_t>(GetInt(h + 48, 8));
+    const auto buckets = static_cast<int64_t>(GetInt(h + 40, 8));
+    const auto keysAt = static_cast<int64_t>(GetInt(h + 48, 8));
+    const auto keysBytes = static_cast<int64_t>(GetInt(h + 56, 8));
+    // An index made under other fold rules holds other keys: an exact search
+    // would miss what the rules now fold alike.
     if (std::memcmp(h, InfoOf(kind).magic, 8) != 0 || static_cast<int64_t>(GetInt(h + 8, 8)) != stateSize ||
-        GetInt(h + 24, 8) != headCheck || GetInt(h + 56, 8) != BytesCheck(h, 56) ||
+        GetInt(h + 24, 8) != headCheck || GetInt(h + 32, 8) != RulesOf(kind) ||
+        GetInt(h + 64, 8) != BytesCheck(h, 64) ||
         buckets <= 0 || buckets > st.st_size / static_cast<int64_t>(EntryBytes) || keysAt < 0 ||
         keysBytes < 0 || keysAt > st.st_size || keysBytes != st.st_size - keysAt)
         return false;

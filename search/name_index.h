@@ -6,10 +6,11 @@
 // its initial's group.
 //
 // Layout, little-endian words:
-//   head (64 bytes): magic "TWSNAM1\n", the state file's size, its number of
-//     place records, a check of its header and county table, the number of
-//     buckets, where the sorted keys begin and their length (to the file's
-//     end), a check of the head's first 56 bytes;
+//   head (72 bytes): magic "TWSNAM2\n", the state file's size, its number of
+//     place records, a check of its header and county table, the fingerprint
+//     of the fold rules the keys were folded by (FoldRulesFingerprint), the
+//     number of buckets, where the sorted keys begin and their length (to the
+//     file's end), a check of the head's first 64 bytes;
 //   the bucket table: for each bucket, where its bytes begin and end
 //     (counted from the end of the table), a check of them, and a check of
 //     the entry itself with its number;
@@ -28,8 +29,9 @@
 // names another file, a bucket or entry whose check fails, a bucket that is
 // not in order, a record that is not at its offset with the bytes its check
 // says, or one that cannot be shown to begin where the reader's own records
-// begin: the index is not used for that search of that file, which is then
-// read as without it. The records it names are compared by the search's own
+// begin, or keys made under other fold rules (a file of an earlier layout
+// among them): the index is not used for that search of that file, which is
+// then read as without it. The records it names are compared by the search's own
 // rule before they are posted.
 #include <cstdint>
 #include <string>
@@ -41,14 +43,15 @@
 namespace ts {
 
 // The same layout keys the records by their sound codes, an index for each
-// scheme (magic "TWSSDX1\n", "TWSNAR1\n", "TWSDMC1\n"): the classic code of
+// scheme (magic "TWSSDX2\n", "TWSNAR2\n", "TWSDMC2\n"): the classic code of
 // the name's bytes as "B" and the code, and of its folded name as "F" and the
 // code (TWS.XX.sdx); the National Archives' code of the folded name
 // (TWS.XX.nar); each Daitch-Mokotoff code of the folded name (TWS.XX.dmc).
-// A spatial index in the same layout (TWS.XX.geo, "TWSGEO1\n") keys each
+// A spatial index in the same layout (TWS.XX.geo, "TWSGEO2\n") keys each
 // record by the cell of a grid of CellsADegree cells a degree that holds its
 // position: the floors of its decimal latitude and longitude (DecimalDegrees)
-// times CellsADegree, each plus 32768 as a 2-byte big-endian number.
+// times CellsADegree, each plus 32768 as a 2-byte big-endian number; its
+// keys depend on no fold rule, and its head records 0 for them.
 enum class IndexKind { Names, Classic, Nara, DaitchMokotoff, Cells };
 constexpr int CellsADegree = 4;
 
@@ -61,12 +64,10 @@ std::string CellKey(int latitudeCell, int longitudeCell);
 bool CellOfKey(std::string_view key, int& latitudeCell, int& longitudeCell);
 
 std::string IndexPath(const std::string& stateFilePath, IndexKind kind);
-std::string NameIndexPath(const std::string& stateFilePath);
 
-// The bytes of the name index of a state file, read as the search reads it;
+// The bytes of an index of a state file, read as the search reads it;
 // empty when it has no place records, a name too long to index, or records
 // out of the order of their first bytes.
-std::string NameIndexBytes(const std::string& stateFilePath);
 std::string IndexBytes(const std::string& stateFilePath, IndexKind kind);
 
 struct NamePosting {
@@ -85,10 +86,8 @@ struct NameIndex {
 
 // Opens the index beside a state file when its head names the file (its
 // size and the check of its header and county table, as OpenSideFiles makes
-// it); false when it does not.
-bool OpenNameIndex(NameIndex& index, const std::string& stateFilePath, int64_t stateSize,
-                   uint64_t headCheck);
-
+// it) and the fold rules of now (for the kinds whose keys are folded names);
+// false when it does not.
 bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
                int64_t stateSize, uint64_t headCheck);
 

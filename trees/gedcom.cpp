@@ -1,17 +1,12 @@
 #include "trees/gedcom.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
-#include <csignal>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +14,7 @@
 #include "common/cp437.h"
 #include "common/text.h"
 #include "common/unique_fd.h"
+#include "platform/file_beside.h"
 #include "platform/output_channel.h"
 
 namespace ts {
@@ -530,112 +526,7 @@ std::string GedcomWithPositions(const GedcomFile& f, const std::vector<PlacePosi
 
 namespace {
 
-// The temporary file being written, where a signal handler can reach it
-// without allocating: a run stopped by a signal removes what it started.
-volatile sig_atomic_t TemporaryHeld = 0;
-char TemporaryPath[PATH_MAX] = {};
-const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 constexpr std::string_view TemporaryPrefix = ".tws-find.";
-
-sigset_t CleanupSignalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : CleanupSignals) sigaddset(&set, sig);
-    return set;
-}
-
-// Only async-signal-safe calls: unlink, sigaction, raise, sigprocmask.
-extern "C" void RemoveTemporaryAndStop(int sig) {
-    if (TemporaryHeld)
-        unlink(TemporaryPath);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    // Ended by the signal itself, as the caller expects of an interrupted run.
-    raise(sig);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-// While it lives, the signals that stop a run remove the temporary file
-// first; a signal ignored by whoever started the program stays ignored.
-class CleanupOnSignals {
-public:
-    CleanupOnSignals() {
-        for (size_t i = 0; i < std::size(CleanupSignals); ++i) {
-            sigaction(CleanupSignals[i], nullptr, &old_[i]);
-            if (old_[i].sa_handler == SIG_IGN)
-                continue;
-            struct sigaction sa {};
-            sa.sa_handler = RemoveTemporaryAndStop;
-            sa.sa_mask = CleanupSignalSet();
-            sigaction(CleanupSignals[i], &sa, nullptr);
-        }
-    }
-    CleanupOnSignals(const CleanupOnSignals&) = delete;
-    CleanupOnSignals& operator=(const CleanupOnSignals&) = delete;
-    ~CleanupOnSignals() {
-        for (size_t i = 0; i < std::size(CleanupSignals); ++i)
-            sigaction(CleanupSignals[i], &old_[i], nullptr);
-    }
-
-private:
-    struct sigaction old_[std::size(CleanupSignals)] {};
-};
-
-// A fresh temporary file in dir, locked (a run that clears leftovers leaves
-// a locked one alone) and entered for the signal handler, the signals held
-// so that none comes between.
-int CreateTemporary(const std::string& dir, std::string& temp) {
-    temp = dir + std::string(TemporaryPrefix) + "XXXXXX";
-    if (temp.size() >= sizeof TemporaryPath) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    const sigset_t set = CleanupSignalSet();
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &set, &old);
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        flock(fd, LOCK_EX | LOCK_NB);
-        std::memcpy(TemporaryPath, temp.c_str(), temp.size() + 1);
-        TemporaryHeld = 1;
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    return fd;
-}
-
-void ForgetTemporary() {
-    TemporaryHeld = 0;
-}
-
-// The temporary files of runs killed outright: of the program's naming,
-// regular, the caller's, unlocked (no run is writing them) and not written
-// to for some seconds (none is just being made).
-int RemoveLeftTemporaries(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return 0;
-    const time_t now = time(nullptr);
-    int removed = 0;
-    while (const dirent* e = readdir(d)) {
-        struct stat st {}, held {};
-        if (!IsBesideTemporaryName(e->d_name) ||
-            fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != geteuid() || st.st_mtime > now - 5)
-            continue;
-        UniqueFd fd(openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && fstat(fd.Get(), &held) == 0 &&
-            held.st_ino == st.st_ino && held.st_dev == st.st_dev &&
-            unlinkat(dirfd(d), e->d_name, 0) == 0)
-            ++removed;
-    }
-    closedir(d);
-    return removed;
-}
 
 const char* KindOf(mode_t mode) {
     if (S_ISFIFO(mode))
@@ -678,17 +569,6 @@ bool CopyTarget(const std::string& outPath, const std::string& inputPath, SaveTa
     return true;
 }
 
-// The mode the copy gets: that of the file it replaces, else what a new
-// file gets under the umask.
-mode_t CopyMode(const SaveTarget& target) {
-    struct stat st {};
-    if (target.exists && stat(target.path.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
 bool IsBesideTemporaryName(std::string_view name) {
@@ -710,34 +590,18 @@ bool WriteFileBeside(const std::string& outPath, std::string_view bytes,
         return false;
     const size_t slash = target.path.rfind('/');
     const std::string dir = slash == std::string::npos ? "./" : target.path.substr(0, slash + 1);
-    const int removed = RemoveLeftTemporaries(dir);
+    // Another run may be writing beside a file of the same directory.
+    const int removed = RemoveLeftTemporaries(dir, {IsBesideTemporaryName, true});
     if (staleRemoved)
         *staleRemoved = removed;
-    const mode_t mode = CopyMode(target);
+    const mode_t mode = ReplacementMode(target.path);
     const CleanupOnSignals cleanup;
-    std::string temp;
-    UniqueFd fd(CreateTemporary(dir, temp));
-    if (!fd.Valid()) {
-        why = "cannot write beside " + outPath + ": " + std::strerror(errno);
-        return false;
-    }
-    int err = fchmod(fd.Get(), mode) == 0 ? 0 : errno;
-    if (err == 0)
-        err = WriteAll(fd.Get(), bytes.data(), bytes.size());
-    if (err == 0 && fsync(fd.Get()) != 0)
-        err = errno;
-    // Renamed while still open and locked: no clearing of leftovers can
-    // take it for one.
-    if (err == 0 && rename(temp.c_str(), target.path.c_str()) != 0)
-        err = errno;
-    if (err != 0)
-        unlink(temp.c_str());
-    ForgetTemporary();
-    const int closeErr = fd.Close();
-    if (err == 0)
-        err = closeErr;
-    if (err != 0) {
-        why = "cannot write " + outPath + ": " + std::strerror(err);
+    const std::string pattern = dir + std::string(TemporaryPrefix) + "XXXXXX";
+    std::string failed;
+    if (const int err = WriteBeside(pattern, target.path, bytes, mode, failed); err != 0) {
+        // No temporary file could be made: nothing was written.
+        why = (failed == pattern ? "cannot write beside " : "cannot write ") + outPath + ": " +
+              std::strerror(err);
         return false;
     }
     return true;

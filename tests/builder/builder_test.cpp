@@ -672,13 +672,14 @@ TEST(TwsBuild, NextBuildRemovesWhatAKilledBuildLeft) {
         {".TWS.ak.abc123", false},     {".TWS.CO.abc12", false},     {".TWS.CO.abc12!", false},
         {".TWS.CO.part", false},       {".TWS.CO.idx", false},       {"TWS.CO.abc123", false},
         {".TWS.CO.tmp.abc123", false},  {".TWS.CO.ids.a1B2c3", true}, {".TWS.TX.var.zZ0099", true},
-        {".TWS.CO.ids", false},
+        {".TWS.CO.ids", false},        {".TWS.CO.sdx.a1B2c3", true}, {".TWS.CO.nar.a1B2c3", true},
+        {".TWS.CO.dmc.a1B2c3", true}, {".TWS.CO.geo.a1B2c3", true}, {".TWS.CO.nam.a1B2c3", true},
     };
     for (const auto& p : planted) out.Write(p.name, "planted");
     ASSERT_EQ(mkdir((out.path + "/.TWS.NM.abcdef").c_str(), 0755), 0);
     const BuildRun r = Builder("-o " + out.path + " " + dir.path + "/ok.txt");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("removed 5 temporary files of an earlier build that was stopped"),
+    EXPECT_NE(r.out.find("removed 10 temporary files of an earlier build that was stopped"),
               std::string::npos)
         << r.out;
     EXPECT_FALSE(out.Exists(b.temporary));

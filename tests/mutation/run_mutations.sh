@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The mutation test: each deliberate edit below (a new fold rule without its
-# example, a county word, a changed near-miss limit, a removed guard, a
-# search type's trait or caption word) must make the tests that guard it
+# example, a county word, a changed near-miss limit, a removed guard (the
+# indexes' check of the fold rules among them), a search type's trait or
+# caption word) must make the tests that guard it
 # fail; the one-edit change (a short form with its example) must pass, its
 # behaviour following from the table alone. The edits are made on a copy of
 # the sources under MUTATION_DIR, built once and then incrementally, so the
@@ -51,6 +52,7 @@ mutations=(
 "a trait of a search type|search/search_type_info.h|.Rule = NameRule::Exact, .DropsHistorical = true,|.Rule = NameRule::Exact, .DropsHistorical = false,|SearchTypeInfo.*:NameFold.*|fail"
 "a caption word|search/search_type_info.h|.EntryQualifier = \"partial)\"},|.EntryQualifier = \"part)\"},|DialogueFixture.*|fail"
 "a test without its time limit|tests/CMakeLists.txt|Completion.WordsOfThePrograms ManPages.RenderWithoutWarnings|Completion.WordsOfThePrograms|TimeLimits.*|fail"
+"the indexes' fold-rules fingerprint unchecked|search/name_index.cpp|GetInt(h + 32, 8) != RulesOf(kind)|false|NameIndex.*|fail"
 "state header's count guard|search/state_header.h|return BytesRead >= 2 && CountyCount > 0;|return BytesRead >= 2;|StateHeader.*|fail"
 )
 # The one edit that adds a short form: the rule and its example.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "search/every_place.h"
+#include "names/fold_rules.h"
 #include "names/name_fold.h"
 #include "names/phonetic.h"
 #include "search/side_files.h"
@@ -130,7 +132,7 @@ TEST(NameIndex, SameAnswerAsTheGroups) {
             d->Write("TWS.OH", bytes);
             d->Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
         }
-        std::string index = NameIndexBytes(indexed.path + "/TWS.OH");
+        std::string index = IndexBytes(indexed.path + "/TWS.OH", IndexKind::Names);
         ASSERT_FALSE(index.empty());
         const int kind = pick(5);
         if (kind == 1)
@@ -145,7 +147,7 @@ TEST(NameIndex, SameAnswerAsTheGroups) {
             std::vector<PlaceRow> fewer(places.begin(), places.end() - 1);
             fewer.push_back(Place("Smith", 7));
             other.Write("TWS.OH", StateFileBytes(fewer, summary));
-            index = NameIndexBytes(other.path + "/TWS.OH");
+            index = IndexBytes(other.path + "/TWS.OH", IndexKind::Names);
         }
         indexed.Write("TWS.OH.nam", index);
         std::vector<std::string> keys = {"SMITH", "SAINT PAUL", "ST PAUL", "JOSE", "O'NEIL", "ZZ"};
@@ -227,7 +229,7 @@ TEST(NameIndex, ReadsTheRecordsOfTheKey) {
     TempDir plain, indexed;
     plain.Write("TWS.OH", bytes);
     indexed.Write("TWS.OH", bytes);
-    indexed.Write("TWS.OH.nam", NameIndexBytes(indexed.path + "/TWS.OH"));
+    indexed.Write("TWS.OH.nam", IndexBytes(indexed.path + "/TWS.OH", IndexKind::Names));
     int64_t without = 0, with = 0;
     const CollectSink a = Exact(plain.path, "SMITH", &without);
     const CollectSink b = Exact(indexed.path, "SMITH", &with);
@@ -240,6 +242,77 @@ TEST(NameIndex, ReadsTheRecordsOfTheKey) {
     EXPECT_LT(with, 8192);  // the first window, the bucket, the record
     // The short form is found by its long form, through the index too.
     EXPECT_EQ(Exact(indexed.path, "SAINT SMITH").lines.size(), 1u);
+}
+
+namespace {
+
+// Where the head of an index holds the fingerprint of the fold rules, and
+// the check of the head's bytes before it (the layout in name_index.h).
+constexpr size_t RulesFingerprintAt = 32;
+constexpr size_t HeadCheckAt = 64;
+
+void PutWord(std::string& bytes, size_t at, uint64_t v) {
+    for (size_t i = 0; i < 8; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The index as it would be made under other fold rules: its head names
+// another fingerprint, and its check is made again.
+std::string UnderOtherRules(std::string index) {
+    PutWord(index, RulesFingerprintAt, FoldRulesFingerprint() ^ 0x5A5A);
+    PutWord(index, HeadCheckAt, BytesCheck(index.data(), HeadCheckAt));
+    return index;
+}
+
+}  // namespace
+
+// An index whose keys were folded by other rules is not used: an exact
+// search reads the groups and finds the place the rules now fold to its key,
+// where the index (whose keys are of the other rules) holds no such key.
+// The code indexes, and an index of an earlier layout, are passed over too.
+TEST(NameIndex, MadeUnderOtherFoldRulesIsNotUsed) {
+    StateFileSummary summary;
+    const std::string bytes =
+        StateFileBytes({Place("Adams", 1), Place("Mt Hope", 2), Place("Smith", 3)}, summary);
+    // The same file but for the one name, its short form folded otherwise:
+    // the keys of an index made before the rule.
+    const std::string before =
+        StateFileBytes({Place("Adams", 1), Place("Mx Hope", 2), Place("Smith", 3)}, summary);
+    ASSERT_EQ(before.size(), bytes.size());
+    TempDir dir, old;
+    dir.Write("TWS.OH", bytes);
+    old.Write("TWS.OH", before);
+    const std::string oldIndex = IndexBytes(old.path + "/TWS.OH", IndexKind::Names);
+    ASSERT_FALSE(oldIndex.empty());
+    dir.Write("TWS.OH.nam", oldIndex);
+    ASSERT_TRUE(Exact(dir.path, "MOUNT HOPE").lines.empty()) << "the index is used as it stands";
+    dir.Write("TWS.OH.nam", UnderOtherRules(oldIndex));
+    EXPECT_EQ(Exact(dir.path, "MOUNT HOPE").lines.size(), 1u);
+    EXPECT_EQ(Exact(dir.path, "MT HOPE").lines.size(), 1u);
+
+    const uint64_t headCheck = HeadCheckOf(dir.path + "/TWS.OH");
+    for (const IndexKind kind : {IndexKind::Names, IndexKind::Classic, IndexKind::Nara,
+                                 IndexKind::DaitchMokotoff, IndexKind::Cells}) {
+        const std::string index = IndexBytes(dir.path + "/TWS.OH", kind);
+        ASSERT_FALSE(index.empty());
+        std::string earlier = index;
+        earlier[6] = '1';
+        PutWord(earlier, HeadCheckAt, BytesCheck(earlier.data(), HeadCheckAt));
+        const struct {
+            std::string bytes;
+            bool opens;
+            const char* what;
+        } cases[] = {{index, true, "as made"},
+                     {UnderOtherRules(index), false, "under other rules"},
+                     {earlier, false, "of the earlier layout"}};
+        for (const auto& c : cases) {
+            std::ofstream(IndexPath(dir.path + "/TWS.OH", kind), std::ios::binary) << c.bytes;
+            NameIndex opened;
+            EXPECT_EQ(OpenIndex(opened, dir.path + "/TWS.OH", kind,
+                                static_cast<int64_t>(bytes.size()), headCheck),
+                      c.opens)
+                << IndexPath("TWS.OH", kind) << " " << c.what;
+        }
+    }
 }
 
 // tws-build writes the indexes beside a state file larger than one first
@@ -277,10 +350,10 @@ TEST(NameIndex, NoneForRecordsOutOfOrder) {
         StateFileBytes({Place("Dagsboro", 1), Place("Delaware City", 2), Place("Dover", 3)}, summary);
     TempDir dir;
     dir.Write("TWS.OH", bytes);
-    EXPECT_FALSE(NameIndexBytes(dir.path + "/TWS.OH").empty());
+    EXPECT_FALSE(IndexBytes(dir.path + "/TWS.OH", IndexKind::Names).empty());
     bytes[bytes.find("Dagsboro")] = '`';
     dir.Write("TWS.OH", bytes);
-    EXPECT_EQ(NameIndexBytes(dir.path + "/TWS.OH"), "");
+    EXPECT_EQ(IndexBytes(dir.path + "/TWS.OH", IndexKind::Names), "");
     EXPECT_TRUE(Exact(dir.path, "DELAWARE CITY").lines.empty());
 }
 
@@ -301,7 +374,7 @@ TEST(NameIndex, KeysNearAsEditDistance) {
         StateFileSummary summary;
         TempDir dir;
         dir.Write("TWS.OH", StateFileBytes(places, summary));
-        dir.Write("TWS.OH.nam", NameIndexBytes(dir.path + "/TWS.OH"));
+        dir.Write("TWS.OH.nam", IndexBytes(dir.path + "/TWS.OH", IndexKind::Names));
         std::vector<std::string> all;
         for (const PlaceRow& p : places) {
             std::string f = FoldName(p.name);
@@ -320,8 +393,9 @@ TEST(NameIndex, KeysNearAsEditDistance) {
                 if (EditDistance(key, query, limit) <= limit)
                     expected.push_back(key);
             NameIndex index;
-            ASSERT_TRUE(OpenNameIndex(index, dir.path + "/TWS.OH", static_cast<int64_t>(
-                                          dir.Read("TWS.OH").size()), HeadCheckOf(dir.path + "/TWS.OH")));
+            ASSERT_TRUE(OpenIndex(index, dir.path + "/TWS.OH", IndexKind::Names,
+                                  static_cast<int64_t>(dir.Read("TWS.OH").size()),
+                                  HeadCheckOf(dir.path + "/TWS.OH")));
             std::vector<std::string> found;
             ASSERT_TRUE(KeysNear(index, query, limit, found));
             EXPECT_EQ(found, expected) << "seed " << seed << " query [" << query << "] limit " << limit;
@@ -354,7 +428,7 @@ TEST(NameIndex, SameNearMisses) {
             d->Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
             d->Write("TWS.OH.var", VariantsBytes(bytes, facts));
         }
-        std::string index = NameIndexBytes(indexed.path + "/TWS.OH");
+        std::string index = IndexBytes(indexed.path + "/TWS.OH", IndexKind::Names);
         if (pick(4) == 0)
             index[pick(static_cast<int>(index.size()))] ^= 0x20;
         indexed.Write("TWS.OH.nam", index);
@@ -408,7 +482,7 @@ TEST(NameIndex, PassForAFewNames) {
         dir.Write("TWS.OH", bytes);
         dir.Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
         dir.Write("TWS.OH.var", VariantsBytes(bytes, facts));
-        dir.Write("TWS.OH.nam", NameIndexBytes(dir.path + "/TWS.OH"));
+        dir.Write("TWS.OH.nam", IndexBytes(dir.path + "/TWS.OH", IndexKind::Names));
         std::vector<NameWanted> wanted;
         for (int k = 1 + pick(4); k > 0; --k) {
             std::string key = FoldName(places[pick(static_cast<int>(places.size()))].name);
