@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "search/name_index.h"
+#include "search/partial_index.h"
 #include "search/record_reader.h"
 #include "search/state_file_format.h"
 #include "builder/state_file_writer.h"
@@ -62,7 +63,8 @@ std::vector<SideFileMaker> SideFileMakers(const std::string& path,
             {".sdx", index(IndexKind::Classic)},
             {".nar", index(IndexKind::Nara)},
             {".dmc", index(IndexKind::DaitchMokotoff)},
-            {".geo", index(IndexKind::Cells)}};
+            {".geo", index(IndexKind::Cells)},
+            {".tri", [path, indexed] { return indexed ? PartialIndexBytes(path) : std::string(); }}};
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::vector<SideRecord> SideRecordsOf(const std::string& stateFileBytes, const H
                                       const VariantNames& variants, int64_t& variantsKept);
 
 // Writes name + ".ids", ".var" and, for a state file larger than SmallFile,
-// ".nam", ".sdx", ".nar", ".dmc" and ".geo" beside the state file (written
+// ".nam", ".sdx", ".nar", ".dmc", ".geo" and ".tri" beside the state file (written
 // before, under its name), or removes an earlier build's where this one has
 // nothing to say; up to threads of them made at once. An error text or "".
 std::string WriteSideFiles(const std::string& dir, const std::string& name,

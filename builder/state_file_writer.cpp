@@ -20,7 +20,7 @@ namespace {
 // The files a build writes beside each state file TWS.XX: the state file
 // itself, its group index and its side files.
 constexpr std::string_view WrittenSuffixes[] = {"",     ".idx", ".ids", ".var", ".nam",
-                                                 ".sdx", ".nar", ".dmc", ".geo"};
+                                                 ".sdx", ".nar", ".dmc", ".geo", ".tri"};
 
 // ".TWS.XX.", or ".TWS.XX.idx." (the same for each suffix above), and the
 // six letters or digits of mkostemp.

@@ -1,5 +1,7 @@
 #include "search/every_place.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "search/name_index.h"
@@ -8,6 +10,9 @@
 namespace ts {
 
 namespace {
+
+// About what reading one record by its posting costs, in bytes of the file.
+constexpr int64_t LookedUpRecordBytes = 2 * (PlaceNameWidth + 2 * ShortestPlaceRecord);
 
 // One state's file open for a pass over its places: the county table read
 // into the engine, the reader at the first place record, the side files
@@ -20,7 +25,9 @@ struct StatePass {
     SideFiles side;
     bool open = false;
 
-    StatePass(const StateRef& s, const std::string& directory, EngineState& e)
+    // whole: every record is to be read; otherwise only the county table
+    // and the records looked up.
+    StatePass(const StateRef& s, const std::string& directory, EngineState& e, bool whole = true)
         : state(s), engine(e),
           path((directory.empty() ? std::string(".") : directory) + "/" + StateFileName(s)) {
         engine.CountyTable.assign(1, std::string());
@@ -32,7 +39,7 @@ struct StatePass {
         // No counties, a negative count or fewer names than the count: damaged.
         if (!header.HasCounties())
             return;
-        f.blockSize = 256 * 1024;  // the whole file is read
+        f.blockSize = whole ? 256 * 1024 : WindowSize;
         StartReader(reader, f);
         if (!ReadCountyTable(reader, header.CountyCount, engine.CountyTable))
             return;
@@ -84,34 +91,112 @@ struct StatePass {
     }
 };
 
-// The records of the index's keys that the names want, in file order, each
-// shown to be the reader's own; false when the index does not fit.
-bool RecordsNamed(StatePass& pass, IndexKind kind, const std::vector<NameWanted>& wanted,
-                  std::vector<NamePosting>& postings, std::vector<std::string>& records) {
-    NameIndex names;
-    std::vector<std::string> keys, near;
-    bool fits = OpenIndex(names, pass.path, kind, pass.engine.file.length, pass.side.headCheck);
-    for (size_t w = 0; fits && w < wanted.size(); ++w) {
-        if (wanted[w].nearLimit <= 0) {
-            keys.push_back(wanted[w].foldedKey);
+// The keys of the index that the names want, into keys; false when the
+// index does not fit.
+bool KeysWanted(NameIndex& names, const std::vector<NameWanted>& wanted,
+                std::vector<std::string>& keys) {
+    std::vector<std::string> found, spellings;
+    for (const NameWanted& w : wanted) {
+        bool fits = true;
+        if (w.match == NameWanted::Match::Spelled) {
+            spellings.push_back(w.foldedKey);
             continue;
         }
-        fits = KeysNear(names, wanted[w].foldedKey, wanted[w].nearLimit, near);
-        keys.insert(keys.end(), near.begin(), near.end());
+        if (w.match == NameWanted::Match::Beginning)
+            fits = KeysBeginning(names, w.foldedKey, found);
+        else if (w.nearLimit > 0)
+            fits = KeysNear(names, w.foldedKey, w.nearLimit, found,
+                            w.match == NameWanted::Match::NearTrimmed);
+        else
+            found.assign(1, w.foldedKey);
+        if (!fits)
+            return false;
+        keys.insert(keys.end(), found.begin(), found.end());
     }
+    if (!spellings.empty()) {
+        if (!KeysSpelled(names, spellings, " -.", found))
+            return false;
+        keys.insert(keys.end(), found.begin(), found.end());
+    }
+    return true;
+}
+
+// Whether the buckets of the keys hold so many postings that reading
+// their records one by one would cost more than reading the file.
+bool TooManyToLookUp(StatePass& pass, NameIndex& names, const std::vector<std::string>& keys) {
+    int64_t total = 0, bytes = 0;
+    for (const std::string& key : keys) {
+        if (!BucketBytes(names, key, bytes))
+            return true;
+        total += bytes;
+    }
+    // A posting takes 16 bytes of its bucket.
+    return total / 16 * LookedUpRecordBytes > pass.engine.file.length;
+}
+
+// The postings of the keys that a lookup wants, added to postings; false
+// when its index does not fit (or, bounded, when they would be too many).
+bool PostingsOf(StatePass& pass, const IndexLookup& lookup, std::vector<NamePosting>& postings,
+                bool bounded) {
+    NameIndex names;
+    std::vector<std::string> keys;
+    bool fits = OpenIndex(names, pass.path, lookup.kind, pass.engine.file.length, pass.side.headCheck) &&
+                KeysWanted(names, lookup.names, keys);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    fits = fits && !(bounded && TooManyToLookUp(pass, names, keys));
     std::vector<NamePosting> one;
     for (size_t k = 0; fits && k < keys.size(); ++k) {
         fits = LookUpName(names, keys[k], one);
         postings.insert(postings.end(), one.begin(), one.end());
     }
     pass.side.bytesRead += names.bytesRead;
-    if (!fits)
+    return fits;
+}
+
+// The records the lookups find, each once, in file order, each shown to be
+// the reader's own; false when an index does not fit.
+// With bounded, false too when reading the records one by one would cost
+// more than reading the file.
+bool RecordsLookedUp(StatePass& pass, const std::vector<IndexLookup>& lookups,
+                     std::vector<NamePosting>& postings, std::vector<std::string>& records,
+                     bool bounded) {
+    for (const IndexLookup& lookup : lookups)
+        if (!PostingsOf(pass, lookup, postings, bounded))
+            return false;
+    std::sort(postings.begin(), postings.end(), [](const NamePosting& a, const NamePosting& b) {
+        return a.offset < b.offset || (a.offset == b.offset && a.check < b.check);
+    });
+    postings.erase(std::unique(postings.begin(), postings.end(),
+                               [](const NamePosting& a, const NamePosting& b) {
+                                   return a.offset == b.offset && a.check == b.check;
+                               }),
+                   postings.end());
+    // So many records that reading them one by one would cost more than
+    // reading the file: the file is read instead.
+    if (bounded && static_cast<int64_t>(postings.size()) * LookedUpRecordBytes > pass.engine.file.length)
         return false;
-    std::sort(postings.begin(), postings.end(),
-              [](const NamePosting& a, const NamePosting& b) { return a.offset < b.offset; });
     return ReadIndexedRecords(pass.engine.file, ReaderOffset(pass.reader), postings, records);
+}
+
+// The records of the index's keys that the names want, in file order, each
+// shown to be the reader's own; false when the index does not fit.
+bool RecordsNamed(StatePass& pass, IndexKind kind, const std::vector<NameWanted>& wanted,
+                  std::vector<NamePosting>& postings, std::vector<std::string>& records) {
+    return RecordsLookedUp(pass, {{kind, wanted}}, postings, records, false);
+}
+
+// The records to the sink, at their postings' offsets.
+bool PostRecords(StatePass& pass, const std::vector<NamePosting>& postings,
+                 const std::vector<std::string>& records, MatchSink& sink) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        Record r;
+        r.data = reinterpret_cast<const uint8_t*>(records[i].data());
+        r.length = static_cast<int>(records[i].size());
+        if (!pass.Post(r, postings[i].offset, sink))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -132,6 +217,19 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
     return pass.side.openError == 0 || pass.NotFound(sink, pass.side.openError);
 }
 
+bool ForEachPosition(const StateRef& state, const std::string& directory, EngineState& engine,
+                     const std::function<void(int county, const uint8_t* position)>& each) {
+    StatePass pass(state, directory, engine);
+    if (!pass.readable)
+        return false;
+    Record r;
+    while (ReadRecord(pass.reader, r)) {
+        const uint8_t* data = r.DataBytes();
+        each(data[PlaceCountyAt], data + PlacePositionAt);
+    }
+    return true;
+}
+
 bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,
                        const std::vector<NameWanted>& names, MatchSink& sink, bool& used,
                        IndexKind kind) {
@@ -142,14 +240,28 @@ bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, Engi
     if (!pass.readable || !RecordsNamed(pass, kind, names, postings, records))
         return true;
     used = true;
-    for (size_t i = 0; i < records.size(); ++i) {
-        Record r;
-        r.data = reinterpret_cast<const uint8_t*>(records[i].data());
-        r.length = static_cast<int>(records[i].size());
-        if (!pass.Post(r, postings[i].offset, sink))
-            return false;
-    }
+    if (!PostRecords(pass, postings, records, sink))
+        return false;
     return pass.Variants(sink);
+}
+
+bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, EngineState& engine,
+                          const std::vector<IndexLookup>& lookups, MatchSink& sink, bool& used) {
+    used = false;
+    // A state without its indexes is not read for them.
+    const std::string path = (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
+    for (const IndexLookup& lookup : lookups)
+        if (access(IndexPath(path, lookup.kind).c_str(), F_OK) != 0)
+            return true;
+    StatePass pass(state, directory, engine, false);
+    std::vector<NamePosting> postings;
+    std::vector<std::string> records;
+    if (!pass.readable || !RecordsLookedUp(pass, lookups, postings, records, true))
+        return true;
+    used = true;
+    if (!PostRecords(pass, postings, records, sink) || !pass.Variants(sink))
+        return false;
+    return pass.side.openError == 0 || pass.NotFound(sink, pass.side.openError);
 }
 
 bool StateCells(const StateRef& state, const std::string& directory, EngineState& engine,

@@ -2,6 +2,8 @@
 // Every place record of one state's file handed to a sink, in file order:
 // for the passes that look at every place once for many questions at a time
 // (a family tree's places, the places nearest a point).
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +23,26 @@ namespace ts {
 bool ForEachPlace(const StateRef& state, const std::string& directory, EngineState& engine,
                   MatchSink& sink);
 
+// The county number and the position bytes of each place record of the
+// state's file, in file order, for the passes that sum positions (the
+// centre of a county or a state); the county table is engine.CountyTable's
+// until the next call. False when the file is missing, empty or damaged.
+bool ForEachPosition(const StateRef& state, const std::string& directory, EngineState& engine,
+                     const std::function<void(int county, const uint8_t* position)>& each);
+
 // A name a pass looks for: the places whose names, folded as the exact
 // search folds them (FoldStoredName of CityExact), are foldedKey, or within
 // nearLimit edits of it (EditDistance) when nearLimit is above 0.
+// With match Spelled, the places whose names so folded are foldedKey once
+// their blanks, hyphens and periods are left out ("MC LEAN" and "MCLEAN"
+// for MCLEAN); with Beginning, those whose names so folded begin with it;
+// with NearTrimmed, those within nearLimit edits of it once the blanks that
+// end them are left out.
 struct NameWanted {
+    enum class Match { Equal, Spelled, Beginning, NearTrimmed };
     std::string foldedKey;
     int nearLimit = 0;
+    Match match = Match::Equal;
 };
 
 // For the passes that look for a few names in a state (a family tree's
@@ -39,6 +55,21 @@ struct NameWanted {
 bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, EngineState& engine,
                        const std::vector<NameWanted>& names, MatchSink& sink, bool& used,
                        IndexKind kind = IndexKind::Names);
+
+// The names a pass looks up in one of a state's indexes.
+struct IndexLookup {
+    IndexKind kind = IndexKind::Names;
+    std::vector<NameWanted> names;
+};
+
+// As ForEachPlaceNamed, the places that the lookups find in their indexes
+// (each once, however many find it), then every place under each of its
+// variant names; used says whether every index fitted (and the records it
+// names are few enough to be read one by one). A side file that is
+// there but could not be read is reported after them, as ForEachPlace
+// reports it.
+bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, EngineState& engine,
+                          const std::vector<IndexLookup>& lookups, MatchSink& sink, bool& used);
 
 // The keys of the cells of a state's spatial index that hold places, when
 // the index fits; readable says whether the state's file could be read.

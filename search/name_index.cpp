@@ -357,6 +357,24 @@ bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kin
     return true;
 }
 
+bool BucketBytes(NameIndex& index, std::string_view key, int64_t& bytes) {
+    bytes = 0;
+    if (!index.fits)
+        return false;
+    const uint64_t b = BucketOf(key, static_cast<uint64_t>(index.buckets));
+    unsigned char e[EntryBytes];
+    if (PreadFully(index.fd.Get(), e, EntryBytes, static_cast<off_t>(HeadBytes + EntryBytes * b)) !=
+            static_cast<ssize_t>(EntryBytes) ||
+        GetInt(e + 24, 8) != EntryCheck(e, b))
+        return false;
+    index.bytesRead += EntryBytes;
+    const auto begin = static_cast<int64_t>(GetInt(e, 8)), end = static_cast<int64_t>(GetInt(e + 8, 8));
+    if (begin > end)
+        return false;
+    bytes = end - begin;
+    return true;
+}
+
 bool LookUpName(NameIndex& index, std::string_view key, std::vector<NamePosting>& postings) {
     postings.clear();
     if (!index.fits)
@@ -422,7 +440,7 @@ struct KeyWalk {
     std::vector<Block> blocks;
     int64_t blocksAt = 0;
     size_t current = 0;
-    bool loaded = false, failed = false;
+    bool loaded = false, failed = false, keepsBlocks = false;
     std::string bytes, last;
     size_t at = 0;
 
@@ -456,7 +474,22 @@ struct KeyWalk {
         }
         return true;
     }
+    // The blocks read and found good (their number, and where their bytes
+    // stand in held), for the walks that come back to a block.
+    struct Held {
+        size_t number, at, size;
+    };
+    std::vector<Held> good;
+    std::string held;
     bool Load(size_t b) {
+        for (const Held& h : good)
+            if (h.number == b) {
+                bytes.assign(held, h.at, h.size);
+                current = b;
+                loaded = true;
+                at = 0;
+                return true;
+            }
         const int64_t begin = b == 0 ? 0 : blocks[b - 1].end;
         bytes.assign(static_cast<size_t>(blocks[b].end - begin), '\0');
         if (PreadFully(index.fd.Get(), bytes.data(), bytes.size(), blocksAt + begin) !=
@@ -468,6 +501,10 @@ struct KeyWalk {
             return false;
         }
         index.bytesRead += static_cast<int64_t>(bytes.size());
+        if (keepsBlocks) {
+            good.push_back({b, held.size(), bytes.size()});
+            held += bytes;
+        }
         current = b;
         loaded = true;
         at = 0;
@@ -496,12 +533,17 @@ struct KeyWalk {
                 return false;
         }
     }
-    // On to the first key at or after target.
+    // Back to the beginning, for another walk over the keys.
+    void Rewind() {
+        at = 0;
+        last.clear();
+    }
+    // On to the first key at or after target (after a Rewind, any target).
     void Seek(const std::string& target) {
         const auto it = std::upper_bound(blocks.begin(), blocks.end(), target,
                                          [](const std::string& t, const Block& b) { return t < b.first; });
         const size_t b = it == blocks.begin() ? 0 : static_cast<size_t>(it - blocks.begin()) - 1;
-        if ((!loaded || b > current) && !Load(b))
+        if ((!loaded || b != current) && !Load(b))
             return;
         while (at < bytes.size()) {
             const size_t n = static_cast<unsigned char>(bytes[at]);
@@ -552,7 +594,8 @@ bool AllKeys(NameIndex& index, std::vector<std::string>& out) {
     return !walk.failed;
 }
 
-bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& out) {
+bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& out,
+              bool trimmed) {
     out.clear();
     KeyWalk walk(index);
     if (!index.fits || !walk.Open())
@@ -572,8 +615,10 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
         for (size_t i = common + 1; i <= key.size() && !tooFar; ++i) {
             rows.resize((i + 1) * width);
             const int* back2 = i >= 2 ? &rows[(i - 2) * width] : nullptr;
+            // Blanks that may end the key are measured as none.
             tooFar = NextRow(back2, &rows[(i - 1) * width], &rows[i * width], static_cast<int>(i),
-                             key, query) > limit;
+                             key, query) > limit &&
+                     !(trimmed && key[i - 1] == ' ');
             prefix.push_back(key[i - 1]);
         }
         if (tooFar) {
@@ -582,12 +627,88 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
             if (next.empty())
                 break;
             walk.Seek(next);
-        } else if (std::abs(static_cast<int>(key.size()) - static_cast<int>(query.size())) <= limit &&
-                   rows[key.size() * width + query.size()] <= limit) {
-            out.push_back(key);
+        } else {
+            size_t end = key.size();
+            while (trimmed && end > 0 && key[end - 1] == ' ') --end;
+            if (std::abs(static_cast<int>(end) - static_cast<int>(query.size())) <= limit &&
+                rows[end * width + query.size()] <= limit)
+                out.push_back(key);
         }
         more = walk.Next(key);
     }
+    return !walk.failed;
+}
+
+namespace {
+
+// The walk's keys that are spelled, once the bytes of skipped are left out
+// of them, into out: a key that cannot begin a spelling sends the walk on
+// to the next key that may.
+void SpelledKeys(KeyWalk& walk, const std::string& spelled, std::string_view skipped,
+                 std::vector<std::string>& out) {
+    std::string key, next;
+    while (!walk.failed && walk.Next(key)) {
+        size_t i = 0, j = 0;
+        for (; i < key.size(); ++i) {
+            if (skipped.find(key[i]) != std::string_view::npos)
+                continue;
+            if (j < spelled.size() && key[i] == spelled[j]) {
+                ++j;
+                continue;
+            }
+            break;
+        }
+        if (i == key.size()) {
+            if (j == spelled.size())
+                out.push_back(key);
+            continue;
+        }
+        // The least byte after key[i] that may stand there.
+        const auto here = static_cast<unsigned char>(key[i]);
+        int least = 256;
+        for (const char c : skipped)
+            if (static_cast<unsigned char>(c) > here)
+                least = std::min(least, static_cast<int>(static_cast<unsigned char>(c)));
+        if (j < spelled.size() && static_cast<unsigned char>(spelled[j]) > here)
+            least = std::min(least, static_cast<int>(static_cast<unsigned char>(spelled[j])));
+        next.assign(key, 0, i);
+        if (least < 256)
+            next.push_back(static_cast<char>(least));
+        else
+            next = After(next);
+        if (next.empty())
+            return;
+        walk.Seek(next);
+    }
+}
+
+}  // namespace
+
+bool KeysSpelled(NameIndex& index, const std::vector<std::string>& spellings,
+                 std::string_view skipped, std::vector<std::string>& out) {
+    out.clear();
+    KeyWalk walk(index);
+    if (!index.fits || !walk.Open())
+        return false;
+    walk.keepsBlocks = true;
+    for (const std::string& spelled : spellings) {
+        walk.Rewind();
+        walk.Seek(std::string());
+        SpelledKeys(walk, spelled, skipped, out);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return !walk.failed;
+}
+
+bool KeysBeginning(NameIndex& index, std::string_view prefix, std::vector<std::string>& out) {
+    out.clear();
+    KeyWalk walk(index);
+    if (!index.fits || !walk.Open())
+        return false;
+    walk.Seek(std::string(prefix));
+    std::string key;
+    while (walk.Next(key) && key.compare(0, prefix.size(), prefix) == 0) out.push_back(key);
     return !walk.failed;
 }
 
@@ -634,10 +755,12 @@ bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<Nam
         if (first.offset < firstPlace || first.offset > f.length - ShortestPlaceRecord ||
             (i > 0 && first.offset <= postings[i - 1].offset))
             return false;
-        // The postings whose bytes lie close enough to come in one read.
+        // The postings whose bytes lie close enough to come in one read, each
+        // within a window of the one before.
         const int64_t from = std::max(firstPlace, first.offset - BytesBefore);
         size_t j = i + 1;
         while (j < postings.size() && postings[j].offset > postings[j - 1].offset &&
+               postings[j].offset - postings[j - 1].offset <= WindowSize &&
                postings[j].offset <= f.length - ShortestPlaceRecord &&
                postings[j].offset + BytesAfter - from <= LargestRead)
             ++j;

@@ -96,6 +96,11 @@ bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kin
 // be trusted for it.
 bool LookUpName(NameIndex& index, std::string_view foldedKey, std::vector<NamePosting>& postings);
 
+// How many bytes the bucket of a key holds (its keys and their postings),
+// read from the bucket table alone: what looking the key up would read.
+// False when the bucket's entry does not fit.
+bool BucketBytes(NameIndex& index, std::string_view key, int64_t& bytes);
+
 // Every key of the index, in increasing order; false when the sorted keys
 // or a block of them do not fit.
 bool AllKeys(NameIndex& index, std::vector<std::string>& keys);
@@ -103,8 +108,22 @@ bool AllKeys(NameIndex& index, std::vector<std::string>& keys);
 // The keys of the index within limit edits of query, as EditDistance counts
 // them, in increasing order: a walk of the sorted keys that passes over the
 // keys beginning with a prefix already too far to come within the limit.
-// False when the sorted keys or a block of them do not fit.
-bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& keys);
+// With trimmed, a key is measured without the blanks that end it. False
+// when the sorted keys or a block of them do not fit.
+bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& keys,
+              bool trimmed = false);
+
+// The keys of the index that are one of spellings once the bytes of
+// skipped are left out of them ("MC LEAN" and "MC-LEAN" are spelled
+// "MCLEAN" without " -"), in increasing order: a walk of the sorted keys
+// that passes over the keys that cannot begin a spelling. False when the
+// sorted keys or a block of them do not fit.
+bool KeysSpelled(NameIndex& index, const std::vector<std::string>& spellings,
+                 std::string_view skipped, std::vector<std::string>& keys);
+
+// The keys of the index that begin with prefix, in increasing order; false
+// when the sorted keys or a block of them do not fit.
+bool KeysBeginning(NameIndex& index, std::string_view prefix, std::vector<std::string>& keys);
 
 struct FileSource;
 

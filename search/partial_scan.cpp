@@ -146,33 +146,38 @@ struct EitherCase {
     __m128i In(__m128i v) const { return _mm_cmpeq_epi8(_mm_or_si128(v, caseBit), value); }
 };
 
-// The whole 64-byte words of FindPartialCandidate, made once for each way
-// of the folded key and the short forms, so that the loop tests neither:
-// the candidate, or -1 with from moved to the bytes left after the words.
+// The bytes of the key and the alarms as 16-byte compares, made once for
+// each way of the folded key and the short forms, so that the loop over the
+// words tests neither.
 template <bool Second, bool ShortForms>
-int PartialCandidateInWords(const uint8_t* text, int& from, int length, std::string_view key,
-                            std::string_view folded, const uint64_t* mask) {
-    const EitherCase k0(key[0]), k1(key[1]);
-    const EitherCase f0(Second ? folded[0] : 0), f1(Second ? folded[1] : 0);
-    const __m128i lower = _mm_set1_epi8(0x20);
-    __m128i dropped[std::size(FoldRules::Dropped)];
-    for (size_t d = 0; d < std::size(FoldRules::Dropped); ++d)
-        dropped[d] = _mm_set1_epi8(static_cast<char>(FoldRules::Dropped[d]));
+struct CandidateBytes {
     // The short forms' first letters (lower case), by their second letter.
     struct Start {
         EitherCase second{0};
         __m128i firsts[26];
         int count = 0;
-    } starts[ShortFormStarts.size()];
-    for (size_t g = 0; g < ShortFormStarts.size(); ++g) {
-        starts[g].second = EitherCase(static_cast<unsigned char>(ShortFormStarts[g].Second));
-        starts[g].count = ShortFormStarts[g].Count;
-        for (int k = 0; k < starts[g].count; ++k)
-            starts[g].firsts[k] = _mm_set1_epi8(static_cast<char>(ShortFormStarts[g].Firsts[k] | 0x20));
+    };
+    EitherCase k0, k1, f0, f1;
+    __m128i lower = _mm_set1_epi8(0x20);
+    __m128i dropped[std::size(FoldRules::Dropped)];
+    Start starts[ShortFormStarts.size()];
+
+    CandidateBytes(std::string_view key, std::string_view folded)
+        : k0(key[0]), k1(key[1]), f0(Second ? folded[0] : 0), f1(Second ? folded[1] : 0) {
+        for (size_t d = 0; d < std::size(FoldRules::Dropped); ++d)
+            dropped[d] = _mm_set1_epi8(static_cast<char>(FoldRules::Dropped[d]));
+        for (size_t g = 0; g < ShortFormStarts.size(); ++g) {
+            starts[g].second = EitherCase(static_cast<unsigned char>(ShortFormStarts[g].Second));
+            starts[g].count = ShortFormStarts[g].Count;
+            for (int k = 0; k < starts[g].count; ++k)
+                starts[g].firsts[k] =
+                    _mm_set1_epi8(static_cast<char>(ShortFormStarts[g].Firsts[k] | 0x20));
+        }
     }
+
     // The bits of 16 bytes a where a key begins or an alarm stands; b holds
     // the bytes after those of a.
-    auto chunk = [&](__m128i a, __m128i b) {
+    uint64_t Chunk(__m128i a, __m128i b) const {
         __m128i hits = _mm_and_si128(k0.In(a), k1.In(b));
         if constexpr (Second)
             hits = _mm_or_si128(hits, _mm_and_si128(f0.In(a), f1.In(b)));
@@ -191,26 +196,38 @@ int PartialCandidateInWords(const uint8_t* text, int& from, int length, std::str
             }
         }
         return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)));
-    };
-    auto load = [](const uint8_t* at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    };
+    }
+
+    // The bits of the 64 bytes of a word; last when no byte follows it in
+    // the window.
+    uint64_t Word(const uint8_t* word, bool last) const {
+        auto load = [](const uint8_t* at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        };
+        const __m128i a0 = load(word), a1 = load(word + 16), a2 = load(word + 32),
+                      a3 = load(word + 48);
+        // The last 16 bytes' next bytes: the byte after the word, or none
+        // (a zero, which no key byte and no short form's letter is) at the
+        // window's end.
+        const __m128i b3 = last ? _mm_srli_si128(a3, 1) : load(word + 49);
+        return Chunk(a0, load(word + 1)) | Chunk(a1, load(word + 17)) << 16 |
+               Chunk(a2, load(word + 33)) << 32 | Chunk(a3, b3) << 48;
+    }
+};
+
+// The whole 64-byte words of FindPartialCandidate: the candidate, or -1
+// with from moved to the bytes left after the words.
+template <bool Second, bool ShortForms>
+int PartialCandidateInWords(const uint8_t* text, int& from, int length, std::string_view key,
+                            std::string_view folded, const uint64_t* mask) {
+    const CandidateBytes<Second, ShortForms> bytes(key, folded);
     int w = from >> 6;
     uint64_t fromBits = ~0ULL << (from & 63);
     for (; w * 64 + 64 <= length; ++w, fromBits = ~0ULL) {
         const uint64_t names = mask[w] & fromBits;
         if (names == 0)
             continue;
-        const uint8_t* word = text + w * 64;
-        const __m128i a0 = load(word), a1 = load(word + 16), a2 = load(word + 32),
-                      a3 = load(word + 48);
-        // The last 16 bytes' next bytes: the byte after the word, or none
-        // (a zero, which no key byte and no short form's letter is) at the
-        // window's end.
-        const __m128i b3 = w * 64 + 64 < length ? load(word + 49) : _mm_srli_si128(a3, 1);
-        uint64_t bits = chunk(a0, load(word + 1)) | chunk(a1, load(word + 17)) << 16 |
-                        chunk(a2, load(word + 33)) << 32 | chunk(a3, b3) << 48;
-        bits &= names;
+        uint64_t bits = bytes.Word(text + w * 64, w * 64 + 64 >= length) & names;
         while (bits) {
             const int i = w * 64 + __builtin_ctzll(bits);
             if (KeyAt(text, i, length, key) || (Second && KeyAt(text, i, length, folded)) ||

@@ -11,6 +11,7 @@
 #include "common/unique_fd.h"
 #include "search/name_index.h"
 #include "search/name_match.h"
+#include "search/partial_index.h"
 #include "search/partial_scan.h"
 #include "search/search_type_info.h"
 #include "search/side_files.h"
@@ -119,39 +120,105 @@ struct Searcher {
         return NameMatchesInto(q, r.data, r.NameLength(), folded);
     }
 
-    // Every place whose name holds the key, as is or folded. The key, the
-    // folded key and the bytes where only a folded name can match are looked
-    // for in the window as a whole, so the records between two such places
-    // are passed over without a look at their names; the outcome is that of
-    // comparing every name.
-    void EveryPlaceHoldingKey() {
-        const std::string& key = q.SearchKey;
-        const std::string& fk = q.FoldedKey;
-        if (key.size() < 2 || (!fk.empty() && fk.size() < 2)) {
-            EveryPlace([&](const Record& r) { return PlaceMatches(r); });
-            return;
-        }
-        const bool shortForms = KeyMeetsLongForms(fk.empty() ? key : fk) || KeyMeetsLongForms(key);
-        uint64_t mask[WindowSize / 64];
+    // Where the partial scan stands: which bytes of the reader's window are
+    // name bytes, made again when the window changes.
+    struct KeyScan {
+        bool shortForms = false;
+        uint64_t mask[WindowSize / 64] = {};
         const uint8_t* maskWindow = nullptr;
         int64_t maskBytesLeft = -1;
+    };
+
+    // Whether both keys are long enough for the scan by their first two bytes.
+    bool KeysScanByBytes() const {
+        return q.SearchKey.size() >= 2 && (q.FoldedKey.empty() || q.FoldedKey.size() >= 2);
+    }
+
+    KeyScan StartKeyScan() const {
+        const std::string& key = q.SearchKey;
+        const std::string& fk = q.FoldedKey;
+        KeyScan s;
+        s.shortForms = KeyMeetsLongForms(fk.empty() ? key : fk) || KeyMeetsLongForms(key);
+        return s;
+    }
+
+    // The places holding the key among the records from the reader's place
+    // up to the first that begins at or after end; false when the reading
+    // ended. The key, the folded key and the bytes where only a folded name
+    // can match are looked for in the window as a whole, so the records
+    // between two such places are passed over without a look at their
+    // names; the outcome is that of comparing every name.
+    bool PlacesHoldingKeyUntil(KeyScan& s, int64_t end) {
         Record r;
-        for (;;) {
+        while (ReaderOffset(reader) < end) {
             if (reader.loaded && reader.window) {
-                if (reader.window != maskWindow || reader.bytesLeft != maskBytesLeft) {
-                    NameBytes(reader, reader.scan, mask);
-                    maskWindow = reader.window;
-                    maskBytesLeft = reader.bytesLeft;
+                if (reader.window != s.maskWindow || reader.bytesLeft != s.maskBytesLeft) {
+                    NameBytes(reader, reader.scan, s.mask);
+                    s.maskWindow = reader.window;
+                    s.maskBytesLeft = reader.bytesLeft;
                 }
-                PassPlacesEndingBy(reader,
-                                   FindPartialCandidate(reader.window, reader.scan,
-                                                        reader.windowLength, key, fk, shortForms, mask));
+                PassPlacesEndingBy(reader, FindPartialCandidate(reader.window, reader.scan,
+                                                                reader.windowLength, q.SearchKey,
+                                                                q.FoldedKey, s.shortForms, s.mask));
             }
             if (!ReadRecord(reader, r))
-                return;
+                return false;
             if (PlaceMatches(r))
                 RecordPlace(r);
         }
+        return true;
+    }
+
+    // Every place whose name holds the key, as is or folded: by the partial
+    // index beside the file where it fits, or by reading every record.
+    void EveryPlaceHoldingKey() {
+        if (KeysScanByBytes() && PartialByIndex())
+            return;
+        if (reader.file && reader.file->length > SmallFile)
+            reader.file->blockSize = LargeBlock;
+        if (!KeysScanByBytes()) {
+            EveryPlace([&](const Record& r) { return PlaceMatches(r); });
+            return;
+        }
+        KeyScan s = StartKeyScan();
+        PlacesHoldingKeyUntil(s, INT64_MAX);
+    }
+
+    // The blocks the partial index names for the keys, each shown by the
+    // file's bytes to begin at one of the reader's own records, read and
+    // compared as the whole file would be; false, with nothing posted, when
+    // the index does not fit or leaves more than a quarter of the file to
+    // read (the blocks are read twice: for their checks, then for the scan).
+    bool PartialByIndex() {
+        if (!reader.file)
+            return false;
+        PartialIndex index;
+        std::vector<BlockSpan> spans;
+        const int64_t firstPlace = ReaderOffset(reader);
+        const bool fits =
+            OpenPartialIndex(index, path, reader.file->length, side.headCheck, firstPlace) &&
+            PartialCandidates(index, q.SearchKey, q.FoldedKey, spans);
+        side.bytesRead += index.bytesRead;
+        int64_t covered = 0;
+        for (const BlockSpan& span : spans) covered += span.end - span.begin;
+        if (!fits || 4 * covered > reader.file->length - firstPlace ||
+            !CandidatesMatchRecords(index, *reader.file))
+            return false;
+        for (const BlockSpan& span : spans)
+            if (!BeginsPlaceRecord(*reader.file, firstPlace, span.begin))
+                return false;
+        if (reader.file->length > SmallFile)
+            reader.file->blockSize = BlockBytes + WindowSize;
+        KeyScan s = StartKeyScan();
+        for (const BlockSpan& span : spans) {
+            if (span.begin > ReaderOffset(reader)) {
+                SeekReader(reader, span.begin);
+                s.maskWindow = nullptr;
+            }
+            if (!PlacesHoldingKeyUntil(s, span.end) || !goOn)
+                break;
+        }
+        return true;
     }
 
     bool CountyMatches(const std::string& c) {
@@ -370,9 +437,13 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     if (!header.HasCounties())
         return notFound();
     // Searches that read the whole file take it in large blocks; the others
-    // stop early and read window by window.
+    // stop early and read window by window, and so does the partial search
+    // of places until it knows whether its index spares it the whole file.
     // A small file is read whole at once: a system call costs more than its bytes.
-    f.blockSize = ReadsEveryRecord(q) || type.ReadsWholeFile ? LargeBlock : WindowSize;
+    const bool byPartialIndex =
+        type.Subject == SearchSubject::PlaceNames && type.Rule == NameRule::Partial;
+    f.blockSize =
+        (ReadsEveryRecord(q) || type.ReadsWholeFile) && !byPartialIndex ? LargeBlock : WindowSize;
     if (f.length <= SmallFile)
         f.blockSize = std::max<int64_t>(f.length, WindowSize);
     Searcher s{q, state, engine, sink, path, {}, {}};

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "common/text.h"
 #include "trees/place_text.h"
@@ -118,8 +119,13 @@ bool NamesCountryAbroad(std::string_view text) {
     const std::string k = Letters(t);
     if (k.empty())
         return false;
-    return std::any_of(std::begin(CountriesAbroad), std::end(CountriesAbroad),
-                       [&](const char* c) { return Letters(c) == k; });
+    // The countries' letters, made once: every place of a tree is asked.
+    static const std::unordered_set<std::string> countries = [] {
+        std::unordered_set<std::string> all;
+        for (const char* c : CountriesAbroad) all.insert(Letters(c));
+        return all;
+    }();
+    return countries.count(k) != 0;
 }
 
 }  // namespace ts

@@ -46,6 +46,10 @@ struct Candidate {
     int distance = 0;  // from the name looked for, for the order
     int state = 0;
     int64_t ordinal = 0;  // the record's place in its file
+    // Where the record stands in its file, while its id and class are yet
+    // to be looked up.
+    int64_t sourceAt = -1;
+    int sourceLength = 0;
 };
 
 // One reading of a distinct place being looked for.
@@ -249,6 +253,87 @@ struct AreaSum {
     }
 };
 
+// What a reading wants of a state's counties: the county it may name (and
+// the state it names), the county written beside a town found outside it.
+enum AreaWant : unsigned { WantsAreas = 1, WantsWritten = 2 };
+
+// The centres of the counties and of the state that the readings of a
+// state want, summed over its places as they come.
+struct AreaTotals {
+    std::vector<AreaSum> sums;
+    std::vector<std::string> keyOf;
+    std::unordered_map<const char*, int> index;  // the counties wanted, by where their names stand
+    AreaSum whole;
+    bool stateWanted = false;
+
+    // False when no reading wants any.
+    bool Ready(const std::vector<Wanted>& wanted, const std::vector<int>& here,
+               const std::vector<Found>& found, const std::vector<unsigned>& wants,
+               const std::vector<std::string>* countyTable) {
+        bool needed = false;
+        std::unordered_set<std::string> wantedKeys;
+        for (size_t i = 0; i < here.size(); ++i) {
+            const Wanted& p = wanted[here[i]];
+            stateWanted = stateWanted || (p.wantState && (wants[i] & WantsAreas));
+            const bool written = (wants[i] & WantsWritten) && !found[i].elsewhere.empty();
+            for (const std::string* k : {(wants[i] & WantsAreas) ? &p.areaKey : nullptr,
+                                         written ? &p.countyKey : nullptr})
+                if (k && !k->empty())
+                    needed = wantedKeys.insert(*k).second || needed;
+        }
+        if ((!needed && !stateWanted) || !countyTable)
+            return false;
+        sums.resize(countyTable->size());
+        keyOf.resize(countyTable->size());
+        for (size_t c = 0; c < countyTable->size(); ++c) {
+            sums[c].county = (*countyTable)[c];
+            keyOf[c] = CountyKey((*countyTable)[c]);
+            if (wantedKeys.count(keyOf[c]))
+                index.emplace((*countyTable)[c].data(), static_cast<int>(c));
+        }
+        wantedCounty.assign(countyTable->size(), 0);
+        for (const auto& [name, c] : index) wantedCounty[c] = 1;
+        return true;
+    }
+
+    void Add(const char* county, const uint8_t* position) {
+        if (stateWanted)
+            whole.Add(position);
+        const auto it = index.find(county);
+        if (it != index.end())
+            sums[it->second].Add(position);
+    }
+
+    // By the county's number in the table (one outside it names none).
+    void AddOfCounty(int county, const uint8_t* position) {
+        if (stateWanted)
+            whole.Add(position);
+        if (county >= 1 && county < static_cast<int>(sums.size()) && wantedCounty[county])
+            sums[county].Add(position);
+    }
+    std::vector<char> wantedCounty;
+
+    void Into(const std::vector<Wanted>& wanted, const std::vector<int>& here,
+              std::vector<Found>& found, const std::vector<unsigned>& wants, int state) const {
+        for (size_t i = 0; i < here.size(); ++i) {
+            const Wanted& p = wanted[here[i]];
+            const bool areas = (wants[i] & WantsAreas) != 0;
+            const bool written = (wants[i] & WantsWritten) && !found[i].elsewhere.empty();
+            if (areas && p.wantState && whole.places > 0)
+                found[i].areas.push_back(whole.Centre(state));
+            for (size_t c = 0; c < sums.size(); ++c) {
+                if (sums[c].places == 0)
+                    continue;
+                const std::string& key = keyOf[c];
+                if (areas && !p.areaKey.empty() && key == p.areaKey)
+                    found[i].areas.push_back(sums[c].Centre(state));
+                if (written && !p.countyKey.empty() && key == p.countyKey)
+                    found[i].written.push_back(sums[c].Centre(state));
+            }
+        }
+    }
+};
+
 // The towns of a name kept from outside the county written.
 constexpr size_t ElsewhereKept = 32;
 
@@ -291,6 +376,7 @@ struct PassSink : MatchSink {
     uint8_t recordBytes[256] = {};
     RecordSource keptSource{};
 
+    // fileBytes: how many bytes of records the sink is to be handed.
     PassSink(int s, const std::vector<Wanted>& w, const std::vector<int>& h, int64_t fileBytes,
              SoundsLikeCodes c)
         : state(s), wanted(w), here(h), codes(c), found(h.size()), exact(h.size()),
@@ -314,8 +400,9 @@ struct PassSink : MatchSink {
         if (!p.countyKey.empty() && CountyKeyOf(r.County) != p.countyKey) {
             // Each record comes once under its official name: no twins to
             // look for, and past a few the answer is ambiguous whatever more.
+            // Its id is looked up only if it may become the answer.
             if (step == ExactStep && f.elsewhere.size() < ElsewhereKept)
-                f.elsewhere.push_back({Keep(r), 0, state, at});
+                f.elsewhere.push_back(FactsLater(r, 0, at));
             return;
         }
         if (f.Before(step))
@@ -341,7 +428,24 @@ struct PassSink : MatchSink {
         for (const Candidate& c : list)
             if (SamePlace(View(c.match), r))
                 return;
-        list.push_back({Keep(r), distance, state, at});
+        list.push_back(factsLater ? FactsLater(r, distance, at) : Candidate{Keep(r), distance, state, at});
+    }
+
+    // Whether the ids and classes of the candidates are looked up once the
+    // steps are done (a pass over records looked up, which may be taken
+    // again), rather than as they come.
+    bool factsLater = false;
+
+    // A candidate kept without its id and class, and where its record stands.
+    Candidate FactsLater(const MatchRecord& r, int distance, int64_t at) const {
+        MatchRecord bare = r;
+        bare.Source = nullptr;
+        Candidate c{Keep(bare), distance, state, at};
+        if (r.Source) {
+            c.sourceAt = r.Source->offset;
+            c.sourceLength = r.Source->length;
+        }
+        return c;
     }
 
     bool Matched(const MatchRecord& r) override {
@@ -355,7 +459,10 @@ struct PassSink : MatchSink {
             return true;
         }
         ++ordinal;
-        KeepRecord(r);
+        if (!streaming)
+            KeepRecord(r);
+        else if (areas)
+            areas->Add(r.County.data(), r.Position);
         ComparisonFormInto(folded, r.Name);
         const std::string& key = TightOf(folded);
         const auto first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
@@ -365,7 +472,33 @@ struct PassSink : MatchSink {
                 if (wanted[here[i]].tight == key)
                     Offer(i, ExactStep, r, 0, ordinal);
             }
+        if (!guessing.empty()) {
+            MatchRecord m = r;
+            SoundsOfRecord(m, static_cast<size_t>(ordinal) - 1, initialWanted);
+            NearMissesOf(m, static_cast<size_t>(ordinal) - 1, guessByLength);
+        }
         return true;
+    }
+
+    // A pass over every record that keeps none: the readings that lookups
+    // have shown no record of the state names exactly or by a former name
+    // are guessed at as the records come, by sound and as near misses (a
+    // near miss of a reading later found by sound gives way to it, as when
+    // the steps come one after the other).
+    bool streaming = false;
+    AreaTotals* areas = nullptr;  // the centres summed as the records come, when wanted
+    std::vector<int> guessing;
+    bool initialWanted[256] = {};
+    std::vector<int> guessByLength[PlaceNameWidth + 3];
+
+    void StartGuessing(const std::vector<int>& readings) {
+        guessing = readings;
+        for (const int i : readings) {
+            const Wanted& p = wanted[here[i]];
+            for (uint64_t code : p.sounds) sounds.Add(code, i);
+            initialWanted[static_cast<unsigned char>(p.key[0])] = true;
+            guessByLength[std::min<size_t>(p.key.size(), PlaceNameWidth + 2)].push_back(i);
+        }
     }
 
     // A folded name without its blanks, hyphens and periods ("MC LEAN" is
@@ -406,6 +539,8 @@ struct PassSink : MatchSink {
     // A kept record about to be offered: its bytes read again, so that its
     // id and class are looked up as the pass's own records' are.
     void WithSource(size_t n, MatchRecord& r) {
+        if (streaming)
+            return;  // the pass's record comes with its source
         const Kept& k = kept[n];
         if (!sourced || k.offset < 0 || !OpenSide() ||
             pread(stateFile.Get(), recordBytes, k.recordLength, k.offset) != k.recordLength)
@@ -448,64 +583,72 @@ struct PassSink : MatchSink {
     // The counties and the state named, then the sounds-like step and the
     // near misses for the readings the steps before have not found in the
     // state, over its kept records: a tree whose places are all written
-    // right costs no more than the exact step.
+    // right costs no more than the exact step. The readings each later
+    // step looks for are noted for the passes that look records up.
     void LaterSteps(const StateRef& ref) {
         // A place one reading of which was found exactly needs no guesses.
         for (size_t i = 0; i < here.size(); ++i)
             if (found[i].Before(SoundexStep) || !found[i].elsewhere.empty())
                 settled.insert(wanted[here[i]].place);
-        Areas();
+        if (areasFromKept)
+            Areas();
+        unfoundSounds = Unfounds(SoundexStep);
         SoundsLike(ref);
+        unfoundNear = Unfounds(FuzzyStep);
         NearMisses(ref);
+        ElsewhereFacts();
+        if (factsLater)
+            for (Found& f : found)
+                for (std::vector<Candidate>& list : f.step)
+                    for (Candidate& c : list) FactsOfCandidate(c);
     }
+
+    // The ids and classes of the towns found outside the county written,
+    // for the places of which no town was found exactly or by a former name
+    // here: only theirs may be answered with them.
+    void ElsewhereFacts() {
+        std::unordered_set<int> townsHere;
+        for (size_t i = 0; i < here.size(); ++i)
+            if (!wanted[here[i]].townAfterAreas &&
+                (!found[i].step[ExactStep].empty() || !found[i].step[VariantStep].empty()))
+                townsHere.insert(wanted[here[i]].place);
+        for (size_t i = 0; i < here.size(); ++i)
+            if (!townsHere.count(wanted[here[i]].place))
+                for (Candidate& c : found[i].elsewhere) FactsOfCandidate(c);
+    }
+
+    void FactsOfCandidate(Candidate& c) {
+        if (c.sourceAt < 0 || c.sourceLength <= 0 || c.sourceLength >= 256 || !OpenSide() ||
+            pread(stateFile.Get(), recordBytes, c.sourceLength, c.sourceAt) != c.sourceLength)
+            return;
+        const RecordSource source{&side, c.sourceAt, recordBytes, c.sourceLength};
+        FactsOf(source, c.match.FeatureId, c.match.FeatureClass);
+        c.sourceAt = -1;
+    }
+
+    // Whether the sink is handed every record of the state, whose centres
+    // it then takes over its kept records.
+    bool areasFromKept = true;
+    std::vector<int> unfoundSounds, unfoundNear;
 
     // The centres of the counties and of the state the readings name, and
     // of the counties written beside towns found outside them, summed over
     // the kept records only where some reading needs them.
     void Areas() {
-        bool needed = false, stateWanted = false;
-        std::unordered_map<std::string, int> wantedKeys;
-        for (size_t i = 0; i < here.size(); ++i) {
-            const Wanted& p = wanted[here[i]];
-            stateWanted = stateWanted || p.wantState;
-            for (const std::string* k : {&p.areaKey, found[i].elsewhere.empty() ? nullptr : &p.countyKey})
-                if (k && !k->empty())
-                    needed = wantedKeys.emplace(*k, 0).second || needed;
-        }
-        if ((!needed && !stateWanted) || !countyTable)
+        AreaTotals totals;
+        const std::vector<unsigned> wants(here.size(), WantsAreas | WantsWritten);
+        if (!totals.Ready(wanted, here, found, wants, countyTable))
             return;
-        // The counties by where their names stand, the ones wanted numbered.
-        std::unordered_map<const char*, int> index;
-        std::vector<AreaSum> sums(countyTable->size());
-        std::vector<std::string> keyOf(countyTable->size());
-        for (size_t c = 0; c < countyTable->size(); ++c) {
-            sums[c].county = (*countyTable)[c];
-            keyOf[c] = CountyKey((*countyTable)[c]);
-            if (wantedKeys.count(keyOf[c]))
-                index.emplace((*countyTable)[c].data(), static_cast<int>(c));
-        }
-        AreaSum whole;
-        for (const Kept& k : kept) {
-            if (stateWanted)
-                whole.Add(k.position);
-            const auto it = index.find(k.county);
-            if (it != index.end())
-                sums[it->second].Add(k.position);
-        }
-        for (size_t i = 0; i < here.size(); ++i) {
-            const Wanted& p = wanted[here[i]];
-            if (p.wantState && whole.places > 0)
-                found[i].areas.push_back(whole.Centre(state));
-            for (size_t c = 0; c < sums.size(); ++c) {
-                if (sums[c].places == 0)
-                    continue;
-                const std::string& key = keyOf[c];
-                if (!p.areaKey.empty() && key == p.areaKey)
-                    found[i].areas.push_back(sums[c].Centre(state));
-                if (!p.countyKey.empty() && !found[i].elsewhere.empty() && key == p.countyKey)
-                    found[i].written.push_back(sums[c].Centre(state));
-            }
-        }
+        for (const Kept& k : kept) totals.Add(k.county, k.position);
+        totals.Into(wanted, here, found, wants, state);
+    }
+
+    std::vector<int> Unfounds(Step step) const {
+        std::vector<int> out;
+        for (size_t i = 0; i < here.size(); ++i)
+            if (Unfound(i, step))
+                out.push_back(static_cast<int>(i));
+        return out;
     }
 
     std::unordered_set<int> settled;  // places found exactly in the state
@@ -526,25 +669,32 @@ struct PassSink : MatchSink {
             }
         if (!any)
             return;
-        // Daitch-Mokotoff codes any first letter: every name is looked at.
-        const bool anyInitial = codes == SoundsLikeCodes::DaitchMokotoff;
         MatchRecord r;
         r.Kind = MatchKind::Place;
         r.State = &ref;
         for (size_t n = 0; n < kept.size(); ++n) {
             ViewKept(n, r);
             ComparisonFormInto(folded, r.Name);
-            const int first = folded.empty() ? '0' : UpperAz(static_cast<unsigned char>(folded[0]));
-            if (!anyInitial && !initial[first])
-                continue;
-            SoundCodesInto(recordCodes, folded, codes);
-            for (uint64_t code : recordCodes)
-                for (int e = sounds.Find(code); e >= 0; e = sounds.next[e]) {
-                    WithSource(n, r);
-                    Offer(sounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
-                    r.Source = nullptr;
-                }
+            SoundsOfRecord(r, n, initial);
         }
+    }
+
+    // The sounds-like offers of the nth record, its comparison form in
+    // folded, for the readings whose initials are marked.
+    void SoundsOfRecord(MatchRecord& r, size_t n, const bool* initial) {
+        // Daitch-Mokotoff codes any first letter: every name is looked at.
+        const bool anyInitial = codes == SoundsLikeCodes::DaitchMokotoff;
+        const int first = folded.empty() ? '0' : UpperAz(static_cast<unsigned char>(folded[0]));
+        if (!anyInitial && !initial[first])
+            return;
+        SoundCodesInto(recordCodes, folded, codes);
+        for (uint64_t code : recordCodes)
+            for (int e = sounds.Find(code); e >= 0; e = sounds.next[e]) {
+                WithSource(n, r);
+                Offer(sounds.value[e], SoundexStep, r, -1, static_cast<int64_t>(n) + 1);
+                if (!streaming)
+                    r.Source = nullptr;
+            }
     }
 
     // The near misses of the readings nothing else has found in the state,
@@ -591,7 +741,8 @@ struct PassSink : MatchSink {
                     continue;
                 WithSource(n, r);
                 Offer(static_cast<size_t>(i), FuzzyStep, r, d, static_cast<int64_t>(n) + 1);
-                r.Source = nullptr;
+                if (!streaming)
+                    r.Source = nullptr;
             }
     }
 };
@@ -977,7 +1128,7 @@ std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all) {
 
 namespace {
 
-// One state file's pass and what it found for the readings looked for in it.
+// One state's pass and what it found for the readings looked for in it.
 struct Task {
     int state = 0;
     std::vector<int> here;
@@ -985,6 +1136,7 @@ struct Task {
     bool missing = false;
     int systemError = 0;
     int64_t bytesRead = 0;
+    bool indexed = false;  // its places were looked up: its centres are yet to be taken
 };
 
 bool LooksInFiles(const Wanted& w) {
@@ -1013,24 +1165,198 @@ std::vector<Task> TasksOf(const std::vector<Wanted>& wanted, const std::string& 
     return tasks;
 }
 
+std::string StateFilePath(const std::string& directory, int state) {
+    const StateRef ref{StateAbbreviations[state], StateNames[state]};
+    return (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(ref);
+}
+
 int64_t StateFileSize(const std::string& directory, int state) {
     struct stat st {};
-    const StateRef ref{StateAbbreviations[state], StateNames[state]};
-    const std::string path =
-        (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(ref);
-    return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    return stat(StateFilePath(directory, state).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size)
+                                                                   : 0;
+}
+
+// What a state's pass hands on to its task.
+void TakeFound(Task& task, PassSink& sink) {
+    task.found = std::move(sink.found);
+    task.missing = sink.missing;
+    task.systemError = sink.systemError;
+}
+
+// The index keys of the sound codes of the readings the steps before have
+// not found, one lookup for each scheme compared; and the names that begin
+// with a blank, whose codes the index gives without their trimming.
+void AddCodeLookups(std::vector<IndexLookup>& lookups, const std::vector<Wanted>& wanted,
+                    const PassSink& sink, SoundsLikeCodes codes) {
+    const bool classic = codes == SoundsLikeCodes::ClassicAndNara || codes == SoundsLikeCodes::Classic;
+    const bool nara = codes == SoundsLikeCodes::ClassicAndNara || codes == SoundsLikeCodes::Nara;
+    IndexLookup byClassic{IndexKind::Classic, {}}, byNara{IndexKind::Nara, {}},
+        byDm{IndexKind::DaitchMokotoff, {}};
+    for (const int i : sink.unfoundSounds) {
+        const std::string& key = wanted[sink.here[i]].key;
+        if (classic)
+            byClassic.names.push_back({"F" + Soundex(key)});
+        if (nara)
+            byNara.names.push_back({NaraSoundex(key)});
+        if (codes == SoundsLikeCodes::DaitchMokotoff)
+            for (const std::string& c : DaitchMokotoff(key)) byDm.names.push_back({c});
+    }
+    for (IndexLookup* l : {&byClassic, &byNara, &byDm})
+        if (!l->names.empty())
+            lookups.push_back(std::move(*l));
+    lookups.push_back({IndexKind::Names, {{" ", 0, NameWanted::Match::Beginning}}});
+}
+
+// The index keys near the names of the readings no step before has found.
+void AddNearLookups(std::vector<IndexLookup>& lookups, const std::vector<Wanted>& wanted,
+                    const PassSink& sink) {
+    IndexLookup near{IndexKind::Names, {}};
+    for (const int i : sink.unfoundNear) {
+        const Wanted& p = wanted[sink.here[i]];
+        // Names are compared trimmed: one that ends in blanks is as near.
+        if (p.limit > 0)
+            near.names.push_back({p.key, p.limit, NameWanted::Match::NearTrimmed});
+        else
+            near.names.push_back({p.key});
+    }
+    lookups.push_back(std::move(near));
+}
+
+// A state's steps over every record of its file as it comes, keeping none
+// but the candidates, the readings of guesses guessed at on the way: for a
+// state whose codes or near names name too many records to look up.
+void StreamingSteps(Task& task, const std::vector<Wanted>& wanted, const std::string& directory,
+                    EngineState& engine, SoundsLikeCodes codes, const std::vector<int>& guesses,
+                    const std::vector<Found>& exactFound) {
+    const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
+    PassSink sink(task.state, wanted, task.here, 0, codes);
+    sink.areasFromKept = false;
+    sink.streaming = true;
+    sink.StartGuessing(guesses);
+    sink.stateFilePath = StateFilePath(directory, task.state);
+    sink.countyTable = &engine.CountyTable;
+    // The centres the readings may want, summed on the way (the towns found
+    // outside the county written are those the lookups found).
+    AreaTotals totals;
+    const std::vector<unsigned> wants(task.here.size(), WantsAreas | WantsWritten);
+    struct First : MatchSink {
+        PassSink& sink;
+        AreaTotals& totals;
+        const std::vector<Wanted>& wanted;
+        const std::vector<Found>& found;
+        const std::vector<unsigned>& wants;
+        bool ready = false;
+        First(PassSink& s, AreaTotals& t, const std::vector<Wanted>& w, const std::vector<Found>& f,
+              const std::vector<unsigned>& ws)
+            : sink(s), totals(t), wanted(w), found(f), wants(ws) {}
+        bool Matched(const MatchRecord& r) override {
+            if (!ready && r.Kind == MatchKind::Place) {
+                ready = true;
+                if (totals.Ready(wanted, sink.here, found, wants, sink.countyTable))
+                    sink.areas = &totals;
+            }
+            return sink.Matched(r);
+        }
+    } first(sink, totals, wanted, exactFound, wants);
+    ForEachPlace(ref, directory, engine, first);
+    sink.LaterSteps(ref);
+    if (sink.areas)
+        totals.Into(wanted, task.here, sink.found, wants, task.state);
+    TakeFound(task, sink);
+}
+
+// A state's steps taken over the records its indexes name: the exact names
+// (however their blanks, hyphens and periods are written), then the codes
+// of the readings the exact and variant steps have not found, then the
+// names near those of the readings no step has found, each round handing
+// the sink every record looked up so far. False, with the task as it was,
+// when an index does not fit: the state is then read whole.
+bool IndexedSteps(Task& task, const std::vector<Wanted>& wanted, const std::string& directory,
+                  EngineState& engine, SoundsLikeCodes codes) {
+    const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
+    std::vector<IndexLookup> lookups(1);
+    for (const int r : task.here)
+        if (wanted[r].searched)
+            lookups[0].names.push_back({wanted[r].tight, 0, NameWanted::Match::Spelled});
+    std::vector<int> guesses;  // the readings the exact and variant steps leave
+    std::vector<Found> exactFound;  // the towns those steps found outside the county written
+    for (int round = 0;; ++round) {
+        PassSink sink(task.state, wanted, task.here, 0, codes);
+        sink.areasFromKept = false;
+        sink.factsLater = true;
+        sink.stateFilePath = StateFilePath(directory, task.state);
+        sink.countyTable = &engine.CountyTable;
+        bool used = false;
+        ForEachPlaceLookedUp(ref, directory, engine, lookups, sink, used);
+        if (!used && round > 0) {
+            StreamingSteps(task, wanted, directory, engine, codes, guesses, exactFound);
+            return true;
+        }
+        if (!used)
+            return false;
+        sink.LaterSteps(ref);
+        if (round == 0) {
+            guesses = sink.unfoundSounds;
+            // Only which readings were found outside the county written.
+            exactFound.resize(sink.found.size());
+            for (size_t i = 0; i < sink.found.size(); ++i)
+                exactFound[i].elsewhere = sink.found[i].elsewhere;
+        }
+        const std::vector<int>& more = round == 0 ? sink.unfoundSounds : sink.unfoundNear;
+        if (round == 2 || more.empty()) {
+            TakeFound(task, sink);
+            task.indexed = true;
+            return true;
+        }
+        if (round == 0)
+            AddCodeLookups(lookups, wanted, sink, codes);
+        else
+            AddNearLookups(lookups, wanted, sink);
+    }
+}
+
+// A state's steps taken over every record of its file, read once.
+void WholeFileSteps(Task& task, const std::vector<Wanted>& wanted, const std::string& directory,
+                    EngineState& engine, SoundsLikeCodes codes) {
+    const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
+    PassSink sink(task.state, wanted, task.here, StateFileSize(directory, task.state), codes);
+    sink.stateFilePath = StateFilePath(directory, task.state);
+    sink.countyTable = &engine.CountyTable;
+    ForEachPlace(ref, directory, engine, sink);
+    sink.LaterSteps(ref);
+    TakeFound(task, sink);
+}
+
+// The centres a state's readings want, from one read of its file: for the
+// states whose places were looked up.
+void AreaSteps(Task& task, const std::vector<Wanted>& wanted, const std::vector<unsigned>& wants,
+               const std::string& directory, EngineState& engine) {
+    const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
+    AreaTotals totals;
+    bool ready = false, summing = false;
+    ForEachPosition(ref, directory, engine, [&](int county, const uint8_t* position) {
+        // The county table is the engine's once the first place comes.
+        if (!ready) {
+            ready = true;
+            summing = totals.Ready(wanted, task.here, task.found, wants, &engine.CountyTable);
+        }
+        if (summing)
+            totals.AddOfCounty(county, position);
+    });
+    if (summing)
+        totals.Into(wanted, task.here, task.found, wants, task.state);
 }
 
 // The states are independent: several are read at a time, the largest
 // files first; each task keeps what it found.
-void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
-              const std::string& directory, const std::function<void(int, int)>& progress,
-              int jobs, SoundsLikeCodes codes) {
+void RunTasks(const std::vector<Task*>& tasks, const std::string& directory,
+              const std::function<void(int, int)>& progress, int jobs,
+              const std::function<void(Task&, EngineState&)>& step) {
     std::vector<size_t> order(tasks.size());
     std::vector<int64_t> sizes(tasks.size());
     for (size_t t = 0; t < tasks.size(); ++t) {
         order[t] = t;
-        sizes[t] = StateFileSize(directory, tasks[t].state);
+        sizes[t] = StateFileSize(directory, tasks[t]->state);
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
@@ -1040,20 +1366,10 @@ void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
     auto work = [&] {
         EngineState engine;
         for (size_t n; (n = next++) < tasks.size();) {
-            const size_t t = order[n];
-            Task& task = tasks[t];
-            const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
-            PassSink sink(task.state, wanted, task.here, sizes[t], codes);
-            sink.stateFilePath =
-                (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(ref);
-            sink.countyTable = &engine.CountyTable;
+            Task& task = *tasks[order[n]];
             const int64_t before = engine.bytesRead;
-            ForEachPlace(ref, directory, engine, sink);
-            sink.LaterSteps(ref);
-            task.found = std::move(sink.found);
-            task.missing = sink.missing;
-            task.systemError = sink.systemError;
-            task.bytesRead = engine.bytesRead - before;
+            step(task, engine);
+            task.bytesRead += engine.bytesRead - before;
             std::lock_guard<std::mutex> lock(mutex);
             ++done;
             if (progress)
@@ -1068,6 +1384,62 @@ void RunTasks(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) threads.emplace_back(work);
     for (std::thread& t : threads) t.join();
+}
+
+// What the answers may take of the counties and states, once every state
+// has found its towns: the county written beside the first reading found
+// only outside it, or, for a place with no town found exactly or by a
+// former name and none outside its county, the areas of all its readings
+// (as Answer takes them).
+std::vector<unsigned> AreasWanted(const std::vector<Task>& tasks,
+                                  const std::vector<std::vector<int>>& readingsOf,
+                                  const std::vector<Wanted>& wanted) {
+    std::vector<char> town(wanted.size()), elsewhere(wanted.size());
+    for (const Task& task : tasks)
+        for (size_t i = 0; i < task.here.size(); ++i) {
+            const Found& f = task.found[i];
+            town[task.here[i]] |= static_cast<char>(!f.step[ExactStep].empty() || !f.step[VariantStep].empty());
+            elsewhere[task.here[i]] |= static_cast<char>(!f.elsewhere.empty());
+        }
+    std::vector<unsigned> wants(wanted.size(), 0);
+    for (const std::vector<int>& readings : readingsOf) {
+        if (std::any_of(readings.begin(), readings.end(),
+                        [&](int r) { return !wanted[r].townAfterAreas && town[r]; }))
+            continue;
+        const auto outside =
+            std::find_if(readings.begin(), readings.end(), [&](int r) { return elsewhere[r] != 0; });
+        if (outside != readings.end()) {
+            wants[*outside] = WantsWritten;
+            continue;
+        }
+        for (const int r : readings) wants[r] = WantsAreas;
+    }
+    return wants;
+}
+
+// Every state's steps, by its indexes where they fit, then the centres the
+// answers may want of the states whose places were looked up.
+void FindInStates(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
+                  const std::vector<std::vector<int>>& readingsOf, const std::string& directory,
+                  const std::function<void(int, int)>& progress, int jobs, SoundsLikeCodes codes) {
+    std::vector<Task*> all;
+    for (Task& t : tasks) all.push_back(&t);
+    RunTasks(all, directory, progress, jobs, [&](Task& task, EngineState& engine) {
+        if (!IndexedSteps(task, wanted, directory, engine, codes))
+            WholeFileSteps(task, wanted, directory, engine, codes);
+    });
+    const std::vector<unsigned> wants = AreasWanted(tasks, readingsOf, wanted);
+    std::vector<Task*> areas;
+    std::vector<std::vector<unsigned>> wantsOf(tasks.size());
+    for (size_t t = 0; t < tasks.size(); ++t) {
+        for (const int r : tasks[t].here) wantsOf[t].push_back(wants[r]);
+        if (tasks[t].indexed &&
+            std::any_of(wantsOf[t].begin(), wantsOf[t].end(), [](unsigned w) { return w != 0; }))
+            areas.push_back(&tasks[t]);
+    }
+    RunTasks(areas, directory, {}, jobs, [&](Task& task, EngineState& engine) {
+        AreaSteps(task, wanted, wantsOf[static_cast<size_t>(&task - tasks.data())], directory, engine);
+    });
 }
 
 // What the tasks found, put together in state order, reading by reading.
@@ -1131,7 +1503,7 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
             wanted.back().place = static_cast<int>(i);
         }
     std::vector<Task> tasks = TasksOf(wanted, directory);
-    RunTasks(tasks, wanted, directory, progress, jobs, sounds);
+    FindInStates(tasks, wanted, readingsOf, directory, progress, jobs, sounds);
     std::vector<Found> merged = Merged(tasks, wanted.size(), stats);
     for (Found& f : merged) KeepFirstSteps(f);
     std::vector<ResolvedPlace> out;

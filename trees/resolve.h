@@ -1,7 +1,8 @@
 #pragma once
 // Many places at once, as family trees write them, each answered with the
-// one town it names, the towns it may name, or none: the state files read
-// once each for all the places.
+// one town it names, the towns it may name, or none: each state's places
+// looked up in the indexes beside its file, or its file read once for all
+// the places where they do not fit, with the same answers either way.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -85,9 +86,13 @@ struct ResolveStats {
     std::vector<std::string> unreadable;     // files there that could not be opened, and why
 };
 
-// Resolves each place; every state file is read at most once, jobs of them
-// at a time (the answers are the same for any number). progress, when given,
-// hears of each state file read (done, total).
+// Resolves each place, jobs states at a time (the answers are the same for
+// any number). A state whose indexes fit is read by lookups: the tree's
+// names, then the sound codes and the near names of those not found; its
+// file is read whole only for the centres of the counties or of the state
+// that an answer may take. A state whose indexes do not fit (or would name
+// more records than the file holds bytes to read) is read once, whole.
+// progress, when given, hears of each state done (done, total).
 std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
                                          const std::string& directory,
                                          ResolveStats* stats = nullptr,

@@ -54,6 +54,8 @@ mutations=(
 "a test without its time limit|tests/CMakeLists.txt|Completion.WordsOfThePrograms ManPages.RenderWithoutWarnings|Completion.WordsOfThePrograms|TimeLimits.*|fail"
 "the indexes' fold-rules fingerprint unchecked|search/name_index.cpp|GetInt(h + 32, 8) != RulesOf(kind)|false|NameIndex.*|fail"
 "state header's count guard|search/state_header.h|return BytesRead >= 2 && CountyCount > 0;|return BytesRead >= 2;|StateHeader.*|fail"
+"partial index without its blocks' checks|search/partial_index.cpp|RecordsCheck(bytes.data(), bytes.size()) != index.checks[static_cast<size_t>(b)]|false|PartialIndex.*|fail"
+"partial index without the fold rules' fingerprint|search/partial_index.cpp|GetInt(h + 32, 8) != FoldRulesFingerprint()|GetInt(h + 32, 8) != GetInt(h + 32, 8)|PartialIndex.*|fail"
 )
 # The one edit that adds a short form: the rule and its example.
 one_edit=(
