@@ -1265,12 +1265,18 @@ void StreamingSteps(Task& task, const std::vector<Wanted>& wanted, const std::st
     TakeFound(task, sink);
 }
 
+// What the codes' and near names' lookups of one town unfound by its
+// spellings cost, in bytes read, about.
+constexpr int64_t GuessLookupBytes = 131072;
+
 // A state's steps taken over the records its indexes name: the exact names
 // (however their blanks, hyphens and periods are written), then the codes
 // of the readings the exact and variant steps have not found, then the
 // names near those of the readings no step has found, each round handing
 // the sink every record looked up so far. False, with the task as it was,
-// when an index does not fit: the state is then read whole.
+// when an index does not fit, or when the towns its spellings leave
+// unfound are so many that reading the file costs less: the state is then
+// read whole.
 bool IndexedSteps(Task& task, const std::vector<Wanted>& wanted, const std::string& directory,
                   EngineState& engine, SoundsLikeCodes codes) {
     const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
@@ -1295,6 +1301,11 @@ bool IndexedSteps(Task& task, const std::vector<Wanted>& wanted, const std::stri
         if (!used)
             return false;
         sink.LaterSteps(ref);
+        // Towns unfound by their spellings cost their codes' and near
+        // names' lookups: when those come to more than the file, it is read.
+        if (round == 0 && static_cast<int64_t>(sink.unfoundSounds.size()) * GuessLookupBytes >=
+                              StateFileSize(directory, task.state))
+            return false;
         if (round == 0) {
             guesses = sink.unfoundSounds;
             // Only which readings were found outside the county written.
@@ -1417,6 +1428,22 @@ std::vector<unsigned> AreasWanted(const std::vector<Task>& tasks,
     return wants;
 }
 
+// The states a place names only a county or the state of: the centre such
+// a place takes is a read of the state's file anyway, so looking the
+// state's towns up first would only add to it.
+std::vector<char> StatesReadForCentres(const std::vector<Wanted>& wanted,
+                                       const std::vector<std::vector<int>>& readingsOf) {
+    std::vector<char> read(StateTableSize + 1, 0);
+    for (const std::vector<int>& readings : readingsOf) {
+        if (std::any_of(readings.begin(), readings.end(), [&](int r) { return wanted[r].searched; }))
+            continue;
+        for (const int r : readings)
+            if (LooksInFiles(wanted[r]))
+                read[wanted[r].text.state] = 1;
+    }
+    return read;
+}
+
 // Every state's steps, by its indexes where they fit, then the centres the
 // answers may want of the states whose places were looked up.
 void FindInStates(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
@@ -1424,8 +1451,9 @@ void FindInStates(std::vector<Task>& tasks, const std::vector<Wanted>& wanted,
                   const std::function<void(int, int)>& progress, int jobs, SoundsLikeCodes codes) {
     std::vector<Task*> all;
     for (Task& t : tasks) all.push_back(&t);
+    const std::vector<char> readForCentres = StatesReadForCentres(wanted, readingsOf);
     RunTasks(all, directory, progress, jobs, [&](Task& task, EngineState& engine) {
-        if (!IndexedSteps(task, wanted, directory, engine, codes))
+        if (readForCentres[task.state] != 0 || !IndexedSteps(task, wanted, directory, engine, codes))
             WholeFileSteps(task, wanted, directory, engine, codes);
     });
     const std::vector<unsigned> wants = AreasWanted(tasks, readingsOf, wanted);
