@@ -104,19 +104,33 @@ bool ReadAllNames(std::string_view header, LineReader& in, HeldNames& held) {
 }
 
 VariantNames KeptVariants(HeldNames& held, const std::vector<HeldState>& byState) {
+    return KeptVariants(held, [&](const std::function<void(std::string_view)>& take) {
+        for (const HeldState& state : byState)
+            for (const HeldPlace& p : state.places) take(HeldText(state, p.featureId));
+        return true;
+    });
+}
+
+VariantNames KeptVariants(HeldNames& held, const KeptIds& eachKeptId) {
     VariantNames out;
     // Without an AllNames file there is nothing to look up: no set of every
     // feature id.
     if (held.rows.empty())
         return out;
-    std::unordered_set<std::string_view> kept;
-    for (const HeldState& state : byState)
-        for (const HeldPlace& p : state.places)
-            if (const std::string_view id = HeldText(state, p.featureId); !id.empty())
-                kept.insert(id);
+    // The ids of the rows, each marked when a kept place bears it: what is
+    // held grows with the AllNames rows, not with the places.
+    std::unordered_map<std::string_view, bool> kept;
+    for (const HeldNames::Row& r : held.rows) kept.emplace(std::string_view(held.text.data() + r.at, r.idLength), false);
+    if (!eachKeptId([&](std::string_view id) {
+            if (const auto it = kept.find(id); it != kept.end())
+                it->second = true;
+        })) {
+        out.failed = true;
+        return out;
+    }
     for (const HeldNames::Row& r : held.rows) {
         const std::string_view id(held.text.data() + r.at, r.idLength);
-        if (!kept.count(id)) {
+        if (id.empty() || !kept.at(id)) {
             ++out.passedOver;
             continue;
         }

@@ -8,6 +8,7 @@
 // every name of a kept feature that differs from the place's own name is a
 // variant of that place.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,8 +50,14 @@ bool ReadAllNames(std::string_view header, LineReader& in, HeldNames& held);
 struct VariantNames {
     std::unordered_map<std::string, std::vector<std::string>> byFeature;
     int64_t passedOver = 0;
+    bool failed = false;  // the kept ids could not all be read
 };
 VariantNames KeptVariants(HeldNames& held, const std::vector<HeldState>& byState);
+// The same with the kept places' feature ids given one at a time to the
+// function eachKeptId is handed; false from it (the ids could not be read)
+// leaves the names failed.
+using KeptIds = std::function<bool(const std::function<void(std::string_view)>&)>;
+VariantNames KeptVariants(HeldNames& held, const KeptIds& eachKeptId);
 
 // The variants of one place: its feature's names that differ from the
 // place's own (as the searches compare names), each once.

@@ -269,8 +269,10 @@ uint32_t Intern(std::vector<std::string>& list, std::unordered_map<std::string, 
     return it->second;
 }
 
+}  // namespace
+
 // The offset of the piece added, or false when the arena is full.
-bool ArenaAdd(TextArena& arena, std::string_view s, uint32_t& at) {
+bool AddText(TextArena& arena, std::string_view s, uint32_t& at) {
     const uint64_t need = 1 + std::min<uint64_t>(s.size(), 255);
     uint64_t start = arena.used;
     if (start / ArenaBlockSize != (start + need - 1) / ArenaBlockSize)
@@ -287,12 +289,10 @@ bool ArenaAdd(TextArena& arena, std::string_view s, uint32_t& at) {
     return true;
 }
 
-}  // namespace
-
 bool HoldPlace(HeldState& state, const PlaceRow& place) {
     HeldPlace h;
-    if (!ArenaAdd(state.text, place.name, h.name) ||
-        !ArenaAdd(state.text, place.featureId, h.featureId))
+    if (!AddText(state.text, place.name, h.name) ||
+        !AddText(state.text, place.featureId, h.featureId))
         return false;
     h.county = Intern(state.counties, state.countyIndex, place.county);
     h.featureClass = Intern(state.classes, state.classIndex, place.featureClass);

@@ -29,6 +29,9 @@ struct TextArena {
     uint64_t used = 0;  // where the next piece goes
 };
 constexpr uint64_t ArenaBlockSize = 1 << 16;
+// Adds a piece (at most 255 bytes of s) and gives its offset; false when
+// the arena holds all its offsets can reach (4 GB).
+bool AddText(TextArena& arena, std::string_view s, uint32_t& at);
 
 // One kept place of a state as a build holds it until its file is written.
 struct HeldPlace {

@@ -5,7 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <functional>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 #include "search/name_index.h"
 #include "search/partial_index.h"
@@ -32,37 +37,179 @@ std::vector<SideRecord> SideRecordsOf(const std::string& bytes, const HeldState&
     return out;
 }
 
-std::string WriteSideFiles(const std::string& dir, const std::string& name,
-                           const std::string& bytes, const std::vector<SideRecord>& records) {
-    const std::string path = dir + "/" + name;
+namespace {
+
+// One side file of a state and how it is made.
+struct SideFileMaker {
+    const char* suffix;
+    std::function<std::string()> make;
+};
+
+// The side files of a state file, in the order they are written: the ids
+// and the variants from the bytes and the records (held until both are
+// made), the indexes from the written state file.
+std::vector<SideFileMaker> SideFileMakers(const std::string& path,
+                                          std::shared_ptr<const std::string> bytes,
+                                          std::shared_ptr<const std::vector<SideRecord>> records) {
     // A file the search fetches whole by its first read gets no index: a
     // lookup would cost more reads than the file.
-    const bool indexed = static_cast<int64_t>(bytes.size()) > SmallFile;
-    auto index = [&](IndexKind kind) { return indexed ? IndexBytes(path, kind) : std::string(); };
-    const struct {
-        const char* suffix;
-        std::function<std::string()> make;
-    } files[] = {{".ids", [&] { return FeatureIdsBytes(bytes, records); }},
-                 {".var", [&] { return VariantsBytes(bytes, records); }},
-                 {".nam", [&] { return index(IndexKind::Names); }},
-                 {".sdx", [&] { return index(IndexKind::Classic); }},
-                 {".nar", [&] { return index(IndexKind::Nara); }},
-                 {".dmc", [&] { return index(IndexKind::DaitchMokotoff); }},
-                 {".geo", [&] { return index(IndexKind::Cells); }},
-                 {".tri", [&] { return indexed ? PartialIndexBytes(path) : std::string(); }}};
-    // One file made and written at a time: only one is held.
-    for (const auto& f : files) {
-        const std::string content = f.make();
-        if (content.empty()) {
-            if (unlink((path + f.suffix).c_str()) != 0 && errno != ENOENT)
-                return path + f.suffix + ": " + std::strerror(errno);
-            continue;
-        }
-        const std::string why = WriteFileAtomically(dir, name + f.suffix, content);
-        if (!why.empty())
-            return why;
+    const bool indexed = static_cast<int64_t>(bytes->size()) > SmallFile;
+    auto index = [path, indexed](IndexKind kind) {
+        return [path, indexed, kind] { return indexed ? IndexBytes(path, kind) : std::string(); };
+    };
+    return {{".ids", [bytes, records] { return FeatureIdsBytes(*bytes, *records); }},
+            {".var", [bytes, records] { return VariantsBytes(*bytes, *records); }},
+            {".nam", index(IndexKind::Names)},
+            {".sdx", index(IndexKind::Classic)},
+            {".nar", index(IndexKind::Nara)},
+            {".dmc", index(IndexKind::DaitchMokotoff)},
+            {".geo", index(IndexKind::Cells)},
+            {".tri", [path, indexed] { return indexed ? PartialIndexBytes(path) : std::string(); }}};
+}
+
+}  // namespace
+
+// A file to make, and what it is made into.
+struct SideFilePipeline::File {
+    std::string dir, name;
+    std::function<std::string()> make;
+    std::promise<std::string> made;
+    std::future<std::string> content;
+    size_t places = 0;  // of its state
+    int stateEnds = 0;  // the last file of its state: the number of the state's report
+};
+
+SideFilePipeline::SideFilePipeline(int threads, size_t placesAtOnce)
+    : placesAtOnce_(placesAtOnce) {
+    // Threads only make it faster: where none can be started, the calling
+    // thread makes every file.
+    try {
+        for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
     }
-    return "";
+}
+
+SideFilePipeline::~SideFilePipeline() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+void SideFilePipeline::Work() {
+    for (;;) {
+        std::shared_ptr<File> file;
+        {
+            // A file is made when the files being made leave room for it,
+            // or when none is.
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] {
+                return (stopping_ && queued_.empty()) ||
+                       (!queued_.empty() &&
+                        (making_ == 0 || making_ + queued_.front()->places <= placesAtOnce_));
+            });
+            if (queued_.empty())
+                return;
+            file = queued_.front();
+            queued_.pop_front();
+            making_ += file->places;
+        }
+        Make(*file);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            making_ -= file->places;
+        }
+        wake_.notify_all();
+    }
+}
+
+void SideFilePipeline::Make(File& file) {
+    try {
+        file.made.set_value(file.make());
+    } catch (...) {
+        file.made.set_exception(std::current_exception());
+    }
+    // What the maker holds (the state's bytes and records) goes with it.
+    file.make = nullptr;
+}
+
+void SideFilePipeline::Add(const std::string& dir, const std::string& name, std::string bytes,
+                           std::vector<SideRecord> records, std::function<void(std::string)> done) {
+    const size_t places = records.size();
+    MakeRoom(places);
+    reports_.push_back(std::move(done));
+    std::vector<SideFileMaker> makers =
+        SideFileMakers(dir + "/" + name, std::make_shared<const std::string>(std::move(bytes)),
+                       std::make_shared<const std::vector<SideRecord>>(std::move(records)));
+    for (size_t i = 0; i < makers.size(); ++i) {
+        auto file = std::make_shared<File>();
+        file->dir = dir;
+        file->name = name + makers[i].suffix;
+        file->make = std::move(makers[i].make);
+        file->content = file->made.get_future();
+        file->places = places;
+        file->stateEnds = i + 1 == makers.size() ? ++added_ : 0;
+        pending_.push_back(file);
+        if (workers_.empty())
+            continue;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        queued_.push_back(file);
+    }
+    makers.clear();
+    placesPending_ += places;
+    pendingOf_.push_back(places);
+    wake_.notify_all();
+    while (!pending_.empty() && WriteNext(false)) {
+    }
+}
+
+// The oldest file written when it is made (or, waiting, once it is): false
+// when it is not made yet.
+bool SideFilePipeline::WriteNext(bool wait) {
+    const std::shared_ptr<File> file = pending_.front();
+    if (workers_.empty() && file->make)
+        Make(*file);
+    if (!wait && file->content.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    pending_.pop_front();
+    const std::string content = file->content.get();
+    const std::string path = file->dir + "/" + file->name;
+    if (failed_.empty()) {
+        if (content.empty()) {
+            if (unlink(path.c_str()) != 0 && errno != ENOENT)
+                failed_ = path + ": " + std::strerror(errno);
+        } else {
+            failed_ = WriteFileAtomically(file->dir, file->name, content);
+        }
+    }
+    if (file->stateEnds > 0) {
+        placesPending_ -= pendingOf_.front();
+        pendingOf_.pop_front();
+        const std::function<void(std::string)> done = std::move(reports_.front());
+        reports_.pop_front();
+        done(std::exchange(failed_, std::string()));
+    }
+    return true;
+}
+
+void SideFilePipeline::MakeRoom(size_t places) {
+    while (!pending_.empty() && placesPending_ + places > placesAtOnce_) WriteNext(true);
+}
+
+void SideFilePipeline::Finish() {
+    while (!pending_.empty()) WriteNext(true);
+}
+
+std::string WriteSideFiles(const std::string& dir, const std::string& name,
+                           const std::string& bytes, std::vector<SideRecord> records,
+                           int threads) {
+    std::string why;
+    SideFilePipeline pipeline(threads, SIZE_MAX);
+    pipeline.Add(dir, name, bytes, std::move(records), [&](std::string w) { why = std::move(w); });
+    pipeline.Finish();
+    return why;
 }
 
 }  // namespace ts

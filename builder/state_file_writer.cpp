@@ -111,35 +111,49 @@ int64_t CloseTwins(const HeldState& state, const std::vector<uint32_t>& order) {
 
 }  // namespace
 
-std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
-                           std::vector<uint32_t>* fileOrder) {
+std::vector<int> CountyNumbers(const HeldState& state, std::vector<uint32_t>* byName) {
     // The county numbers are the places of the names in sorted order.
-    std::vector<uint32_t> byName(state.counties.size());
-    for (uint32_t i = 0; i < byName.size(); ++i) byName[i] = i;
-    std::sort(byName.begin(), byName.end(),
+    std::vector<uint32_t> sorted(state.counties.size());
+    for (uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+    std::sort(sorted.begin(), sorted.end(),
               [&](uint32_t a, uint32_t b) { return state.counties[a] < state.counties[b]; });
     std::vector<int> countyNumber(state.counties.size());
-    for (size_t i = 0; i < byName.size(); ++i) countyNumber[byName[i]] = static_cast<int>(i) + 1;
+    for (size_t i = 0; i < sorted.size(); ++i) countyNumber[sorted[i]] = static_cast<int>(i) + 1;
+    if (byName)
+        *byName = std::move(sorted);
+    return countyNumber;
+}
 
-    // Places with the same record keep the order they were read in, so that
-    // each takes its own facts in the side files.
+bool PlaceBefore(const HeldState& state, const std::vector<int>& countyNumber, const HeldPlace& a,
+                 const HeldPlace& b) {
+    const std::string_view an = HeldText(state, a.name), bn = HeldText(state, b.name);
+    if (an != bn)
+        return an < bn;
+    if (a.county != b.county)
+        return countyNumber[a.county] < countyNumber[b.county];
+    return std::memcmp(a.position, b.position, 6) < 0;
+}
+
+namespace {
+
+// The places' numbers in the order of their records. Places with the same
+// record keep the order they were read in, so that each takes its own facts
+// in the side files.
+std::vector<uint32_t> RecordOrder(const HeldState& state, const std::vector<int>& countyNumber,
+                                  bool placesInOrder) {
     std::vector<uint32_t> order(state.places.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
-        const HeldPlace& a = state.places[ia];
-        const HeldPlace& b = state.places[ib];
-        const std::string_view an = HeldText(state, a.name), bn = HeldText(state, b.name);
-        if (an != bn)
-            return an < bn;
-        if (a.county != b.county)
-            return countyNumber[a.county] < countyNumber[b.county];
-        return std::memcmp(a.position, b.position, 6) < 0;
-    });
+    if (!placesInOrder)
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
+            return PlaceBefore(state, countyNumber, state.places[ia], state.places[ib]);
+        });
+    return order;
+}
 
-    summary.closeTwins = CloseTwins(state, order);
-
-    // The limits are the extremes of the positions rounded as the distance
-    // test rounds them, so the box pre-test never passes over a place in range.
+// The limits are the extremes of the positions rounded as the distance
+// test rounds them, so the box pre-test never passes over a place in range.
+// Readers that know no south see a negative count: a damaged file.
+void PutLimits(std::string& out, const HeldState& state) {
     int north = 0, south = 0, east = 0, west = 0;
     bool first = true;
     bool southern = false;
@@ -157,12 +171,22 @@ std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
         east = std::min(east, lon);
         west = std::max(west, lon);
     }
-    std::string out;
-    // Readers that know no south see a negative count: a damaged file.
     PutStateHeader(out, static_cast<int>(state.counties.size()),
                    {static_cast<int16_t>(north), static_cast<int16_t>(south),
                     static_cast<int16_t>(east), static_cast<int16_t>(west)},
                    southern);
+}
+
+}  // namespace
+
+std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
+                           std::vector<uint32_t>* fileOrder, bool placesInOrder) {
+    std::vector<uint32_t> byName;
+    const std::vector<int> countyNumber = CountyNumbers(state, &byName);
+    std::vector<uint32_t> order = RecordOrder(state, countyNumber, placesInOrder);
+    summary.closeTwins = CloseTwins(state, order);
+    std::string out;
+    PutLimits(out, state);
     for (uint32_t c : byName) {
         out += state.counties[c];
         out.push_back(static_cast<char>(RecordSeparator));

@@ -22,9 +22,18 @@ constexpr double TwinKilometres = 5.0;
 // The bytes of the file for these places (all of one state).
 std::string StateFileBytes(std::vector<PlaceRow> places, StateFileSummary& summary);
 // The same for the places a build holds; fileOrder, when given, gets the
-// places' numbers in the order of their records.
+// places' numbers in the order of their records. placesInOrder says they
+// are held in that order already (as merged from sorted runs).
 std::string StateFileBytes(const HeldState& state, StateFileSummary& summary,
-                           std::vector<uint32_t>* fileOrder);
+                           std::vector<uint32_t>* fileOrder, bool placesInOrder = false);
+
+// Each county's number in the file (by its index in state.counties): its
+// place among the names in sorted order; byName, when given, gets the
+// indexes in that order.
+std::vector<int> CountyNumbers(const HeldState& state, std::vector<uint32_t>* byName = nullptr);
+// The order of the records: by name, county number, then position.
+bool PlaceBefore(const HeldState& state, const std::vector<int>& countyNumber, const HeldPlace& a,
+                 const HeldPlace& b);
 
 // Writes the bytes under a temporary name in dir (".NAME.XXXXXX") and renames
 // it to path (WriteBeside), so an interrupted build never leaves half a file;

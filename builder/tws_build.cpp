@@ -1,9 +1,11 @@
 // tws-build: turns GNIS pipe-delimited downloads into the program's state files.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -22,6 +24,8 @@
 #include "builder/archive_input.h"
 #include "builder/gnis_reader.h"
 #include "builder/line_reader.h"
+#include "builder/place_runs.h"
+#include "platform/processors.h"
 #include "builder/side_file_writer.h"
 #include "builder/state_file_writer.h"
 #include "builder/builder_options.h"
@@ -31,7 +35,7 @@ namespace {
 using namespace ts::builder_options;
 
 const char* const Synopsis =
-    "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] FILE...\n"
+    "usage: tws-build [-o DIR] [--class NAME]... [--all-classes] [--memory SIZE] FILE...\n"
     "Builds one state file (TWS.XX) per state, DC and territory (DC AS GU MP PR VI)\n"
     "from GNIS pipe-delimited text (DomesticNames or NationalFile layout), a .gz or\n"
     "a .zip of them, and AllNames files for the variant names. FILE - reads standard\n"
@@ -57,9 +61,34 @@ bool MakeDirectories(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The places read that a build holds in memory by default, in bytes: the
+// national file's 2.3 million places take about 110 MB.
+constexpr uint64_t DefaultMemoryBound = uint64_t{64} << 20;
+
+// A size as --memory gives it: digits, then K, M or G (or nothing: bytes);
+// false for anything else, or more than a terabyte.
+bool ReadSize(const std::string& text, uint64_t& bytes) {
+    size_t digits = 0;
+    while (digits < text.size() && digits < 13 && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0 || text.size() > digits + 1)
+        return false;
+    const uint64_t number = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10);
+    int shift = 0;
+    if (text.size() > digits) {
+        const char unit = static_cast<char>(text[digits] | 0x20);
+        shift = unit == 'k' ? 10 : unit == 'm' ? 20 : unit == 'g' ? 30 : -1;
+    }
+    if (shift < 0 || number > (uint64_t{1} << 40) >> shift)
+        return false;
+    bytes = number << shift;
+    return true;
+}
+
 // What the command line asks for.
 struct BuildOptions {
     std::string outDir = ".";
+    uint64_t memoryBound = DefaultMemoryBound;
     ts::RowFilter filter;
     std::vector<std::string> files;
 };
@@ -105,6 +134,11 @@ BuildOptions ReadOptions(int argc, char** argv) {
                 opt.filter.classes.push_back(ts::LowerAz(o.value));
                 break;
             case OptAllClasses: opt.filter.allClasses = true; break;
+            case OptMemory:
+                if (!ReadSize(o.value, opt.memoryBound))
+                    UsageError("--memory needs a size: a number of bytes, or of K, M or G, as "
+                               "--memory 64M");
+                break;
             default: break;
         }
     }
@@ -119,6 +153,12 @@ BuildOptions ReadOptions(int argc, char** argv) {
 // The places read so far, by state, and what was passed over.
 struct BuildInput {
     std::vector<ts::HeldState> byState = std::vector<ts::HeldState>(ts::StateTableSize + 1);
+    std::vector<size_t> placesOf = std::vector<size_t>(ts::StateTableSize + 1);
+    // The places beyond the memory bound, in sorted runs on disk.
+    ts::PlaceRuns runs;
+    uint64_t memoryBound = 0, held = 0;  // held: what the held places cost
+    std::string outDir;
+    bool outDirReady = false;
     Counts counts;
     ts::NameCuts cuts;
     int namedBadRows = 0;
@@ -129,14 +169,65 @@ struct BuildInput {
     bool progress = false;
 };
 
-// What one build holds at most, so that its memory is bounded whatever the
-// input (a 3.6 MB zip can unpack to a gigabyte of rows): four times the 2.3
-// million features of the national file, and a million a state, far more
-// than any state has. A place costs about 50 bytes while the input is read,
-// and each place of the largest state about 220 bytes more while its files
-// are written: at most about 720 MB.
-constexpr size_t MaxPlacesPerState = 1000000;
-constexpr long long MaxPlacesPerBuild = 10000000;
+// What one build holds at most, so that its memory and its scratch file are
+// bounded whatever the input (a 3.6 MB zip can unpack to a gigabyte of
+// rows): 32 times the 2.3 million features of the national file, and four
+// million a state, far more than any state has. The places read are held
+// up to the memory bound and kept on disk beyond it; the places of the
+// state being written are held with its files, about 270 bytes a place:
+// at most about a gigabyte for the largest state.
+constexpr size_t MaxPlacesPerState = 4000000;
+constexpr long long MaxPlacesPerBuild = 80000000;
+
+// The output directory made and locked: one build at a time in a directory,
+// so that the set of files is one build's; a second one fails at once
+// rather than mixing its files in. What a build killed outright left is
+// removed, as no other build is writing there now.
+bool PrepareOutputDirectory(const std::string& outDir) {
+    if (!MakeDirectories(outDir)) {
+        std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n",
+                     Shown(outDir).c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    // Held until the program ends.
+    const int lock = open(outDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr, "tws-build: %s: %s\n", Shown(outDir).c_str(),
+                     lock >= 0 && errno == EWOULDBLOCK
+                         ? "another tws-build is writing into this directory; try again when it "
+                           "has finished"
+                         : std::strerror(errno));
+        return false;
+    }
+    if (const int stale = ts::RemoveStaleTemporaries(outDir); stale > 0)
+        std::printf("removed %d temporary file%s of an earlier build that was stopped\n", stale,
+                    stale == 1 ? "" : "s");
+    return true;
+}
+
+// The output directory made and locked once, before the first scratch file
+// or the first state file; false, said, when it cannot be.
+bool OutputDirectoryReady(BuildInput& in) {
+    if (!in.outDirReady)
+        in.outDirReady = PrepareOutputDirectory(in.outDir);
+    return in.outDirReady;
+}
+
+// Every state's held places written to disk as a sorted run: the build
+// stops, nothing written, when they cannot be.
+void SpillAll(BuildInput& in) {
+    if (!OutputDirectoryReady(in))
+        std::exit(1);
+    in.runs.dir = in.outDir;
+    for (int s = 1; s <= ts::StateTableSize; ++s)
+        if (const std::string why = ts::SpillState(in.runs, s, in.byState[s]); !why.empty()) {
+            std::fprintf(stderr, "tws-build: %s; nothing written\n", Shown(why).c_str());
+            std::exit(1);
+        }
+    in.held = 0;
+}
+
 
 // One row counted and, when it is a place of the chosen classes, kept.
 void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const std::string& line,
@@ -148,7 +239,7 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
                                            : ts::ParseGnisRow(line, cols, filter, row, in.cuts);
     switch (outcome) {
         case ts::RowOutcome::Kept:
-            if (in.byState[row.state].places.size() >= MaxPlacesPerState ||
+            if (in.placesOf[row.state] >= MaxPlacesPerState ||
                 counts.kept >= MaxPlacesPerBuild || !ts::HoldPlace(in.byState[row.state], row)) {
                 std::fprintf(stderr,
                              "tws-build: %s:%lld: more places in %s than one build can hold "
@@ -158,6 +249,10 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
                 std::exit(1);
             }
             ++counts.kept;
+            ++in.placesOf[row.state];
+            in.held += ts::HeldCost(row);
+            if (in.held > in.memoryBound)
+                SpillAll(in);
             break;
         case ts::RowOutcome::OtherClass: ++counts.otherClass; break;
         case ts::RowOutcome::NotAState: ++counts.notState; break;
@@ -230,77 +325,104 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
     return finished();
 }
 
-// The output directory made and locked: one build at a time in a directory,
-// so that the set of files is one build's; a second one fails at once
-// rather than mixing its files in. What a build killed outright left is
-// removed, as no other build is writing there now.
-bool PrepareOutputDirectory(const std::string& outDir) {
-    if (!MakeDirectories(outDir)) {
-        std::fprintf(stderr, "tws-build: %s: cannot create directory: %s\n",
-                     Shown(outDir).c_str(),
-                     std::strerror(errno));
-        return false;
+// The variant names of the places kept, held or on disk; the build stops,
+// nothing written, when the places on disk cannot be read.
+ts::VariantNames KeptVariants(BuildInput& in) {
+    std::string why;
+    ts::VariantNames variants =
+        ts::KeptVariants(in.allNames, [&](const std::function<void(std::string_view)>& take) {
+            for (const ts::HeldState& state : in.byState)
+                for (const ts::HeldPlace& p : state.places) take(ts::HeldText(state, p.featureId));
+            why = ts::ForEachRunId(in.runs, take);
+            return why.empty();
+        });
+    if (variants.failed) {
+        std::fprintf(stderr, "tws-build: %s; nothing written\n", Shown(why).c_str());
+        std::exit(1);
     }
-    // Held until the program ends.
-    const int lock = open(outDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        std::fprintf(stderr, "tws-build: %s: %s\n", Shown(outDir).c_str(),
-                     lock >= 0 && errno == EWOULDBLOCK
-                         ? "another tws-build is writing into this directory; try again when it "
-                           "has finished"
-                         : std::strerror(errno));
-        return false;
-    }
-    if (const int stale = ts::RemoveStaleTemporaries(outDir); stale > 0)
-        std::printf("removed %d temporary file%s of an earlier build that was stopped\n", stale,
-                    stale == 1 ? "" : "s");
-    return true;
+    return variants;
 }
 
-// Each state with places written, with its side files (feature ids and
-// classes, variant names); the count of files, and whether any failed.
-int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& variantsKept,
-                const std::string& outDir, bool& failed) {
+// What the written states add to the summary.
+struct WrittenStates {
     int written = 0;
-    for (int s = 1; s <= ts::StateTableSize; ++s) {
-        if (in.byState[s].places.empty())
-            continue;
-        ts::StateFileSummary summary;
-        std::vector<uint32_t> fileOrder;
-        const std::string bytes = ts::StateFileBytes(in.byState[s], summary, &fileOrder);
-        const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
-        if (summary.counties > ts::MaxCounties) {
-            std::fprintf(
-                stderr,
-                "tws-build: %s: %d counties, more than a state file can number (%d); not written\n",
-                name.c_str(), summary.counties, ts::MaxCounties);
-            failed = true;
-            continue;
-        }
-        std::string why = ts::WriteStateFile(outDir, name, bytes);
-        if (why.empty()) {
-            // The held places go before the side files are made: the records
-            // carry what they need, and a state is held only once at a time.
-            std::vector<ts::SideRecord> records =
-                ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept);
-            in.byState[s] = ts::HeldState{};
-            fileOrder = std::vector<uint32_t>();
-            why = ts::WriteSideFiles(outDir, name, bytes, records);
-        }
+    bool failed = false;
+};
+
+// The state's files: its state file and group index now, its side files
+// (feature ids and classes, variant names, the indexes) handed to the
+// pipeline, which reports the state when they are written.
+void WriteState(BuildInput& in, int s, const ts::VariantNames& variants, int64_t& variantsKept,
+                ts::SideFilePipeline& pipeline, WrittenStates& states) {
+    const std::string name = std::string("TWS.") + ts::StateAbbreviations[s];
+    // The state's places are held (merged back) only when the side files
+    // of the states before leave room for them.
+    pipeline.MakeRoom(in.placesOf[s]);
+    const bool merged = ts::HasRuns(in.runs, s);
+    std::string why = ts::MergeRuns(in.runs, s, in.byState[s]);
+    if (!why.empty() || in.byState[s].places.empty()) {
+        if (!why.empty())
+            std::fprintf(stderr, "tws-build: %s; %s not written\n", Shown(why).c_str(),
+                         name.c_str());
+        states.failed = states.failed || !why.empty();
         in.byState[s] = ts::HeldState{};
-        if (!why.empty()) {
-            std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());
-            failed = true;
-            continue;
+        return;
+    }
+    ts::StateFileSummary summary;
+    std::vector<uint32_t> fileOrder;
+    std::string bytes = ts::StateFileBytes(in.byState[s], summary, &fileOrder, merged);
+    if (summary.counties > ts::MaxCounties) {
+        std::fprintf(
+            stderr,
+            "tws-build: %s: %d counties, more than a state file can number (%d); not written\n",
+            name.c_str(), summary.counties, ts::MaxCounties);
+        states.failed = true;
+        in.byState[s] = ts::HeldState{};
+        return;
+    }
+    why = ts::WriteStateFile(in.outDir, name, bytes);
+    // The held places go before the side files are made: the records carry
+    // what they need.
+    std::vector<ts::SideRecord> records;
+    if (why.empty())
+        records = ts::SideRecordsOf(bytes, in.byState[s], fileOrder, variants, variantsKept);
+    in.byState[s] = ts::HeldState{};
+    auto report = [&in, &states, s, name, summary](const std::string& failure) {
+        if (!failure.empty()) {
+            std::fprintf(stderr, "tws-build: %s\n", Shown(failure).c_str());
+            states.failed = true;
+            return;
         }
-        ++written;
+        ++states.written;
         in.closeTwins += summary.closeTwins;
         if (ts::IsTerritory(s))
             ++in.territoriesWritten;
         std::printf("%-7s %-15s %7d places %4d counties\n", name.c_str(), ts::StateShortNames[s],
                     summary.places, summary.counties);
+    };
+    if (!why.empty())
+        report(why);
+    else
+        pipeline.Add(in.outDir, name, std::move(bytes), std::move(records), report);
+}
+
+// Each state with places written, with its side files; the count of files,
+// and whether any failed. The side files of a state are made on threads,
+// as many as the processors can run, while the next states are written,
+// as many states at once as the memory bound has room for.
+int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& variantsKept,
+                bool& failed) {
+    WrittenStates states;
+    {
+        const int threads = std::min(ts::UsableProcessors(), 8);
+        ts::SideFilePipeline pipeline(
+            threads, static_cast<size_t>(in.memoryBound / ts::SideFileBytesAPlace));
+        for (int s = 1; s <= ts::StateTableSize; ++s)
+            WriteState(in, s, variants, variantsKept, pipeline, states);
+        pipeline.Finish();
     }
-    return written;
+    failed = failed || states.failed;
+    return states.written;
 }
 
 void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
@@ -333,6 +455,9 @@ void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
 
 int BuildMain(int argc, char** argv) {
     setlocale(LC_ALL, "C.UTF-8");
+    // The side files' threads allocate from the one heap the places read
+    // were freed to, not from heaps of their own that the bound cannot see.
+    mallopt(M_ARENA_MAX, 1);
     const BuildOptions opt = ReadOptions(argc, argv);
     ts::RemoveTemporariesOnSignals();
     BuildInput in;
@@ -342,16 +467,22 @@ int BuildMain(int argc, char** argv) {
         std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());
         return 1;
     }
+    in.outDir = opt.outDir;
+    in.memoryBound = opt.memoryBound;
     ts::ArchiveCursor cursor;
     for (const ts::InputPart& part : parts)
         if (!ReadPart(in, part, opt.filter, cursor))
             return 1;
-    const ts::VariantNames variants = ts::KeptVariants(in.allNames, in.byState);
+    // A build that kept places on disk keeps them all there: the held
+    // places go before any state is written.
+    if (in.runs.fd.Valid())
+        SpillAll(in);
+    const ts::VariantNames variants = KeptVariants(in);
     int64_t variantsKept = 0;
-    if (!PrepareOutputDirectory(opt.outDir))
+    if (!OutputDirectoryReady(in))
         return 1;
     bool failed = false;
-    const int written = WriteStates(in, variants, variantsKept, opt.outDir, failed);
+    const int written = WriteStates(in, variants, variantsKept, failed);
     PrintSummary(in, written, opt.outDir, variants, variantsKept);
     // A summary that could not be written is a failed run, not a quiet one.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::ferror(stderr)) {

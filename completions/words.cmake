@@ -27,6 +27,7 @@ set(TOWNSCOPE_DIRS -d --data)
 
 # tws-build
 set(TWS_BUILD_FLAGS --all-classes -h --help -V --version)
+set(TWS_BUILD_VALUES --memory)
 set(TWS_BUILD_DIRS -o --output)
 # Completed by its own list: --class.
 

@@ -55,7 +55,9 @@ constexpr int64_t LargestBucket = int64_t{1} << 26;
 constexpr size_t KeysABucket = 4;
 
 void PutInt64(std::string& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(bytes, 8);
 }
 
 void PutInt32(std::string& out, uint32_t v) {
@@ -78,9 +80,16 @@ uint64_t BucketOf(std::string_view key, uint64_t buckets) {
     return BytesCheck(key.data(), key.size()) % buckets;
 }
 
-struct Keyed {
-    std::string key;
-    NamePosting posting;
+// The keys of a state file's records: each key's bytes one after another,
+// and for each its place there and the record it names.
+struct KeyList {
+    std::string text;
+    struct Entry {
+        uint32_t at, length;
+        NamePosting posting;
+    };
+    std::vector<Entry> entries;
+    std::string_view Key(const Entry& e) const { return {text.data() + e.at, e.length}; }
 };
 
 // The folded name of every place record, read as the search reads them,
@@ -89,8 +98,8 @@ struct Keyed {
 // records are not in the order of their first bytes (the groups of such a
 // file hold fewer records than bear their initial: only the groups' reading
 // gives its answers).
-bool ReadKeys(const std::string& path, IndexKind kind, std::vector<Keyed>& keys,
-              uint64_t& headCheck, int64_t& size) {
+bool ReadKeys(const std::string& path, IndexKind kind, KeyList& keys, uint64_t& headCheck,
+              int64_t& size) {
     FileSource f;
     if (!OpenSource(f, path))
         return false;
@@ -118,10 +127,12 @@ bool ReadKeys(const std::string& path, IndexKind kind, std::vector<Keyed>& keys,
             return false;
         lastInitial = initial;
         const NamePosting posting{ReaderOffset(reader) - r.length, BytesCheck(r.data, r.length)};
-        for (std::string& k : of) {
-            if (k.size() > 255)
+        for (const std::string& k : of) {
+            if (k.size() > 255 || keys.text.size() + k.size() > UINT32_MAX)
                 return false;
-            keys.push_back({std::move(k), posting});
+            keys.entries.push_back({static_cast<uint32_t>(keys.text.size()),
+                                    static_cast<uint32_t>(k.size()), posting});
+            keys.text += k;
         }
     }
     return true;
@@ -131,7 +142,7 @@ bool ReadKeys(const std::string& path, IndexKind kind, std::vector<Keyed>& keys,
 // directory (its length and check, then for each block its first key, where
 // the block ends and its check), then the blocks, each key as its length
 // and bytes.
-std::string SortedKeys(const std::vector<Keyed>& keys) {
+std::string SortedKeys(const KeyList& keys) {
     std::string directory, blocks, block, first;
     auto close = [&] {
         if (block.empty())
@@ -143,13 +154,14 @@ std::string SortedKeys(const std::vector<Keyed>& keys) {
         PutInt64(directory, BytesCheck(block.data(), block.size()));
         block.clear();
     };
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0 && keys[i].key == keys[i - 1].key)
+    for (size_t i = 0; i < keys.entries.size(); ++i) {
+        const std::string_view key = keys.Key(keys.entries[i]);
+        if (i > 0 && key == keys.Key(keys.entries[i - 1]))
             continue;
         if (block.empty())
-            first = keys[i].key;
-        block.push_back(static_cast<char>(keys[i].key.size()));
-        block += keys[i].key;
+            first = key;
+        block.push_back(static_cast<char>(key.size()));
+        block += key;
         if (block.size() >= KeyBlockBytes)
             close();
     }
@@ -158,6 +170,54 @@ std::string SortedKeys(const std::vector<Keyed>& keys) {
     PutInt64(out, directory.size());
     PutInt64(out, BytesCheck(directory.data(), directory.size()));
     return out + directory + blocks;
+}
+
+// The keys in increasing order, each key's records in file order (keys are
+// read in file order, and a record bears a key once).
+void SortKeys(KeyList& keys) {
+    std::sort(keys.entries.begin(), keys.entries.end(),
+              [&](const KeyList::Entry& a, const KeyList::Entry& b) {
+                  const std::string_view ak = keys.Key(a), bk = keys.Key(b);
+                  if (ak != bk)
+                      return ak < bk;
+                  return a.posting.offset < b.posting.offset;
+              });
+}
+
+// The buckets' bytes one after another, bucket by bucket, each bucket's keys
+// in increasing order, with where each bucket ends.
+std::string BucketBodies(const KeyList& keys, uint64_t buckets, std::vector<uint64_t>& ends) {
+    // Each distinct key (its first entry) by bucket, in key order within one.
+    struct Group {
+        uint64_t bucket;
+        size_t first, count;
+    };
+    std::vector<Group> groups;
+    for (size_t i = 0; i < keys.entries.size();) {
+        size_t j = i;
+        const std::string_view key = keys.Key(keys.entries[i]);
+        while (j < keys.entries.size() && keys.Key(keys.entries[j]) == key) ++j;
+        groups.push_back({BucketOf(key, buckets), i, j - i});
+        i = j;
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Group& a, const Group& b) { return a.bucket < b.bucket; });
+    std::string body;
+    ends.assign(buckets, 0);
+    for (const Group& g : groups) {
+        const std::string_view key = keys.Key(keys.entries[g.first]);
+        body.push_back(static_cast<char>(key.size()));
+        body += key;
+        PutInt32(body, static_cast<uint32_t>(g.count));
+        for (size_t k = g.first; k < g.first + g.count; ++k) {
+            PutInt64(body, static_cast<uint64_t>(keys.entries[k].posting.offset));
+            PutInt64(body, keys.entries[k].posting.check);
+        }
+        ends[g.bucket] = body.size();
+    }
+    // A bucket without keys ends where the one before it does.
+    for (uint64_t b = 1; b < buckets; ++b) ends[b] = std::max(ends[b], ends[b - 1]);
+    return body;
 }
 
 }  // namespace
@@ -228,55 +288,41 @@ std::string IndexPath(const std::string& stateFilePath, IndexKind kind) {
 }
 
 std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
-    std::vector<Keyed> keys;
+    KeyList keys;
     uint64_t headCheck = 0;
     int64_t size = 0;
-    if (!ReadKeys(stateFilePath, kind, keys, headCheck, size) || keys.empty())
+    if (!ReadKeys(stateFilePath, kind, keys, headCheck, size) || keys.entries.empty())
         return "";
-    const size_t places = keys.size();
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    const size_t places = keys.entries.size();
+    SortKeys(keys);
     size_t distinct = 0;
-    for (size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i].key != keys[i - 1].key;
+    for (size_t i = 0; i < places; ++i)
+        distinct += i == 0 || keys.Key(keys.entries[i]) != keys.Key(keys.entries[i - 1]);
     const uint64_t buckets = std::max<size_t>(1, distinct / KeysABucket);
-    // Each bucket's keys in increasing order, as the sorted keys come.
-    std::vector<std::string> bodies(buckets);
-    for (size_t i = 0; i < keys.size();) {
-        size_t j = i;
-        while (j < keys.size() && keys[j].key == keys[i].key) ++j;
-        std::string& out = bodies[BucketOf(keys[i].key, buckets)];
-        out.push_back(static_cast<char>(keys[i].key.size()));
-        out += keys[i].key;
-        PutInt32(out, static_cast<uint32_t>(j - i));
-        for (size_t k = i; k < j; ++k) {
-            PutInt64(out, static_cast<uint64_t>(keys[k].posting.offset));
-            PutInt64(out, keys[k].posting.check);
-        }
-        i = j;
-    }
-    std::string table, body;
-    uint64_t at = 0;
-    for (uint64_t b = 0; b < buckets; ++b) {
-        std::string entry;
-        PutInt64(entry, at);
-        PutInt64(entry, at + bodies[b].size());
-        PutInt64(entry, BytesCheck(bodies[b].data(), bodies[b].size()));
-        PutInt64(entry, EntryCheck(reinterpret_cast<const unsigned char*>(entry.data()), b));
-        table += entry;
-        at += bodies[b].size();
-    }
-    for (const std::string& b : bodies) body += b;
+    std::vector<uint64_t> ends;
+    const std::string body = BucketBodies(keys, buckets, ends);
     const std::string sorted = SortedKeys(keys);
+    keys = KeyList();
     std::string out(InfoOf(kind).magic, 8);
+    out.reserve(HeadBytes + buckets * EntryBytes + body.size() + sorted.size());
     PutInt64(out, static_cast<uint64_t>(size));
     PutInt64(out, places);
     PutInt64(out, headCheck);
     PutInt64(out, RulesOf(kind));
     PutInt64(out, buckets);
-    PutInt64(out, HeadBytes + table.size() + body.size());  // where the sorted keys begin
+    PutInt64(out, HeadBytes + buckets * EntryBytes + body.size());  // where the sorted keys begin
     PutInt64(out, sorted.size());
     PutInt64(out, BytesCheck(out.data(), out.size()));
-    return out + table + body + sorted;
+    for (uint64_t b = 0, at = 0; b < buckets; at = ends[b], ++b) {
+        const size_t entry = out.size();
+        PutInt64(out, at);
+        PutInt64(out, ends[b]);
+        PutInt64(out, BytesCheck(body.data() + at, ends[b] - at));
+        PutInt64(out, EntryCheck(reinterpret_cast<const unsigned char*>(out.data() + entry), b));
+    }
+    out += body;
+    out += sorted;
+    return out;
 }
 
 bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,

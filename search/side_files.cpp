@@ -299,6 +299,14 @@ std::string FeatureIdsBytes(const std::string& state, const std::vector<SideReco
     const int64_t first = PlaceRecordSpans(state, spans);
     bool any = false;
     std::string directory, body;
+    // The head and directory go in front of the entries in the bytes
+    // reserved for the whole file, not in a copy.
+    size_t whole = 48 + (spans.size() + IdsBlockEntries - 1) / IdsBlockEntries * 24;
+    for (size_t i = 0; i < spans.size(); ++i)
+        whole += 18 + (i < records.size() ? std::min<size_t>(records[i].featureId.size(), 255) +
+                                                std::min<size_t>(records[i].featureClass.size(), 255)
+                                          : 0);
+    body.reserve(whole);
     size_t blockStart = 0;
     for (size_t i = 0; i < spans.size(); ++i) {
         const SideRecord none;

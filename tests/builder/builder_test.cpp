@@ -12,6 +12,7 @@
 #include <chrono>
 #include <tuple>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/text.h"
@@ -178,6 +179,15 @@ BuildRun Builder(const std::string& shellArgs) {
     return {WEXITSTATUS(status), tmp.Read("out"), tmp.Read("err"), ru.ru_maxrss};
 }
 
+// The temporary-file names of a directory (hidden .TWS. names).
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const std::string& n : test::FileNames(dir))
+        if (n.rfind(".TWS.", 0) == 0)
+            names.push_back(n);
+    return names;
+}
+
 const char* const ShortHeader =
     "feature_name|feature_class|state_alpha|county_name|prim_lat_dms|prim_long_dms\n";
 
@@ -258,25 +268,29 @@ TEST(TwsBuild, OutOfMemorySaysSo) {
     EXPECT_TRUE(outOfMemory) << "no limit was tight enough to run out";
 }
 
-// A gigabyte of rows from a small archive (a zip bomb) is refused at a
-// million places of one state, in bounded memory, before anything is written.
+// A gigabyte of rows from a small archive (a zip bomb) is refused at four
+// million places of one state, in bounded memory (the places beyond the
+// bound kept on disk), before anything is written.
 TEST(TwsBuild, BoundedMemoryOnAZipBomb) {
     if (test::UnderSanitizer)
         GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
     TempDir dir;
-    std::string text = ShortHeader;
-    const std::string row = "Springfield|Populated Place|IL|Sangamon|394805N|0893839W\n";
-    text.reserve(text.size() + row.size() * 1000001);
-    for (int i = 0; i < 1000001; ++i) text += row;
-    dir.Write("bomb.txt", text);
-    text = std::string();
+    {
+        FILE* bomb = std::fopen((dir.path + "/bomb.txt").c_str(), "w");
+        ASSERT_NE(bomb, nullptr);
+        std::fputs(ShortHeader, bomb);
+        for (int i = 0; i < 4000001; ++i)
+            std::fputs("Springfield|Populated Place|IL|Sangamon|394805N|0893839W\n", bomb);
+        ASSERT_EQ(std::fclose(bomb), 0);
+    }
     const BuildRun r = Builder("-o " + dir.path + "/out " + dir.path + "/bomb.txt");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("bomb.txt:1000002: more places in Illinois than one build can hold "
-                         "(1000000 a state, 10000000 in all); nothing written"),
+    EXPECT_NE(r.err.find("bomb.txt:4000002: more places in Illinois than one build can hold "
+                         "(4000000 a state, 80000000 in all); nothing written"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(dir.Exists("out/TWS.IL"));
+    EXPECT_EQ(Temporaries(dir.path + "/out"), std::vector<std::string>{});
     EXPECT_LT(r.maxRssKb, 200 * 1024) << "the rows held as they came";
 }
 
@@ -468,13 +482,39 @@ std::string ManyPlaces(int count) {
     return text;
 }
 
-// The temporary-file names of a directory (hidden .TWS. names).
-std::vector<std::string> Temporaries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const std::string& n : test::FileNames(dir))
-        if (n.rfind(".TWS.", 0) == 0)
-            names.push_back(n);
-    return names;
+// Rows of three states for a build that keeps its places on disk: names
+// from a few words, so that many are alike; counties met in no order;
+// places of one name, county and position told apart only by their feature
+// id and class (their records' order is the order read); enough places in
+// Ohio for its name, code and spatial indexes. An AllNames file names some
+// of the features, in every state, and one feature no place has.
+struct SpillInput {
+    std::string places, allNames;
+};
+
+SpillInput SpillFixture() {
+    const char* const words[] = {"Salem", "Dover", "Clinton", "Fairview", "Union", "Zoar"};
+    const char* const counties[] = {"Wayne", "Adams", "Logan", "Butler", "Clark"};
+    const char* const states[] = {"Ohio", "Ohio", "Ohio", "Delaware", "Alaska"};
+    const char* const classes[] = {"Populated Place", "Locale"};
+    SpillInput in{DomesticHeader, "feature_id|feature_name\n"};
+    char row[256];
+    for (int i = 0; i < 9000; ++i) {
+        const int twin = i % 7 == 0 && i > 0 ? i - 1 : i;  // the record of the row before
+        const int n = twin * 7919 % 6007;
+        std::snprintf(row, sizeof row,
+                      "%d|%s %d|%s|%s||%s|001|||||||%02d%02d%02dN|%03d%02d%02dW||||||\r\n", 1000 + i,
+                      words[n % 6], n % 40, classes[i % 2], states[n % 5], counties[n / 5 % 5],
+                      39 + n % 3, n % 60, n * 7 % 60, 82 + n % 4, n * 11 % 60, n % 60);
+        in.places += row;
+        if (i % 97 == 0) {
+            std::snprintf(row, sizeof row, "%d|Old %s %d\n%d|%s Mills\n", 1000 + i,
+                          words[(i + 1) % 6], i, 1000 + i, words[(i + 2) % 6]);
+            in.allNames += row;
+        }
+    }
+    in.allNames += "999999|Nowhere Old\n";
+    return in;
 }
 
 // The builder started into out, stopped (SIGSTOP) the moment its first
@@ -528,6 +568,63 @@ bool CaughtWriting(const std::string& input, const std::string& out, StoppedBuil
 }
 
 }  // namespace
+
+
+// A build held to a tiny memory bound keeps its places in sorted runs on
+// disk and merges them back: every file it writes (state files, group
+// indexes, ids, variants, name, code and spatial indexes) is byte for byte
+// that of a build that holds them all, its summary says the same, and no
+// scratch file is left in the output directory.
+TEST(TwsBuild, PlacesKeptOnDiskGiveTheSameFiles) {
+    TempDir dir;
+    const SpillInput input = SpillFixture();
+    dir.Write("places.txt", input.places);
+    dir.Write("names.txt", input.allNames);
+    const std::string files = " " + dir.path + "/places.txt " + dir.path + "/names.txt";
+    const BuildRun whole = Builder("--all-classes -o " + dir.path + "/whole" + files);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> names = test::FileNames(dir.path + "/whole");
+    for (const char* expected : {"TWS.OH", "TWS.OH.nam", "TWS.OH.sdx", "TWS.OH.nar", "TWS.OH.dmc",
+                                 "TWS.OH.geo", "TWS.OH.var", "TWS.DE.ids", "TWS.AK"})
+        ASSERT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    ASSERT_NE(whole.out.find("AllNames rows of features not kept: 1\n"), std::string::npos)
+        << whole.out;
+    for (const std::string bound : {"0", "1K", "40K", "100k"}) {
+        const std::string out = dir.path + "/bound" + bound;
+        const BuildRun spilled =
+            Builder("--memory " + bound + " --all-classes -o " + out + files);
+        ASSERT_EQ(spilled.status, 0) << bound << ": " << spilled.err;
+        std::string summary = spilled.out;
+        summary.replace(summary.find(out), out.size(), dir.path + "/whole");
+        EXPECT_EQ(summary, whole.out) << bound;
+        EXPECT_EQ(test::FileNames(out), names) << bound;
+        for (const std::string& name : names)
+            EXPECT_TRUE(dir.Read("bound" + bound + "/" + name) == dir.Read("whole/" + name))
+                << name << " differs with --memory " << bound;
+    }
+}
+
+// --memory takes a number of bytes, K, M or G; anything else is a usage
+// error (status 2) that names the option.
+TEST(TwsBuild, MemoryBoundMustBeASize) {
+    TempDir dir;
+    dir.Write("ok.txt",
+              std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
+    const struct {
+        const char* value;
+        int status;
+    } cases[] = {{"64M", 0}, {"1g", 0}, {"4096", 0}, {"2K", 0},     {"", 2},
+                 {"M", 2},   {"12X", 2}, {"-1", 2},  {"1.5G", 2},   {"64MB", 2},
+                 {"2000G", 2}, {"99999999999999", 2}};
+    for (const auto& c : cases) {
+        const BuildRun r = Builder("--memory '" + std::string(c.value) + "' -o " + dir.path +
+                                   "/out " + dir.path + "/ok.txt");
+        EXPECT_EQ(r.status, c.status) << c.value << ": " << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("--memory needs a size"), std::string::npos) << r.err;
+        }
+    }
+}
 
 // A build stopped by Ctrl+C, SIGTERM or SIGHUP while writing removes its
 // temporary file and ends by that signal; the old state files are untouched.
@@ -625,6 +722,100 @@ TEST(TwsBuild, FileSizeLimitLeavesNoTemporaryFile) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
         }
         EXPECT_EQ(Temporaries(out.path), std::vector<std::string>{}) << "ignored " << ignored;
+        EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << "ignored " << ignored;
+    }
+}
+
+}  // namespace ts
+
+namespace ts {
+
+namespace {
+
+// Whether the process holds its scratch file of places, unnamed.
+bool HoldsScratchFile(pid_t pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : test::FileNames(fds)) {
+        char target[4096];
+        const ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, n).find("/.TWS.runs.") != std::string::npos &&
+            std::string(target, n).find("(deleted)") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A build that keeps its places on disk, stopped by Ctrl+C, SIGTERM or
+// SIGHUP, ends by that signal and leaves nothing in the directory: its
+// scratch file has no name there from the moment it is made.
+TEST(TwsBuild, StoppedWhileKeepingPlacesOnDiskLeavesNothing) {
+    TempDir dir;
+    dir.Write("big.txt", ManyPlaces(200000));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir out;
+        out.Write("TWS.AK", "the old state file");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execl(TWS_BUILD, TWS_BUILD, "--memory", "4K", "-o", out.path.c_str(),
+                  (dir.path + "/big.txt").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool held = false;
+        for (int i = 0; i < 20000 && !held; ++i) {
+            held = HoldsScratchFile(pid);
+            if (!held)
+                usleep(500);
+        }
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(held) << "the build never kept its places on disk";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
+        EXPECT_EQ(test::FileNames(out.path), std::vector<std::string>{"TWS.AK"}) << strsignal(sig);
+        EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << strsignal(sig);
+    }
+}
+
+// A disk that fills while the places are kept on it (a file-size limit
+// here) stops the build: by SIGXFSZ, or, the signal ignored, with a clear
+// error and status 1; either way nothing is written and nothing is left.
+TEST(TwsBuild, FullDiskWhileKeepingPlacesStopsTheBuild) {
+    TempDir dir;
+    dir.Write("big.txt", ManyPlaces(2000));
+    for (bool ignored : {false, true}) {
+        TempDir out, logs;
+        out.Write("TWS.AK", "the old state file");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit limit{8192, 8192};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+            const int null = open("/dev/null", O_WRONLY);
+            const int err = open((logs.path + "/err").c_str(), O_WRONLY | O_CREAT, 0644);
+            dup2(null, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            execl(TWS_BUILD, TWS_BUILD, "--memory", "1K", "-o", out.path.c_str(),
+                  (dir.path + "/big.txt").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_NE(logs.Read("err").find(out.path + ": cannot keep the places read in a "
+                                            "scratch file there: File too large; nothing written"),
+                      std::string::npos)
+                << logs.Read("err");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        }
+        EXPECT_EQ(test::FileNames(out.path), std::vector<std::string>{"TWS.AK"})
+            << "ignored " << ignored;
         EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << "ignored " << ignored;
     }
 }
