@@ -133,41 +133,105 @@ struct Cell {
     std::string key;
 };
 
-// The cells of the chosen states' spatial indexes, nearest bound first;
-// the states without a fitting index read whole into the sink, and those
-// that cannot be read reported.
-std::vector<Cell> CellsByBound(NearestSink& sink, const std::string& directory, EngineState& engine,
-                               const NearestChoice& choice, std::vector<std::string>* missing,
-                               std::vector<std::string>* unreadable) {
-    std::vector<Cell> cells;
-    std::vector<std::string> keys;
+// No place within the limits of a state file's header is nearer the point
+// than this, as CellBound reckons it for a cell: the limits are whole
+// minutes of west longitude (above 180 degrees: east of 180) the positions
+// were rounded to, so a minute is added on every side. Limits that cannot
+// be those of any places give 0.
+double LimitsBound(double latitude, double longitude, const StateLimits& l) {
+    if (l.SouthLimit > l.NorthLimit || l.EastLimit > l.WestLimit || l.SouthLimit < -90 * 60 ||
+        l.NorthLimit > 90 * 60 || l.EastLimit < 0 || l.WestLimit >= 360 * 60)
+        return 0;
+    const double south = (l.SouthLimit - 1) / 60.0, north = (l.NorthLimit + 1) / 60.0;
+    const double east = (l.EastLimit - 1) / 60.0, west = (l.WestLimit + 1) / 60.0;
+    const double perDegree = Pi / 180 * MilesPerRadian;
+    double bound = latitude < south ? (south - latitude) * perDegree
+                   : latitude > north ? (latitude - north) * perDegree
+                                      : 0;
+    // How far west of the eastern limit the point lies, once round the globe.
+    const double pointWest = -longitude;
+    const double past = std::fmod(std::fmod(pointWest - east, 360.0) + 360.0, 360.0);
+    if (west - east < 360 && past > west - east) {
+        auto across = [&](double meridian) {
+            const double d = (pointWest - meridian) * Pi / 180;
+            return std::asin(std::min(1.0, std::fabs(std::sin(d)) * std::cos(latitude * Pi / 180))) *
+                   MilesPerRadian;
+        };
+        bound = std::max(bound, std::min(across(east), across(west)));
+    }
+    return bound - 1e-3 - bound * 1e-9;
+}
+
+struct StateBound {
+    double bound;
+    int state;
+};
+
+// The chosen states, nearest limits first (equal ones in state order); a
+// state whose head cannot be read or whose limits do not fit at 0, to be
+// read first, as every state is when every place is to be read.
+std::vector<StateBound> StatesByBound(double latitude, double longitude,
+                                      const std::string& directory, EngineState& engine,
+                                      const NearestChoice& choice) {
+    std::vector<StateBound> states;
     for (int s = 1; s <= StateTableSize; ++s) {
         if (!StateOffered(directory, s) || (choice.states && !choice.states[s]))
             continue;
         const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
-        sink.state = s;
-        sink.missing = false;
-        sink.systemError = 0;
-        bool readable = false;
-        if (StateCells(ref, directory, engine, keys, readable)) {
-            for (std::string& k : keys)
-                cells.push_back({CellBound(sink.latitude, sink.longitude, k), s, std::move(k)});
-            continue;
-        }
-        ForEachPlace(ref, directory, engine, sink);
-        if (sink.systemError != 0 && unreadable) {
+        StateLimits limits;
+        const bool known = !choice.readEveryPlace && StatePlaceLimits(ref, directory, engine, limits);
+        states.push_back({known ? std::max(0.0, LimitsBound(latitude, longitude, limits)) : 0, s});
+    }
+    std::stable_sort(states.begin(), states.end(),
+                     [](const StateBound& a, const StateBound& b) { return a.bound < b.bound; });
+    return states;
+}
+
+// What a state read whole left to say: that it could not be read (the
+// errno), or that something was not found in it.
+struct StateReport {
+    int systemError = 0;
+    bool missing = false;
+};
+
+// The reports of the states read whole, in state order.
+void Report(const std::vector<StateReport>& reports, std::vector<std::string>* missing,
+            std::vector<std::string>* unreadable) {
+    for (int s = 1; s < static_cast<int>(reports.size()); ++s) {
+        const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
+        if (reports[s].systemError != 0 && unreadable) {
             unreadable->push_back("cannot read TWS." + ref.abbreviation +
-                                  " or its side files: " + std::strerror(sink.systemError));
-        } else if (sink.missing && missing) {
+                                  " or its side files: " + std::strerror(reports[s].systemError));
+        } else if (reports[s].missing && missing) {
             MatchRecord m;
             m.Kind = MatchKind::StateNotFound;
             m.State = &ref;
             missing->push_back(MatchLine(m));
         }
     }
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const Cell& a, const Cell& b) { return a.bound < b.bound; });
-    return cells;
+}
+
+// Takes state s: the keys of its spatial index's cells into pool (a heap,
+// least bound on top), or, with no index that fits, every place of it read
+// into the sink and what could not be read kept in reports.
+void TakeState(NearestSink& sink, int s, const std::string& directory, EngineState& engine,
+               bool everyPlace, std::vector<Cell>& pool, std::vector<StateReport>& reports) {
+    auto farther = [](const Cell& a, const Cell& b) { return a.bound > b.bound; };
+    const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
+    sink.state = s;
+    sink.missing = false;
+    sink.systemError = 0;
+    std::vector<std::string> keys;
+    bool readable = false;
+    if (!everyPlace && StateCells(ref, directory, engine, keys, readable)) {
+        for (std::string& k : keys) {
+            pool.push_back({CellBound(sink.latitude, sink.longitude, k), s, std::move(k)});
+            std::push_heap(pool.begin(), pool.end(), farther);
+        }
+        return;
+    }
+    ForEachPlace(ref, directory, engine, sink);
+    reports[s] = {sink.systemError, sink.missing};
 }
 
 // The places of cells [from, to), state by state; a state whose index no
@@ -231,18 +295,37 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
     if (sink.count == 0)
         return {};
     EngineState engine;
-    const std::vector<Cell> cells =
-        CellsByBound(sink, directory, engine, choice, missing, unreadable);
+    const std::vector<StateBound> states =
+        StatesByBound(latitude, longitude, directory, engine, choice);
+    std::vector<StateReport> reports(StateTableSize + 1);
+    std::vector<Cell> pool;  // the cells of the states taken, least bound on top
     std::vector<bool> readWhole(StateTableSize + 1);
-    // The cells nearest first, more at each round, until none left can hold
-    // a place nearer than the farthest kept.
-    for (size_t taken = 0, step = 16; taken < cells.size(); step *= 2) {
-        if (sink.Full() && cells[taken].bound > sink.heap.front().miles)
+    auto farther = [](const Cell& a, const Cell& b) { return a.bound > b.bound; };
+    constexpr double None = 1e300;
+    // States and cells nearest bound first, more cells at each round, until
+    // neither a state left nor a cell can hold a place nearer than the
+    // farthest kept.
+    for (size_t next = 0, step = 16;;) {
+        const double stateBound = next < states.size() ? states[next].bound : None;
+        const double cellBound = pool.empty() ? None : pool.front().bound;
+        const double least = std::min(stateBound, cellBound);
+        if (least == None || (sink.Full() && least > sink.heap.front().miles))
             break;
-        const size_t to = std::min(cells.size(), taken + step);
-        ReadCells(sink, cells, taken, to, directory, engine, readWhole);
-        taken = to;
+        if (stateBound <= cellBound) {
+            TakeState(sink, states[next++].state, directory, engine, choice.readEveryPlace, pool,
+                      reports);
+            continue;
+        }
+        std::vector<Cell> round;
+        while (round.size() < step && !pool.empty() && pool.front().bound < stateBound) {
+            std::pop_heap(pool.begin(), pool.end(), farther);
+            round.push_back(std::move(pool.back()));
+            pool.pop_back();
+        }
+        ReadCells(sink, round, 0, round.size(), directory, engine, readWhole);
+        step *= 2;
     }
+    Report(reports, missing, unreadable);
     std::sort_heap(sink.heap.begin(), sink.heap.end(), Nearer);
     return std::move(sink.heap);
 }

@@ -24,6 +24,9 @@ struct NearPlace {
 struct NearestChoice {
     const bool* states = nullptr;  // StateTable index 1 to StateTableSize
     const ClassFilter* classes = nullptr;
+    // Every chosen state read whole, with no index and no look at its
+    // limits: the slow reading the quick one must always agree with.
+    bool readEveryPlace = false;
 };
 
 // The point and the count of tws-find nearest LAT LON [N], read from the

@@ -24,6 +24,8 @@ struct StatePass {
     RecordReader reader;
     SideFiles side;
     bool open = false;
+    StateLimits limits;
+    bool wholeHeader = false;
 
     // whole: every record is to be read; otherwise only the county table
     // and the records looked up.
@@ -36,6 +38,8 @@ struct StatePass {
             return;
         open = true;
         const StateHeader header = ReadStateHeader(f);
+        limits = header.Limits;
+        wholeHeader = header.BytesRead == HeaderSize;
         // No counties, a negative count or fewer names than the count: damaged.
         if (!header.HasCounties())
             return;
@@ -274,6 +278,13 @@ bool StateCells(const StateRef& state, const std::string& directory, EngineState
         AllKeys(index, cells);
     pass.side.bytesRead += index.bytesRead;
     return fits;
+}
+
+bool StatePlaceLimits(const StateRef& state, const std::string& directory, EngineState& engine,
+                      StateLimits& limits) {
+    StatePass pass(state, directory, engine, false);
+    limits = pass.limits;
+    return pass.readable && pass.wholeHeader && pass.side.openError == 0;
 }
 
 bool ForEachPlaceNear(const StateRef& state, const std::string& directory, EngineState& engine,

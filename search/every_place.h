@@ -76,6 +76,12 @@ bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, E
 bool StateCells(const StateRef& state, const std::string& directory, EngineState& engine,
                 std::vector<std::string>& cells, bool& readable);
 
+// The limits of a state's places as its file's header gives them: false
+// unless the file, its county table and its side files all open and the
+// header was there whole (a pass over the state would then report nothing).
+bool StatePlaceLimits(const StateRef& state, const std::string& directory, EngineState& engine,
+                      StateLimits& limits);
+
 // For the passes that look for names near a key: hands the sink, in the
 // order ForEachPlace would, the places whose names folded as the exact
 // search folds them are within limit edits of foldedKey (EditDistance),
