@@ -12,10 +12,10 @@
 #include "search/match_record.h"
 #include "search/name_match.h"
 #include "names/phonetic.h"
-#include "search/record_reader.h"
+#include "records/record_reader.h"
 #include "search/side_files.h"
 #include "names/soundex.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "search/state_search.h"
 
 namespace ts {

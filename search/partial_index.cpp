@@ -10,7 +10,7 @@
 #include "names/fold_rules.h"
 #include "names/name_fold.h"
 #include "search/name_match.h"
-#include "search/record_reader.h"
+#include "records/record_reader.h"
 #include "search/side_files.h"
 #include "search/state_header.h"
 

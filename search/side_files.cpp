@@ -12,7 +12,7 @@
 
 #include "common/unique_fd.h"
 #include "search/search_type_info.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "search/state_header.h"
 #include "search/state_search.h"
 
