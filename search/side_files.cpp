@@ -364,6 +364,24 @@ void OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int64_t st
     side.headCheck = check;
 }
 
+bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at) {
+    FileSource& f = at.file;
+    if (!OpenSource(f, path))
+        return false;
+    const StateHeader header = ReadStateHeader(f);
+    if (header.BytesRead != HeaderSize || !header.HasCounties())
+        return false;
+    f.blockSize = LargeBlock;
+    StartReader(at.reader, f);
+    std::vector<std::string> table;
+    if (!ReadCountyTable(at.reader, header.CountyCount, table))
+        return false;
+    SideFiles side;
+    OpenSideFiles(side, path, f.length, header.Bytes, table);
+    at.headCheck = side.headCheck;
+    return true;
+}
+
 void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int length,
                   MatchRecord& m) {
     if (side.posted.empty() || side.posted.back() < offset)
