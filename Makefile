@@ -132,7 +132,7 @@ test-clang: check-test-deps
 tidy: $(BUILD)/CMakeCache.txt
 	@command -v run-clang-tidy >/dev/null 2>&1 || { echo "make tidy needs clang-tidy: $(SUDO)apt-get install -y clang-tidy"; exit 1; }
 	cmake -S . -B $(BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-	run-clang-tidy -p $(BUILD) -quiet '$(CURDIR)/(app|ui|names|search|output|platform|common|builder|trees|finder)/' > $(BUILD)/tidy.log 2>&1 || { grep -E 'error:|warning:' $(BUILD)/tidy.log | sort -u; exit 1; }
+	run-clang-tidy -p $(BUILD) -quiet '$(CURDIR)/(app|ui|names|records|search|output|platform|common|builder|trees|finder)/' > $(BUILD)/tidy.log 2>&1 || { grep -E 'error:|warning:' $(BUILD)/tidy.log | sort -u; exit 1; }
 	@echo "clang-tidy: no finding"
 
 # Installs under PREFIX (default /usr/local), below DESTDIR when it is set,

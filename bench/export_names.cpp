@@ -19,7 +19,7 @@
 #include "names/soundex.h"
 #include "search/coordinates.h"
 #include "search/side_files.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/states.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "builder/gnis_reader.h"
 #include "builder/side_file_writer.h"
 #include "builder/state_file_writer.h"

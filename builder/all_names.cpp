@@ -7,7 +7,7 @@
 #include "common/cp437.h"
 #include "common/text.h"
 #include "names/name_fold.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 
 namespace ts {
 

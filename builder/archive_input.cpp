@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/signal_free_thread.h"
 #include "common/text.h"
 
 namespace ts {
@@ -234,7 +235,7 @@ int OpenPart(const InputPart& part, PartStream& s, ArchiveCursor* cursor) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return -1;
     s.writeEnd = ends[1];
-    s.worker = std::thread(Unpack, &s);
+    s.worker = SignalFreeThread([&s] { Unpack(&s); });
     return ends[0];
 }
 

@@ -9,7 +9,7 @@
 #include "common/cp437.h"
 #include "common/states.h"
 #include "common/text.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 
 namespace ts {
 

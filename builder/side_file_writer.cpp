@@ -12,10 +12,11 @@
 #include <system_error>
 #include <utility>
 
+#include "common/signal_free_thread.h"
 #include "search/name_index.h"
 #include "search/partial_index.h"
-#include "search/record_reader.h"
-#include "search/state_file_format.h"
+#include "records/record_reader.h"
+#include "records/state_file_format.h"
 #include "builder/state_file_writer.h"
 
 namespace ts {
@@ -84,7 +85,7 @@ SideFilePipeline::SideFilePipeline(int threads, size_t placesAtOnce)
     // Threads only make it faster: where none can be started, the calling
     // thread makes every file.
     try {
-        for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+        for (int i = 1; i < threads; ++i) workers_.push_back(SignalFreeThread([this] { Work(); }));
     } catch (const std::system_error&) {
     }
 }

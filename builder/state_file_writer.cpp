@@ -10,7 +10,7 @@
 #include "platform/file_beside.h"
 #include "search/coordinates.h"
 #include "search/group_index.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "search/state_header.h"
 
 namespace ts {

@@ -19,7 +19,7 @@
 #include "common/text.h"
 #include "common/text_guard.h"
 #include "common/unique_fd.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "builder/all_names.h"
 #include "builder/archive_input.h"
 #include "builder/gnis_reader.h"

@@ -14,7 +14,7 @@
 #include "search/name_index.h"
 #include "search/side_files.h"
 #include "search/offered_states.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "output/finder_formats.h"
 #include "output/map_formats.h"
 

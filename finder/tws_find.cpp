@@ -30,7 +30,7 @@
 #include "names/phonetic.h"
 #include "search/parallel_search.h"
 #include "search/search_type_info.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "search/state_search.h"
 #include "finder/class_filter.h"
 #include "output/finder_formats.h"

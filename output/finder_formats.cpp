@@ -7,7 +7,7 @@
 #include "common/cp437.h"
 #include "common/text.h"
 #include "search/coordinates.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "output/map_formats.h"
 
 namespace ts {

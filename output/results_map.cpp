@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "common/text.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 
 namespace ts {
 

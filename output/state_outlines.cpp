@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 
 namespace ts {
 

@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 #include "search/match_record.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 
 namespace ts {
 

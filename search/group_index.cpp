@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "search/state_header.h"
 
 namespace ts {

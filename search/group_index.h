@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "search/record_reader.h"
+#include "records/record_reader.h"
 
 namespace ts {
 

@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 #include "search/side_files.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 
 namespace ts {
 

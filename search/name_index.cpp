@@ -12,10 +12,10 @@
 #include "search/match_record.h"
 #include "search/name_match.h"
 #include "names/phonetic.h"
-#include "search/record_reader.h"
+#include "records/record_reader.h"
 #include "search/side_files.h"
 #include "names/soundex.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "search/state_search.h"
 
 namespace ts {
@@ -100,22 +100,12 @@ struct KeyList {
 // gives its answers).
 bool ReadKeys(const std::string& path, IndexKind kind, KeyList& keys, uint64_t& headCheck,
               int64_t& size) {
-    FileSource f;
-    if (!OpenSource(f, path))
+    PlaceRecordsOf at;
+    if (!OpenPlaceRecords(path, at))
         return false;
-    OpenForScope open{f};
-    const StateHeader header = ReadStateHeader(f);
-    if (header.BytesRead != HeaderSize || !header.HasCounties())
-        return false;
-    f.blockSize = LargeBlock;
-    RecordReader reader;
-    StartReader(reader, f);
-    std::vector<std::string> table;
-    if (!ReadCountyTable(reader, header.CountyCount, table))
-        return false;
-    SideFiles side;
-    OpenSideFiles(side, path, f.length, header.Bytes, table);
-    headCheck = side.headCheck;
+    const FileSource& f = at.file;
+    RecordReader& reader = at.reader;
+    headCheck = at.headCheck;
     size = f.length;
     Record r;
     std::vector<std::string> of;

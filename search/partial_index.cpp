@@ -10,7 +10,7 @@
 #include "names/fold_rules.h"
 #include "names/name_fold.h"
 #include "search/name_match.h"
-#include "search/record_reader.h"
+#include "records/record_reader.h"
 #include "search/side_files.h"
 #include "search/state_header.h"
 
@@ -216,22 +216,12 @@ struct Cut {
 // no place records, or has bytes after them that the reader cannot read as
 // records.
 bool CutIntoBlocks(const std::string& path, int64_t blockBytes, Cut& cut) {
-    FileSource f;
-    if (!OpenSource(f, path))
+    PlaceRecordsOf at;
+    if (!OpenPlaceRecords(path, at))
         return false;
-    OpenForScope open{f};
-    const StateHeader header = ReadStateHeader(f);
-    if (header.BytesRead != HeaderSize || !header.HasCounties())
-        return false;
-    f.blockSize = LargeBlock;
-    RecordReader reader;
-    StartReader(reader, f);
-    std::vector<std::string> table;
-    if (!ReadCountyTable(reader, header.CountyCount, table))
-        return false;
-    SideFiles side;
-    OpenSideFiles(side, path, f.length, header.Bytes, table);
-    cut.headCheck = side.headCheck;
+    const FileSource& f = at.file;
+    RecordReader& reader = at.reader;
+    cut.headCheck = at.headCheck;
     cut.stateSize = f.length;
     cut.firstPlace = ReaderOffset(reader);
     int64_t blockStart = cut.firstPlace;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "search/record_reader.h"
+#include "records/record_reader.h"
 
 namespace ts {
 

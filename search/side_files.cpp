@@ -12,7 +12,7 @@
 
 #include "common/unique_fd.h"
 #include "search/search_type_info.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "search/state_header.h"
 #include "search/state_search.h"
 
@@ -362,6 +362,24 @@ void OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int64_t st
         check = BytesCheck(&separator, 1, check);
     }
     side.headCheck = check;
+}
+
+bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at) {
+    FileSource& f = at.file;
+    if (!OpenSource(f, path))
+        return false;
+    const StateHeader header = ReadStateHeader(f);
+    if (header.BytesRead != HeaderSize || !header.HasCounties())
+        return false;
+    f.blockSize = LargeBlock;
+    StartReader(at.reader, f);
+    std::vector<std::string> table;
+    if (!ReadCountyTable(at.reader, header.CountyCount, table))
+        return false;
+    SideFiles side;
+    OpenSideFiles(side, path, f.length, header.Bytes, table);
+    at.headCheck = side.headCheck;
+    return true;
 }
 
 void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int length,

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "records/record_reader.h"
 #include "search/match_record.h"
 
 namespace ts {
@@ -143,6 +144,21 @@ void FactsOf(const RecordSource& source, std::string& id, std::string& featureCl
 // the header and county table the search has read.
 void OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int64_t stateSize,
                    const uint8_t* header, const std::vector<std::string>& countyTable);
+
+// A state file's place records as the side files' makers read them: after
+// the header and the county table, in large windows.
+struct PlaceRecordsOf {
+    FileSource file;
+    RecordReader reader;
+    uint64_t headCheck = 0;  // of the header and county table, as a side file records it
+    PlaceRecordsOf() = default;
+    PlaceRecordsOf(const PlaceRecordsOf&) = delete;
+    PlaceRecordsOf& operator=(const PlaceRecordsOf&) = delete;
+    ~PlaceRecordsOf() { CloseSource(file); }
+};
+// Opens the state file at path and reads up to its first place record;
+// false when it is not a file the search can read.
+bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at);
 
 // Adds the feature id and class of the record at offset, when the ids file
 // fits it, and notes the record as posted.

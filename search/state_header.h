@@ -9,8 +9,8 @@
 
 #include "search/coordinates.h"
 #include "search/match_record.h"
-#include "search/record_reader.h"
-#include "search/state_file_format.h"
+#include "records/record_reader.h"
+#include "records/state_file_format.h"
 
 namespace ts {
 

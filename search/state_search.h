@@ -12,7 +12,7 @@
 #include "search/coordinates.h"
 #include "search/match_record.h"
 #include "names/phonetic.h"
-#include "search/record_reader.h"
+#include "records/record_reader.h"
 #include "search/state_header.h"
 
 namespace ts {

@@ -29,7 +29,7 @@
 #include "names/phonetic.h"
 #include "search/side_files.h"
 #include "names/soundex.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "output/finder_formats.h"
 #include "trees/gedcom.h"
 #include "trees/resolved_maps.h"

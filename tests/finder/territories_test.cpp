@@ -16,7 +16,7 @@
 #include "search/every_place.h"
 #include "search/match_record.h"
 #include "search/offered_states.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"

@@ -9,7 +9,7 @@
 #include "app/colour_lists.h"
 #include "common/cp437.h"
 #include "common/tables.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"

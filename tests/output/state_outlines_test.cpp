@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "output/map_layout.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 
 namespace ts {
 

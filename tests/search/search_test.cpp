@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 #include "names/soundex.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "search/record_reader.h"
-#include "search/state_file_format.h"
+#include "records/record_reader.h"
+#include "records/state_file_format.h"
 
 namespace ts::test {
 

@@ -15,7 +15,7 @@
 #include "search/every_place.h"
 #include "search/name_index.h"
 #include "search/side_files.h"
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"
 #include "trees/gedcom.h"

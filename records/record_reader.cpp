@@ -45,7 +45,7 @@
 // the group index beside the file (SeekReader); the index is trusted only
 // where it lands where this reader, reading from the first record, would
 // itself land, so a jump never changes an answer.
-#include "search/record_reader.h"
+#include "records/record_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

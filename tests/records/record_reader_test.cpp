@@ -1,4 +1,4 @@
-#include "search/record_reader.h"
+#include "records/record_reader.h"
 
 #include <gtest/gtest.h>
 

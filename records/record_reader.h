@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "search/state_file_format.h"
+#include "records/state_file_format.h"
 
 namespace ts {
 
