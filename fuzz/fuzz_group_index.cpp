@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_sinks.h"
 #include "fuzz/fuzz_support.h"
 #include "search/group_index.h"
 #include "search/state_search.h"
@@ -22,14 +23,7 @@
 
 namespace {
 
-struct LineSink : ts::MatchSink {
-    std::vector<std::string> lines;
-    bool Matched(const ts::MatchRecord& r) override {
-        lines.push_back(ts::MatchLine(r));
-        return true;
-    }
-};
-
+using ts::fuzz::LineSink;
 const std::string& WithIndex() {
     static const std::string dir = ts::fuzz::NewDirectory("index-with");
     return dir;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_sinks.h"
 #include "fuzz/fuzz_support.h"
 #include "names/name_fold.h"
 #include "search/every_place.h"
@@ -21,22 +22,8 @@ namespace {
 
 const ts::StateRef Alabama{"AL", "Alabama"};
 
-struct LineSink : ts::MatchSink {
-    std::vector<std::string> lines;
-    bool Matched(const ts::MatchRecord& r) override {
-        lines.push_back(ts::MatchLine(r));
-        return true;
-    }
-};
-
-struct NameSink : ts::MatchSink {
-    std::vector<std::string> names;
-    bool Matched(const ts::MatchRecord& r) override {
-        if (r.Kind == ts::MatchKind::Place && names.size() < 12)
-            names.emplace_back(r.Name);
-        return names.size() < 12;
-    }
-};
+using ts::fuzz::LineSink;
+using ts::fuzz::NameSink;
 
 const std::string& Indexed() {
     static const std::string dir = ts::fuzz::NewDirectory("partial-with");

@@ -559,11 +559,21 @@ bool StopAtTemporaryFile(const std::string& input, const std::string& out, Stopp
     return false;
 }
 
-// Retried until the build is caught with a temporary file (it usually is at once).
-bool CaughtWriting(const std::string& input, const std::string& out, StoppedBuild& b) {
-    for (int attempt = 0; attempt < 20; ++attempt)
-        if (StopAtTemporaryFile(input, out, b))
+// Retried until the build is caught with a temporary file (it usually is at
+// once). A build that was missed has run to its end and replaced the files
+// of the directory, so the directory is put back as it was before each retry.
+bool CaughtWriting(const std::string& input, const TempDir& out, StoppedBuild& b) {
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& name : test::FileNames(out.path)) before.emplace_back(name, out.Read(name));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (attempt > 0) {
+            for (const std::string& name : test::FileNames(out.path))
+                unlink((out.path + "/" + name).c_str());
+            for (const auto& [name, bytes] : before) out.Write(name, bytes);
+        }
+        if (StopAtTemporaryFile(input, out.path, b))
             return true;
+    }
     return false;
 }
 
@@ -636,7 +646,7 @@ TEST(TwsBuild, StoppedBuildRemovesItsTemporaryFiles) {
         out.Write("TWS.AK", "the old state file");
         out.Write("TWS.AK.idx", "the old index");
         StoppedBuild b;
-        ASSERT_TRUE(CaughtWriting(dir.path + "/big.txt", out.path, b)) << strsignal(sig);
+        ASSERT_TRUE(CaughtWriting(dir.path + "/big.txt", out, b)) << strsignal(sig);
         kill(b.pid, sig);
         kill(b.pid, SIGCONT);
         int status = 0;
@@ -660,7 +670,7 @@ TEST(TwsBuild, NextBuildRemovesWhatAKilledBuildLeft) {
               std::string(ShortHeader) + "Searcy|Populated Place|AR|White|351502N|0914410W\n");
     out.Write("TWS.AK", "the old state file");
     StoppedBuild b;
-    ASSERT_TRUE(CaughtWriting(dir.path + "/big.txt", out.path, b));
+    ASSERT_TRUE(CaughtWriting(dir.path + "/big.txt", out, b));
     kill(b.pid, SIGKILL);
     waitpid(b.pid, nullptr, 0);
     ASSERT_EQ(Temporaries(out.path), std::vector<std::string>{b.temporary});
