@@ -378,7 +378,7 @@ bool LookUpName(NameIndex& index, std::string_view key, std::vector<NamePosting>
         return false;
     index.bytesRead += EntryBytes;
     const auto begin = static_cast<int64_t>(GetInt(e, 8)), end = static_cast<int64_t>(GetInt(e + 8, 8));
-    if (begin > end || end - begin > LargestBucket || end > index.size - bodyStart)
+    if (begin < 0 || begin > end || end - begin > LargestBucket || end > index.size - bodyStart)
         return false;
     std::string body(static_cast<size_t>(end - begin), '\0');
     if (PreadFully(index.fd.Get(), body.data(), body.size(), bodyStart + begin) !=
