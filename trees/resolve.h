@@ -73,6 +73,10 @@ std::string ComparisonForm(std::string_view cp437Name);
 struct PlaceInput {
     std::string text;
     std::string form;
+    // The years of the dated events the place is written for, earliest and
+    // latest (0: no dated event); a distinct place spans all its uses.
+    int firstYear = 0;
+    int lastYear = 0;
 };
 
 // The distinct places (by their text, blanks trimmed, empty ones left out) in
