@@ -22,7 +22,7 @@ help:
 	@echo "make test         build and run every test (JOBS=N builds and tests N at a time)"
 	@echo "make install      install stripped under PREFIX (default /usr/local), below DESTDIR when it is set"
 	@echo "make install-strip  the same (the GNU name); make install STRIP=no keeps the symbols"
-	@echo "make uninstall    remove what the last make install from $(BUILD)/ installed"
+	@echo "make uninstall    remove what the last make install from $(BUILD)/ installed (into the same DESTDIR)"
 	@echo "make package      $(BUILD)/townscope_VERSION_ARCH.deb, built by dpkg-buildpackage from a copy of the checkout"
 	@echo "make test-package the package checked by lintian, installed and run; two builds compared"
 	@echo "make test-sanitize, test-tsan, test-scalar, test-clang   the suite under sanitizers, without SSE2, under clang"
@@ -136,23 +136,43 @@ tidy: $(BUILD)/CMakeCache.txt
 	@echo "clang-tidy: no finding"
 
 # Installs under PREFIX (default /usr/local), below DESTDIR when it is set,
-# the programs stripped; STRIP=no keeps their symbols.
+# the programs stripped; STRIP=no keeps their symbols. What was written is
+# recorded in $(BUILD)/installed/, one record for each DESTDIR (made
+# absolute; none is a record of its own), so that make uninstall DESTDIR=X
+# removes what went into X and nothing of another DESTDIR.
 STRIP ?= yes
+INSTALLED := $(BUILD)/installed
+# The shell words that set destdir to DESTDIR made absolute and record to
+# the file that records the installs into it.
+INSTALL_RECORD = destdir="$(DESTDIR)"; [ -z "$$destdir" ] || destdir=$$(realpath -m -- "$$destdir"); \
+	record="$(INSTALLED)/$$(printf '%s' "$$destdir" | md5sum | cut -c1-16).txt"
 install: $(BUILD)/townscope
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" $(if $(filter no,$(STRIP)),,--strip)
-	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(BUILD)/installed-files.txt
+	@$(INSTALL_RECORD); \
+	echo "installing under $${destdir}$(PREFIX)"; \
+	DESTDIR="$$destdir" cmake --install $(BUILD) --prefix "$(PREFIX)" $(if $(filter no,$(STRIP)),,--strip) >/dev/null && \
+	mkdir -p "$(INSTALLED)" && \
+	{ printf '%s\n' "$$destdir"; \
+	  while IFS= read -r f || [ -n "$$f" ]; do printf '%s%s\n' "$$destdir" "$$f"; done < $(BUILD)/install_manifest.txt; } > "$$record"
 
 install-strip:
 	$(MAKE) install STRIP=yes
 
-# Removes every file the last make install from this build wrote (below the
-# DESTDIR it was given), then the folders of townscope's own.
+# Removes every file the last make install from this build wrote below the
+# DESTDIR given (none: the system itself), then the folders of townscope's
+# own; with no install recorded there it refuses and names the DESTDIRs that
+# have one.
 uninstall:
-	@[ -f $(BUILD)/installed-files.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)/ (no $(BUILD)/installed-files.txt)"; exit 1; }
-	@while IFS= read -r f || [ -n "$$f" ]; do rm -fv "$$f"; done < $(BUILD)/installed-files.txt
-	@for d in $$(sed -n 's|/share/townscope/.*|/share/townscope|p; s|/share/doc/townscope/.*|/share/doc/townscope|p' $(BUILD)/installed-files.txt | sort -u); do \
-	  rmdir -v "$$d" 2>/dev/null || true; done
-	@rm -f $(BUILD)/installed-files.txt
+	@$(INSTALL_RECORD); \
+	if [ ! -f "$$record" ]; then \
+	  where=$${destdir:+into DESTDIR=$$destdir}; \
+	  echo "make uninstall: nothing was installed from $(BUILD)/ $${where:-without DESTDIR}; nothing removed"; \
+	  for r in "$(INSTALLED)"/*.txt; do [ -f "$$r" ] || continue; \
+	    d=$$(head -1 "$$r"); where=$${d:+into DESTDIR=$$d}; echo "  installed $${where:-without DESTDIR}"; done; \
+	  exit 1; fi; \
+	tail -n +2 "$$record" | while IFS= read -r f; do [ -z "$$f" ] || rm -fv -- "$$f"; done; \
+	tail -n +2 "$$record" | sed -n 's|/share/townscope/.*|/share/townscope|p; s|/share/doc/townscope/.*|/share/doc/townscope|p' | sort -u | \
+	  while IFS= read -r d; do rmdir -v -- "$$d" 2>/dev/null || true; done; \
+	rm -f "$$record"
 
 check-package-deps:
 	@for t in dpkg-buildpackage dh lintian; do command -v $$t >/dev/null 2>&1 || { \
@@ -172,7 +192,7 @@ package: check-deps check-package-deps
 # The package built, checked by lintian, unpacked and run; make install too.
 # Then two packages built from two fresh clones must be the same bytes.
 test-package: package $(BUILD)/townscope
-	tests/package/check_package.sh $(BUILD)
+	JOBS=$(JOBS) tests/package/check_package.sh $(BUILD)
 	JOBS=$(JOBS) tests/package/check_reproducible.sh
 
 NATIONAL := $(BUILD)/national
