@@ -45,11 +45,17 @@ check-deps:
 	  exit 1; \
 	fi
 
-# The tests need GoogleTest as well; the programs do not.
+# The tests need GoogleTest as well; the programs do not. The rest of what
+# the tests use (each test that needs one is skipped without it): tmux for
+# the terminal journeys, man-db for the man pages, bash-completion, zsh and
+# fish for the completions, xmllint, GDAL and librsvg for the map files,
+# strace for the count of threads. debian/control and the README name the
+# same (Package.TestToolsNamed checks it).
+TEST_PACKAGES := libgtest-dev tmux man-db bash-completion zsh fish libxml2-utils gdal-bin librsvg2-bin strace
 check-test-deps: check-deps
 	@if [ ! -f /usr/include/gtest/gtest.h ]; then \
 	  echo "Missing: libgtest-dev (the tests need GoogleTest)"; \
-	  echo "Install with: $(SUDO)apt-get install -y libgtest-dev tmux"; \
+	  echo "Install with: $(SUDO)apt-get install -y $(TEST_PACKAGES)"; \
 	  exit 1; \
 	fi
 
@@ -79,6 +85,8 @@ test: check-test-deps $(BUILD)/townscope
 	@[ -f /usr/share/bash-completion/bash_completion ] || echo "note: bash-completion is not installed; the completion test will be skipped ($(SUDO)apt-get install -y bash-completion)"
 	@for sh in zsh fish; do command -v $$sh >/dev/null 2>&1 || echo "note: $$sh is not installed; its completion test will be skipped ($(SUDO)apt-get install -y $$sh)"; done
 	@for t in xmllint:libxml2-utils ogrinfo:gdal-bin rsvg-convert:librsvg2-bin; do command -v $${t%%:*} >/dev/null 2>&1 || echo "note: $${t%%:*} is not installed; the map files' tests that use it will be skipped ($(SUDO)apt-get install -y $${t#*:})"; done
+	@command -v strace >/dev/null 2>&1 || echo "note: strace is not installed; the test of tws-find -j 1 will be skipped ($(SUDO)apt-get install -y strace)"
+	@command -v man >/dev/null 2>&1 || echo "note: man is not installed; the man pages' test will fail ($(SUDO)apt-get install -y man-db)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: check-test-deps
@@ -118,12 +126,14 @@ test-clang: check-test-deps
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(WERROR_BUILD) -DTOWNSCOPE_WERROR=ON
 	cmake --build $(WERROR_BUILD) -j $(JOBS)
-	@# The programs' release builds at -O2 and -O3: the optimiser's warnings
-	@# (-Wrestrict and the like) show only there.
-	cmake -S . -B $(WERROR_BUILD)-O2 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+	@# Release builds at -O2 and -O3, the programs and the tests: the
+	@# optimiser's warnings (-Wrestrict and the like) show only there. The
+	@# suite runs at -O3 too.
+	cmake -S . -B $(WERROR_BUILD)-O2 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 	cmake --build $(WERROR_BUILD)-O2 -j $(JOBS)
-	cmake -S . -B $(WERROR_BUILD)-O3 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
+	cmake -S . -B $(WERROR_BUILD)-O3 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
 	cmake --build $(WERROR_BUILD)-O3 -j $(JOBS)
+	cd $(WERROR_BUILD)-O3 && ctest --output-on-failure -j $(JOBS)
 	@# The fuzz targets are built, not run, so that they keep up with the code.
 	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD)-fuzz -DTOWNSCOPE_FUZZ=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(CLANG_BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)

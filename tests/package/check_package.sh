@@ -44,7 +44,7 @@ grep -q '^License: CC-BY-4.0$' "$scratch/root/usr/share/doc/townscope/copyright"
 grep -q '^ Section 8 -- Interpretation\.$' "$scratch/root/usr/share/doc/townscope/copyright" ||
   fail "the copyright file does not carry the whole text of CC BY 4.0"
 [ -f "$scratch/root/usr/share/lintian/overrides/townscope" ] || fail "no lintian override in the package"
-dpkg-deb -f "$deb" Suggests | grep -q 'cups-bsd | lpr' || fail "no Suggests of a print command: $(dpkg-deb -f "$deb" Suggests)"
+dpkg-deb -f "$deb" Suggests | grep -qx 'cups-client' || fail "no Suggests of the package with lp (cups-client): $(dpkg-deb -f "$deb" Suggests)"
 dpkg-deb -f "$deb" Homepage | grep -vq example || fail "the Homepage is an example: $(dpkg-deb -f "$deb" Homepage)"
 for program in townscope tws-find tws-build; do
   [ -f "$scratch/root/usr/share/bash-completion/completions/$program" ] || fail "no bash completion for $program"
