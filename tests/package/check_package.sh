@@ -75,6 +75,23 @@ check_installed() {  # root prefix
 }
 check_installed "$scratch/root" /usr
 
+echo "== the autopkgtest (debian/tests) on the unpacked package"
+grep -q '^Tests: installed-programs$' "$source/debian/tests/control" || fail "debian/tests/control names no test"
+grep -q '^Testsuite: autopkgtest$' "$scratch/source/townscope_${version}.dsc" || fail "the source package has no Testsuite: autopkgtest"
+mkdir -p "$scratch/autopkgtest"
+(cd / && PATH="$scratch/root/usr/bin:$PATH" XDG_DATA_DIRS="$scratch/root/usr/share" AUTOPKGTEST_TMP="$scratch/autopkgtest" \
+   sh "$source/debian/tests/installed-programs" >"$scratch/autopkgtest.log" 2>&1) ||
+  { cat "$scratch/autopkgtest.log" >&2; fail "the autopkgtest failed on the unpacked package"; }
+cat "$scratch/autopkgtest.log"
+# The overrides name the words lintian takes for misspelt, no blanket one.
+! grep -qE '^townscope: [a-z-]+ \*' "$scratch/root/usr/share/lintian/overrides/townscope" ||
+  fail "a blanket lintian override: $(grep -E '^townscope: [a-z-]+ \*' "$scratch/root/usr/share/lintian/overrides/townscope")"
+description=$(dpkg-deb -f "$deb" Description)
+for word in $(sed -n 's/^set(TWS_FIND_FORMATS text \(.*\))$/\1/p' "$source/completions/words.cmake") \
+            territories "District of Columbia" "American Samoa" Guam "Northern Mariana Islands" "Puerto Rico" "Virgin Islands"; do
+  echo "$description" | tr '\n' ' ' | sed 's/  */ /g' | grep -qiF "$word" || fail "the description does not name $word: $description"
+done
+
 echo "== make install PREFIX=/usr DESTDIR=..."
 one="$scratch/installed one" two="$scratch/installed two"
 make -C "$source" --no-print-directory install BUILD="$build" PREFIX=/usr DESTDIR="$one" >/dev/null
