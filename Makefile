@@ -169,7 +169,8 @@ install-strip:
 
 # Removes every file the last make install from this build wrote below the
 # DESTDIR given (none: the system itself), then the folders of townscope's
-# own; with no install recorded there it refuses and names the DESTDIRs that
+# own (share/townscope, share/doc/townscope and the folders in them, the
+# deepest first); with no install recorded there it refuses and names the DESTDIRs that
 # have one.
 uninstall:
 	@$(INSTALL_RECORD); \
@@ -180,7 +181,11 @@ uninstall:
 	    d=$$(head -1 "$$r"); where=$${d:+into DESTDIR=$$d}; echo "  installed $${where:-without DESTDIR}"; done; \
 	  exit 1; fi; \
 	tail -n +2 "$$record" | while IFS= read -r f; do [ -z "$$f" ] || rm -fv -- "$$f"; done; \
-	tail -n +2 "$$record" | sed -n 's|/share/townscope/.*|/share/townscope|p; s|/share/doc/townscope/.*|/share/doc/townscope|p' | sort -u | \
+	tail -n +2 "$$record" | while IFS= read -r f; do d=$${f%/*}; \
+	    while :; do case $$d in \
+	      */share/townscope|*/share/doc/townscope) echo "$$d"; break ;; \
+	      */share/townscope/*|*/share/doc/townscope/*) echo "$$d"; d=$${d%/*} ;; \
+	      *) break ;; esac; done; done | sort -ru | \
 	  while IFS= read -r d; do rmdir -v -- "$$d" 2>/dev/null || true; done; \
 	rm -f "$$record"
 
