@@ -8,8 +8,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "common/cp437.h"
 #include "common/text.h"
@@ -280,6 +282,34 @@ GedcomPlace ReadPlace(const GedcomFile& f, size_t i) {
     return p;
 }
 
+// The DATE that stands beside each PLAC: a line of the PLAC's level under
+// the same line above ("1 BIRT / 2 DATE 1785 / 2 PLAC ..."), before or after
+// it; the first where there are several. One pass over the lines.
+void DatesBeside(GedcomFile& f) {
+    std::vector<size_t> above;  // the open lines, each of a lower level than the next
+    std::vector<size_t> parentOf(f.lines.size(), SIZE_MAX);
+    std::unordered_map<uint64_t, std::string> dates;  // (parent, level) -> its DATE
+    auto key = [](size_t parent, int level) {
+        return (static_cast<uint64_t>(parent) << 10) | static_cast<uint64_t>(level);
+    };
+    for (size_t i = 0; i < f.lines.size(); ++i) {
+        const GedcomLine& l = f.lines[i];
+        if (l.level < 0)
+            continue;
+        while (!above.empty() && f.lines[above.back()].level >= l.level) above.pop_back();
+        parentOf[i] = above.empty() ? SIZE_MAX : above.back();
+        above.push_back(i);
+        if (l.tag == "DATE" && parentOf[i] != SIZE_MAX)
+            dates.emplace(key(parentOf[i], l.level), l.value);
+    }
+    for (GedcomPlace& p : f.places) {
+        const size_t parent = parentOf[p.line];
+        const auto it = parent == SIZE_MAX ? dates.end() : dates.find(key(parent, p.level));
+        if (it != dates.end())
+            p.date = it->second;
+    }
+}
+
 // The places, their forms and MAPs, and the header's FORM.
 void FindPlaces(GedcomFile& f) {
     bool inHead = false;
@@ -297,12 +327,14 @@ void FindPlaces(GedcomFile& f) {
                 f.headerForm = l.value;
             continue;
         }
-        if (l.tag == "PLAC" && l.level != 0)
+        if (l.tag == "PLAC" && l.level != 0) {
             f.places.push_back(ReadPlace(f, i));
+        }
     }
     for (GedcomPlace& p : f.places)
         if (p.form.empty())
             p.form = f.headerForm;
+    DatesBeside(f);
 }
 
 // ASCII text in the file's code units.

@@ -33,6 +33,7 @@ struct GedcomPlace {
     std::string form;       // the PLAC's own FORM, else the header's
     bool hasMap = false;    // a MAP under it already
     size_t lastLine = 0;    // the last line of the PLAC's own lines
+    std::string date;       // the DATE beside it in the same event (UTF-8), if any
 };
 
 struct GedcomFile {

@@ -1116,12 +1116,21 @@ double NameSimilarity(std::string_view s, std::string_view t) {
 
 std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all) {
     std::vector<PlaceInput> out;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, size_t> seen;
     for (const PlaceInput& p : all) {
         std::string t = TrimmedPlace(p.text);
-        if (t.empty() || !seen.insert(t).second)
+        if (t.empty())
             continue;
-        out.push_back({std::move(t), p.form});
+        const auto [it, added] = seen.emplace(t, out.size());
+        if (added) {
+            out.push_back({std::move(t), p.form, 0, 0});
+        }
+        // The years of every use: the earliest first year and the latest last.
+        PlaceInput& d = out[it->second];
+        if (p.firstYear != 0 && (d.firstYear == 0 || p.firstYear < d.firstYear))
+            d.firstYear = p.firstYear;
+        if (p.lastYear != 0 && p.lastYear > d.lastYear)
+            d.lastYear = p.lastYear;
     }
     return out;
 }

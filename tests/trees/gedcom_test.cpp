@@ -17,6 +17,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"
 #include "trees/gedcom.h"
+#include "trees/resolve.h"
 
 namespace ts {
 
@@ -653,6 +654,45 @@ TEST(GedcomCommand, AnsiApostropheFindsTheCounty) {
     EXPECT_NE(r.out.find("\"Primghar, O\xE2\x80\x99" "Brien, Iowa\",unique,exact,IA,Primghar,O'Brien,"),
               std::string::npos)
         << r.out;
+}
+
+}  // namespace ts
+
+namespace ts {
+
+// Each PLAC takes the DATE of its own event, before or after it; a DATE of
+// another event, of a source cited under the event, or under the PLAC
+// itself is not its date.
+TEST(Gedcom, EachPlaceTakesTheDateOfItsEvent) {
+    GedcomFile g;
+    std::string why;
+    ASSERT_TRUE(ReadGedcom("0 HEAD\n1 DATE 1 JAN 2020\n1 PLAC\n2 FORM City, County, State\n"
+                           "0 @I1@ INDI\n1 BIRT\n2 DATE 12 MAR 1785\n2 PLAC Lexington, Fayette, Virginia\n"
+                           "1 DEAT\n2 PLAC Bangor, Penobscot, Massachusetts\n2 DATE BEF 1820\n"
+                           "1 RESI\n2 SOUR @S1@\n3 DATA\n4 DATE 1900\n2 PLAC Wheeling\n3 DATE 1850\n"
+                           "1 BURI\n2 PLAC Denver, CO\n"
+                           "0 @F1@ FAM\n1 MARR\n2 DATE\n2 PLAC Boulder, CO\n0 TRLR\n",
+                           g, why))
+        << why;
+    ASSERT_EQ(g.places.size(), 5u);
+    const std::vector<std::string> dates = {"12 MAR 1785", "BEF 1820", "", "", ""};
+    for (size_t i = 0; i < dates.size(); ++i) EXPECT_EQ(g.places[i].date, dates[i]) << g.places[i].value;
+}
+
+// A distinct place spans the years of all its uses: the earliest first
+// year and the latest last one, undated uses (0) aside.
+TEST(Gedcom, DistinctPlaceSpansTheYearsOfItsUses) {
+    const std::vector<PlaceInput> d = DistinctPlaces({{"Lexington, Fayette, Virginia", "", 1790, 1790},
+                                                      {"Boulder, CO", "", 0, 0},
+                                                      {" Lexington, Fayette, Virginia", "", 1785, 1786},
+                                                      {"Lexington, Fayette, Virginia", "", 0, 0},
+                                                      {"Lexington, Fayette, Virginia", "", 1781, 1800},
+                                                      {"Boulder, CO", "", 1900, 1910}});
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].firstYear, 1781);
+    EXPECT_EQ(d[0].lastYear, 1800);
+    EXPECT_EQ(d[1].firstYear, 1900);
+    EXPECT_EQ(d[1].lastYear, 1910);
 }
 
 }  // namespace ts
