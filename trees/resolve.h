@@ -15,10 +15,12 @@
 namespace ts {
 
 enum class ResolveStatus { Unique, Ambiguous, None, Outside };
-// The step that found the answer; Empty when none was found.
-enum class ResolveHow { Empty, Exact, Variant, Soundex, Fuzzy };
-// What the answer is: a town, a county, or a state.
-enum class ResolveLevel { Town, County, State };
+// The step that found the answer; Empty when none was found; Chosen: the
+// person's own choice, read from a choices file.
+enum class ResolveHow { Empty, Exact, Variant, Soundex, Fuzzy, Chosen };
+// What the answer is: a town, a county, a state, or (chosen) a position of
+// the person's own.
+enum class ResolveLevel { Town, County, State, Position };
 
 // A county's or a state's answer: its position is the centre of its places.
 struct AreaAnswer {
@@ -54,6 +56,10 @@ enum class SoundsLikeCodes { ClassicAndNara, Classic, Nara, DaitchMokotoff };
 // Whether --gedcom-out writes the answer's position, and the position.
 bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
                      double& longitude);
+// A place text with the blanks and tabs at its ends trimmed, as the answers
+// hold it.
+std::string TrimmedPlace(std::string_view s);
+
 // The place as a standard four-part text ("Sherman, Grayson, Texas, United
 // States"; a county or a state with the parts above it); empty when the
 // answer is not unique.
@@ -126,6 +132,7 @@ struct ResolveOptions {
     int jobs = 1;                // state files read at a time
     unsigned accept = 0;         // AcceptKind bits
     bool review = false;         // the review list instead of the answers
+    std::string choices;         // the choices file to apply (and keep, with review)
     SoundsLikeCodes sounds = SoundsLikeCodes::ClassicAndNara;
 };
 
