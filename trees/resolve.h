@@ -85,6 +85,12 @@ struct PlaceInput {
     int lastYear = 0;
 };
 
+struct GedcomFile;
+// The places of a GEDCOM file in file order, each with its FORM and the
+// years of the DATE beside it in its event (ReadGedcomDate's earliest and
+// latest; a date open at one end, BEF 1820, gives its one year to both).
+std::vector<PlaceInput> GedcomPlaceInputs(const GedcomFile& file);
+
 // The distinct places (by their text, blanks trimmed, empty ones left out) in
 // the order they first appear.
 std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all);

@@ -21,11 +21,38 @@
 #include "common/unique_fd.h"
 #include "trees/choices.h"
 #include "trees/gedcom.h"
+#include "trees/gedcom_date.h"
 #include "trees/resolve.h"
 #include "trees/resolved_maps.h"
 #include "trees/review.h"
 
 namespace ts {
+
+namespace {
+
+// The years a DATE can mean, earliest and latest: a date open at one end
+// (BEF 1820, AFT 1790) gives its one year to both; an unreadable one, none.
+void YearsOf(const std::string& date, int& first, int& last) {
+    const GedcomDate d = ReadGedcomDate(date);
+    first = last = 0;
+    if (d.kind == DateKind::None || d.kind == DateKind::Unreadable)
+        return;
+    first = d.start.year != 0 ? d.start.year : d.end.year;
+    last = d.end.year != 0 ? d.end.year : d.start.year;
+}
+
+}  // namespace
+
+std::vector<PlaceInput> GedcomPlaceInputs(const GedcomFile& file) {
+    std::vector<PlaceInput> all;
+    all.reserve(file.places.size());
+    for (const GedcomPlace& p : file.places) {
+        int first = 0, last = 0;
+        YearsOf(p.date, first, last);
+        all.push_back({p.value, p.form, first, last});
+    }
+    return all;
+}
 
 namespace {
 
@@ -146,7 +173,7 @@ bool ReadPlaces(const std::string& file, const ResolveOptions& options, GedcomFi
             why = file + ": " + why;
             return false;
         }
-        for (const GedcomPlace& p : gedcom.places) all.push_back({p.value, p.form});
+        all = GedcomPlaceInputs(gedcom);
         return true;
     }
     if (!options.gedcomOut.empty()) {

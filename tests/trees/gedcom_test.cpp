@@ -695,4 +695,30 @@ TEST(Gedcom, DistinctPlaceSpansTheYearsOfItsUses) {
     EXPECT_EQ(d[1].lastYear, 1910);
 }
 
+// The places of a tree carry the years of their events' dates: a day, a
+// range, a date open at one end, a Julian dual year; none for no date or an
+// unreadable one.
+TEST(Gedcom, PlacesCarryTheYearsOfTheirDates) {
+    struct Case {
+        const char* date;
+        int first, last;
+    } cases[] = {{"12 MAR 1785", 1785, 1785}, {"BET 1790 AND 1801", 1790, 1801},
+                 {"FROM 1801 TO 1846", 1801, 1846}, {"BEF 1820", 1820, 1820},
+                 {"AFT 1863", 1863, 1863},     {"@#DJULIAN@ 11 FEB 1731/32", 1732, 1732},
+                 {"Abt. 1785", 1785, 1785},    {"", 0, 0},
+                 {"(a long time ago)", 0, 0}};
+    for (const Case& c : cases) {
+        GedcomFile g;
+        std::string why;
+        const std::string date = *c.date ? std::string("2 DATE ") + c.date + "\n" : "";
+        ASSERT_TRUE(ReadGedcom("0 HEAD\n0 @I1@ INDI\n1 BIRT\n" + date +
+                                   "2 PLAC Lexington, Fayette, Virginia\n0 TRLR\n",
+                               g, why));
+        const std::vector<PlaceInput> in = GedcomPlaceInputs(g);
+        ASSERT_EQ(in.size(), 1u);
+        EXPECT_EQ(in[0].firstYear, c.first) << c.date;
+        EXPECT_EQ(in[0].lastYear, c.last) << c.date;
+    }
+}
+
 }  // namespace ts
