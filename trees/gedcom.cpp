@@ -282,11 +282,42 @@ GedcomPlace ReadPlace(const GedcomFile& f, size_t i) {
     return p;
 }
 
-// The DATE that stands beside each PLAC: a line of the PLAC's level under
-// the same line above ("1 BIRT / 2 DATE 1785 / 2 PLAC ..."), before or after
-// it; the first where there are several. One pass over the lines.
-void DatesBeside(GedcomFile& f) {
-    std::vector<size_t> above;  // the open lines, each of a lower level than the next
+// The tags of the events and attributes of individuals and families, in
+// 5.5.1 and 7.0, under which a PLAC is a place structure.
+bool EventOrAttribute(const std::string& tag) {
+    static const char* const tags[] = {
+        "ADOP", "ANUL", "BAPM", "BARM", "BASM", "BIRT", "BLES", "BURI", "CAST", "CENS", "CHR",  "CHRA",
+        "CONF", "CREM", "DEAT", "DIV",  "DIVF", "DSCR", "EDUC", "EMIG", "ENGA", "EVEN", "FACT", "FCOM",
+        "GRAD", "IDNO", "IMMI", "MARB", "MARC", "MARL", "MARR", "MARS", "NATI", "NATU", "NCHI", "NMR",
+        "OCCU", "ORDN", "PROB", "PROP", "RELI", "RESI", "RETI", "SSN",  "TITL", "WILL"};
+    for (const char* t : tags)
+        if (tag == t)
+            return true;
+    // An extension event (_MILT, _DEG): a place structure as the program that
+    // wrote it means it.
+    return tag.size() > 1 && tag[0] == '_';
+}
+
+bool Ordinance(const std::string& tag) {
+    return tag == "BAPL" || tag == "CONL" || tag == "ENDL" || tag == "INIL" || tag == "SLGC" ||
+           tag == "SLGS";
+}
+
+// Whether the PLAC whose lines above it, nearest first, bear these tags is a
+// place structure that may hold a MAP in this version.
+bool MapAllowedUnder(const std::vector<const std::string*>& above, bool seven) {
+    if (above.size() == 2 && (*above[1] == "INDI" || *above[1] == "FAM"))
+        return EventOrAttribute(*above[0]) || (seven && Ordinance(*above[0]));
+    return seven && above.size() == 3 && *above[0] == "EVEN" && *above[1] == "DATA" &&
+           *above[2] == "SOUR";
+}
+
+// The DATE that stands beside each PLAC (a line of the PLAC's level under
+// the same line above, "1 BIRT / 2 DATE 1785 / 2 PLAC ...", before or after
+// it; the first where there are several) and whether a MAP may stand under
+// it. One pass over the lines.
+void PlacesInTheirStructures(GedcomFile& f) {
+    std::vector<size_t> open;  // the open lines, each of a lower level than the next
     std::vector<size_t> parentOf(f.lines.size(), SIZE_MAX);
     std::unordered_map<uint64_t, std::string> dates;  // (parent, level) -> its DATE
     auto key = [](size_t parent, int level) {
@@ -296,17 +327,22 @@ void DatesBeside(GedcomFile& f) {
         const GedcomLine& l = f.lines[i];
         if (l.level < 0)
             continue;
-        while (!above.empty() && f.lines[above.back()].level >= l.level) above.pop_back();
-        parentOf[i] = above.empty() ? SIZE_MAX : above.back();
-        above.push_back(i);
+        while (!open.empty() && f.lines[open.back()].level >= l.level) open.pop_back();
+        parentOf[i] = open.empty() ? SIZE_MAX : open.back();
+        open.push_back(i);
         if (l.tag == "DATE" && parentOf[i] != SIZE_MAX)
             dates.emplace(key(parentOf[i], l.level), l.value);
     }
+    const bool seven = f.version.rfind('7', 0) == 0;
+    std::vector<const std::string*> above;
     for (GedcomPlace& p : f.places) {
         const size_t parent = parentOf[p.line];
         const auto it = parent == SIZE_MAX ? dates.end() : dates.find(key(parent, p.level));
         if (it != dates.end())
             p.date = it->second;
+        above.clear();
+        for (size_t k = parent; k != SIZE_MAX && above.size() < 4; k = parentOf[k]) above.push_back(&f.lines[k].tag);
+        p.mapAllowed = MapAllowedUnder(above, seven);
     }
 }
 
@@ -314,6 +350,7 @@ void DatesBeside(GedcomFile& f) {
 void FindPlaces(GedcomFile& f) {
     bool inHead = false;
     bool inHeadPlac = false;
+    bool inGedc = false;
     for (size_t i = 0; i < f.lines.size(); ++i) {
         const GedcomLine& l = f.lines[i];
         if (l.level < 0)
@@ -321,10 +358,14 @@ void FindPlaces(GedcomFile& f) {
         if (l.level == 0)
             inHead = l.tag == "HEAD";
         if (inHead) {
-            if (l.level == 1)
+            if (l.level == 1) {
                 inHeadPlac = l.tag == "PLAC";
-            else if (inHeadPlac && l.level == 2 && l.tag == "FORM")
+                inGedc = l.tag == "GEDC";
+            } else if (inHeadPlac && l.level == 2 && l.tag == "FORM") {
                 f.headerForm = l.value;
+            } else if (inGedc && l.level == 2 && l.tag == "VERS" && f.version.empty()) {
+                f.version = TrimBlanks(l.value);
+            }
             continue;
         }
         if (l.tag == "PLAC" && l.level != 0) {
@@ -334,7 +375,7 @@ void FindPlaces(GedcomFile& f) {
     for (GedcomPlace& p : f.places)
         if (p.form.empty())
             p.form = f.headerForm;
-    DatesBeside(f);
+    PlacesInTheirStructures(f);
 }
 
 // ASCII text in the file's code units.

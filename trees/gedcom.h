@@ -34,6 +34,12 @@ struct GedcomPlace {
     bool hasMap = false;    // a MAP under it already
     size_t lastLine = 0;    // the last line of the PLAC's own lines
     std::string date;       // the DATE beside it in the same event (UTF-8), if any
+    // A place structure, where the file's version of GEDCOM allows a MAP: an
+    // event's or an attribute's place in an individual or a family (an
+    // extension event's, _MILT, too); in 7.0 also an LDS ordinance's and a
+    // source's recorded events' (SOUR.DATA.EVEN.PLAC). Never a PLAC within a
+    // note, a citation, a source's publication facts (SOUR.PUBL.PLAC).
+    bool mapAllowed = false;
 };
 
 struct GedcomFile {
@@ -43,6 +49,7 @@ struct GedcomFile {
     std::vector<GedcomLine> lines;
     std::vector<GedcomPlace> places;
     std::string headerForm;  // HEAD PLAC FORM
+    std::string version;     // HEAD GEDC VERS: "5.5.1", "7.0"...
 };
 
 // True when the bytes begin (after any byte order mark and blanks) with a

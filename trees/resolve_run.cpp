@@ -82,27 +82,6 @@ bool ReadAll(const std::string& file, std::string& bytes, std::string& why) {
 }
 
 
-// GEDCOM 5.5.1 allows no MAP under the place of an LDS ordinance, nor under
-// the place of the events a source records (SOUR.DATA.EVEN.PLAC).
-bool MapAllowed(const GedcomFile& file, const GedcomPlace& place) {
-    std::vector<std::string> above;  // the tags above the PLAC, nearest first
-    int level = place.level;
-    for (size_t i = place.line; i-- > 0 && level > 0;) {
-        const GedcomLine& l = file.lines[i];
-        if (l.level >= 0 && l.level < level) {
-            above.push_back(l.tag);
-            level = l.level;
-        }
-    }
-    if (above.empty())
-        return true;
-    static const char* const ordinances[] = {"BAPL", "CONL", "ENDL", "SLGC", "SLGS", "INIL"};
-    for (const char* o : ordinances)
-        if (above[0] == o)
-            return false;
-    return !(above.size() >= 3 && above[0] == "EVEN" && above[1] == "DATA" && above[2] == "SOUR");
-}
-
 std::vector<PlacePosition> PositionsToWrite(const GedcomFile& gedcom,
                                             const std::vector<ResolvedPlace>& answers,
                                             unsigned accept) {
@@ -113,7 +92,7 @@ std::vector<PlacePosition> PositionsToWrite(const GedcomFile& gedcom,
         const auto it = answerOf.find(TrimmedPlace(gedcom.places[i].value));
         double lat = 0, lon = 0;
         if (it == answerOf.end() || !WrittenPosition(answers[it->second], accept, lat, lon) ||
-            !MapAllowed(gedcom, gedcom.places[i]))
+            !gedcom.places[i].mapAllowed)
             continue;
         positions.push_back({i, lat, lon});
     }

@@ -721,4 +721,45 @@ TEST(Gedcom, PlacesCarryTheYearsOfTheirDates) {
     }
 }
 
+// MAP only where the file's GEDCOM puts a place structure: the places of
+// events and attributes (and extension events) everywhere; an LDS
+// ordinance's and a source's recorded events' only in 7.0; never a source's
+// publication place, a place in a note or a citation.
+TEST(Gedcom, MapOnlyUnderPlaceStructures) {
+    const std::string body =
+        "0 @I1@ INDI\n1 BIRT\n2 PLAC Birth\n1 RESI\n2 PLAC Residence\n1 _MILT\n2 PLAC Military\n"
+        "1 BAPL\n2 PLAC Ordinance\n1 NOTE a note\n2 PLAC InANote\n"
+        "1 DEAT\n2 SOUR @S1@\n3 DATA\n4 PLAC InACitation\n"
+        "0 @F1@ FAM\n1 MARR\n2 PLAC Marriage\n1 SLGS\n2 PLAC Sealing\n"
+        "0 @S1@ SOUR\n1 PUBL Ancestry.com\n2 PLAC Provo, UT\n1 DATA\n2 EVEN BIRT\n3 PLAC Recorded\n"
+        "0 @N1@ NOTE text\n1 PLAC NoteRecord\n0 TRLR\n";
+    const std::vector<std::string> places = {"Birth",       "Residence",  "Military", "Ordinance",
+                                             "InANote",     "InACitation", "Marriage", "Sealing",
+                                             "Provo, UT",   "Recorded",   "NoteRecord"};
+    const std::vector<bool> in551 = {true, true, true, false, false, false, true, false, false, false, false};
+    const std::vector<bool> in70 = {true, true, true, true, false, false, true, true, false, true, false};
+    for (const auto& [head, allowed] : {std::pair{std::string("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n"), in551},
+                                        std::pair{std::string("0 HEAD\n1 GEDC\n2 VERS 7.0\n"), in70},
+                                        std::pair{std::string("0 HEAD\n"), in551}}) {
+        GedcomFile g;
+        std::string why;
+        ASSERT_TRUE(ReadGedcom(head + body, g, why)) << why;
+        ASSERT_EQ(Values(g), places);
+        for (size_t i = 0; i < places.size(); ++i)
+            EXPECT_EQ(g.places[i].mapAllowed, allowed[i]) << head << places[i];
+    }
+}
+
+// The copy of an Ancestry tree puts no MAP under a source's publication
+// place (SOUR.PUBL.PLAC), though its text is a town found exactly.
+TEST(GedcomCommand, NoMapUnderAPublicationPlace) {
+    TempDir dir;
+    dir.Write("tree.ged", "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n0 @I1@ INDI\n1 BIRT\n2 PLAC Fargo, ND\n"
+                          "0 @S1@ SOUR\n1 PUBL Ancestry\n2 PLAC Fargo, ND\n0 TRLR\n");
+    const Ran r = TwsFind(dir, "--gedcom-out - resolve tree.ged");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 BIRT\n2 PLAC Fargo, ND\n3 MAP\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 PUBL Ancestry\n2 PLAC Fargo, ND\n0 TRLR\n"), std::string::npos) << r.out;
+}
+
 }  // namespace ts
