@@ -493,6 +493,13 @@ bool ReadGedcom(std::string bytes, GedcomFile& f, std::string& why) {
     size_t bom = 0;
     DetectUnits(f.bytes, f.encoding, bom);
     f.lines = SplitLines(f.bytes, bom, f.encoding);
+    for (size_t i = 0; i < f.lines.size(); ++i)
+        if (f.lines[i].end - f.lines[i].start > MaxGedcomLineBytes) {
+            why = "line " + std::to_string(i + 1) + " is " + std::to_string(f.lines[i].end - f.lines[i].start) +
+                  " bytes long; a GEDCOM line is at most " + std::to_string(MaxGedcomLineBytes >> 20) + " MB";
+            f = GedcomFile();
+            return false;
+        }
     const std::string_view all(f.bytes);
     // The header's CHAR is ASCII in every 8-bit set: found before decoding.
     if (!Wide(f.encoding)) {
@@ -517,6 +524,14 @@ bool ReadGedcom(std::string bytes, GedcomFile& f, std::string& why) {
                 break;
             }
     FindPlaces(f);
+    for (const GedcomPlace& p : f.places)
+        if (p.value.size() > MaxPlaceBytes) {
+            why = "line " + std::to_string(p.lineNumber) + ": a place of " + std::to_string(p.value.size()) +
+                  " bytes (its CONC lines joined); a place is at most " + std::to_string(MaxPlaceBytes >> 10) +
+                  " KB";
+            f = GedcomFile();
+            return false;
+        }
     return true;
 }
 

@@ -56,8 +56,18 @@ struct GedcomFile {
 // 0 HEAD line, in UTF-8 or an 8-bit set, or in UTF-16 either way round.
 bool LooksLikeGedcom(std::string_view bytes);
 
+// The longest line read (its bytes, without the line end): GEDCOM 5.5.1
+// allows 255 characters, 7.0 sets no bound; a note of a thousand words
+// fits many times over.
+constexpr size_t MaxGedcomLineBytes = 1u << 20;
+// The longest place read (UTF-8, its CONC lines joined), in a GEDCOM file
+// or a list: a hundred times a long place text.
+constexpr size_t MaxPlaceBytes = 16u << 10;
+
 // Reads the lines, the encoding and the places; false with the reason when
-// the bytes are not a GEDCOM file.
+// the bytes are not a GEDCOM file, or when a line is longer than
+// MaxGedcomLineBytes or a place than MaxPlaceBytes (the reason names its
+// line).
 bool ReadGedcom(std::string bytes, GedcomFile& file, std::string& why);
 
 // The lines of any other text (a list of places): UTF-8, or UTF-16 by its

@@ -132,6 +132,11 @@ std::string ResolvedNdjson(const std::vector<ResolvedPlace>& answers, unsigned a
 // line with the best candidates, the places the file names most first.
 std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
 
+// The most distinct places one run resolves: resolve holds about 2.5 KB
+// for each (its readings, keys and candidates), so this bounds it near
+// 600 MB; a tree of a million people names far fewer places.
+constexpr size_t MaxDistinctPlaces = 250000;
+
 struct ResolveOptions {
     std::string format = "csv";  // csv, json or ndjson
     std::string gedcomOut;       // the GEDCOM copy with positions, if wanted

@@ -159,7 +159,15 @@ bool ReadPlaces(const std::string& file, const ResolveOptions& options, GedcomFi
         why = "--gedcom-out needs a GEDCOM file (one that begins with 0 HEAD)";
         return false;
     }
-    for (std::string& line : TextLines(bytes)) all.push_back({std::move(line), {}});
+    std::vector<std::string> lines = TextLines(bytes);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() > MaxPlaceBytes) {
+            why = file + " line " + std::to_string(i + 1) + " is " + std::to_string(lines[i].size()) +
+                  " bytes long; a place is at most " + std::to_string(MaxPlaceBytes >> 10) + " KB";
+            return false;
+        }
+        all.push_back({std::move(lines[i]), {}, 0, 0});
+    }
     return true;
 }
 
@@ -245,6 +253,10 @@ int Resolve(const std::string& file, const std::string& directory, const Resolve
     if (!ReadInputs(file, options, choices, gedcom, all, why))
         return Fail(why);
     const std::vector<PlaceInput> places = DistinctPlaces(all);
+    if (places.size() > MaxDistinctPlaces)
+        return Fail((file == "-" ? std::string("standard input") : file) + " names " +
+                    std::to_string(places.size()) + " distinct places; one run resolves at most " +
+                    std::to_string(MaxDistinctPlaces) + " (about 2.5 KB of memory each): split the list");
     ResolveStats stats;
     std::vector<ResolvedPlace> answers;
     {
