@@ -62,7 +62,10 @@ std::string AnswerText(const ResolvedPlace& a) {
         case ResolveStatus::Unique:
             return std::string("unique ") + HowWord(a.how) + " " + LevelWord(a.level) + ": " + standard;
         case ResolveStatus::Ambiguous:
-            return "ambiguous: " + std::to_string(a.candidates.size() + a.areas.size()) + " candidates";
+        {
+            const size_t n = a.candidates.size() + a.areas.size();
+            return "ambiguous: " + std::to_string(n) + (n == 1 ? " candidate" : " candidates");
+        }
         case ResolveStatus::Outside: return "outside";
         case ResolveStatus::None: break;
     }
