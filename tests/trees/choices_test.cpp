@@ -363,4 +363,20 @@ TEST(ChoicesCommand, FeatureIdSurvivesRebuiltData) {
         << far.out << far.err;
 }
 
+// A place holding characters the review file shows escaped (a direction
+// override): its row, as written or with the raw character typed back,
+// meets the place.
+TEST(ChoicesCommand, EscapedPlacesMeetTheirRows) {
+    TempDir dir;
+    dir.Write("tree.ged", "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 BIRT\n2 PLAC Nowh\xE2\x80\xAE" "ere, KS\n0 TRLR\n");
+    const Ran review = TwsFind(dir, "--review resolve tree.ged");
+    ASSERT_NE(review.out.find("\nNowh\\u202Eere, KS\t"), std::string::npos) << review.out;
+    for (const std::string& place : {std::string("Nowh\\u202Eere, KS"), std::string("Nowh\xE2\x80\xAE" "ere, KS")}) {
+        dir.Write("c.tsv", std::string(ChoicesMark) + "\nplace\tchoice\n" + place + "\t46.877 -96.79\n");
+        const Ran r = TwsFind(dir, "--choices c.tsv resolve tree.ged");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(",unique,chosen,,,,46.87700,-96.79000,,position,,"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace ts
