@@ -297,7 +297,7 @@ bool ReadRow(const std::vector<std::string>& f, const Columns& c, int line,
     // In the form the review file writes places: a place whose characters
     // the guard would show otherwise (a direction mark) meets its answer.
     row.place = Trimmed(GuardedText(SpreadsheetUnguarded(Trimmed(f[c.place]))));
-    row.choiceText = c.choice < f.size() ? Trimmed(GuardedText(Trimmed(f[c.choice]))) : std::string();
+    row.choiceText = c.choice < f.size() ? Trimmed(GuardedText(SpreadsheetUnguarded(Trimmed(f[c.choice])))) : std::string();
     if (row.place.empty() && !row.choiceText.empty()) {
         why = LineOf(path, line) + "a choice with no place";
         return false;

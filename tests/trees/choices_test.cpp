@@ -170,10 +170,13 @@ TEST(Choices, BadFilesNameTheirLine) {
     std::string why;
     ASSERT_TRUE(ParseChoices("\xEF\xBB\xBF" + mark + header +
                                  "\"\"\"Old Farm\"\", Boulder, CO\"\t1\t\t\t\t\"2962\"\r\n'=2+3, CO\t1\t\t\t\tCO\r\n"
-                                 "Fargo\t1\n",
+                                 "Fargo\t1\nPago Pago\t1\t\t\t\t'-14.27 -170.7\n",
                              "c.tsv", f, why))
         << why;
-    ASSERT_EQ(f.rows.size(), 3u);
+    ASSERT_EQ(f.rows.size(), 4u);
+    // A position south or west written back with the guard before its sign.
+    EXPECT_EQ(f.rows[3].choice.kind, ChoiceKind::Position);
+    EXPECT_EQ(f.rows[3].choiceText, "-14.27 -170.7");
     EXPECT_EQ(f.rows[0].place, "\"Old Farm\", Boulder, CO");
     EXPECT_EQ(f.rows[0].choice.featureId, "2962");
     EXPECT_EQ(f.rows[1].place, "=2+3, CO");
