@@ -483,6 +483,47 @@ bool AreaAnswers(const ChoicesFile& file, const std::vector<size_t>& rows, const
     return true;
 }
 
+// The answer a row chooses, in place of the lookup's; false when its
+// feature is not in the data.
+bool ChosenAnswer(const ChoicesFile& file, const ChoiceRow& row,
+                  std::unordered_map<std::string, StoredMatch>& features,
+                  std::unordered_map<std::string, ResolvedPlace>& areas, ResolvedPlace& answer,
+                  std::string& why) {
+    ResolvedPlace a = Chosen(answer);
+    const Choice& c = row.choice;
+    switch (c.kind) {
+        case ChoiceKind::Feature: {
+            const StoredMatch& m = features[c.featureId];
+            if (m.Name.empty()) {
+                why = LineOf(file.path, row.line) + "feature " + c.featureId +
+                      " is not in the data (a build without it?); choose again";
+                return false;
+            }
+            a.status = ResolveStatus::Unique;
+            a.candidates = {m};
+            break;
+        }
+        case ChoiceKind::County:
+        case ChoiceKind::State: {
+            const ResolvedPlace& area = areas[AreaText(c)];
+            a.status = ResolveStatus::Unique;
+            a.level = area.level;
+            a.areas = {area.areas[0]};
+            break;
+        }
+        case ChoiceKind::Position:
+            a.status = ResolveStatus::Unique;
+            a.level = ResolveLevel::Position;
+            a.areas = {AreaAnswer{0, "", c.latitude, c.longitude, 0}};
+            break;
+        case ChoiceKind::Abroad: a.status = ResolveStatus::Outside; break;
+        case ChoiceKind::Skip:
+        case ChoiceKind::None: a.status = ResolveStatus::None; break;
+    }
+    answer = std::move(a);
+    return true;
+}
+
 }  // namespace
 
 bool ApplyChoices(const ChoicesFile& file, std::vector<ResolvedPlace>& answers,
@@ -523,38 +564,8 @@ bool ApplyChoices(const ChoicesFile& file, std::vector<ResolvedPlace>& answers,
         const auto it = answerOf.find(row.place);
         if (it == answerOf.end() || row.choice.kind == ChoiceKind::None)
             continue;
-        ResolvedPlace a = Chosen(answers[it->second]);
-        const Choice& c = row.choice;
-        switch (c.kind) {
-            case ChoiceKind::Feature: {
-                const StoredMatch& m = features[c.featureId];
-                if (m.Name.empty()) {
-                    why = LineOf(file.path, row.line) + "feature " + c.featureId +
-                          " is not in the data (a build without it?); choose again";
-                    return false;
-                }
-                a.status = ResolveStatus::Unique;
-                a.candidates = {m};
-                break;
-            }
-            case ChoiceKind::County:
-            case ChoiceKind::State: {
-                const ResolvedPlace& area = areas[AreaText(c)];
-                a.status = ResolveStatus::Unique;
-                a.level = area.level;
-                a.areas = {area.areas[0]};
-                break;
-            }
-            case ChoiceKind::Position:
-                a.status = ResolveStatus::Unique;
-                a.level = ResolveLevel::Position;
-                a.areas = {AreaAnswer{0, "", c.latitude, c.longitude, 0}};
-                break;
-            case ChoiceKind::Abroad: a.status = ResolveStatus::Outside; break;
-            case ChoiceKind::Skip:
-            case ChoiceKind::None: a.status = ResolveStatus::None; break;
-        }
-        chosen[it->second] = std::move(a);
+        if (!ChosenAnswer(file, row, features, areas, chosen[it->second], why))
+            return false;
     }
     answers = std::move(chosen);
     return true;
