@@ -81,6 +81,8 @@ std::string WhyText(const ResolvedPlace& a) {
         return "several places of the name";
     if (a.status == ResolveStatus::None)
         return "not found in the data";
+    if (a.status == ResolveStatus::Outside)
+        return "names a place abroad";
     if (a.level == ResolveLevel::State)
         return "names only a state";
     return {};
@@ -101,6 +103,8 @@ std::string Row(const ResolvedPlace& a, const std::string& choice) {
 std::string SettledBy(const ResolvedPlace& a) {
     if (a.how == ResolveHow::Chosen)
         return "chosen";
+    if (a.status == ResolveStatus::Outside)
+        return "abroad, or a choice";
     if (a.status == ResolveStatus::Unique && a.level == ResolveLevel::State)
         return "a county";
     if (a.flags & FlagNoState)
@@ -142,8 +146,9 @@ std::string ReviewTable(const std::vector<ResolvedPlace>& answers, unsigned acce
     std::unordered_map<std::string, const ChoiceRow*> rowOf;
     if (kept)
         for (const ChoiceRow& r : kept->rows) rowOf.emplace(r.place, &r);
-    // The rest, the places naming only a state, the places chosen.
-    std::vector<size_t> groups[3];
+    // The rest, the places naming only a state, those read as abroad (one
+    // may be a US place misread: no US place is left out), the places chosen.
+    std::vector<size_t> groups[4];
     std::unordered_set<std::string> inTree;
     for (size_t i = 0; i < answers.size(); ++i) {
         const ResolvedPlace& a = answers[i];
@@ -151,8 +156,10 @@ std::string ReviewTable(const std::vector<ResolvedPlace>& answers, unsigned acce
         double lat = 0, lon = 0;
         const bool written = WrittenPosition(a, accept, lat, lon);
         if (a.how == ResolveHow::Chosen)
+            groups[3].push_back(i);
+        else if (a.status == ResolveStatus::Outside)
             groups[2].push_back(i);
-        else if (a.status != ResolveStatus::Outside && !(written && a.flags == 0))
+        else if (!(written && a.flags == 0))
             groups[StateOnly(a) ? 1 : 0].push_back(i);
     }
     std::string out = std::string(ChoicesMark) + " for " + Field(treeName) +

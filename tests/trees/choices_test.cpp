@@ -83,7 +83,8 @@ std::vector<std::string> RowOf(const std::string& review, const std::string& pla
 const char* const Tree =
     "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 BIRT\n2 DATE 1785\n2 PLAC Lancaster\n1 DEAT\n2 PLAC Springfield\n"
     "1 RESI\n2 PLAC Texas\n1 BURI\n2 PLAC Voulder, Colorado\n1 CENS\n2 PLAC Nowhereville, KS\n"
-    "1 EMIG\n2 PLAC Atlantis\n1 EVEN\n2 PLAC =2+3, CO\n1 IMMI\n2 PLAC Fargo, ND\n0 TRLR\n";
+    "1 EMIG\n2 PLAC Atlantis\n1 EVEN\n2 PLAC =2+3, CO\n1 IMMI\n2 PLAC Fargo, ND\n"
+    "1 NATU\n2 PLAC York, England\n0 TRLR\n";
 
 }  // namespace
 
@@ -237,9 +238,12 @@ TEST(ChoicesCommand, ReviewFileSaysWhatWouldSettleEachPlace) {
     }
     EXPECT_EQ(r.out.find("\n=2+3"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\nFargo, ND\t"), std::string::npos) << "written as found: not listed";
-    // Texas, a state alone, comes after every other place to look at.
+    // Texas, a state alone, comes after every other place to look at; the
+    // place read as abroad after it, for a US place may have been misread.
     EXPECT_GT(r.out.find("\nTexas\t"), r.out.find("\nNowhereville, KS\t"));
     EXPECT_GT(r.out.find("\nTexas\t"), r.out.find("\n'=2+3, CO\t"));
+    EXPECT_GT(r.out.find("\nYork, England\t"), r.out.find("\nTexas\t"));
+    EXPECT_EQ(RowOf(r.out, "York, England")[4], "abroad, or a choice");
 }
 
 // The round trip: choices written into the review file are answered
