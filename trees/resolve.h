@@ -128,8 +128,8 @@ std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers, unsigned acce
 std::string ResolvedJson(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
 // One JSON object a line.
 std::string ResolvedNdjson(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
-// The places a person should look at (ambiguous, none, flagged), one a
-// line with the best candidates, the places the file names most first.
+// The review file of the answers, no choices kept (ReviewTable in
+// trees/review.h).
 std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
 
 // The most distinct places one run resolves: resolve holds about 2.5 KB
