@@ -1,12 +1,16 @@
 #include "builder/state_file_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cctype>
 #include <cstring>
 #include <string_view>
 
 #include "common/states.h"
+#include "common/unique_fd.h"
 #include "platform/file_beside.h"
 #include "search/coordinates.h"
 #include "search/group_index.h"
@@ -218,6 +222,21 @@ std::string WriteFileAtomically(const std::string& dir, const std::string& name,
     std::string failed;
     const int err = WriteBeside(dir + "/." + name + ".XXXXXX", dir + "/" + name, bytes, 0644, failed);
     return err == 0 ? "" : failed + ": " + std::strerror(err);
+}
+
+std::string StageFile(const std::string& dir, const std::string& name, const std::string& bytes,
+                      FileBeside& staged) {
+    std::string failed;
+    int err = OpenBeside(staged, dir + "/." + name + ".XXXXXX", dir + "/" + name, 0644, failed);
+    if (err == 0 && (err = WriteAll(staged.fd, bytes.data(), bytes.size())) == 0 &&
+        fsync(staged.fd) != 0)
+        err = errno;
+    if (err == 0)
+        return "";
+    if (staged.fd >= 0)
+        failed = staged.tempPath;
+    AbandonBeside(staged);
+    return failed + ": " + std::strerror(err);
 }
 
 std::string WriteStateFile(const std::string& dir, const std::string& name,

@@ -380,7 +380,10 @@ void WriteState(BuildInput& in, int s, const ts::VariantNames& variants, int64_t
         in.byState[s] = ts::HeldState{};
         return;
     }
-    why = ts::WriteStateFile(in.outDir, name, bytes);
+    // Written under a temporary name, renamed into place with its side
+    // files by the pipeline.
+    ts::FileBeside stateFile;
+    why = ts::StageFile(in.outDir, name, bytes, stateFile);
     // The held places go before the side files are made: the records carry
     // what they need.
     std::vector<ts::SideRecord> records;
@@ -403,7 +406,7 @@ void WriteState(BuildInput& in, int s, const ts::VariantNames& variants, int64_t
     if (!why.empty())
         report(why);
     else
-        pipeline.Add(in.outDir, name, std::move(bytes), std::move(records), report);
+        pipeline.Add(in.outDir, name, stateFile, std::move(bytes), std::move(records), report);
 }
 
 // Each state with places written, with its side files; the count of files,

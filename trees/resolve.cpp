@@ -561,7 +561,7 @@ struct PassSink : MatchSink {
             stateFile.Reset(-1);
             return false;
         }
-        OpenSideFiles(side, stateFilePath, st.st_size, header, *countyTable);
+        OpenSideFiles(side, stateFilePath, stateFile.Get(), st.st_size, header, *countyTable);
         side.factsWanted = false;
         side.factsOnKeep = true;
         return true;
