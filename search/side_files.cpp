@@ -413,7 +413,7 @@ bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateF
     const double state = SecondsSinceChange(stateFilePath);
     for (const std::string& sidePath : {FeatureIdsPath(stateFilePath), VariantsPath(stateFilePath)}) {
         const double since = SecondsSinceChange(sidePath);
-        if (since < ReplacingSeconds && since < state)
+        if (since < ReplacingSeconds && since <= state)
             return false;
     }
     return true;
