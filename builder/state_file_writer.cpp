@@ -14,6 +14,7 @@
 #include "platform/file_beside.h"
 #include "search/coordinates.h"
 #include "search/group_index.h"
+#include "records/position.h"
 #include "records/state_file_format.h"
 #include "search/state_header.h"
 
@@ -54,9 +55,8 @@ int RemoveStaleTemporaries(const std::string& dir) {
 namespace {
 
 double Degrees(const uint8_t* p, bool latitude) {
-    const int first = latitude ? (p[0] & ~SouthLatitudeBit) : p[3];
-    const double d = first + p[latitude ? 1 : 4] / 60.0 + p[latitude ? 2 : 5] / 3600.0;
-    return latitude && (p[0] & SouthLatitudeBit) ? -d : d;
+    const DecodedPosition d = DecodePosition(p);
+    return latitude ? d.Latitude : d.West;
 }
 
 double TwinDistanceKm(const uint8_t* a, const uint8_t* b) {
@@ -163,8 +163,9 @@ void PutLimits(std::string& out, const HeldState& state) {
     bool southern = false;
     for (const HeldPlace& p : state.places) {
         const int lat = LatitudeMinutes(p.position);
-        southern = southern || (p.position[0] & SouthLatitudeBit) != 0;
-        const int lon = RoundedMinutes(p.position[3], p.position[4], p.position[5]);
+        const DecodedPosition d = DecodePosition(p.position);
+        southern = southern || d.South;
+        const int lon = RoundedMinutes(d.LongitudeDegrees, d.LongitudeMinutes, d.LongitudeSeconds);
         if (first) {
             north = south = lat;
             east = west = lon;

@@ -91,6 +91,9 @@ struct StatePass {
         static const std::string noCounty;
         const int counties = static_cast<int>(engine.CountyTable.size());
         const uint8_t* data = r.DataBytes();
+        // Position bytes out of range: a damaged record, shown by no search.
+        if (!PositionInRange(data + PlacePositionAt))
+            return true;
         MatchRecord m;
         m.Kind = MatchKind::Place;
         m.State = &state;

@@ -471,7 +471,8 @@ bool EachVariant(SideFiles& side, const StateRef& state, int fd,
             continue;
         const int nameLength = v.length - ShortestPlaceRecord;
         if (bytes[nameLength] != RecordSeparator ||
-            std::memchr(bytes, RecordSeparator, static_cast<size_t>(nameLength)) != nullptr)
+            std::memchr(bytes, RecordSeparator, static_cast<size_t>(nameLength)) != nullptr ||
+            !PositionInRange(bytes + nameLength + 2))
             continue;
         static const std::string none;
         const int county = bytes[nameLength + 1];

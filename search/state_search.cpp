@@ -60,6 +60,9 @@ struct Searcher {
 
     void RecordPlaceAt(const Record& r, int64_t offset) {
         const uint8_t* data = r.DataBytes();
+        // Position bytes out of range: a damaged record, shown by no search.
+        if (!PositionInRange(data + PlacePositionAt))
+            return;
         MatchRecord m;
         m.Kind = MatchKind::Place;
         m.State = &state;

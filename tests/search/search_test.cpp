@@ -241,9 +241,14 @@ TEST(SearchStateFile, PartialSearchAgreesWithNameByName) {
             for (int k = 0; k < len; ++k)
                 p.name.push_back(alphabet[std::uniform_int_distribution<int>(0, 12)(rng)]);
             p.county = 1;
-            // Data bytes that look like names and separators too.
-            for (auto& b : p.position)
-                b = static_cast<uint8_t>(alphabet[std::uniform_int_distribution<int>(0, 13)(rng)]);
+            // Data bytes that look like names and separators too: every one
+            // of them (a damaged record, not shown), or the longitude degrees
+            // alone, which may be any byte.
+            const bool damaged = std::uniform_int_distribution<int>(0, 1)(rng) == 0;
+            for (int b = 0; b < 6; ++b)
+                p.position[b] = static_cast<uint8_t>(
+                    damaged || b == 3 ? alphabet[std::uniform_int_distribution<int>(0, 13)(rng)]
+                                      : std::uniform_int_distribution<int>(0, 59)(rng));
             places.push_back(p);
         }
         dir.Write("TWS.AL", StateFile({"C"}, places));
@@ -254,7 +259,7 @@ TEST(SearchStateFile, PartialSearchAgreesWithNameByName) {
         key = UpperAz(key);
         size_t expected = 0;
         for (const auto& p : places)
-            if (UpperAz(p.name).find(key) != std::string::npos)
+            if (UpperAz(p.name).find(key) != std::string::npos && PositionInRange(p.position))
                 ++expected;
         ASSERT_EQ(Search(dir, 3, key).size(), expected)
             << "round " << round << " key '" << key << "'";
