@@ -309,15 +309,31 @@ struct Searcher {
         return ByIndex(kind, keys);
     }
 
-    // CountyCities: the places of the first county of the table that matches.
+    // CountyCities: the places of the county written as the key (the case of
+    // its letters aside), where the table has one; else of every county
+    // whose name matches (several may fold alike: "Caddo Parish" and
+    // "Cáddo Parish", "Mount Uldor" and "Mount Uldor County").
     void PlacesOfCounty() {
-        int county = 0;
-        for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
-            if (CountyMatches(engine.CountyTable[i]))
-                county = static_cast<int>(i);
-        if (county == 0)
+        std::vector<bool> chosen(engine.CountyTable.size(), false);
+        size_t exact = 0;
+        bool any = false;
+        for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
+            if (!CountyMatches(engine.CountyTable[i]))
+                continue;
+            chosen[i] = any = true;
+            if (exact == 0 && UpperAz(engine.CountyTable[i]) == q.SearchKey)
+                exact = i;
+        }
+        if (!any)
             return;
-        EveryPlace([&](const Record& r) { return r.DataBytes()[PlaceCountyAt] == county; });
+        if (exact != 0) {
+            chosen.assign(chosen.size(), false);
+            chosen[exact] = true;
+        }
+        EveryPlace([&](const Record& r) {
+            const size_t county = r.DataBytes()[PlaceCountyAt];
+            return county < chosen.size() && chosen[county];
+        });
     }
 
     // What the search's row says it reads, and how.

@@ -339,3 +339,37 @@ TEST(SearchStateFile, ASinkStopsTheSearch) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// county-cities where several counties fold alike: the county written as the
+// key (its letters' case aside) alone, where there is one; else every one of
+// them, each reached by some key.
+TEST(SearchStateFile, CountyCitiesOfCountiesThatFoldAlike) {
+    TempDir dir;
+    dir.Write("TWS.LA", StateFile({"Caddo Parish", "C\xA0" "ddo Parish", "Mount Uldor", "Mount Uldor County"},
+                                  {
+                                      {"Belcher", 1, {32, 45, 0, 93, 50, 0}},
+                                      {"Blanchard", 2, {32, 34, 0, 93, 53, 0}},
+                                      {"Keithville", 3, {32, 20, 0, 93, 50, 0}},
+                                      {"Mooringsport", 4, {32, 41, 0, 93, 57, 0}},
+                                  },
+                                  1980, 1940, 5600, 5640));
+    const StateRef louisiana{"LA", "Louisiana"};
+    using V = std::vector<std::string>;
+    const struct {
+        const char* key;  // trimmed and upper-cased
+        V names;
+    } cases[] = {
+        {"CADDO PARISH", {"Belcher"}},
+        {"C\xA0" "DDO PARISH", {"Blanchard"}},
+        {"CADDO", {"Belcher", "Blanchard"}},
+        {"MOUNT ULDOR", {"Keithville"}},
+        {"MOUNT ULDOR COUNTY", {"Mooringsport"}},
+        {"MT ULDOR", {"Keithville", "Mooringsport"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(Search(dir, CountyCities, c.key, louisiana)), c.names) << c.key;
+}
+
+}  // namespace ts
