@@ -798,7 +798,8 @@ TEST(TwsBuild, StoppedWhileKeepingPlacesOnDiskLeavesNothing) {
 // error and status 1; either way nothing is written and nothing is left.
 TEST(TwsBuild, FullDiskWhileKeepingPlacesStopsTheBuild) {
     TempDir dir;
-    dir.Write("big.txt", ManyPlaces(2000));
+    // More places than the least bound holds (--memory 1K is raised to it).
+    dir.Write("big.txt", ManyPlaces(20000));
     for (bool ignored : {false, true}) {
         TempDir out, logs;
         out.Write("TWS.AK", "the old state file");
