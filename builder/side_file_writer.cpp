@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "common/signal_free_thread.h"
-#include "search/group_index.h"
+#include "records/group_index.h"
 #include "search/name_index.h"
 #include "search/partial_index.h"
 #include "records/record_reader.h"

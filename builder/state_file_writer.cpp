@@ -12,11 +12,10 @@
 #include "common/states.h"
 #include "common/unique_fd.h"
 #include "platform/file_beside.h"
-#include "search/coordinates.h"
-#include "search/group_index.h"
+#include "records/group_index.h"
 #include "records/position.h"
 #include "records/state_file_format.h"
-#include "search/state_header.h"
+#include "records/state_header.h"
 
 namespace ts {
 

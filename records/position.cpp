@@ -30,6 +30,23 @@ bool PositionInRange(const uint8_t* b) {
             (latitude == 90 && b[LatitudeMinutesAt] == 0 && b[LatitudeSecondsAt] == 0));
 }
 
+int RoundedMinutes(int degrees, int minutes, int seconds) {
+    if (seconds > 30) {
+        ++minutes;
+        if (minutes == 60) {
+            minutes = 0;
+            ++degrees;
+        }
+    }
+    return degrees * 60 + minutes;
+}
+
+int LatitudeMinutes(const uint8_t* b) {
+    const DecodedPosition p = DecodePosition(b);
+    const int minutes = RoundedMinutes(p.LatitudeDegrees, p.LatitudeMinutes, p.LatitudeSeconds);
+    return p.South ? -minutes : minutes;
+}
+
 namespace {
 
 bool EncodeSeconds(long seconds, long most, uint8_t out[3]) {

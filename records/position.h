@@ -47,6 +47,12 @@ DecodedPosition DecodePosition(const uint8_t* position);
 // latitude at most 90 degrees.
 bool PositionInRange(const uint8_t* position);
 
+// Degrees, minutes and seconds rounded to whole minutes: above 30 seconds
+// rounds up (the minutes of the header's limits and of the distance test's box).
+int RoundedMinutes(int degrees, int minutes, int seconds);
+// A record's latitude so rounded, negative south of the equator.
+int LatitudeMinutes(const uint8_t* position);
+
 // The three latitude bytes of seconds of arc north or south; false past 90
 // degrees or below 0.
 bool EncodeLatitude(long seconds, bool south, uint8_t out[3]);

@@ -57,23 +57,6 @@ std::string NormaliseCoordinate(std::string_view text, int fullLength) {
     return out;
 }
 
-int RoundedMinutes(int degrees, int minutes, int seconds) {
-    if (seconds > 30) {
-        ++minutes;
-        if (minutes == 60) {
-            minutes = 0;
-            ++degrees;
-        }
-    }
-    return degrees * 60 + minutes;
-}
-
-int LatitudeMinutes(const uint8_t* b) {
-    const DecodedPosition p = DecodePosition(b);
-    const int minutes = RoundedMinutes(p.LatitudeDegrees, p.LatitudeMinutes, p.LatitudeSeconds);
-    return p.South ? -minutes : minutes;
-}
-
 namespace {
 
 constexpr double EarthRadiusMiles = 3958.8;

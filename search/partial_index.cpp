@@ -14,7 +14,7 @@
 #include "search/name_match.h"
 #include "records/record_reader.h"
 #include "search/side_files.h"
-#include "search/state_header.h"
+#include "records/state_header.h"
 
 namespace ts {
 

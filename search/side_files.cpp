@@ -15,7 +15,7 @@
 #include "records/side_file_layout.h"
 #include "search/search_type_info.h"
 #include "records/state_file_format.h"
-#include "search/state_header.h"
+#include "records/state_header.h"
 #include "search/state_search.h"
 
 namespace ts {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "search/group_index.h"
+#include "records/group_index.h"
 #include "common/unique_fd.h"
 #include "search/name_index.h"
 #include "search/name_match.h"
