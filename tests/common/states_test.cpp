@@ -93,17 +93,9 @@ std::string Joined(const std::vector<std::string>& items, const std::string& bet
     return out;
 }
 
-// The words of a list of completions/words.cmake: set(NAME a b c).
-std::vector<std::string> CompletionList(const std::string& name) {
-    const std::string text =
-        FileText(std::string(TOWNSCOPE_SOURCE_DIR) + "/completions/words.cmake");
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("set\\(" + name + "\\s([^)]*)\\)")))
-        return {};
-    std::istringstream in(m[1].str());
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
+// A file the build made.
+std::string BuiltFile(const std::string& path) {
+    return FileText(std::string(TOWNSCOPE_BINARY_DIR) + "/" + path);
 }
 
 }  // namespace
@@ -255,13 +247,21 @@ TEST(StateRows, ManPagesFollowTheTable) {
 }
 
 // The shells complete -s with the rows' codes, in table order, and the
-// groups' words.
+// groups' words (completions/words.cmake reads them from common/states.h).
 TEST(StateRows, CompletionsFollowTheTable) {
     std::vector<std::string> codes, words;
     for (int s = 1; s <= StateTableSize; ++s) codes.push_back(LowerAz(StateAbbreviations[s]));
     for (const StateGroupRow& g : StateGroups) words.emplace_back(g.Word);
-    EXPECT_EQ(Joined(CompletionList("STATES"), " "), Joined(codes, " "));
-    EXPECT_EQ(Joined(CompletionList("STATE_GROUPS"), " "), Joined(words, " "));
+    const std::string zsh = BuiltFile("completions/zsh/_tws-find");
+    EXPECT_NE(zsh.find("states=(\"" + Joined(codes, "\" \"") + "\")\n"), std::string::npos) << zsh;
+    EXPECT_NE(zsh.find("groups=(\"" + Joined(words, "\" \"") + "\")\n"), std::string::npos) << zsh;
+    const std::string bash = BuiltFile("completions/bash/tws-find");
+    EXPECT_NE(bash.find("offered=\"" + Joined(codes, " ") + " " + Joined(words, " ") + "\""),
+              std::string::npos)
+        << bash;
+    const std::string fish = BuiltFile("completions/fish/tws-find.fish");
+    EXPECT_NE(fish.find("for state in \"" + Joined(codes, "\" \"") + "\"\n"), std::string::npos)
+        << fish;
 }
 
 }  // namespace ts::test
