@@ -37,10 +37,10 @@ bool SameButCase(std::string_view a, std::string_view b) {
                       [](char x, char y) { return UpperAz(x) == UpperAz(y); });
 }
 
-bool AnAliasIs(const StateRow& row, bool (*same)(std::string_view, std::string_view),
-               std::string_view text) {
+bool AnyIs(std::string_view list, bool (*same)(std::string_view, std::string_view),
+           std::string_view text) {
     bool found = false;
-    ForEachAlias(row, [&](std::string_view alias) { found = found || same(alias, text); });
+    ForEachListed(list, [&](std::string_view name) { found = found || same(name, text); });
     return found;
 }
 
@@ -114,7 +114,8 @@ int StateNamedBy(std::string_view text) {
         if (SameLetters(text, StateRows[i].Abbreviation) || SameLetters(text, StateRows[i].Name))
             return i;
     for (int i = 1; i <= StateTableSize; ++i)
-        if (AnAliasIs(StateRows[i], SameLetters, text))
+        if (AnyIs(StateRows[i].Aliases, SameLetters, text) ||
+            AnyIs(StateRows[i].ListedAs, SameLetters, text))
             return i;
     return 0;
 }
@@ -124,7 +125,7 @@ int StateOfListedName(std::string_view name) {
         if (SameButCase(name, StateRows[i].Name))
             return i;
     for (int i = 1; i <= StateTableSize; ++i)
-        if (AnAliasIs(StateRows[i], SameButCase, name))
+        if (AnyIs(StateRows[i].ListedAs, SameButCase, name))
             return i;
     return 0;
 }

@@ -40,6 +40,9 @@ struct StateRow {
     // code, separated by ';': compared by their letters alone, any case
     // ("N. Mex." is also "n mex" and "NMex").
     const char* Aliases;
+    // The names other gazetteers list it under, separated by ';': tws-build
+    // takes them as written (case aside), the resolver as it takes aliases.
+    const char* ListedAs = "";
     // The name as the State List and the lines show it, at most 14
     // characters; none: the name itself.
     const char* ShortName = nullptr;
@@ -117,18 +120,19 @@ inline constexpr StateRow StateRows[] = {
     // territories west; none was a colony or a Confederate state. The
     // District first, then the territories by name.
     {"District of Columbia", "DC", InUnion | EastOfRiver, MapRegion::Lower48, NotOneOfThe50,
-     "Washington DC;Washington, D.C.;Dist. Col.;District Columbia", "Washington DC"},
+     "Dist. Col.;District Columbia", "Washington DC;Washington, D.C.", "Washington DC"},
     {"American Samoa", "AS", WestOfRiver, MapRegion::Samoa, NotOneOfThe50,
      "Territory of American Samoa"},
     {"Guam", "GU", WestOfRiver, MapRegion::Marianas, NotOneOfThe50, "Territory of Guam"},
     {"Northern Mariana Islands", "MP", WestOfRiver, MapRegion::Marianas, NotOneOfThe50,
-     "Northern Marianas;CNMI;Mariana Islands;Commonwealth of the Northern Mariana Islands",
+     "Northern Marianas;CNMI;Mariana Islands", "Commonwealth of the Northern Mariana Islands",
      "N. Mariana Is."},
     {"Puerto Rico", "PR", EastOfRiver, MapRegion::Caribbean, NotOneOfThe50,
-     "Porto Rico;Commonwealth of Puerto Rico"},
+     "Porto Rico", "Commonwealth of Puerto Rico"},
     {"Virgin Islands", "VI", EastOfRiver, MapRegion::Caribbean, NotOneOfThe50,
-     "U.S. Virgin Islands;USVI;United States Virgin Islands;"
-     "Virgin Islands of the United States;Virgin Islands, U.S."},
+     "USVI",
+     "U.S. Virgin Islands;United States Virgin Islands;Virgin Islands of the United States;"
+     "Virgin Islands, U.S."},
 };
 
 // Entries 1 to 50 are the 50 states; the rest DC and the territories. The 50
@@ -218,24 +222,24 @@ extern const StateGroupMasks StateGroupMask;  // MakeStateGroupMasks(), at compi
 // StateTableSize, or 0.
 int StateIndexOf(std::string_view abbreviation);
 
-// The state a place text names by its name, its postal code or one of its
-// aliases, compared by their letters alone in any case ("N. Mex.", "nm",
-// "New Mexico"); 0 when it names none.
+// The state a place text names by its name, its postal code, one of its
+// aliases or a name it is listed as, compared by their letters alone in any
+// case ("N. Mex.", "nm", "New Mexico"); 0 when it names none.
 int StateNamedBy(std::string_view text);
 
-// The state of a list's state name: its name or one of its aliases, the
-// letters a to z in any case, everything else as written ("new york",
-// "Washington, D.C."); 0 when it is none.
+// The state of a gazetteer's state name: its name or a name it is listed
+// as, the letters a to z in any case, everything else as written ("new
+// york", "Washington, D.C."); 0 when it is none.
 int StateOfListedName(std::string_view name);
 
-// Calls take(alias) for each alias of a row, in order.
+// Calls take(name) for each name of a ';' list (a row's Aliases or
+// ListedAs), in order.
 template <typename Take>
-void ForEachAlias(const StateRow& row, Take take) {
-    std::string_view rest = row.Aliases;
-    while (!rest.empty()) {
-        const size_t semicolon = rest.find(';');
-        take(rest.substr(0, semicolon));
-        rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+void ForEachListed(std::string_view list, Take take) {
+    while (!list.empty()) {
+        const size_t semicolon = list.find(';');
+        take(list.substr(0, semicolon));
+        list = semicolon == std::string_view::npos ? std::string_view() : list.substr(semicolon + 1);
     }
 }
 

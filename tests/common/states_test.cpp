@@ -41,14 +41,26 @@ const struct {
     {"PA", "Penna."},    {"SC", "S.Car."},        {"SD", "S. Dak."},   {"TN", "Tenn."},
     {"TX", "Tex."},      {"VA", "Virg."},         {"WA", "Wash."},     {"WV", "W.Va."},
     {"WI", "Wis."},      {"WI", "Wisc."},         {"WY", "Wyo."},
-    {"DC", "Washington D.C."},                    {"DC", "Washington, D.C."},
     {"DC", "Dist. Col."},                         {"DC", "District Columbia"},
     {"AS", "Territory of American Samoa"},        {"GU", "Territory of Guam"},
     {"MP", "Northern Marianas"},                  {"MP", "C.N.M.I."},
     {"MP", "Mariana Islands"},                    {"MP", "Commonwealth of the Northern Mariana Islands"},
     {"PR", "Porto Rico"},                         {"PR", "Commonwealth of Puerto Rico"},
-    {"VI", "U.S. Virgin Islands"},                {"VI", "USVI"},
-    {"VI", "United States Virgin Islands"},       {"VI", "Virgin Islands of the United States"},
+    {"VI", "USVI"},
+};
+
+// One example of each name a gazetteer lists a state under, as it writes it.
+const struct {
+    const char* state;
+    const char* text;
+} ListedExamples[] = {
+    {"DC", "Washington DC"},
+    {"DC", "washington, d.c."},
+    {"MP", "COMMONWEALTH OF THE NORTHERN MARIANA ISLANDS"},
+    {"PR", "Commonwealth of Puerto Rico"},
+    {"VI", "U.S. Virgin Islands"},
+    {"VI", "united states virgin islands"},
+    {"VI", "Virgin Islands of the United States"},
     {"VI", "Virgin Islands, U.S."},
 };
 
@@ -61,9 +73,9 @@ std::string Letters(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> AliasesOf(int state) {
+std::vector<std::string> Split(const char* list) {
     std::vector<std::string> out;
-    ForEachAlias(StateRows[state], [&](std::string_view a) { out.emplace_back(a); });
+    ForEachListed(list, [&](std::string_view a) { out.emplace_back(a); });
     return out;
 }
 
@@ -108,7 +120,7 @@ TEST(StateRows, EveryAliasHasAnExampleThatNamesItsState) {
         EXPECT_STREQ(StateAbbreviations[StateNamedBy(LowerAz(e.text))], e.state) << e.text;
     }
     for (int s = 1; s <= StateTableSize; ++s)
-        for (const std::string& alias : AliasesOf(s)) {
+        for (const std::string& alias : Split(StateRows[s].Aliases)) {
             bool found = false;
             for (const auto& e : AliasExamples)
                 found = found || (e.state == std::string(StateAbbreviations[s]) &&
@@ -118,24 +130,48 @@ TEST(StateRows, EveryAliasHasAnExampleThatNamesItsState) {
         }
 }
 
-// A name, postal code or alias names its own state and no other, and one
-// that has no letters names none: the order of the rows decides nothing.
+// The names gazetteers list a state under name it, for tws-build as they
+// are written (case aside) and for the resolver by their letters; each has
+// its example here.
+TEST(StateRows, EveryListedNameHasAnExampleThatNamesItsState) {
+    for (const auto& e : ListedExamples) {
+        EXPECT_STREQ(StateAbbreviations[StateOfListedName(e.text)], e.state) << e.text;
+        EXPECT_STREQ(StateAbbreviations[StateNamedBy(e.text)], e.state) << e.text;
+    }
+    for (int s = 1; s <= StateTableSize; ++s)
+        for (const std::string& listed : Split(StateRows[s].ListedAs)) {
+            bool found = false;
+            for (const auto& e : ListedExamples)
+                found = found || (e.state == std::string(StateAbbreviations[s]) &&
+                                  LowerAz(e.text) == LowerAz(listed));
+            EXPECT_TRUE(found) << StateAbbreviations[s] << " listed as \"" << listed
+                               << "\" has no example in ListedExamples";
+        }
+}
+
+// A name, postal code, alias or listed name names its own state and no
+// other, and one that has no letters names none: the order of the rows
+// decides nothing. tws-build takes names and listed names only.
 TEST(StateRows, EachNameCodeAndAliasNamesOneState) {
     for (int s = 1; s <= StateTableSize; ++s) {
         EXPECT_EQ(StateNamedBy(StateNames[s]), s) << StateNames[s];
         EXPECT_EQ(StateNamedBy(StateAbbreviations[s]), s) << StateAbbreviations[s];
         EXPECT_EQ(StateOfListedName(StateNames[s]), s) << StateNames[s];
         EXPECT_EQ(StateOfListedName(UpperAz(StateNames[s])), s) << StateNames[s];
-        for (const std::string& alias : AliasesOf(s)) {
+        EXPECT_EQ(StateOfListedName(StateAbbreviations[s]), 0) << StateAbbreviations[s];
+        for (const std::string& alias : Split(StateRows[s].Aliases)) {
             EXPECT_FALSE(Letters(alias).empty()) << StateAbbreviations[s];
             EXPECT_EQ(StateNamedBy(alias), s) << alias;
-            EXPECT_EQ(StateOfListedName(alias), s) << alias;
+            EXPECT_EQ(StateOfListedName(alias), 0) << alias;
+        }
+        for (const std::string& listed : Split(StateRows[s].ListedAs)) {
+            EXPECT_EQ(StateNamedBy(listed), s) << listed;
+            EXPECT_EQ(StateOfListedName(listed), s) << listed;
         }
     }
     for (const char* none : {"", "...", "Germany", "New", "XX", "Pennsylva", "Co. Cork"})
         EXPECT_EQ(StateNamedBy(none), 0) << none;
-    // A list's state name is its name or alias as written, case aside.
-    for (const char* none : {"NewYork", "CO", "Washington  DC", " Ohio", "Pennsylva"})
+    for (const char* none : {"NewYork", "Washington  DC", " Ohio", "Pennsylva", ""})
         EXPECT_EQ(StateOfListedName(none), 0) << none;
 }
 
