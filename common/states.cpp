@@ -32,9 +32,9 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 bool SameButCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return UpperAz(x) == UpperAz(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return UpperAz(x) == UpperAz(y);
+           });
 }
 
 bool AnyIs(std::string_view list, bool (*same)(std::string_view, std::string_view),
@@ -45,9 +45,8 @@ bool AnyIs(std::string_view list, bool (*same)(std::string_view, std::string_vie
 }
 
 std::string NumberWord(int n) {
-    static const char* const words[] = {"no",    "one",  "two", "three", "four",
-                                        "five",  "six",  "seven", "eight", "nine",
-                                        "ten",   "eleven", "twelve"};
+    static const char* const words[] = {"no",    "one",   "two",  "three", "four",   "five",  "six",
+                                        "seven", "eight", "nine", "ten",   "eleven", "twelve"};
     return n >= 0 && n < static_cast<int>(std::size(words)) ? words[n] : std::to_string(n);
 }
 

@@ -3,7 +3,7 @@
 // then the District of Columbia and the five inhabited territories. Each
 // row holds everything the programs know of a state that is not in its
 // file: its name and the shorter one the State List shows, its postal
-// abbreviation, the groups it belongs to, the region of the map it is drawn
+// abbreviation and its FIPS code, the groups it belongs to, the region of the map it is drawn
 // in, the names and abbreviations old records give it, and whether it is
 // one of the 50. The masks of the state groups, the column views below and
 // the words of tws-find's -s are all derived from the rows.
@@ -33,6 +33,7 @@ constexpr bool NotOneOfThe50 = false;
 struct StateRow {
     const char* Name;          // "District of Columbia"
     const char* Abbreviation;  // the postal code: TWS.DC, the lines' state column
+    const char* Fips;          // the Census Bureau's code, GNIS's state_numeric
     unsigned Groups;           // StateGroupBits
     MapRegion Region;
     bool IsOneOfThe50;  // searched always; DC and the territories only where their files are
@@ -53,84 +54,88 @@ struct StateRow {
 // order of every run. The 50 come first; a new territory is a row at the end
 // (and its places and outline; CONTRIBUTING, "Adding a territory").
 inline constexpr StateRow StateRows[] = {
-    {"", "", NoGroup, MapRegion::Lower48, NotOneOfThe50, ""},
-    {"Alabama", "AL", InConfederacy | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Ala."},
-    {"Alaska", "AK", WestOfRiver, MapRegion::Alaska, OneOfThe50, "Alas."},
-    {"Arizona", "AZ", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Ariz."},
-    {"Arkansas", "AR", InConfederacy | WestOfRiver, MapRegion::Lower48, OneOfThe50, "Ark."},
-    {"California", "CA", InUnion | WestOfRiver, MapRegion::Lower48, OneOfThe50, "Cal.;Calif."},
-    {"Colorado", "CO", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Col.;Colo."},
-    {"Connecticut", "CT", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
+    {"", "", "", NoGroup, MapRegion::Lower48, NotOneOfThe50, ""},
+    {"Alabama", "AL", "01", InConfederacy | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Ala."},
+    {"Alaska", "AK", "02", WestOfRiver, MapRegion::Alaska, OneOfThe50, "Alas."},
+    {"Arizona", "AZ", "04", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Ariz."},
+    {"Arkansas", "AR", "05", InConfederacy | WestOfRiver, MapRegion::Lower48, OneOfThe50, "Ark."},
+    {"California", "CA", "06", InUnion | WestOfRiver, MapRegion::Lower48, OneOfThe50,
+     "Cal.;Calif."},
+    {"Colorado", "CO", "08", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Col.;Colo."},
+    {"Connecticut", "CT", "09", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
      "Conn."},
-    {"Delaware", "DE", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
+    {"Delaware", "DE", "10", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
      "Del."},
-    {"Florida", "FL", InConfederacy | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Fla.;Flor."},
-    {"Georgia", "GA", InConfederacy | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
+    {"Florida", "FL", "12", InConfederacy | EastOfRiver, MapRegion::Lower48, OneOfThe50,
+     "Fla.;Flor."},
+    {"Georgia", "GA", "13", InConfederacy | InColonies | EastOfRiver, MapRegion::Lower48,
+     OneOfThe50, ""},
+    {"Hawaii", "HI", "15", WestOfRiver, MapRegion::Hawaii, OneOfThe50, ""},
+    {"Idaho", "ID", "16", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Ida."},
+    {"Illinois", "IL", "17", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Ill.;Ills."},
+    {"Indiana", "IN", "18", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Ind."},
+    {"Iowa", "IA", "19", InUnion | WestOfRiver, MapRegion::Lower48, OneOfThe50, ""},
+    {"Kansas", "KS", "20", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Kan.;Kans."},
+    {"Kentucky", "KY", "21", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Ken.;Kent."},
+    {"Louisiana", "LA", "22", InConfederacy, MapRegion::Lower48, OneOfThe50, ""},
+    {"Maine", "ME", "23", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, ""},
+    {"Maryland", "MD", "24", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
      ""},
-    {"Hawaii", "HI", WestOfRiver, MapRegion::Hawaii, OneOfThe50, ""},
-    {"Idaho", "ID", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Ida."},
-    {"Illinois", "IL", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Ill.;Ills."},
-    {"Indiana", "IN", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Ind."},
-    {"Iowa", "IA", InUnion | WestOfRiver, MapRegion::Lower48, OneOfThe50, ""},
-    {"Kansas", "KS", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Kan.;Kans."},
-    {"Kentucky", "KY", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Ken.;Kent."},
-    {"Louisiana", "LA", InConfederacy, MapRegion::Lower48, OneOfThe50, ""},
-    {"Maine", "ME", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, ""},
-    {"Maryland", "MD", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50, ""},
-    {"Massachusetts", "MA", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
-     "Mass."},
-    {"Michigan", "MI", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Mich."},
-    {"Minnesota", "MN", InUnion, MapRegion::Lower48, OneOfThe50, "Minn."},
-    {"Mississippi", "MS", InConfederacy | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Miss."},
-    {"Missouri", "MO", InUnion | WestOfRiver, MapRegion::Lower48, OneOfThe50, ""},
-    {"Montana", "MT", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Mont."},
-    {"Nebraska", "NE", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Neb.;Nebr."},
-    {"Nevada", "NV", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Nev."},
-    {"New Hampshire", "NH", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, ""},
-    {"New Jersey", "NJ", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
+    {"Massachusetts", "MA", "25", InUnion | InColonies | EastOfRiver, MapRegion::Lower48,
+     OneOfThe50, "Mass."},
+    {"Michigan", "MI", "26", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Mich."},
+    {"Minnesota", "MN", "27", InUnion, MapRegion::Lower48, OneOfThe50, "Minn."},
+    {"Mississippi", "MS", "28", InConfederacy | EastOfRiver, MapRegion::Lower48, OneOfThe50,
+     "Miss."},
+    {"Missouri", "MO", "29", InUnion | WestOfRiver, MapRegion::Lower48, OneOfThe50, ""},
+    {"Montana", "MT", "30", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Mont."},
+    {"Nebraska", "NE", "31", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Neb.;Nebr."},
+    {"Nevada", "NV", "32", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Nev."},
+    {"New Hampshire", "NH", "33", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, ""},
+    {"New Jersey", "NJ", "34", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
      ""},
-    {"New Mexico", "NM", WestOfRiver, MapRegion::Lower48, OneOfThe50, "N. Mex."},
-    {"New York", "NY", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50, ""},
-    {"North Carolina", "NC", InConfederacy | InColonies | EastOfRiver, MapRegion::Lower48,
+    {"New Mexico", "NM", "35", WestOfRiver, MapRegion::Lower48, OneOfThe50, "N. Mex."},
+    {"New York", "NY", "36", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
+     ""},
+    {"North Carolina", "NC", "37", InConfederacy | InColonies | EastOfRiver, MapRegion::Lower48,
      OneOfThe50, "N. Car."},
-    {"North Dakota", "ND", WestOfRiver, MapRegion::Lower48, OneOfThe50, "N. Dak."},
-    {"Ohio", "OH", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "O."},
-    {"Oklahoma", "OK", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Okla."},
-    {"Oregon", "OR", InUnion | WestOfRiver, MapRegion::Lower48, OneOfThe50, "Ore.;Oreg."},
-    {"Pennsylvania", "PA", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
+    {"North Dakota", "ND", "38", WestOfRiver, MapRegion::Lower48, OneOfThe50, "N. Dak."},
+    {"Ohio", "OH", "39", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "O."},
+    {"Oklahoma", "OK", "40", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Okla."},
+    {"Oregon", "OR", "41", InUnion | WestOfRiver, MapRegion::Lower48, OneOfThe50, "Ore.;Oreg."},
+    {"Pennsylvania", "PA", "42", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
      "Penn.;Penna."},
-    {"Rhode Island", "RI", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
+    {"Rhode Island", "RI", "44", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
      ""},
-    {"South Carolina", "SC", InConfederacy | InColonies | EastOfRiver, MapRegion::Lower48,
+    {"South Carolina", "SC", "45", InConfederacy | InColonies | EastOfRiver, MapRegion::Lower48,
      OneOfThe50, "S. Car."},
-    {"South Dakota", "SD", WestOfRiver, MapRegion::Lower48, OneOfThe50, "S. Dak."},
-    {"Tennessee", "TN", InConfederacy | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Tenn."},
-    {"Texas", "TX", InConfederacy | WestOfRiver, MapRegion::Lower48, OneOfThe50, "Tex."},
-    {"Utah", "UT", WestOfRiver, MapRegion::Lower48, OneOfThe50, ""},
+    {"South Dakota", "SD", "46", WestOfRiver, MapRegion::Lower48, OneOfThe50, "S. Dak."},
+    {"Tennessee", "TN", "47", InConfederacy | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Tenn."},
+    {"Texas", "TX", "48", InConfederacy | WestOfRiver, MapRegion::Lower48, OneOfThe50, "Tex."},
+    {"Utah", "UT", "49", WestOfRiver, MapRegion::Lower48, OneOfThe50, ""},
     // Vermont is counted with the colonies, New Hampshire is not.
-    {"Vermont", "VT", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50, ""},
-    {"Virginia", "VA", InConfederacy | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50,
-     "Virg."},
-    {"Washington", "WA", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Wash."},
-    {"West Virginia", "WV", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "W. Va."},
-    {"Wisconsin", "WI", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Wis.;Wisc."},
-    {"Wyoming", "WY", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Wyo."},
+    {"Vermont", "VT", "50", InUnion | InColonies | EastOfRiver, MapRegion::Lower48, OneOfThe50, ""},
+    {"Virginia", "VA", "51", InConfederacy | InColonies | EastOfRiver, MapRegion::Lower48,
+     OneOfThe50, "Virg."},
+    {"Washington", "WA", "53", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Wash."},
+    {"West Virginia", "WV", "54", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "W. Va."},
+    {"Wisconsin", "WI", "55", InUnion | EastOfRiver, MapRegion::Lower48, OneOfThe50, "Wis.;Wisc."},
+    {"Wyoming", "WY", "56", WestOfRiver, MapRegion::Lower48, OneOfThe50, "Wyo."},
     // DC stayed with the Union and lies east of the Mississippi; Puerto Rico
     // and the Virgin Islands lie east of it too, the three Pacific
     // territories west; none was a colony or a Confederate state. The
     // District first, then the territories by name.
-    {"District of Columbia", "DC", InUnion | EastOfRiver, MapRegion::Lower48, NotOneOfThe50,
+    {"District of Columbia", "DC", "11", InUnion | EastOfRiver, MapRegion::Lower48, NotOneOfThe50,
      "Dist. Col.;District Columbia", "Washington DC;Washington, D.C.", "Washington DC"},
-    {"American Samoa", "AS", WestOfRiver, MapRegion::Samoa, NotOneOfThe50,
+    {"American Samoa", "AS", "60", WestOfRiver, MapRegion::Samoa, NotOneOfThe50,
      "Territory of American Samoa"},
-    {"Guam", "GU", WestOfRiver, MapRegion::Marianas, NotOneOfThe50, "Territory of Guam"},
-    {"Northern Mariana Islands", "MP", WestOfRiver, MapRegion::Marianas, NotOneOfThe50,
+    {"Guam", "GU", "66", WestOfRiver, MapRegion::Marianas, NotOneOfThe50, "Territory of Guam"},
+    {"Northern Mariana Islands", "MP", "69", WestOfRiver, MapRegion::Marianas, NotOneOfThe50,
      "Northern Marianas;CNMI;Mariana Islands", "Commonwealth of the Northern Mariana Islands",
      "N. Mariana Is."},
-    {"Puerto Rico", "PR", EastOfRiver, MapRegion::Caribbean, NotOneOfThe50,
-     "Porto Rico", "Commonwealth of Puerto Rico"},
-    {"Virgin Islands", "VI", EastOfRiver, MapRegion::Caribbean, NotOneOfThe50,
-     "USVI",
+    {"Puerto Rico", "PR", "72", EastOfRiver, MapRegion::Caribbean, NotOneOfThe50, "Porto Rico",
+     "Commonwealth of Puerto Rico"},
+    {"Virgin Islands", "VI", "78", EastOfRiver, MapRegion::Caribbean, NotOneOfThe50, "USVI",
      "U.S. Virgin Islands;United States Virgin Islands;Virgin Islands of the United States;"
      "Virgin Islands, U.S."},
 };
@@ -188,8 +193,8 @@ struct StateGroupRow {
     unsigned Members;
 };
 inline constexpr StateGroupRow StateGroups[] = {
-    {"all", 2, EveryState},        {"union", 3, InUnion}, {"confederate", 4, InConfederacy},
-    {"colonies", 5, InColonies},   {"east", 6, EastOfRiver}, {"west", 7, WestOfRiver},
+    {"all", 2, EveryState},      {"union", 3, InUnion},    {"confederate", 4, InConfederacy},
+    {"colonies", 5, InColonies}, {"east", 6, EastOfRiver}, {"west", 7, WestOfRiver},
 };
 constexpr int StateGroupItems = 7;
 
@@ -239,7 +244,8 @@ void ForEachListed(std::string_view list, Take take) {
     while (!list.empty()) {
         const size_t semicolon = list.find(';');
         take(list.substr(0, semicolon));
-        list = semicolon == std::string_view::npos ? std::string_view() : list.substr(semicolon + 1);
+        list =
+            semicolon == std::string_view::npos ? std::string_view() : list.substr(semicolon + 1);
     }
 }
 

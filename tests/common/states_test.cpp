@@ -29,23 +29,63 @@ const struct {
     const char* state;
     const char* text;
 } AliasExamples[] = {
-    {"AL", "Ala."},      {"AK", "Alas."},         {"AZ", "Ariz."},     {"AR", "Ark."},
-    {"CA", "Cal."},      {"CA", "calif"},         {"CO", "Col."},      {"CO", "Colo"},
-    {"CT", "Conn."},     {"DE", "Del."},          {"FL", "Fla."},      {"FL", "Flor."},
-    {"ID", "Ida."},      {"IL", "Ill."},          {"IL", "Ills."},     {"IN", "Ind."},
-    {"KS", "Kan."},      {"KS", "Kans"},          {"KY", "Ken."},      {"KY", "Kent."},
-    {"MA", "Mass."},     {"MI", "Mich."},         {"MN", "Minn."},     {"MS", "Miss."},
-    {"MT", "Mont."},     {"NE", "Neb."},          {"NE", "Nebr."},     {"NV", "Nev."},
-    {"NM", "N.Mex."},    {"NC", "N. Car."},       {"ND", "N Dak"},     {"OH", "O."},
-    {"OK", "Okla."},     {"OR", "Ore."},          {"OR", "Oreg."},     {"PA", "Penn."},
-    {"PA", "Penna."},    {"SC", "S.Car."},        {"SD", "S. Dak."},   {"TN", "Tenn."},
-    {"TX", "Tex."},      {"VA", "Virg."},         {"WA", "Wash."},     {"WV", "W.Va."},
-    {"WI", "Wis."},      {"WI", "Wisc."},         {"WY", "Wyo."},
-    {"DC", "Dist. Col."},                         {"DC", "District Columbia"},
-    {"AS", "Territory of American Samoa"},        {"GU", "Territory of Guam"},
-    {"MP", "Northern Marianas"},                  {"MP", "C.N.M.I."},
-    {"MP", "Mariana Islands"},                    {"MP", "Commonwealth of the Northern Mariana Islands"},
-    {"PR", "Porto Rico"},                         {"PR", "Commonwealth of Puerto Rico"},
+    {"AL", "Ala."},
+    {"AK", "Alas."},
+    {"AZ", "Ariz."},
+    {"AR", "Ark."},
+    {"CA", "Cal."},
+    {"CA", "calif"},
+    {"CO", "Col."},
+    {"CO", "Colo"},
+    {"CT", "Conn."},
+    {"DE", "Del."},
+    {"FL", "Fla."},
+    {"FL", "Flor."},
+    {"ID", "Ida."},
+    {"IL", "Ill."},
+    {"IL", "Ills."},
+    {"IN", "Ind."},
+    {"KS", "Kan."},
+    {"KS", "Kans"},
+    {"KY", "Ken."},
+    {"KY", "Kent."},
+    {"MA", "Mass."},
+    {"MI", "Mich."},
+    {"MN", "Minn."},
+    {"MS", "Miss."},
+    {"MT", "Mont."},
+    {"NE", "Neb."},
+    {"NE", "Nebr."},
+    {"NV", "Nev."},
+    {"NM", "N.Mex."},
+    {"NC", "N. Car."},
+    {"ND", "N Dak"},
+    {"OH", "O."},
+    {"OK", "Okla."},
+    {"OR", "Ore."},
+    {"OR", "Oreg."},
+    {"PA", "Penn."},
+    {"PA", "Penna."},
+    {"SC", "S.Car."},
+    {"SD", "S. Dak."},
+    {"TN", "Tenn."},
+    {"TX", "Tex."},
+    {"VA", "Virg."},
+    {"WA", "Wash."},
+    {"WV", "W.Va."},
+    {"WI", "Wis."},
+    {"WI", "Wisc."},
+    {"WY", "Wyo."},
+    {"DC", "Dist. Col."},
+    {"DC", "District Columbia"},
+    {"AS", "Territory of American Samoa"},
+    {"GU", "Territory of Guam"},
+    {"MP", "Northern Marianas"},
+    {"MP", "C.N.M.I."},
+    {"MP", "Mariana Islands"},
+    {"MP", "Commonwealth of the Northern Mariana Islands"},
+    {"PR", "Porto Rico"},
+    {"PR", "Commonwealth of Puerto Rico"},
     {"VI", "USVI"},
 };
 
@@ -176,13 +216,17 @@ TEST(StateRows, EachNameCodeAndAliasNamesOneState) {
 }
 
 // The rows keep the shapes the files and screens take for granted: a
-// postal code of two capitals, a shown name that fits the State List's 16
+// postal code of two capitals, a FIPS code of two digits, a shown name that fits the State List's 16
 // columns beside the tick and its blank, the 50 shown by their names.
 TEST(StateRows, CodesAndShownNamesFitTheirPlaces) {
     for (int s = 1; s <= StateTableSize; ++s) {
         const std::string code = StateAbbreviations[s];
         EXPECT_TRUE(code.size() == 2 && UpperAz(code) == code && Letters(code) == code) << code;
         EXPECT_EQ(StateIndexOf(LowerAz(code)), s) << code;
+        const std::string fips = StateRows[s].Fips;
+        EXPECT_TRUE(fips.size() == 2 && AllDigits(fips)) << code << " " << fips;
+        for (int other = 1; other < s; ++other)
+            EXPECT_NE(fips, StateRows[other].Fips) << code << " " << StateAbbreviations[other];
         EXPECT_LE((TwoBlanks + StateShortNames[s]).size(), 16u) << code;
         if (!IsTerritory(s)) {
             EXPECT_STREQ(StateShortNames[s], StateNames[s]) << code;
@@ -208,7 +252,8 @@ TEST(StateGroups, MenuItemsAndMasksFollowTheRows) {
         const std::string mask = StateGroupMask[g.MenuItem];
         ASSERT_EQ(mask.size(), static_cast<size_t>(StateTableSize)) << g.Word;
         for (int s = 1; s <= StateTableSize; ++s)
-            EXPECT_EQ(mask[s - 1] == '1', g.Members == EveryState || (StateRows[s].Groups & g.Members))
+            EXPECT_EQ(mask[s - 1] == '1',
+                      g.Members == EveryState || (StateRows[s].Groups & g.Members))
                 << g.Word << " " << StateAbbreviations[s];
     }
     EXPECT_EQ(std::string(StateGroupMask[1]), std::string(StateTableSize, '0'));
@@ -245,8 +290,9 @@ TEST(StateRows, HelpFollowsTheTable) {
     TempDir tmp;
     ASSERT_EQ(std::system((std::string(TWS_FIND) + " --help >" + tmp.path + "/help").c_str()), 0);
     const std::string help = tmp.Read("help");
-    EXPECT_NE(help.find(StatesHelpText()), std::string::npos)
-        << "tws-find --help should say:\n" << StatesHelpText() << "it says:\n" << help;
+    EXPECT_NE(help.find(StatesHelpText()), std::string::npos) << "tws-find --help should say:\n"
+                                                              << StatesHelpText() << "it says:\n"
+                                                              << help;
 }
 
 // The man pages name every group and each state beyond the 50 with the
