@@ -4,7 +4,7 @@
 # NAME_CASE, between | for a case pattern; NAME_Q, each word quoted.
 include(${CMAKE_SOURCE_DIR}/completions/words.cmake)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_SOURCE_DIR}/completions/words.cmake)
+             ${CMAKE_SOURCE_DIR}/completions/words.cmake ${CMAKE_SOURCE_DIR}/common/states.h)
 foreach(list TWS_FIND_TYPES TWS_FIND_FORMATS TWS_FIND_SORTS TWS_FIND_FLAGS TWS_FIND_VALUES
              TWS_FIND_FILES TWS_FIND_DIRS TOWNSCOPE_FLAGS TOWNSCOPE_DIRS TWS_BUILD_FLAGS TWS_BUILD_VALUES
              TWS_BUILD_DIRS SOUNDEX_SCHEMES FEATURE_CLASSES STATES STATE_GROUPS TWS_FIND_ACCEPTS)
