@@ -31,7 +31,9 @@ endforeach()
 # vendor_completions.d under the prefix's share (found through
 # XDG_DATA_DIRS); zsh's vendor folder of Debian under /usr and its
 # site-functions elsewhere, chosen when installing (make install PREFIX=/usr
-# installs a build configured for /usr/local).
+# installs a build configured for /usr/local). The code below is read again
+# when installing, so every path in it is quoted: a checkout under a folder
+# with a blank in its name installs too.
 foreach(program townscope tws-find tws-build)
   install(FILES ${COMPLETIONS_DIR}/bash/${program}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
@@ -44,7 +46,7 @@ install(CODE "
   else()
     set(zsh_folder site-functions)
   endif()
-  file(INSTALL ${COMPLETIONS_DIR}/zsh/_townscope ${COMPLETIONS_DIR}/zsh/_tws-find
-               ${COMPLETIONS_DIR}/zsh/_tws-build
+  file(INSTALL \"${COMPLETIONS_DIR}/zsh/_townscope\" \"${COMPLETIONS_DIR}/zsh/_tws-find\"
+               \"${COMPLETIONS_DIR}/zsh/_tws-build\"
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${zsh_folder}\"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")

@@ -52,7 +52,7 @@ const std::string Usage = std::string(
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
     "       tws-find [-d DIR] [--format csv|json|ndjson|webtrees|kml|gpx|svg] [--gedcom-out OUT]\n"
-    "                [--accept KINDS] [--review] [--soundex S] resolve FILE\n"
+    "                [--accept KINDS] [--review] [--choices CHOICES] [--soundex S] resolve FILE\n"
     "       tws-find [-d DIR] [-s STATES] [--class NAME] [--limit N] [--format F]\n"
     "                nearest LATITUDE LONGITUDE [COUNT]\n"
     "       tws-find [--soundex S] code NAME...\n"
@@ -88,6 +88,7 @@ struct Options {
     std::string gedcomOut;  // resolve: the GEDCOM copy with positions
     unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
     bool review = false;    // resolve: the review list instead of the answers
+    std::string choices;    // resolve: the choices file put in
     bool schemeGiven = false;
     int jobs = 0;      // states searched at a time; 0: the processors it may use
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
@@ -406,6 +407,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         }
         case OptReview: opt.review = true; break;
+        case OptChoices: opt.choices = v; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
         case OptClass: ts::AddClass(opt.classes, v); break;
         case OptReport: opt.report = true; break;
@@ -424,6 +426,7 @@ int RunResolveCommand(const Options& opt) {
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
+    r.choices = opt.choices;
     r.jobs = opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
     if (opt.schemeGiven)
         r.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
