@@ -58,7 +58,7 @@ mutations=(
 "partial index without its blocks' checks|search/partial_index.cpp|RecordsCheck(bytes.data(), bytes.size()) != index.checks[static_cast<size_t>(b)]|false|PartialIndex.*|fail"
 "partial index without the fold rules' fingerprint|search/partial_index.cpp|GetInt(h + 32, 8) != FoldRulesFingerprint()|GetInt(h + 32, 8) != GetInt(h + 32, 8)|PartialIndex.*|fail"
 "a state's alias removed|common/states.h|\"Cal.;Calif.\"|\"Cal.\"|StateRows.*|fail"
-"a name a state is listed under removed|common/states.h|\"Porto Rico\", \"Commonwealth of Puerto Rico\"|\"Porto Rico\", \"\"|StateRows.*|fail"
+"a name a state is listed under removed|common/states.h|\"Commonwealth of Puerto Rico\"},|\"\"},|StateRows.*|fail"
 "a territory's map region|common/states.h|MapRegion::Caribbean, NotOneOfThe50, \"Porto Rico\"|MapRegion::Lower48, NotOneOfThe50, \"Porto Rico\"|StateRows.*|fail"
 "a territory's group|common/states.h|{\"Puerto Rico\", \"PR\", \"72\", EastOfRiver,|{\"Puerto Rico\", \"PR\", \"72\", WestOfRiver,|StateRows.*|fail"
 )
