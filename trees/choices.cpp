@@ -172,9 +172,11 @@ std::string ChoiceText(const Choice& c) {
 
 std::string SpreadsheetGuarded(std::string_view text) {
     const size_t quotes = text.find_first_not_of('\'');
+    std::string out;
     if (quotes != std::string_view::npos && std::string_view("=+-@").find(text[quotes]) != std::string_view::npos)
-        return "'" + std::string(text);
-    return std::string(text);
+        out += '\'';
+    out.append(text);
+    return out;
 }
 
 std::string SpreadsheetUnguarded(std::string_view text) {
