@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/states.h"
 #include "output/finder_formats.h"
 
 namespace ts {
 namespace finder_options {
 
-// The state groups -s takes, in the order of their masks from the second.
+// The state groups -s takes, in the order of the rows of StateGroups.
 inline std::vector<std::string> StateGroupWords() {
-    return {"all", "union", "confederate", "colonies", "east", "west"};
+    std::vector<std::string> words;
+    for (const StateGroupRow& g : StateGroups) words.push_back(g.Word);
+    return words;
 }
 
 inline std::vector<std::string> FormatWords() {

@@ -44,7 +44,7 @@ namespace {
 
 using namespace ts::finder_options;
 
-const char* const Usage =
+const std::string Usage = std::string(
     "usage: tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [--limit N] [--report] [--cp437] "
     "TYPE NAME\n"
     "       tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [-j N] [--limit N] [--report]\n"
@@ -58,9 +58,8 @@ const char* const Usage =
     "       tws-find [--soundex S] code NAME...\n"
     "       tws-find --help | --version\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
-    "code: each NAME and its sound code, a tab between\n"
-    "STATES: the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where their files are,\n"
-    "union and east DC, east PR and VI, west AS, GU and MP\n"
+    "code: each NAME and its sound code, a tab between\n") +
+    ts::StatesHelpText() +  // the states beyond the 50 and their groups, from the rows
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles;\n"
     "either may end in its hemisphere as the lines print them: 141641S 1704209W\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
@@ -256,15 +255,12 @@ struct FinderSink : ts::MatchSink {
 // a state named is searched, or reported missing, either way.
 void ChooseStates(const std::string& choice, const std::string& dir,
                   bool flags[ts::StateTableSize + 1]) {
-    const std::vector<std::string> groups = StateGroupWords();
-    const std::string lower = ts::LowerAz(choice);
     for (int i = 1; i <= ts::StateTableSize; ++i) flags[i] = false;
-    for (size_t g = 0; g < groups.size(); ++g)
-        if (lower == groups[g]) {
-            for (int i = 1; i <= ts::StateTableSize; ++i)
-                flags[i] = ts::StateGroupMask[g + 2][i - 1] == '1' && ts::StateOffered(dir, i);
-            return;
-        }
+    if (const ts::StateGroupRow* group = ts::StateGroupOfWord(ts::LowerAz(choice))) {
+        for (int i = 1; i <= ts::StateTableSize; ++i)
+            flags[i] = ts::InStateGroup(*group, i) && ts::StateOffered(dir, i);
+        return;
+    }
     size_t start = 0;
     while (start <= choice.size()) {
         size_t comma = choice.find(',', start);
@@ -752,7 +748,7 @@ int FindMain(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 1);
     Options opt = ReadOptions(argc, argv);
     if (opt.words.empty()) {
-        std::fputs(Usage, stderr);
+        std::fputs(Usage.c_str(), stderr);
         return 2;
     }
     if (opt.words[0] == "code") {

@@ -223,12 +223,9 @@ void SoundCodesInto(std::vector<uint64_t>& out, std::string_view folded, SoundsL
 
 // Decimal degrees of a record's stored position, north and east positive.
 void DegreesOf(const uint8_t* p, double& latitude, double& longitude) {
-    latitude = (p[0] & ~SouthLatitudeBit) + p[1] / 60.0 + p[2] / 3600.0;
-    if (p[0] & SouthLatitudeBit)
-        latitude = -latitude;
-    longitude = -(p[3] + p[4] / 60.0 + p[5] / 3600.0);
-    if (longitude < -180)
-        longitude += 360;
+    const DecodedPosition d = DecodePosition(p);
+    latitude = d.Latitude;
+    longitude = d.Longitude;
 }
 
 // The places of one county (or of the whole state) summed for their centre.
@@ -562,7 +559,7 @@ struct PassSink : MatchSink {
             stateFile.Reset(-1);
             return false;
         }
-        OpenSideFiles(side, stateFilePath, st.st_size, header, *countyTable);
+        OpenSideFiles(side, stateFilePath, stateFile.Get(), st.st_size, header, *countyTable);
         side.factsWanted = false;
         side.factsOnKeep = true;
         return true;
