@@ -6,13 +6,15 @@
 
 #include "common/states.h"
 #include "common/text.h"
+#include "names/phonetic.h"
+#include "trees/jurisdictions.h"
 
 namespace ts {
 
 const char* const PlaceFlagWords[PlaceFlagCount] = {
     "county-differs", "qualifier", "part-skipped", "state-guessed",
     "guess",          "far-name",  "county-by-habit", "county-far",
-    "no-state",
+    "no-state",       "former-jurisdiction", "township", "town-unknown",
 };
 
 std::string FlagText(unsigned flags) {
@@ -174,6 +176,11 @@ bool LastWordIn(std::string_view part, const char* const* words, size_t count) {
     return std::any_of(words, words + count, [&](const char* x) { return last == x; });
 }
 
+// A township, a hundred, a precinct ("Perry Twp.").
+bool IsTownship(std::string_view part) {
+    return LastWordIn(part, TownshipWords, std::size(TownshipWords));
+}
+
 // True when the part is not the town but lies in it (or, for a township,
 // above it), so that the next part is the town.
 bool NotATown(std::string_view part, int partsAfter) {
@@ -183,7 +190,7 @@ bool NotATown(std::string_view part, int partsAfter) {
         return true;
     if (LastWordIn(part, InTownWords, std::size(InTownWords)))
         return true;
-    return partsAfter >= 2 && LastWordIn(part, TownshipWords, std::size(TownshipWords));
+    return partsAfter >= 2 && IsTownship(part);
 }
 
 // ---- States written oddly --------------------------------------------------
@@ -226,14 +233,16 @@ bool NamePrefix(std::string_view word) {
 // a state had to be found among the words.
 bool Unglue(std::vector<std::string>& j, int top, bool* guessed) {
     const std::string& part = j[top];
-    if (StateOfText(part) || NamesUnitedStates(part) || NamesCountryAbroad(part))
+    if (StateOfText(part) || NamesUnitedStates(part) || NamesCountryAbroad(part) ||
+        !JurisdictionRowsOf(part).empty())
         return false;
     std::vector<std::string> w = Words(part);
     if (w.size() < 2)
         return false;
     size_t end = w.size();
     bool country = false;
-    for (size_t from = 1; from < end; ++from)
+    // The country's name is at most four words ("United States of America").
+    for (size_t from = end > 5 ? end - 4 : 1; from < end; ++from)
         if (IsUsWords(w, from)) {
             end = from;
             country = true;
@@ -315,14 +324,30 @@ void Finish(PlaceText& p, std::string town, std::string county) {
 
 // The state of the highest part, a cut name guessed; 0 when none.
 int StateOfTop(PlaceText& p, std::string_view part) {
-    if (const int s = StateOfText(part))
+    if (const int s = StateOfText(part)) {
+        p.formerRows = JurisdictionRowsOfState(s);
         return s;
+    }
+    if (std::vector<int> rows = JurisdictionRowsOf(part); !rows.empty()) {
+        p.formerRows = std::move(rows);
+        p.formerOnly = true;
+        return JurisdictionSuccessor(p.formerRows[0]);
+    }
     if (NamesCountryAbroad(part))
         return 0;
-    const int s = StateOfPrefix(part);
+    int s = StateOfPrefix(part);
+    if (s == 0)
+        s = StateOfMisspelling(part);
     if (s)
         p.flags |= FlagStateGuessed;
     return s;
+}
+
+// True when a part of the place names a country or realm abroad.
+bool AnyPartAbroad(const std::vector<std::string>& j) {
+    return std::any_of(j.begin(), j.end(), [](const std::string& x) {
+        return NamesCountryAbroad(x) && !StateOfText(x) && JurisdictionRowsOf(x).empty();
+    });
 }
 
 struct FormSlots {
@@ -367,6 +392,8 @@ bool ReadByForm(PlaceText& p, std::string_view form) {
     if (f.state >= 0 && !j[f.state].empty()) {
         p.state = StateOfTop(p, j[f.state]);
         if (p.state == 0) {
+            if (!us && !NotInStateFiles(j[f.state]) && !AnyPartAbroad(j))
+                return false;  // read by position, as a place with no state
             p.scope = us || NotInStateFiles(j[f.state]) ? PlaceScope::NotInFiles
                                                          : PlaceScope::Outside;
             return true;
@@ -387,6 +414,12 @@ void TakeTownAndCounty(PlaceText& p, int below, bool threePartsWithCountry, Tree
     while (skip && below - first >= 2 && NotATown(j[first], below - first - 1)) {
         ++first;
         p.flags |= FlagPartSkipped;
+    }
+    if (skip && below == 2 && IsTownship(j[0])) {
+        // "Perry Twp., Stark Co., Ohio": a township the data may lack, in its county.
+        Finish(p, std::string(), j[1]);
+        p.flags |= FlagTownship;
+        return;
     }
     Finish(p, j[first], below - first >= 2 ? j[below - 1] : std::string());
     if (p.scope != PlaceScope::Town || below - first != 1 || p.state == 0)
@@ -433,7 +466,7 @@ void ReadByPosition(PlaceText& p, TreeHabit habit, bool skip) {
             return;
         }
     }
-    if (NamesCountryAbroad(j[top]) && !StateOfText(j[top])) {
+    if (NamesCountryAbroad(j[top]) && !StateOfText(j[top]) && JurisdictionRowsOf(j[top]).empty()) {
         p.scope = PlaceScope::Outside;
         return;
     }
@@ -446,10 +479,11 @@ void ReadByPosition(PlaceText& p, TreeHabit habit, bool skip) {
     } else if (NotInStateFiles(j[top])) {
         p.scope = PlaceScope::NotInFiles;
         return;
-    } else if (us || top == 0 || marked) {
+    } else if (us || top == 0 || marked || !AnyPartAbroad(j)) {
+        // No state written ("Boston, Suffolk"): looked for in every state.
         below = top + 1;
     } else {
-        // Another country, or a region of one: "Berlin, Brandenburg, Germany".
+        // A region of a country abroad: "Berlin, Brandenburg, Prussia".
         p.scope = PlaceScope::Outside;
         return;
     }
@@ -507,6 +541,27 @@ int StateOfText(std::string_view text) {
         if (k == t.key)
             return StateIndexOf(t.state);
     return 0;
+}
+
+int StateOfMisspelling(std::string_view text) {
+    const std::string k = LettersKey(text);
+    if (k.size() < 6 || k.size() > 40)
+        return 0;
+    // One slip in a name of six letters or more, two in one of nine or more.
+    const int allowed = k.size() >= 9 ? 2 : 1;
+    int found = 0, best = allowed + 1;
+    bool tie = false;
+    for (int i = 1; i <= StateTableSize; ++i) {
+        const int d = EditDistance(k, LettersKey(StateNames[i]), allowed);
+        if (d < best) {
+            best = d;
+            found = i;
+            tie = false;
+        } else if (d == best) {
+            tie = true;
+        }
+    }
+    return best <= allowed && !tie ? found : 0;
 }
 
 int StateOfPrefix(std::string_view text) {
@@ -612,6 +667,35 @@ PlaceText Qualified(std::string_view utf8) {
 
 }  // namespace
 
+namespace {
+
+// The readings under the jurisdictions of the past the state part names,
+// each in the state that holds the land now: after the readings in the
+// state as written, or in their place where the part names no state of
+// today ("Ohio Territory").
+std::vector<PlaceText> UnderFormerJurisdictions(std::vector<PlaceText> readings) {
+    if (readings.empty() || readings[0].formerRows.empty())
+        return readings;
+    std::vector<PlaceText> out;
+    if (!readings[0].formerOnly)
+        out = readings;
+    for (const int row : readings[0].formerRows) {
+        const int state = JurisdictionSuccessor(row);
+        for (const PlaceText& r : readings) {
+            if (state == 0 || r.formerRows.empty())
+                continue;
+            PlaceText moved = r;
+            moved.state = state;
+            moved.formerRow = row;
+            moved.flags |= FlagFormerJurisdiction;
+            out.push_back(std::move(moved));
+        }
+    }
+    return out.empty() ? readings : out;
+}
+
+}  // namespace
+
 PlaceText ReadPlaceText(std::string_view utf8, std::string_view form, TreeHabit habit) {
     return ReadOne(Qualified(utf8), form, habit, false);
 }
@@ -624,8 +708,30 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
     if (first.scope != PlaceScope::Town && first.scope != PlaceScope::County)
         return out;
     PlaceText skipped = ReadOne(qualified, form, habit, true);
-    if (skipped.flags & FlagPartSkipped)
+    if (skipped.flags & (FlagPartSkipped | FlagTownship))
         out.push_back(std::move(skipped));
+    // "Odessa Ector Texas": the town and its county without commas.
+    if (first.scope == PlaceScope::Town && (first.flags & FlagStateGuessed) && first.county.empty()) {
+        const std::vector<std::string> w = Words(first.town);
+        if (w.size() >= 2 && w.size() <= 6) {
+            PlaceText split = first;
+            split.town = Joined(w, 0, w.size() - 1);
+            split.county = w.back();
+            split.mayBeCounty = false;
+            out.push_back(std::move(split));
+        }
+    }
+    // "Perry Twp.": a township, as the data names one ("Perry Township").
+    if (first.scope == PlaceScope::Town && IsTownship(first.town)) {
+        std::vector<std::string> w = Words(first.town);
+        w.back() = "Township";
+        PlaceText named = first;
+        named.town = Joined(w, 0, w.size());
+        named.mayBeCounty = false;
+        out.insert(out.begin() + 1, named);
+        named.town = "Township of " + Joined(w, 0, w.size() - 1);
+        out.insert(out.begin() + 2, std::move(named));
+    }
     // "New York City": the town may be written with a word its record lacks.
     if (first.scope == PlaceScope::Town && EndsWithWord(first.town, "City")) {
         PlaceText plain = first;
@@ -639,7 +745,7 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
         now.mayBeCounty = false;
         out.push_back(std::move(now));
     }
-    return out;
+    return UnderFormerJurisdictions(std::move(out));
 }
 
 }  // namespace ts

@@ -32,6 +32,7 @@
 #include "records/state_file_format.h"
 #include "output/finder_formats.h"
 #include "trees/gedcom.h"
+#include "trees/jurisdictions.h"
 #include "trees/resolved_maps.h"
 
 namespace ts {
@@ -63,6 +64,9 @@ struct Wanted {
     std::string areaKey;    // a county to answer with, when the place may name one
     bool wantState = false; // the place names only its state
     bool townAfterAreas = false;  // a county first, the town only when there is none
+    // The town's name is one the tree writes elsewhere as a county of the
+    // state ("Ector Texas" beside "Odessa Ector Texas USA").
+    bool countyInTree = false;
     std::vector<uint64_t> sounds;  // the sound codes looked for
     int limit = 1;          // near misses: the edit distance allowed
     uint64_t letters = 0;   // which letters the key holds
@@ -75,6 +79,8 @@ struct Found {
     std::vector<Candidate> elsewhere;  // exact names outside the written county
     std::vector<AreaAnswer> areas;     // the county or state it names
     std::vector<AreaAnswer> written;   // the county written, where the state has it
+    bool countyHere = false;  // the state has a county of the name written
+    bool areaHere = false;    // the state has a county of the name areaKey gives
     bool Before(int s) const {
         for (int k = ExactStep; k < s; ++k)
             if (!step[k].empty())
@@ -255,7 +261,13 @@ struct AreaSum {
 
 // What a reading wants of a state's counties: the county it may name (and
 // the state it names), the county written beside a town found outside it.
-enum AreaWant : unsigned { WantsAreas = 1, WantsWritten = 2 };
+// WantsTownCounty: the county written, for a town the data lacks.
+enum AreaWant : unsigned { WantsAreas = 1, WantsWritten = 2, WantsTownCounty = 4 };
+
+// Whether a reading takes the centre of the county written.
+bool WrittenWanted(unsigned wants, const Found& f) {
+    return ((wants & WantsWritten) && !f.elsewhere.empty()) || (wants & WantsTownCounty);
+}
 
 // The centres of the counties and of the state that the readings of a
 // state want, summed over its places as they come.
@@ -275,7 +287,7 @@ struct AreaTotals {
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
             stateWanted = stateWanted || (p.wantState && (wants[i] & WantsAreas));
-            const bool written = (wants[i] & WantsWritten) && !found[i].elsewhere.empty();
+            const bool written = WrittenWanted(wants[i], found[i]);
             for (const std::string* k : {(wants[i] & WantsAreas) ? &p.areaKey : nullptr,
                                          written ? &p.countyKey : nullptr})
                 if (k && !k->empty())
@@ -318,7 +330,7 @@ struct AreaTotals {
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
             const bool areas = (wants[i] & WantsAreas) != 0;
-            const bool written = (wants[i] & WantsWritten) && !found[i].elsewhere.empty();
+            const bool written = WrittenWanted(wants[i], found[i]);
             if (areas && p.wantState && whole.places > 0)
                 found[i].areas.push_back(whole.Centre(state));
             for (size_t c = 0; c < sums.size(); ++c) {
@@ -590,6 +602,7 @@ struct PassSink : MatchSink {
         for (size_t i = 0; i < here.size(); ++i)
             if (found[i].Before(SoundexStep) || !found[i].elsewhere.empty())
                 settled.insert(wanted[here[i]].place);
+        CountiesHere();
         if (areasFromKept)
             Areas();
         unfoundSounds = Unfounds(SoundexStep);
@@ -626,6 +639,19 @@ struct PassSink : MatchSink {
         c.sourceAt = -1;
     }
 
+    // Which readings' counties the state has, by its county table.
+    void CountiesHere() {
+        if (!countyTable || countyTable->empty())
+            return;
+        std::unordered_set<std::string> keys;
+        for (const std::string& c : *countyTable) keys.insert(CountyKeyOf(c));
+        for (size_t i = 0; i < here.size(); ++i) {
+            const Wanted& p = wanted[here[i]];
+            found[i].countyHere = !p.countyKey.empty() && keys.count(p.countyKey) != 0;
+            found[i].areaHere = !p.areaKey.empty() && keys.count(p.areaKey) != 0;
+        }
+    }
+
     // Whether the sink is handed every record of the state, whose centres
     // it then takes over its kept records.
     bool areasFromKept = true;
@@ -636,7 +662,7 @@ struct PassSink : MatchSink {
     // the kept records only where some reading needs them.
     void Areas() {
         AreaTotals totals;
-        const std::vector<unsigned> wants(here.size(), WantsAreas | WantsWritten);
+        const std::vector<unsigned> wants(here.size(), WantsAreas | WantsWritten | WantsTownCounty);
         if (!totals.Ready(wanted, here, found, wants, countyTable))
             return;
         for (const Kept& k : kept) totals.Add(k.county, k.position);
@@ -783,16 +809,23 @@ Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
     return w;
 }
 
-// Two candidates from overlapping sources (the same name and county a few
-// kilometres apart) are one place.
+// How far apart two sources may put one town of one name and county.
+constexpr double OverlapKm = 12.0;
+
+// Two candidates from overlapping sources are one place: the same GNIS
+// feature, or the same name and county less than OverlapKm apart. The
+// first (the earlier record of the state file) answers.
 bool OnePlace(const StoredMatch& a, const StoredMatch& b) {
-    if (a.State.abbreviation != b.State.abbreviation ||
-        ComparisonForm(a.Name) != ComparisonForm(b.Name) || CountyKey(a.County) != CountyKey(b.County))
+    if (a.State.abbreviation != b.State.abbreviation)
+        return false;
+    if (!a.FeatureId.empty() && a.FeatureId == b.FeatureId)
+        return true;
+    if (ComparisonForm(a.Name) != ComparisonForm(b.Name) || CountyKey(a.County) != CountyKey(b.County))
         return false;
     double la = 0, oa = 0, lb = 0, ob = 0;
     DegreesOf(a.Position, la, oa);
     DegreesOf(b.Position, lb, ob);
-    return GreatCircleMiles(la, oa, lb, ob) * 1.609344 < 5.0;
+    return GreatCircleMiles(la, oa, lb, ob) * 1.609344 < OverlapKm;
 }
 
 void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, const Wanted& w) {
@@ -853,11 +886,84 @@ void AreaAnswerOf(ResolvedPlace& a, std::vector<AreaAnswer>& areas, const Wanted
         a.flags |= FlagNoState;
 }
 
+// How a reading under a jurisdiction of the past may answer: as any
+// reading, held back (answered, never unique: a person settles it), or
+// not at all. The dates of the place's events decide: a successor is
+// taken where every dated use falls within the years the old name held its
+// land; uses outside them, or an undated place or one used on both sides of
+// the change, take it only where town and county match exactly. A place
+// whose state part names no state of today ("Ohio Territory") has no other
+// reading: it is held back rather than refused.
+enum class Under { Taken, Held, Refused };
+
+Under UnderFormer(const Wanted& w, const PlaceInput& in, bool exact) {
+    if (w.text.formerRow < 0)
+        return Under::Taken;
+    const TimeFit fit = FitOfYears(w.text.formerRow, in.firstYear, in.lastYear);
+    if (fit == TimeFit::Within || (fit != TimeFit::Outside && exact))
+        return Under::Taken;
+    return w.text.formerOnly ? Under::Held : Under::Refused;
+}
+
+void Hold(ResolvedPlace& a, Under u) {
+    if (u == Under::Held && a.status == ResolveStatus::Unique)
+        a.status = ResolveStatus::Ambiguous;
+}
+
+// A town of the name of a county the tree writes elsewhere, lying in
+// another county ("Ector Texas": the town Ector is in Fannin County): the
+// county of the name, the town kept as a candidate.
+void CountyOfTheTownsName(ResolvedPlace& a, const Wanted& w, Found& f) {
+    if (!w.countyInTree || f.areas.empty() || a.candidates.empty() ||
+        CountyKey(a.candidates[0].County) == w.areaKey)
+        return;
+    a.level = ResolveLevel::County;
+    a.how = ResolveHow::Exact;
+    a.areas = std::move(f.areas);
+    a.flags |= FlagCountyByHabit;
+    a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+}
+
+// The written county where the state has it and holds no such town, when
+// the written state is one that took over the land of the successor the
+// county is in: "Lexington, Fayette, Virginia" is no Lexington of Virginia.
+bool CountyOfASuccessor(const std::vector<int>& readings, const std::vector<Wanted>& wanted,
+                        const std::vector<Found>& found, int r) {
+    if (found[r].countyHere || wanted[r].countyKey.empty())
+        return false;
+    return std::any_of(readings.begin(), readings.end(), [&](int o) {
+        return wanted[o].text.formerRow >= 0 && found[o].countyHere;
+    });
+}
+
+// A town the data lacks in a county it has: the county answers, written
+// only under --accept county; the guesses, if any, kept as candidates.
+bool TownUnknown(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>& readings,
+                 const std::vector<Wanted>& wanted, std::vector<Found>& found) {
+    for (int r : readings) {
+        const Wanted& w = wanted[r];
+        if (w.text.scope != PlaceScope::Town || w.countyKey.empty() || found[r].written.empty())
+            continue;
+        const Under u = UnderFormer(w, in, true);
+        if (u == Under::Refused)
+            continue;
+        a.how = ResolveHow::Exact;
+        a.level = ResolveLevel::County;
+        a.flags = w.text.flags | FlagTownUnknown;
+        a.areas = std::move(found[r].written);
+        a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+        Hold(a, u);
+        return true;
+    }
+    return false;
+}
+
 // The answer of a place from what its readings found, in the order a
 // person would trust them: a town found exactly or by a former name in the
 // first reading that has one; the town elsewhere in its state when the
-// written county holds none; the county or the state the place names; and
-// only then a town found by sound or as a near miss.
+// written county holds none; the county or the state the place names; a
+// town found by sound or as a near miss when it is unique; the county
+// written for a town the data lacks; and then the guesses that are not.
 ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
                      const std::vector<Wanted>& wanted, std::vector<Found>& found) {
     ResolvedPlace a;
@@ -874,30 +980,55 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
         for (int r : readings) {
             if (wanted[r].townAfterAreas != afterAreas)
                 continue;
-            for (int s = from; s < to; ++s)
-                if (!found[r].step[s].empty()) {
-                    TownAnswer(a, hows[s], found[r].step[s], wanted[r]);
-                    return true;
-                }
+            for (int s = from; s < to; ++s) {
+                if (found[r].step[s].empty())
+                    continue;
+                const bool exact = s < SoundexStep && (!wanted[r].countyKey.empty() ||
+                                                       FormerHasNoCounties(wanted[r].text.formerRow));
+                const Under u = UnderFormer(wanted[r], in, exact);
+                if (u == Under::Refused)
+                    break;
+                TownAnswer(a, hows[s], found[r].step[s], wanted[r]);
+                Hold(a, u);
+                if (s < SoundexStep)
+                    CountyOfTheTownsName(a, wanted[r], found[r]);
+                return true;
+            }
         }
         return false;
     };
     if (towns(ExactStep, SoundexStep, false))
         return a;
-    for (int r : readings)
-        if (!found[r].elsewhere.empty()) {
-            TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);
-            a.flags |= FlagCountyDiffers;
-            FarFromTheCountyWritten(a, found[r].written);
-            return a;
+    for (int r : readings) {
+        const Under u = UnderFormer(wanted[r], in, false);
+        if (found[r].elsewhere.empty() || u == Under::Refused)
+            continue;
+        TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);
+        a.flags |= FlagCountyDiffers;
+        FarFromTheCountyWritten(a, found[r].written);
+        if (a.flags & FlagCountyFar) {
+            // The town of the name in the county written is one the data lacks.
+            a.level = ResolveLevel::County;
+            a.flags |= FlagTownUnknown;
+            a.areas = std::move(found[r].written);
+            a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
         }
-    for (int r : readings)
-        if (!found[r].areas.empty()) {
-            AreaAnswerOf(a, found[r].areas, wanted[r]);
-            return a;
-        }
-    if (towns(ExactStep, SoundexStep, true) || towns(SoundexStep, StepCount, false) ||
-        towns(SoundexStep, StepCount, true))
+        Hold(a, CountyOfASuccessor(readings, wanted, found, r) ? Under::Held : u);
+        return a;
+    }
+    for (int r : readings) {
+        const Under u = UnderFormer(wanted[r], in, true);
+        if (found[r].areas.empty() || u == Under::Refused)
+            continue;
+        AreaAnswerOf(a, found[r].areas, wanted[r]);
+        Hold(a, u);
+        return a;
+    }
+    if (towns(ExactStep, SoundexStep, true))
+        return a;
+    const bool guessed = towns(SoundexStep, StepCount, false) || towns(SoundexStep, StepCount, true);
+    if ((guessed && a.status == ResolveStatus::Unique) || TownUnknown(a, in, readings, wanted, found) ||
+        guessed)
         return a;
     a.flags |= first.flags;
     return a;
@@ -1003,8 +1134,11 @@ bool ParseAccept(std::string_view list, unsigned& accept, std::string& why) {
             accept |= AcceptFuzzy;
         else if (word == "state")
             accept |= AcceptState;
+        else if (word == "county")
+            accept |= AcceptCounty;
         else {
-            why = "--accept takes soundex, fuzzy and state (comma-separated), not \"" + word + "\"";
+            why = "--accept takes soundex, fuzzy, state and county (comma-separated), not \"" + word +
+                  "\"";
             return false;
         }
         start = comma + 1;
@@ -1015,8 +1149,10 @@ bool ParseAccept(std::string_view list, unsigned& accept, std::string& why) {
 bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
                      double& longitude) {
     // A place that names no state may lie abroad: a tree's bare
-    // "Scarborough" may be England's.
-    if (a.status != ResolveStatus::Unique || (a.flags & FlagNoState))
+    // "Scarborough" may be England's. A town the data lacks is only near
+    // its county's centre.
+    if (a.status != ResolveStatus::Unique || ((a.flags & FlagNoState) && !(accept & AcceptState)) ||
+        ((a.flags & FlagTownUnknown) && !(accept & AcceptCounty)))
         return false;
     if (a.level != ResolveLevel::Town) {
         if (a.areas.empty() || (a.level == ResolveLevel::State && !(accept & AcceptState)))
@@ -1116,12 +1252,22 @@ double NameSimilarity(std::string_view s, std::string_view t) {
 
 std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all) {
     std::vector<PlaceInput> out;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, size_t> seen;
     for (const PlaceInput& p : all) {
         std::string t = TrimmedPlace(p.text);
-        if (t.empty() || !seen.insert(t).second)
+        if (t.empty())
             continue;
-        out.push_back({std::move(t), p.form});
+        const auto [at, added] = seen.emplace(t, out.size());
+        if (!added) {
+            // A distinct place spans the years of all its dated uses.
+            PlaceInput& d = out[at->second];
+            if (p.firstYear > 0 && (d.firstYear == 0 || p.firstYear < d.firstYear))
+                d.firstYear = p.firstYear;
+            if (p.lastYear > 0 && p.lastYear > d.lastYear)
+                d.lastYear = p.lastYear;
+            continue;
+        }
+        out.push_back({std::move(t), p.form, p.firstYear, p.lastYear});
     }
     return out;
 }
@@ -1238,7 +1384,7 @@ void StreamingSteps(Task& task, const std::vector<Wanted>& wanted, const std::st
     // The centres the readings may want, summed on the way (the towns found
     // outside the county written are those the lookups found).
     AreaTotals totals;
-    const std::vector<unsigned> wants(task.here.size(), WantsAreas | WantsWritten);
+    const std::vector<unsigned> wants(task.here.size(), WantsAreas | WantsWritten | WantsTownCounty);
     struct First : MatchSink {
         PassSink& sink;
         AreaTotals& totals;
@@ -1405,25 +1551,36 @@ void RunTasks(const std::vector<Task*>& tasks, const std::string& directory,
 std::vector<unsigned> AreasWanted(const std::vector<Task>& tasks,
                                   const std::vector<std::vector<int>>& readingsOf,
                                   const std::vector<Wanted>& wanted) {
-    std::vector<char> town(wanted.size()), elsewhere(wanted.size());
+    std::vector<char> town(wanted.size()), elsewhere(wanted.size()), county(wanted.size()),
+        area(wanted.size());
     for (const Task& task : tasks)
         for (size_t i = 0; i < task.here.size(); ++i) {
             const Found& f = task.found[i];
-            town[task.here[i]] |= static_cast<char>(!f.step[ExactStep].empty() || !f.step[VariantStep].empty());
-            elsewhere[task.here[i]] |= static_cast<char>(!f.elsewhere.empty());
+            const int r = task.here[i];
+            town[r] |= static_cast<char>(!f.step[ExactStep].empty() || !f.step[VariantStep].empty());
+            elsewhere[r] |= static_cast<char>(!f.elsewhere.empty());
+            county[r] |= static_cast<char>(f.countyHere);
+            area[r] |= static_cast<char>(f.areaHere);
         }
     std::vector<unsigned> wants(wanted.size(), 0);
     for (const std::vector<int>& readings : readingsOf) {
         if (std::any_of(readings.begin(), readings.end(),
-                        [&](int r) { return !wanted[r].townAfterAreas && town[r]; }))
+                        [&](int r) { return !wanted[r].townAfterAreas && town[r]; })) {
+            // A town of the name of a county the tree writes: the county too.
+            for (const int r : readings)
+                if (wanted[r].countyInTree && area[r])
+                    wants[r] = WantsAreas;
             continue;
+        }
         const auto outside =
             std::find_if(readings.begin(), readings.end(), [&](int r) { return elsewhere[r] != 0; });
         if (outside != readings.end()) {
             wants[*outside] = WantsWritten;
             continue;
         }
-        for (const int r : readings) wants[r] = WantsAreas;
+        // The county written too, for a town the data lacks.
+        for (const int r : readings)
+            wants[r] = WantsAreas | (county[r] ? WantsTownCounty : 0u);
     }
     return wants;
 }
@@ -1482,6 +1639,8 @@ std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* 
             for (Candidate& c : from.elsewhere) to.elsewhere.push_back(std::move(c));
             for (AreaAnswer& a : from.areas) to.areas.push_back(std::move(a));
             for (AreaAnswer& a : from.written) to.written.push_back(std::move(a));
+            to.countyHere = to.countyHere || from.countyHere;
+            to.areaHere = to.areaHere || from.areaHere;
         }
         if (!stats)
             continue;
@@ -1512,6 +1671,18 @@ void KeepFirstSteps(Found& f) {
         }
 }
 
+// The readings of a town's name alone under its state that the tree
+// writes elsewhere as a county of that state.
+void MarkCountiesOfTheTree(std::vector<Wanted>& wanted) {
+    std::unordered_set<std::string> counties;
+    for (const Wanted& w : wanted)
+        if (w.text.scope == PlaceScope::Town && !w.countyKey.empty() && w.text.state != 0)
+            counties.insert(std::to_string(w.text.state) + "|" + w.countyKey);
+    for (Wanted& w : wanted)
+        w.countyInTree = w.text.mayBeCounty && !w.areaKey.empty() &&
+                         counties.count(std::to_string(w.text.state) + "|" + w.areaKey) != 0;
+}
+
 }  // namespace
 
 std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
@@ -1530,6 +1701,7 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
             wanted.push_back(Prepare(t, sounds));
             wanted.back().place = static_cast<int>(i);
         }
+    MarkCountiesOfTheTree(wanted);
     std::vector<Task> tasks = TasksOf(wanted, directory);
     FindInStates(tasks, wanted, readingsOf, directory, progress, jobs, sounds);
     std::vector<Found> merged = Merged(tasks, wanted.size(), stats);
