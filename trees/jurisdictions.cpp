@@ -5,6 +5,7 @@
 #include "common/states.h"
 #include "common/text.h"
 #include "trees/jurisdiction_rules.h"
+#include "trees/place_text.h"
 
 namespace ts {
 
@@ -31,6 +32,22 @@ constexpr KindWord KindPrefixes[] = {{"TERRITORYOF", "TERRITORY"}, {"TERROF", "T
 constexpr KindWord KindSuffixes[] = {{"TERRITORY", "TERRITORY"}, {"TERR", "TERRITORY"},
                                      {"TER", "TERRITORY"},       {"COLONY", "COLONY"},
                                      {"PROVINCE", "COLONY"}};
+
+// The rows one of whose forms is the key, or the bare letters.
+void RowsOfKey(const std::string& key, const std::string& letters, std::vector<int>& out) {
+    for (int r = 0; r < RowCount; ++r) {
+        std::string_view forms = JurisdictionRules::Rows[r].Forms;
+        while (!forms.empty()) {
+            const size_t bar = forms.find('|');
+            const std::string_view form = forms.substr(0, bar);
+            if (form == key || form == letters) {
+                out.push_back(r);
+                break;
+            }
+            forms = bar == std::string_view::npos ? std::string_view{} : forms.substr(bar + 1);
+        }
+    }
+}
 
 }  // namespace
 
@@ -64,17 +81,19 @@ std::vector<int> JurisdictionRowsOf(std::string_view text) {
     const std::string key = JurisdictionKey(text);
     if (key.empty())
         return out;
-    for (int r = 0; r < RowCount; ++r) {
-        std::string_view forms = JurisdictionRules::Rows[r].Forms;
-        while (!forms.empty()) {
-            const size_t bar = forms.find('|');
-            const std::string_view form = forms.substr(0, bar);
-            if (form == key || form == letters) {
-                out.push_back(r);
-                break;
-            }
-            forms = bar == std::string_view::npos ? std::string_view{} : forms.substr(bar + 1);
+    RowsOfKey(key, letters, out);
+    if (!out.empty())
+        return out;
+    // "Ill. Terr.": a state's name in another of its forms before the kind's word.
+    for (const std::string_view kind : {std::string_view("TERRITORY"), std::string_view("COLONY")}) {
+        if (!EndsWith(key, kind))
+            continue;
+        const int state = StateOfText(key.substr(0, key.size() - kind.size()));
+        if (state != 0) {
+            const std::string named = JurisdictionKey(StateNames[state]) + std::string(kind);
+            RowsOfKey(named, named, out);
         }
+        break;
     }
     return out;
 }
@@ -93,6 +112,19 @@ int JurisdictionSuccessor(int row) {
     if (row < 0 || row >= RowCount)
         return 0;
     return StateIndexOf(JurisdictionRules::Rows[row].Successor);
+}
+
+bool InFormerLand(int row, std::string_view countyKey) {
+    if (row < 0 || row >= RowCount || JurisdictionRules::Rows[row].Land.empty())
+        return true;
+    std::string_view land = JurisdictionRules::Rows[row].Land;
+    while (!land.empty()) {
+        const size_t bar = land.find('|');
+        if (land.substr(0, bar) == countyKey)
+            return true;
+        land = bar == std::string_view::npos ? std::string_view{} : land.substr(bar + 1);
+    }
+    return false;
 }
 
 bool FormerHasNoCounties(int row) {

@@ -18,6 +18,10 @@ std::vector<int> JurisdictionRowsOfState(int state);
 // The StateTable index of the row's successor.
 int JurisdictionSuccessor(int row);
 
+// Whether a county of the successor (its key as the resolver compares
+// counties) was of the row's old land.
+bool InFormerLand(int row, std::string_view countyKey);
+
 // Whether the row's old jurisdiction had no counties (the District of
 // Columbia): a town written under it says all a place there can say.
 bool FormerHasNoCounties(int row);

@@ -724,13 +724,15 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
     // "Perry Twp.": a township, as the data names one ("Perry Township").
     if (first.scope == PlaceScope::Town && IsTownship(first.town)) {
         std::vector<std::string> w = Words(first.town);
-        w.back() = "Township";
         PlaceText named = first;
-        named.town = Joined(w, 0, w.size());
         named.mayBeCounty = false;
-        out.insert(out.begin() + 1, named);
         named.town = "Township of " + Joined(w, 0, w.size() - 1);
-        out.insert(out.begin() + 2, std::move(named));
+        out.insert(out.begin() + 1, named);
+        if (LowerAz(w.back()) != "township") {
+            w.back() = "Township";
+            named.town = Joined(w, 0, w.size());
+            out.insert(out.begin() + 1, std::move(named));
+        }
     }
     // "New York City": the town may be written with a word its record lacks.
     if (first.scope == PlaceScope::Town && EndsWithWord(first.town, "City")) {

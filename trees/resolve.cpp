@@ -905,6 +905,25 @@ Under UnderFormer(const Wanted& w, const PlaceInput& in, bool exact) {
     return w.text.formerOnly ? Under::Held : Under::Refused;
 }
 
+// The candidates of a reading under a jurisdiction of the past that lie in
+// its old land (the District's Alexandria County is Alexandria and
+// Arlington, not all Virginia).
+void KeepToFormerLand(const Wanted& w, std::vector<Candidate>& c) {
+    c.erase(std::remove_if(c.begin(), c.end(),
+                           [&](const Candidate& k) {
+                               return !InFormerLand(w.text.formerRow, CountyKey(k.match.County));
+                           }),
+            c.end());
+}
+void KeepToFormerLand(const Wanted& w, std::vector<AreaAnswer>& areas) {
+    areas.erase(std::remove_if(areas.begin(), areas.end(),
+                               [&](const AreaAnswer& k) {
+                                   return !k.county.empty() &&
+                                          !InFormerLand(w.text.formerRow, CountyKey(k.county));
+                               }),
+                areas.end());
+}
+
 void Hold(ResolvedPlace& a, Under u) {
     if (u == Under::Held && a.status == ResolveStatus::Unique)
         a.status = ResolveStatus::Ambiguous;
@@ -912,13 +931,14 @@ void Hold(ResolvedPlace& a, Under u) {
 
 // A town of the name of a county the tree writes elsewhere, lying in
 // another county ("Ector Texas": the town Ector is in Fannin County): the
-// county of the name, the town kept as a candidate.
+// county of the name.
 void CountyOfTheTownsName(ResolvedPlace& a, const Wanted& w, Found& f) {
     if (!w.countyInTree || f.areas.empty() || a.candidates.empty() ||
         CountyKey(a.candidates[0].County) == w.areaKey)
         return;
     a.level = ResolveLevel::County;
     a.how = ResolveHow::Exact;
+    a.candidates.clear();
     a.areas = std::move(f.areas);
     a.flags |= FlagCountyByHabit;
     a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
@@ -937,11 +957,12 @@ bool CountyOfASuccessor(const std::vector<int>& readings, const std::vector<Want
 }
 
 // A town the data lacks in a county it has: the county answers, written
-// only under --accept county; the guesses, if any, kept as candidates.
+// only under --accept county.
 bool TownUnknown(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>& readings,
                  const std::vector<Wanted>& wanted, std::vector<Found>& found) {
     for (int r : readings) {
         const Wanted& w = wanted[r];
+        KeepToFormerLand(w, found[r].written);
         if (w.text.scope != PlaceScope::Town || w.countyKey.empty() || found[r].written.empty())
             continue;
         const Under u = UnderFormer(w, in, true);
@@ -950,6 +971,7 @@ bool TownUnknown(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>&
         a.how = ResolveHow::Exact;
         a.level = ResolveLevel::County;
         a.flags = w.text.flags | FlagTownUnknown;
+        a.candidates.clear();
         a.areas = std::move(found[r].written);
         a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
         Hold(a, u);
@@ -981,6 +1003,7 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
             if (wanted[r].townAfterAreas != afterAreas)
                 continue;
             for (int s = from; s < to; ++s) {
+                KeepToFormerLand(wanted[r], found[r].step[s]);
                 if (found[r].step[s].empty())
                     continue;
                 const bool exact = s < SoundexStep && (!wanted[r].countyKey.empty() ||
@@ -1001,6 +1024,7 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
         return a;
     for (int r : readings) {
         const Under u = UnderFormer(wanted[r], in, false);
+        KeepToFormerLand(wanted[r], found[r].elsewhere);
         if (found[r].elsewhere.empty() || u == Under::Refused)
             continue;
         TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);
@@ -1010,6 +1034,7 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
             // The town of the name in the county written is one the data lacks.
             a.level = ResolveLevel::County;
             a.flags |= FlagTownUnknown;
+            a.candidates.clear();
             a.areas = std::move(found[r].written);
             a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
         }
@@ -1018,6 +1043,7 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
     }
     for (int r : readings) {
         const Under u = UnderFormer(wanted[r], in, true);
+        KeepToFormerLand(wanted[r], found[r].areas);
         if (found[r].areas.empty() || u == Under::Refused)
             continue;
         AreaAnswerOf(a, found[r].areas, wanted[r]);
@@ -1672,15 +1698,25 @@ void KeepFirstSteps(Found& f) {
 }
 
 // The readings of a town's name alone under its state that the tree
-// writes elsewhere as a county of that state.
+// writes, in another place, as a county of that state.
 void MarkCountiesOfTheTree(std::vector<Wanted>& wanted) {
-    std::unordered_set<std::string> counties;
-    for (const Wanted& w : wanted)
-        if (w.text.scope == PlaceScope::Town && !w.countyKey.empty() && w.text.state != 0)
-            counties.insert(std::to_string(w.text.state) + "|" + w.countyKey);
-    for (Wanted& w : wanted)
-        w.countyInTree = w.text.mayBeCounty && !w.areaKey.empty() &&
-                         counties.count(std::to_string(w.text.state) + "|" + w.areaKey) != 0;
+    // Each county written, and the first place and another place writing it.
+    std::unordered_map<std::string, std::pair<int, int>> counties;
+    for (const Wanted& w : wanted) {
+        if (w.text.scope != PlaceScope::Town || w.countyKey.empty() || w.text.state == 0)
+            continue;
+        const auto [at, added] =
+            counties.emplace(std::to_string(w.text.state) + "|" + w.countyKey, std::pair{w.place, -1});
+        if (!added && at->second.first != w.place)
+            at->second.second = w.place;
+    }
+    for (Wanted& w : wanted) {
+        if (!w.text.mayBeCounty || w.areaKey.empty())
+            continue;
+        const auto at = counties.find(std::to_string(w.text.state) + "|" + w.areaKey);
+        w.countyInTree = at != counties.end() &&
+                         (at->second.first != w.place || at->second.second >= 0);
+    }
 }
 
 }  // namespace

@@ -153,9 +153,18 @@ TEST(PlaceText, ReadingsInTheOrderTheyAreTried) {
               "West Hill Cem./Grayson Co./ | Sherman/Grayson Co./part-skipped");
     EXPECT_EQ(towns(PlaceReadings("Truman Library, Independence, Missouri")),
               "Truman Library/Independence/ | Independence//part-skipped");
-    // A township is skipped only before a town and a county.
+    // A township is skipped only before a town and a county; before only
+    // its county it is looked for as the data names townships, then its
+    // county answers.
     EXPECT_EQ(towns(PlaceReadings("Lower Merion Township, Montgomery, Pennsylvania")),
-              "Lower Merion Township/Montgomery/");
+              "Lower Merion Township/Montgomery/ | Township of Lower Merion/Montgomery/ | "
+              "/Montgomery/township");
+    EXPECT_EQ(towns(PlaceReadings("Perry Twp., Stark Co., Ohio")),
+              "Perry Twp./Stark Co./ | Perry Township/Stark Co./ | Township of Perry/Stark Co./ | "
+              "/Stark Co./township");
+    // A town and its county glued to the state: also read as the two.
+    EXPECT_EQ(towns(PlaceReadings("Odessa Ector Texas USA")),
+              "Odessa Ector//state-guessed | Odessa/Ector/state-guessed");
     EXPECT_EQ(towns(PlaceReadings("Oak Park, Cook, Illinois")), "Oak Park/Cook/");
     EXPECT_EQ(towns(PlaceReadings("New York City, , , NY, USA")),
               "New York City// | New York//");
