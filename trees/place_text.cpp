@@ -77,6 +77,13 @@ bool NotInStateFiles(std::string_view text) {
                        [&](const char* o) { return k == o; });
 }
 
+// The text without the blanks and tabs at its ends.
+std::string_view TrimmedView(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+
 bool EndsWithWord(std::string_view text, std::string_view word) {
     if (text.size() <= word.size())
         return false;
@@ -119,21 +126,24 @@ constexpr const char* LeadingQualifiers[] = {"near",   "nr.",      "nr",   "prob
 // end, and "(now Y)" out of it; true when any was there.
 bool TakeQualifiers(std::string& part, std::string* nowName) {
     bool any = false;
+    // Taken off a view of the part, each byte looked at a bounded number of
+    // times: a part of any length is read in time linear in it.
+    std::string_view v(part);
     for (bool again = true; again;) {
         again = false;
-        part = TrimBlanks(part);
-        while (!part.empty() && part.back() == '?') part.pop_back(), any = again = true;
-        while (!part.empty() && part.front() == '?') part.erase(0, 1), any = again = true;
+        v = TrimmedView(v);
+        while (!v.empty() && v.back() == '?') v.remove_suffix(1), any = again = true;
+        while (!v.empty() && v.front() == '?') v.remove_prefix(1), any = again = true;
         for (const char* q : LeadingQualifiers) {
             const std::string_view w(q);
-            if (part.size() > w.size() + 1 && LowerAz(part.substr(0, w.size())) == w &&
-                part[w.size()] == ' ') {
-                part.erase(0, w.size() + 1);
+            if (v.size() > w.size() + 1 && LowerAz(v.substr(0, w.size())) == w && v[w.size()] == ' ') {
+                v.remove_prefix(w.size() + 1);
                 any = again = true;
                 break;
             }
         }
     }
+    part = std::string(v);
     const std::string lower = LowerAz(part);
     for (const char* open : {"(now ", "[now "}) {
         const size_t at = lower.find(open);
@@ -586,7 +596,7 @@ bool NamesUnitedStates(std::string_view text) {
 }
 
 std::string CountyCore(std::string_view text, bool* marked) {
-    std::string t = TrimBlanks(text);
+    std::string_view t = TrimmedView(text);
     static const char* const words[] = {"City and Borough", "Census Area", "Municipality",
                                         "County",           "Parish",      "Borough",
                                         "Co.",              "Co",          "Cnty",
@@ -597,14 +607,14 @@ std::string CountyCore(std::string_view text, bool* marked) {
         again = false;
         for (const char* w : words)
             if (EndsWithWord(t, w)) {
-                t = TrimBlanks(std::string_view(t).substr(0, t.size() - std::string_view(w).size()));
+                t = TrimmedView(t.substr(0, t.size() - std::string_view(w).size()));
                 found = again = true;
                 break;
             }
     }
     if (marked)
         *marked = found;
-    return t;
+    return std::string(t);
 }
 
 TreeHabit HabitOf(const std::vector<std::string>& texts) {
