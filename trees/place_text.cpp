@@ -464,6 +464,7 @@ void ReadByPosition(PlaceText& p, TreeHabit habit, bool skip) {
     if (Unglue(j, top, &guessed)) {
         if (guessed)
             p.flags |= FlagStateGuessed;
+        p.glued = guessed;
         top = static_cast<int>(j.size()) - 1;
     }
     bool us = false;

@@ -57,6 +57,8 @@ struct PlaceText {
     // held the land of others (Virginia: Kentucky and West Virginia).
     std::vector<int> formerRows;
     bool formerOnly = false;
+    // The state was found glued to the words before it ("Ector Texas").
+    bool glued = false;
     // In a reading: the row it is looked up under, its state the row's
     // successor; -1 for the state as written.
     int formerRow = -1;

@@ -1697,8 +1697,8 @@ void KeepFirstSteps(Found& f) {
         }
 }
 
-// The readings of a town's name alone under its state that the tree
-// writes, in another place, as a county of that state.
+// The readings of a town's name alone under its state, written without
+// commas, that the tree writes in another place as a county of that state.
 void MarkCountiesOfTheTree(std::vector<Wanted>& wanted) {
     // Each county written, and the first place and another place writing it.
     std::unordered_map<std::string, std::pair<int, int>> counties;
@@ -1711,7 +1711,8 @@ void MarkCountiesOfTheTree(std::vector<Wanted>& wanted) {
             at->second.second = w.place;
     }
     for (Wanted& w : wanted) {
-        if (!w.text.mayBeCounty || w.areaKey.empty())
+        // Written without commas only: "Houston, Texas" is the city.
+        if (!w.text.mayBeCounty || !w.text.glued || w.areaKey.empty())
             continue;
         const auto at = counties.find(std::to_string(w.text.state) + "|" + w.areaKey);
         w.countyInTree = at != counties.end() &&
