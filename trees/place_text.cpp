@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "names/phonetic.h"
 #include "trees/jurisdictions.h"
+#include "trees/place_rules.h"
 
 namespace ts {
 
@@ -118,9 +119,6 @@ std::string Joined(const std::vector<std::string>& words, size_t from, size_t to
 
 // ---- Qualifiers: what the writer was not sure of -------------------------
 
-constexpr const char* LeadingQualifiers[] = {"near",   "nr.",      "nr",   "prob.",
-                                             "prob",   "probably", "poss.", "possibly",
-                                             "of",     "abt.",     "about"};
 
 // Takes "near", "prob." and the like off the front of a part, "?" off either
 // end, and "(now Y)" out of it; true when any was there.
@@ -134,8 +132,7 @@ bool TakeQualifiers(std::string& part, std::string* nowName) {
         v = TrimmedView(v);
         while (!v.empty() && v.back() == '?') v.remove_suffix(1), any = again = true;
         while (!v.empty() && v.front() == '?') v.remove_prefix(1), any = again = true;
-        for (const char* q : LeadingQualifiers) {
-            const std::string_view w(q);
+        for (const std::string_view w : PlaceRules::Qualifiers) {
             if (v.size() > w.size() + 1 && LowerAz(v.substr(0, w.size())) == w && v[w.size()] == ' ') {
                 v.remove_prefix(w.size() + 1);
                 any = again = true;
@@ -167,28 +164,19 @@ bool TakeQualifiers(std::string& part, std::string* nowName) {
 // a cemetery, a church, a farm, a street. Township words name a division
 // that a county may follow, so they are skipped only before a town and a
 // county.
-constexpr const char* InTownWords[] = {
-    "cemetery", "cemetary", "cem.",      "cem",         "graveyard",  "churchyard",
-    "church",   "chapel",   "cathedral", "synagogue",   "library",    "farm",
-    "plantation", "hospital", "infirmary", "asylum",    "sanitarium", "school",
-    "university", "seminary", "hotel",   "prison",      "penitentiary", "courthouse",
-    "street",   "avenue",   "ave.",      "road",        "rd.",        "boulevard",
-    "blvd.",
-};
-constexpr const char* TownshipWords[] = {"township", "twp.", "twp", "hundred", "precinct",
-                                         "district", "ward"};
 
-bool LastWordIn(std::string_view part, const char* const* words, size_t count) {
+template <size_t N>
+bool LastWordIn(std::string_view part, const std::string_view (&words)[N]) {
     const std::vector<std::string> w = Words(part);
     if (w.size() < 2)
         return false;
     const std::string last = LowerAz(w.back());
-    return std::any_of(words, words + count, [&](const char* x) { return last == x; });
+    return std::any_of(std::begin(words), std::end(words), [&](std::string_view x) { return last == x; });
 }
 
 // A township, a hundred, a precinct ("Perry Twp.").
 bool IsTownship(std::string_view part) {
-    return LastWordIn(part, TownshipWords, std::size(TownshipWords));
+    return LastWordIn(part, PlaceRules::TownshipWords);
 }
 
 // True when the part is not the town but lies in it (or, for a township,
@@ -198,7 +186,7 @@ bool NotATown(std::string_view part, int partsAfter) {
         return false;
     if (std::any_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return true;
-    if (LastWordIn(part, InTownWords, std::size(InTownWords)))
+    if (LastWordIn(part, PlaceRules::InTownWords))
         return true;
     return partsAfter >= 2 && IsTownship(part);
 }
@@ -300,8 +288,7 @@ Level LevelOfFormPart(std::string_view part) {
 
 // "Town of Acton", "City of Boston": the town's own name.
 std::string WithoutTownWords(std::string town) {
-    for (const char* w : {"town of ", "city of ", "village of ", "borough of "}) {
-        const std::string_view word(w);
+    for (const std::string_view word : PlaceRules::TownWords) {
         if (town.size() > word.size() && LowerAz(town.substr(0, word.size())) == word)
             return TrimBlanks(town.substr(word.size()));
     }
@@ -598,17 +585,13 @@ bool NamesUnitedStates(std::string_view text) {
 
 std::string CountyCore(std::string_view text, bool* marked) {
     std::string_view t = TrimmedView(text);
-    static const char* const words[] = {"City and Borough", "Census Area", "Municipality",
-                                        "County",           "Parish",      "Borough",
-                                        "Co.",              "Co",          "Cnty",
-                                        "Cnty.",            "Par.",        "(CA)"};
     bool found = false;
     // "Caddo Parish County" and "Bethel Census Area" alike come to their core.
     for (bool again = true; again;) {
         again = false;
-        for (const char* w : words)
+        for (const std::string_view w : PlaceRules::CountyWords)
             if (EndsWithWord(t, w)) {
-                t = TrimmedView(t.substr(0, t.size() - std::string_view(w).size()));
+                t = TrimmedView(t.substr(0, t.size() - w.size()));
                 found = again = true;
                 break;
             }
@@ -759,6 +742,18 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
         out.push_back(std::move(now));
     }
     return UnderFormerJurisdictions(std::move(out));
+}
+
+}  // namespace ts
+
+namespace ts {
+
+std::string DivisionCore(std::string_view county) {
+    const std::string_view t = TrimmedView(county);
+    for (const std::string_view w : PlaceRules::DivisionWords)
+        if (t.size() > w.size() && LowerAz(t.substr(t.size() - w.size())) == w)
+            return std::string(TrimmedView(t.substr(0, t.size() - w.size())));
+    return std::string(t);
 }
 
 }  // namespace ts

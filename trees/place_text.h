@@ -111,6 +111,10 @@ bool NamesUnitedStates(std::string_view text);
 // United States ("England", "Prussia", "Kingdom of Bavaria", "Ontario").
 bool NamesCountryAbroad(std::string_view text);
 
+// A territory's division without its word ("Ponce Municipio", "St. Thomas
+// Island", "Eastern District" are Ponce, St. Thomas, Eastern).
+std::string DivisionCore(std::string_view county);
+
 // A county's name without "County", "Co.", "Parish", "Borough" and the like;
 // sets marked when such a word was there.
 std::string CountyCore(std::string_view text, bool* marked = nullptr);

@@ -170,16 +170,8 @@ uint32_t NaraKey(std::string_view folded) {
 // however it is written ("Baltimore City", "Baltimore (city)", "City of
 // Richmond" are one).
 std::string CountyKey(std::string_view cp437County) {
-    std::string core = CountyCore(cp437County);
-    // The divisions of the territories: "Ponce Municipio", "St. Thomas
-    // Island", "Eastern District" compare without their word.
-    for (const char* word : {" municipio", " island", " district"}) {
-        const std::string_view w(word);
-        if (core.size() > w.size() && LowerAz(core.substr(core.size() - w.size())) == w) {
-            core = TrimBlanks(core.substr(0, core.size() - w.size()));
-            break;
-        }
-    }
+    // The divisions of the territories compare without their word.
+    std::string core = DivisionCore(CountyCore(cp437County));
     bool city = false;
     auto strip = [&](std::string_view affix, bool front) {
         const std::string upper = UpperAz(core);

@@ -56,6 +56,17 @@ mutations=(
 "state header's count guard|search/state_header.h|return BytesRead >= 2 && CountyCount > 0;|return BytesRead >= 2;|StateHeader.*|fail"
 "partial index without its blocks' checks|search/partial_index.cpp|RecordsCheck(bytes.data(), bytes.size()) != index.checks[static_cast<size_t>(b)]|false|PartialIndex.*|fail"
 "partial index without the fold rules' fingerprint|search/partial_index.cpp|GetInt(h + 32, 8) != FoldRulesFingerprint()|GetInt(h + 32, 8) != GetInt(h + 32, 8)|PartialIndex.*|fail"
+"a resolver county word removed|trees/place_rules.h|\"Cnty\",         \"Cnty.\",|\"Cnty.\",|PlaceRules.*|fail"
+"a resolver county word without its example|trees/place_rules.h|\"Par.\",   \"(CA)\",|\"Par.\",   \"(CA)\", \"Cty\",|PlaceRules.*|fail"
+"a division word of the territories removed|trees/place_rules.h|{\" municipio\", \" island\",|{\" island\",|PlaceRules.*|fail"
+"a qualifier removed|trees/place_rules.h|\"near\", \"nr.\", \"nr\",|\"near\", \"nr\",|PlaceRules.*|fail"
+"a part in a town removed|trees/place_rules.h|\"cemetery\",   \"cemetary\",|\"cemetary\",|PlaceRules.*|fail"
+"a township word removed|trees/place_rules.h|{\"township\", \"twp.\",|{\"twp.\",|PlaceRules.*|fail"
+"a town's kind word removed|trees/place_rules.h|{\"town of \", \"city of \",|{\"city of \",|PlaceRules.*|fail"
+"a jurisdiction row removed|trees/jurisdiction_rules.h|{\"\", \"VA\", \"KY\", 1776, 1792, \"Kentucky admitted 1 June 1792 (Act of 4 February 1791)\", \"\"},||JurisdictionRules.*:Resolve.Jurisdictions*|fail"
+"a jurisdiction's form lost|trees/jurisdiction_rules.h|{\"DAKOTATERRITORY|{\"DAKOTATERRITORYX|JurisdictionRules.*|fail"
+"the dates of a jurisdiction unchecked|trees/jurisdictions.cpp|const bool first = within(firstYear), last = within(lastYear);|const bool first = true, last = true;|JurisdictionRules.*:Resolve.Jurisdictions*|fail"
+"a jurisdiction's land unchecked|trees/jurisdictions.cpp|Rows[row].Land.empty())|Rows[row].Land.empty() or true)|Resolve.PlaceTexts*:Resolve.Jurisdictions*|fail"
 )
 # The one edit that adds a short form: the rule and its example.
 one_edit=(
