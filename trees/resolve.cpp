@@ -972,48 +972,40 @@ bool TownUnknown(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>&
     return false;
 }
 
-// The answer of a place from what its readings found, in the order a
-// person would trust them: a town found exactly or by a former name in the
-// first reading that has one; the town elsewhere in its state when the
-// written county holds none; the county or the state the place names; a
-// town found by sound or as a near miss when it is unique; the county
-// written for a town the data lacks; and then the guesses that are not.
-ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
-                     const std::vector<Wanted>& wanted, std::vector<Found>& found) {
-    ResolvedPlace a;
-    a.place = in.text;
-    a.form = in.form;
-    const PlaceText& first = wanted[readings[0]].text;
-    if (first.scope == PlaceScope::Outside) {
-        a.status = ResolveStatus::Outside;
-        return a;
-    }
-    static const ResolveHow hows[StepCount] = {ResolveHow::Exact, ResolveHow::Variant,
+static const ResolveHow StepHows[StepCount] = {ResolveHow::Exact, ResolveHow::Variant,
                                                ResolveHow::Soundex, ResolveHow::Fuzzy};
-    auto towns = [&](int from, int to, bool afterAreas) {
-        for (int r : readings) {
-            if (wanted[r].townAfterAreas != afterAreas)
+
+// The town of the first reading (of those read for a town first, or for a
+// county first) that a step from `from` to `to` found, as its jurisdiction allows.
+bool TownOfReadings(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>& readings,
+                    const std::vector<Wanted>& wanted, std::vector<Found>& found, int from, int to,
+                    bool afterAreas) {
+    for (int r : readings) {
+        if (wanted[r].townAfterAreas != afterAreas)
+            continue;
+        for (int s = from; s < to; ++s) {
+            KeepToFormerLand(wanted[r], found[r].step[s]);
+            if (found[r].step[s].empty())
                 continue;
-            for (int s = from; s < to; ++s) {
-                KeepToFormerLand(wanted[r], found[r].step[s]);
-                if (found[r].step[s].empty())
-                    continue;
-                const bool exact = s < SoundexStep && (!wanted[r].countyKey.empty() ||
-                                                       FormerHasNoCounties(wanted[r].text.formerRow));
-                const Under u = UnderFormer(wanted[r], in, exact);
-                if (u == Under::Refused)
-                    break;
-                TownAnswer(a, hows[s], found[r].step[s], wanted[r]);
-                Hold(a, u);
-                if (s < SoundexStep)
-                    CountyOfTheTownsName(a, wanted[r], found[r]);
-                return true;
-            }
+            const bool exact = s < SoundexStep && (!wanted[r].countyKey.empty() ||
+                                                   FormerHasNoCounties(wanted[r].text.formerRow));
+            const Under u = UnderFormer(wanted[r], in, exact);
+            if (u == Under::Refused)
+                break;
+            TownAnswer(a, StepHows[s], found[r].step[s], wanted[r]);
+            Hold(a, u);
+            if (s < SoundexStep)
+                CountyOfTheTownsName(a, wanted[r], found[r]);
+            return true;
         }
-        return false;
-    };
-    if (towns(ExactStep, SoundexStep, false))
-        return a;
+    }
+    return false;
+}
+
+// The town of the name outside the county written, where the state holds
+// no such town in it: near the county written, or the county itself.
+bool ElsewhereOfReadings(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>& readings,
+                         const std::vector<Wanted>& wanted, std::vector<Found>& found) {
     for (int r : readings) {
         const Under u = UnderFormer(wanted[r], in, false);
         KeepToFormerLand(wanted[r], found[r].elsewhere);
@@ -1031,8 +1023,30 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
             a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
         }
         Hold(a, CountyOfASuccessor(readings, wanted, found, r) ? Under::Held : u);
+        return true;
+    }
+    return false;
+}
+
+// The answer of a place from what its readings found, in the order a
+// person would trust them: a town found exactly or by a former name in the
+// first reading that has one; the town elsewhere in its state when the
+// written county holds none; the county or the state the place names; a
+// town found by sound or as a near miss when it is unique; the county
+// written for a town the data lacks; and then the guesses that are not.
+ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
+                     const std::vector<Wanted>& wanted, std::vector<Found>& found) {
+    ResolvedPlace a;
+    a.place = in.text;
+    a.form = in.form;
+    const PlaceText& first = wanted[readings[0]].text;
+    if (first.scope == PlaceScope::Outside) {
+        a.status = ResolveStatus::Outside;
         return a;
     }
+    if (TownOfReadings(a, in, readings, wanted, found, ExactStep, SoundexStep, false) ||
+        ElsewhereOfReadings(a, in, readings, wanted, found))
+        return a;
     for (int r : readings) {
         const Under u = UnderFormer(wanted[r], in, true);
         KeepToFormerLand(wanted[r], found[r].areas);
@@ -1042,9 +1056,10 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
         Hold(a, u);
         return a;
     }
-    if (towns(ExactStep, SoundexStep, true))
+    if (TownOfReadings(a, in, readings, wanted, found, ExactStep, SoundexStep, true))
         return a;
-    const bool guessed = towns(SoundexStep, StepCount, false) || towns(SoundexStep, StepCount, true);
+    const bool guessed = TownOfReadings(a, in, readings, wanted, found, SoundexStep, StepCount, false) ||
+                         TownOfReadings(a, in, readings, wanted, found, SoundexStep, StepCount, true);
     if ((guessed && a.status == ResolveStatus::Unique) || TownUnknown(a, in, readings, wanted, found) ||
         guessed)
         return a;
