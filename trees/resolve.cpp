@@ -972,6 +972,21 @@ bool TownUnknown(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>&
     return false;
 }
 
+// A county written that the written state has keeps the place there: the
+// states that took over land of the written one are not looked in
+// ("Springfield, Washington, Virginia" is not Kentucky's Springfield).
+void KeepToTheWrittenCounty(const std::vector<int>& readings, const std::vector<Wanted>& wanted,
+                            std::vector<Found>& found) {
+    const bool here = std::any_of(readings.begin(), readings.end(), [&](int r) {
+        return wanted[r].text.formerRow < 0 && found[r].countyHere;
+    });
+    if (!here)
+        return;
+    for (const int r : readings)
+        if (wanted[r].text.formerRow >= 0)
+            found[r] = Found{};
+}
+
 static const ResolveHow StepHows[StepCount] = {ResolveHow::Exact, ResolveHow::Variant,
                                                ResolveHow::Soundex, ResolveHow::Fuzzy};
 
@@ -1044,6 +1059,7 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
         a.status = ResolveStatus::Outside;
         return a;
     }
+    KeepToTheWrittenCounty(readings, wanted, found);
     if (TownOfReadings(a, in, readings, wanted, found, ExactStep, SoundexStep, false) ||
         ElsewhereOfReadings(a, in, readings, wanted, found))
         return a;

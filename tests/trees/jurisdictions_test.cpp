@@ -181,6 +181,10 @@ TEST(Resolve, JurisdictionsOfTheTime) {
         {"Fayette, Virginia", 1790, 1790, "unique", "KY / Fayette", "former-jurisdiction", true},
         // The written state's own town wins over its successors'.
         {"Richmond, Henrico, Virginia", 0, 0, "unique", "VA Richmond / Henrico", "", true},
+        // A county the written state has keeps the place there, whatever the
+        // date: Virginia's Washington County is Virginia's, not Kentucky's.
+        {"Springfield, Washington, Virginia", 1785, 1785, "unique", "VA / Washington",
+         "county-differs;county-far;town-unknown", false},
     };
     std::vector<PlaceInput> in;
     for (const auto& c : cases) in.push_back({c.text, "", c.first, c.last});
