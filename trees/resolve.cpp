@@ -67,6 +67,10 @@ struct Wanted {
     // The town's name is one the tree writes elsewhere as a county of the
     // state ("Ector Texas" beside "Odessa Ector Texas USA").
     bool countyInTree = false;
+    // Not guessed at by sound or as a near miss: a reading in a state that
+    // took over land of the state written, whose guesses would cost a read
+    // of that state for every place of the written one.
+    bool noGuesses = false;
     std::vector<uint64_t> sounds;  // the sound codes looked for
     int limit = 1;          // near misses: the edit distance allowed
     uint64_t letters = 0;   // which letters the key holds
@@ -672,7 +676,7 @@ struct PassSink : MatchSink {
     std::unordered_set<int> settled;  // places found exactly in the state
 
     bool Unfound(size_t i, Step step) const {
-        return wanted[here[i]].searched && !found[i].Before(step) && found[i].elsewhere.empty() &&
+        return wanted[here[i]].searched && !wanted[here[i]].noGuesses && !found[i].Before(step) && found[i].elsewhere.empty() &&
                !settled.count(wanted[here[i]].place);
     }
 
@@ -768,6 +772,7 @@ struct PassSink : MatchSink {
 Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
     Wanted w;
     w.text = text;
+    w.noGuesses = text.formerRow >= 0 && !text.formerOnly;
     bool cut = false;
     auto cp437 = [&](const std::string& utf8) { return Cp437Name(utf8, utf8.size() + 1, cut); };
     std::string town;
