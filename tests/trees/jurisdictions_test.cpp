@@ -271,3 +271,36 @@ TEST(Resolve, TownshipsAndTheirCounties) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// A GEDCOM file's dates decide: Chillicothe under "Ohio Territory" in 1801
+// is written, in 1850 (the old name long after the change) it is not; an
+// undated Lexington of Fayette under Virginia is Kentucky's.
+TEST(ResolveCommand, TheDatesOfATreeDecideItsJurisdictions) {
+    test::TempDir dir;
+    dir.Write("tree.ged",
+              "0 HEAD\n1 CHAR UTF-8\n1 GEDC\n2 VERS 5.5.1\n"
+              "0 @I1@ INDI\n1 BIRT\n2 DATE 12 MAR 1801\n2 PLAC Chillicothe, Ohio Territory\n"
+              "0 @I2@ INDI\n1 BIRT\n2 DATE 1850\n2 PLAC Chillicothe, Ohio Terr.\n"
+              "0 @I3@ INDI\n1 BIRT\n2 PLAC Lexington, Fayette, Virginia\n0 TRLR\n");
+    const std::string out = dir.path + "/out.ged";
+    const std::string cmd = std::string(TWS_FIND) + " -d " + test::SampleDir() + " --gedcom-out " +
+                            out + " resolve " + dir.path + "/tree.ged >" + dir.path + "/answers 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << dir.Read("answers");
+    const std::string copy = dir.Read("out.ged");
+    const auto mapAfter = [&](const std::string& plac) {
+        const size_t at = copy.find(plac);
+        if (at == std::string::npos)
+            return std::string("missing");
+        const size_t next = copy.find("\n0 ", at);
+        const std::string rest = copy.substr(at, next - at);
+        return rest.find("3 MAP") != std::string::npos ? std::string("map") : std::string("none");
+    };
+    EXPECT_EQ(mapAfter("PLAC Chillicothe, Ohio Territory"), "map") << copy;
+    EXPECT_EQ(mapAfter("PLAC Chillicothe, Ohio Terr."), "none") << copy;
+    EXPECT_EQ(mapAfter("PLAC Lexington, Fayette, Virginia"), "map") << copy;
+    EXPECT_NE(copy.find("LATI N38.0294"), std::string::npos) << copy;  // Kentucky's, not Virginia's
+}
+
+}  // namespace ts
