@@ -965,7 +965,7 @@ bool TownUnknown(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>&
             continue;
         a.how = ResolveHow::Exact;
         a.level = ResolveLevel::County;
-        a.flags = w.text.flags | FlagTownUnknown;
+        a.flags = w.text.flags | FlagTownUnknown | (w.text.state == 0 ? FlagNoState : 0u);
         a.candidates.clear();
         a.areas = std::move(found[r].written);
         a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;

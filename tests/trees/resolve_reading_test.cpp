@@ -114,6 +114,9 @@ TEST(Resolve, CountiesForTownsUnknownAndWithoutCommas) {
              "TN / Rutherford", true, 0},
             // With commas, and a city: the town still.
             {"Houston, Texas", "unique", "town", "", "TX Houston / Harris", true, 0},
+            // With no state written, the county of the name in all of them.
+            {"Ka'uiki, Hana, Maui", "unique", "county", "no-state;town-unknown", "HI / Maui", false,
+             AcceptCounty | AcceptState},
             // A county the state lacks: no county to answer with.
             {"Qqzzy, Nocounty, Kentucky", "none", "town", "", "", false, 0},
         },
