@@ -94,7 +94,6 @@ std::string Joined(const std::vector<std::string>& words, size_t from, size_t to
 
 // ---- Qualifiers: what the writer was not sure of -------------------------
 
-
 // Takes "near", "prob." and the like off the front of a part, "?" off either
 // end, and "(now Y)" out of it; true when any was there.
 bool TakeQualifiers(std::string& part, std::string* nowName) {
@@ -135,11 +134,10 @@ bool TakeQualifiers(std::string& part, std::string* nowName) {
 
 // ---- Parts before the town ------------------------------------------------
 
-// The last words of a part that is a place in a town rather than the town:
-// a cemetery, a church, a farm, a street. Township words name a division
-// that a county may follow, so they are skipped only before a town and a
-// county.
-
+// Whether the last word of a part of two words or more is one of the words:
+// of a place in a town rather than the town (a cemetery, a church, a street),
+// or of a township, which a county may follow, so that it is skipped only
+// before a town and a county.
 template <size_t N>
 bool LastWordIn(std::string_view part, const std::string_view (&words)[N]) {
     const std::vector<std::string> w = Words(part);
