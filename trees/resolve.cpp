@@ -985,9 +985,16 @@ void KeepToTheWrittenCounty(const std::vector<int>& readings, const std::vector<
     });
     if (!here)
         return;
-    for (const int r : readings)
-        if (wanted[r].text.formerRow >= 0)
-            found[r] = Found{};
+    for (const int r : readings) {
+        if (wanted[r].text.formerRow < 0)
+            continue;
+        Found& f = found[r];
+        for (std::vector<Candidate>& s : f.step) s.clear();
+        f.elsewhere.clear();
+        f.areas.clear();
+        f.written.clear();
+        f.countyHere = f.areaHere = false;
+    }
 }
 
 static const ResolveHow StepHows[StepCount] = {ResolveHow::Exact, ResolveHow::Variant,
