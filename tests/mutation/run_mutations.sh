@@ -2,7 +2,8 @@
 # The mutation test: each deliberate edit below (a new fold rule without its
 # example, a county word, a changed near-miss limit, a removed guard (the
 # indexes' check of the fold rules among them), a search type's trait or
-# caption word) must make the tests that guard it
+# caption word, a state's alias, listed name, map region or group) must make
+# the tests that guard it
 # fail; the one-edit change (a short form with its example) must pass, its
 # behaviour following from the table alone. The edits are made on a copy of
 # the sources under MUTATION_DIR, built once and then incrementally, so the
@@ -67,6 +68,10 @@ mutations=(
 "a jurisdiction's form lost|trees/jurisdiction_rules.h|{\"DAKOTATERRITORY|{\"DAKOTATERRITORYX|JurisdictionRules.*|fail"
 "the dates of a jurisdiction unchecked|trees/jurisdictions.cpp|const bool first = within(firstYear), last = within(lastYear);|const bool first = true, last = true;|JurisdictionRules.*:Resolve.Jurisdictions*|fail"
 "a jurisdiction's land unchecked|trees/jurisdictions.cpp|Rows[row].Land.empty())|Rows[row].Land.empty() or true)|Resolve.PlaceTexts*:Resolve.Jurisdictions*|fail"
+"a state's alias removed|common/states.h|\"Cal.;Calif.\"|\"Cal.\"|StateRows.*|fail"
+"a name a state is listed under removed|common/states.h|\"Commonwealth of Puerto Rico\"},|\"\"},|StateRows.*|fail"
+"a territory's map region|common/states.h|MapRegion::Caribbean, NotOneOfThe50, \"Porto Rico\"|MapRegion::Lower48, NotOneOfThe50, \"Porto Rico\"|StateRows.*|fail"
+"a territory's group|common/states.h|{\"Puerto Rico\", \"PR\", \"72\", EastOfRiver,|{\"Puerto Rico\", \"PR\", \"72\", WestOfRiver,|StateRows.*|fail"
 )
 # The one edit that adds a short form: the rule and its example.
 one_edit=(
