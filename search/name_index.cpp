@@ -572,6 +572,39 @@ int NextRow(const int* back2, const int* back1, int* row, int i, const std::stri
     return best;
 }
 
+// The least text after every key that begins with prefix (whose last
+// letter took the table's smallest value past limit) that may begin a key
+// within the limit; empty when there is none. A letter the query does not
+// hold makes the same row whatever letter it is, the largest a letter can
+// make, so that only the query's letters (and a blank, where blanks that end
+// a key are not measured) can stand in the last letter's place.
+std::string NextViable(const std::string& prefix, const std::vector<int>& rows, size_t width,
+                       std::string_view query, int limit, bool trimmed) {
+    const size_t i = prefix.size();
+    std::string letters(query);
+    if (trimmed)
+        letters.push_back(' ');
+    std::sort(letters.begin(), letters.end(), [](char a, char b) {
+        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+    });
+    std::string tried(prefix);
+    std::vector<int> row(width);
+    for (size_t n = 0; n < letters.size(); ++n) {
+        const char c = letters[n];
+        if ((n > 0 && c == letters[n - 1]) ||
+            static_cast<unsigned char>(c) <= static_cast<unsigned char>(prefix.back()))
+            continue;
+        tried.back() = c;
+        const int* back2 = i >= 2 ? &rows[(i - 2) * width] : nullptr;
+        if ((trimmed && c == ' ') ||
+            NextRow(back2, &rows[(i - 1) * width], row.data(), static_cast<int>(i), tried, query) <=
+                limit)
+            return tried;
+    }
+    tried.pop_back();
+    return After(tried);
+}
+
 }  // namespace
 
 bool AllKeys(NameIndex& index, std::vector<std::string>& out) {
@@ -612,8 +645,9 @@ bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<s
             prefix.push_back(key[i - 1]);
         }
         if (tooFar) {
-            // No key that begins so can come within the limit.
-            const std::string next = After(prefix);
+            // No key that begins so can come within the limit: on to the
+            // next that may.
+            const std::string next = NextViable(prefix, rows, width, query, limit, trimmed);
             if (next.empty())
                 break;
             walk.Seek(next);
