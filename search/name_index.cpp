@@ -27,11 +27,11 @@ struct KindInfo {
     const char* suffix;
     char magic[9];
 };
-constexpr KindInfo Kinds[] = {{".nam", "TWSNAM2\n"},
-                              {".sdx", "TWSSDX2\n"},
-                              {".nar", "TWSNAR2\n"},
-                              {".dmc", "TWSDMC2\n"},
-                              {".geo", "TWSGEO2\n"}};
+constexpr KindInfo Kinds[] = {{".nam", "TWSNAM3\n"},
+                              {".sdx", "TWSSDX3\n"},
+                              {".nar", "TWSNAR3\n"},
+                              {".dmc", "TWSDMC3\n"},
+                              {".geo", "TWSGEO3\n"}};
 
 const KindInfo& InfoOf(IndexKind kind) {
     return Kinds[static_cast<int>(kind)];

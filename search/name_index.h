@@ -6,7 +6,7 @@
 // its initial's group.
 //
 // Layout, little-endian words:
-//   head (72 bytes): magic "TWSNAM2\n", the state file's size, its number of
+//   head (72 bytes): magic "TWSNAM3\n", the state file's size, its number of
 //     place records, a check of its header and county table, the fingerprint
 //     of the fold rules the keys were folded by (FoldRulesFingerprint), the
 //     number of buckets, where the sorted keys begin and their length (to the
@@ -23,7 +23,7 @@
 //     the directory (for each block: its first key as a length and bytes,
 //     where the block ends counted from the directory's end, a check of its
 //     bytes), then the blocks of keys, each key as a length and bytes.
-// A key's bucket is its 64-bit FNV-1a check modulo the number of buckets.
+// A key's bucket is its check (BytesCheck) modulo the number of buckets.
 //
 // The index only ever saves reading; it never changes an answer. A head that
 // names another file, a bucket or entry whose check fails, a bucket that is
@@ -43,11 +43,11 @@
 namespace ts {
 
 // The same layout keys the records by their sound codes, an index for each
-// scheme (magic "TWSSDX2\n", "TWSNAR2\n", "TWSDMC2\n"): the classic code of
+// scheme (magic "TWSSDX3\n", "TWSNAR3\n", "TWSDMC3\n"): the classic code of
 // the name's bytes as "B" and the code, and of its folded name as "F" and the
 // code (TWS.XX.sdx); the National Archives' code of the folded name
 // (TWS.XX.nar); each Daitch-Mokotoff code of the folded name (TWS.XX.dmc).
-// A spatial index in the same layout (TWS.XX.geo, "TWSGEO2\n") keys each
+// A spatial index in the same layout (TWS.XX.geo, "TWSGEO3\n") keys each
 // record by the cell of a grid of CellsADegree cells a degree that holds its
 // position: the floors of its decimal latitude and longitude (DecimalDegrees)
 // times CellsADegree, each plus 32768 as a 2-byte big-endian number; its

@@ -18,7 +18,7 @@ namespace ts {
 
 namespace {
 
-constexpr char Magic[] = "TWSTRI1\n";
+constexpr char Magic[] = "TWSTRI2\n";
 constexpr int64_t HeadBytes = 80;
 constexpr int64_t EntryBytes = 32;
 // A block's entry in the block table: where it ends and the check of its bytes.

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "common/unique_fd.h"
 #include "search/search_type_info.h"
 #include "records/state_file_format.h"
@@ -20,11 +23,11 @@ namespace ts {
 
 namespace {
 
-constexpr char IdsMagic[8] = {'T', 'W', 'S', 'I', 'D', 'S', '2', '\n'};
+constexpr char IdsMagic[8] = {'T', 'W', 'S', 'I', 'D', 'S', '3', '\n'};
 // Entries of the ids file in each block of its directory.
 constexpr size_t IdsBlockEntries = 128;
 constexpr size_t IdsBlockBytes = 3 * 8;  // first offset, end, check
-constexpr char VariantsMagic[8] = {'T', 'W', 'S', 'V', 'A', 'R', '1', '\n'};
+constexpr char VariantsMagic[8] = {'T', 'W', 'S', 'V', 'A', 'R', '2', '\n'};
 constexpr size_t HeadSize = 8 + 5 * 8;
 // A side file larger than this is not one tws-build wrote.
 constexpr int64_t LargestSideFile = int64_t{1} << 30;
@@ -277,13 +280,8 @@ int64_t PlaceRecordSpans(const std::string& bytes, std::vector<RecordSpan>& span
     return first;
 }
 
-uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check) {
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < n; ++i) {
-        check ^= p[i];
-        check *= 0x100000001b3ULL;
-    }
-    return check;
+uint64_t BytesCheck(const void* bytes, size_t n, uint64_t seed) {
+    return XXH3_64bits_withSeed(bytes, n, seed);
 }
 
 std::string FeatureIdsPath(const std::string& stateFilePath) {
@@ -355,13 +353,17 @@ void OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int64_t st
     side = SideFiles{};
     side.path = stateFilePath;
     side.stateSize = stateSize;
-    uint64_t check = BytesCheck(header, HeaderSize);
+    // The check of the header and county table's bytes as they stand in the
+    // file, as tws-build takes it of them whole.
+    XXH3_state_t stream;
+    XXH3_64bits_reset(&stream);
+    XXH3_64bits_update(&stream, header, HeaderSize);
     const uint8_t separator = RecordSeparator;
     for (size_t i = 1; i < countyTable.size(); ++i) {
-        check = BytesCheck(countyTable[i].data(), countyTable[i].size(), check);
-        check = BytesCheck(&separator, 1, check);
+        XXH3_64bits_update(&stream, countyTable[i].data(), countyTable[i].size());
+        XXH3_64bits_update(&stream, &separator, 1);
     }
-    side.headCheck = check;
+    side.headCheck = XXH3_64bits_digest(&stream);
 }
 
 bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at) {

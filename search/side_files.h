@@ -8,12 +8,12 @@
 //               each naming the record of its place
 //
 // Both begin with the same 48-byte head of little-endian words:
-//   magic (8 bytes: "TWSIDS2\n" or "TWSVAR1\n"), the state file's size, its
+//   magic (8 bytes: "TWSIDS3\n" or "TWSVAR2\n"), the state file's size, its
 //   number of place records, a check of its header and county table, the
 //   number of entries, and a check of what follows the head (the variants:
 //   every byte; the ids: the directory).
 // An entry names its record by offset (the variants: and length) and a check
-// of the record's bytes. Checks are 64-bit FNV-1a. Nothing in them depends
+// of the record's bytes. Checks are 64-bit XXH3 (BytesCheck). Nothing in them depends
 // on the time of the build, so a build of the same input writes the same
 // bytes.
 //
@@ -46,8 +46,13 @@ class MatchSink;
 struct SearchQuery;
 struct StateRef;
 
-// 64-bit FNV-1a of bytes.
-uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check = 0xcbf29ce484222325ULL);
+// The check of bytes that every side file and index stores: 64-bit XXH3
+// (xxHash), seeded by seed (the check of what the bytes are the check of
+// with, where a check covers two things). It reads the bytes at memory
+// speed, so that checking a block costs far less than reading it. Files of
+// the layouts checked by the earlier byte-at-a-time check bear earlier
+// magics and are passed over.
+uint64_t BytesCheck(const void* bytes, size_t n, uint64_t seed = 0);
 
 std::string FeatureIdsPath(const std::string& stateFilePath);
 std::string VariantsPath(const std::string& stateFilePath);
