@@ -238,7 +238,9 @@ bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, Engi
                        const std::vector<NameWanted>& names, MatchSink& sink, bool& used,
                        IndexKind kind) {
     used = false;
-    StatePass pass(state, directory, engine);
+    // The county table and the records named: no window of the places (a
+    // state whose index does not fit is read whole by the caller's pass).
+    StatePass pass(state, directory, engine, false);
     std::vector<NamePosting> postings;
     std::vector<std::string> records;
     if (!pass.readable || !RecordsNamed(pass, kind, names, postings, records))

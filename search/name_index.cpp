@@ -44,10 +44,14 @@ uint64_t RulesOf(IndexKind kind) {
 }
 
 constexpr size_t HeadBytes = 72;
-// The sorted keys are written in blocks of about this many bytes.
-constexpr size_t KeyBlockBytes = 2048;
-// No directory of sorted keys is larger than this (a key and two words a block).
+// The sorted keys are written in blocks of about this many bytes, their
+// directory in pages of about this many: a walk that looks a key up reads
+// the top directory, one page and one block.
+constexpr size_t KeyBlockBytes = 512;
+constexpr size_t KeyPageBytes = 1024;
+// No top directory or page is larger than this (a key and three words a page).
 constexpr int64_t LargestDirectory = int64_t{1} << 26;
+constexpr int64_t LargestPage = int64_t{1} << 20;
 constexpr size_t EntryBytes = 32;
 // No bucket tws-build writes is larger: a state's records under one name.
 constexpr int64_t LargestBucket = int64_t{1} << 26;
@@ -128,21 +132,40 @@ bool ReadKeys(const std::string& path, IndexKind kind, KeyList& keys, uint64_t& 
     return true;
 }
 
-// The distinct keys in increasing order, for the walks over them: a
-// directory (its length and check, then for each block its first key, where
-// the block ends and its check), then the blocks, each key as its length
-// and bytes.
+// The distinct keys in increasing order, for the walks over them, as
+// name_index.h lays them out: the top directory (its length and check, then
+// for each page its first key, where the page ends, its check and where its
+// first block begins), the pages (for each block its first key, where it
+// ends and its check), then the blocks, each key as its length and bytes.
 std::string SortedKeys(const KeyList& keys) {
-    std::string directory, blocks, block, first;
+    std::string top, pages, page, directory, blocks, block, first, pageFirst;
+    int64_t pageBlocksBegin = 0;
+    auto closePage = [&] {
+        if (page.empty())
+            return;
+        pages += page;
+        top.push_back(static_cast<char>(pageFirst.size()));
+        top += pageFirst;
+        PutInt64(top, pages.size());
+        PutInt64(top, BytesCheck(page.data(), page.size()));
+        PutInt64(top, static_cast<uint64_t>(pageBlocksBegin));
+        page.clear();
+    };
     auto close = [&] {
         if (block.empty())
             return;
+        if (page.empty()) {
+            pageFirst = first;
+            pageBlocksBegin = static_cast<int64_t>(blocks.size());
+        }
         blocks += block;
-        directory.push_back(static_cast<char>(first.size()));
-        directory += first;
-        PutInt64(directory, blocks.size());
-        PutInt64(directory, BytesCheck(block.data(), block.size()));
+        page.push_back(static_cast<char>(first.size()));
+        page += first;
+        PutInt64(page, blocks.size());
+        PutInt64(page, BytesCheck(block.data(), block.size()));
         block.clear();
+        if (page.size() >= KeyPageBytes)
+            closePage();
     };
     for (size_t i = 0; i < keys.entries.size(); ++i) {
         const std::string_view key = keys.Key(keys.entries[i]);
@@ -156,10 +179,11 @@ std::string SortedKeys(const KeyList& keys) {
             close();
     }
     close();
+    closePage();
     std::string out;
-    PutInt64(out, directory.size());
-    PutInt64(out, BytesCheck(directory.data(), directory.size()));
-    return out + directory + blocks;
+    PutInt64(out, top.size());
+    PutInt64(out, BytesCheck(top.data(), top.size()));
+    return out + top + pages + blocks;
 }
 
 // The keys in increasing order, each key's records in file order (keys are
@@ -417,23 +441,48 @@ bool LookUpName(NameIndex& index, std::string_view key, std::vector<NamePosting>
 
 namespace {
 
-// A walk forward over the sorted keys, a block read when the walk reaches
-// it; every key is checked to come after the one before.
+// A walk forward over the sorted keys, a page of the directory and a block
+// read when the walk reaches them; every key is checked to come after the
+// one before, every block to begin with the key its page says, every page
+// with the key the top directory says.
 struct KeyWalk {
     struct Block {
         std::string first;
-        int64_t end = 0;
+        int64_t end = 0;  // the pages': where it ends; the top's: where the page ends
         uint64_t check = 0;
+        int64_t begin = 0;  // the top's: where the page's first block begins
     };
     explicit KeyWalk(NameIndex& i) : index(i) {}
     NameIndex& index;
-    std::vector<Block> blocks;
-    int64_t blocksAt = 0;
-    size_t current = 0;
-    bool loaded = false, failed = false, keepsBlocks = false;
+    std::vector<Block> pages, blocks;  // the top directory; the blocks of the page read
+    int64_t pagesAt = 0, blocksAt = 0, blocksSize = 0;
+    size_t page = 0, current = 0;
+    bool pageLoaded = false, loaded = false, failed = false, keepsBlocks = false;
     std::string bytes, last;
     size_t at = 0;
 
+    // The entries of a directory's bytes (the top's or a page's) into out;
+    // false when they do not fit, begin before begin or end past limit.
+    static bool Entries(const std::string& d, bool top, int64_t begin, int64_t limit,
+                        std::vector<Block>& out) {
+        out.clear();
+        const auto* p = reinterpret_cast<const unsigned char*>(d.data());
+        const size_t words = top ? 24 : 16;
+        for (size_t i = 0; i < d.size();) {
+            const size_t n = p[i];
+            if (d.size() - i < 1 + n + words)
+                return false;
+            Block b{d.substr(i + 1, n), static_cast<int64_t>(GetInt(p + i + 1 + n, 8)),
+                    GetInt(p + i + 1 + n + 8, 8),
+                    top ? static_cast<int64_t>(GetInt(p + i + 1 + n + 16, 8)) : 0};
+            const int64_t from = out.empty() ? begin : out.back().end;
+            if (b.end <= from || b.end > limit || (!out.empty() && b.first <= out.back().first))
+                return false;
+            out.push_back(std::move(b));
+            i += 1 + n + words;
+        }
+        return !out.empty();
+    }
     bool Open() {
         unsigned char h[16];
         if (PreadFully(index.fd.Get(), h, 16, index.keysAt) != 16)
@@ -447,40 +496,58 @@ struct KeyWalk {
             BytesCheck(d.data(), d.size()) != GetInt(h + 8, 8))
             return false;
         index.bytesRead += 16 + length;
-        blocksAt = index.keysAt + 16 + length;
-        const auto* p = reinterpret_cast<const unsigned char*>(d.data());
-        for (size_t i = 0; i < d.size();) {
-            const size_t n = p[i];
-            if (d.size() - i < 1 + n + 16)
+        pagesAt = index.keysAt + 16 + length;
+        if (!Entries(d, true, 0, index.size - pagesAt, pages))
+            return false;
+        blocksAt = pagesAt + pages.back().end;
+        blocksSize = index.size - blocksAt;
+        // Each page's blocks begin where the page before's might end.
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].begin < 0 || pages[i].begin >= blocksSize ||
+                (i > 0 && pages[i].begin <= pages[i - 1].begin))
                 return false;
-            Block b{d.substr(i + 1, n), static_cast<int64_t>(GetInt(p + i + 1 + n, 8)),
-                    GetInt(p + i + 1 + n + 8, 8)};
-            const int64_t begin = blocks.empty() ? 0 : blocks.back().end;
-            if (b.end <= begin || b.end > index.size - blocksAt ||
-                (!blocks.empty() && b.first <= blocks.back().first))
-                return false;
-            blocks.push_back(std::move(b));
-            i += 1 + n + 16;
-        }
         return true;
     }
-    // The blocks read and found good (their number, and where their bytes
-    // stand in held), for the walks that come back to a block.
+    bool LoadPage(size_t p) {
+        if (pageLoaded && page == p)
+            return true;
+        const int64_t begin = p == 0 ? 0 : pages[p - 1].end;
+        std::string d(static_cast<size_t>(pages[p].end - begin), '\0');
+        if (pages[p].end - begin > LargestPage ||
+            PreadFully(index.fd.Get(), d.data(), d.size(), pagesAt + begin) !=
+                static_cast<ssize_t>(d.size()) ||
+            BytesCheck(d.data(), d.size()) != pages[p].check ||
+            !Entries(d, false, pages[p].begin,
+                     p + 1 < pages.size() ? pages[p + 1].begin : blocksSize, blocks) ||
+            blocks.front().first != pages[p].first ||
+            (p + 1 < pages.size() && blocks.back().first >= pages[p + 1].first)) {
+            failed = true;
+            pageLoaded = false;
+            return false;
+        }
+        index.bytesRead += static_cast<int64_t>(d.size());
+        page = p;
+        pageLoaded = true;
+        loaded = false;
+        return true;
+    }
+    // The blocks read and found good (their page and number, and where
+    // their bytes stand in held), for the walks that come back to a block.
     struct Held {
-        size_t number, at, size;
+        size_t page, number, at, size;
     };
     std::vector<Held> good;
     std::string held;
     bool Load(size_t b) {
         for (const Held& h : good)
-            if (h.number == b) {
+            if (h.page == page && h.number == b) {
                 bytes.assign(held, h.at, h.size);
                 current = b;
                 loaded = true;
                 at = 0;
                 return true;
             }
-        const int64_t begin = b == 0 ? 0 : blocks[b - 1].end;
+        const int64_t begin = b == 0 ? pages[page].begin : blocks[b - 1].end;
         bytes.assign(static_cast<size_t>(blocks[b].end - begin), '\0');
         if (PreadFully(index.fd.Get(), bytes.data(), bytes.size(), blocksAt + begin) !=
                 static_cast<ssize_t>(bytes.size()) ||
@@ -492,7 +559,7 @@ struct KeyWalk {
         }
         index.bytesRead += static_cast<int64_t>(bytes.size());
         if (keepsBlocks) {
-            good.push_back({b, held.size(), bytes.size()});
+            good.push_back({page, b, held.size(), bytes.size()});
             held += bytes;
         }
         current = b;
@@ -518,8 +585,14 @@ struct KeyWalk {
                 last = key;
                 return true;
             }
-            const size_t b = loaded ? current + 1 : 0;
-            if (b >= blocks.size() || !Load(b))
+            if (!pageLoaded && !LoadPage(0))
+                return false;
+            if (!loaded || current + 1 < blocks.size()) {
+                if (!Load(loaded ? current + 1 : 0))
+                    return false;
+                continue;
+            }
+            if (page + 1 >= pages.size() || !LoadPage(page + 1) || !Load(0))
                 return false;
         }
     }
@@ -530,9 +603,14 @@ struct KeyWalk {
     }
     // On to the first key at or after target (after a Rewind, any target).
     void Seek(const std::string& target) {
-        const auto it = std::upper_bound(blocks.begin(), blocks.end(), target,
-                                         [](const std::string& t, const Block& b) { return t < b.first; });
-        const size_t b = it == blocks.begin() ? 0 : static_cast<size_t>(it - blocks.begin()) - 1;
+        auto firstAfter = [&](const std::vector<Block>& in) {
+            const auto it = std::upper_bound(in.begin(), in.end(), target,
+                                             [](const std::string& t, const Block& b) { return t < b.first; });
+            return it == in.begin() ? size_t{0} : static_cast<size_t>(it - in.begin()) - 1;
+        };
+        if (!LoadPage(firstAfter(pages)))
+            return;
+        const size_t b = firstAfter(blocks);
         if ((!loaded || b != current) && !Load(b))
             return;
         while (at < bytes.size()) {

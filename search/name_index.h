@@ -19,10 +19,15 @@
 //     records (4 bytes), then for each record in file order its offset and a
 //     check of its bytes.
 //   the sorted keys: every key once, in increasing byte order, for the walks
-//     that look for names near a key: the length and check of a directory,
-//     the directory (for each block: its first key as a length and bytes,
-//     where the block ends counted from the directory's end, a check of its
-//     bytes), then the blocks of keys, each key as a length and bytes.
+//     that look for names near a key: the length and check of the top
+//     directory; the top directory (for each page of the directory: its
+//     first key as a length and bytes, where the page ends counted from the
+//     top's end, a check of its bytes, where its first block begins counted
+//     from the last page's end); the pages (for each block: its first key,
+//     where the block ends counted as its page's first block begins, a check
+//     of its bytes); then the blocks of keys (about 512 bytes each), each key
+//     as a length and bytes. A walk reads the top, then only the pages and
+//     blocks where a key it wants can fall.
 // A key's bucket is its check (BytesCheck) modulo the number of buckets.
 //
 // The index only ever saves reading; it never changes an answer. A head that

@@ -9,13 +9,16 @@
 #include "builder/state_file_writer.h"
 #include "names/phonetic.h"
 #include "records/state_file_format.h"
+#include "search/every_place.h"
 #include "search/name_index.h"
 #include "search/side_files.h"
 #include "search/state_search.h"
+#include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
 
 namespace ts {
 
+using test::CollectSink;
 using test::TempDir;
 
 namespace {
@@ -99,6 +102,31 @@ TEST(NearKeys, AsEditDistanceOverEveryKey) {
             }
         }
     }
+}
+
+// Many places under names near none: the places whose names lie within the
+// limit are looked up by the index, the state file's county table and their
+// records read, not a window of its places; the sorted keys' directory is
+// read a page at a time where the walk goes, not whole.
+TEST(NearKeys, ThePassReadsTheRecordsNamedAndThePagesWalked) {
+    std::vector<PlaceRow> places;
+    for (int i = 0; i < 60000; ++i) places.push_back(Named("Spring Township " + std::to_string(i), i));
+    Indexed ix(places);
+    const StateRef ohio{"OH", "Ohio"};
+    EngineState engine;
+    CollectSink sink;
+    bool used = false;
+    ForEachPlaceNear(ohio, ix.dir.path, engine, "SPRING TOWNSHIP 4171Q", 1, sink, used);
+    ASSERT_TRUE(used);
+    // 4171 and 41710 to 41719.
+    EXPECT_EQ(sink.lines.size(), 11u);
+    EXPECT_LT(engine.bytesRead, 16 * 1024) << "of " << ix.dir.Read("TWS.OH").size();
+    // The keys' directory alone takes more than a few pages.
+    const int64_t before = ix.index.bytesRead;
+    std::vector<std::string> keys;
+    ASSERT_TRUE(KeysBeginning(ix.index, "SPRING TOWNSHIP 59999", keys));
+    EXPECT_EQ(keys, std::vector<std::string>{"SPRING TOWNSHIP 59999"});
+    EXPECT_LT(ix.index.bytesRead - before, 6 * 1024);
 }
 
 // A name a slip away from none: the walk reads the blocks where a key
