@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 #include <random>
 
@@ -247,6 +250,67 @@ TEST(ParallelSearch, SinkHearsBeginMissingAndFinish) {
         std::vector<std::string> want = until;
         want.push_back("finish stopped");
         EXPECT_EQ(stopped.events, want) << jobs << " threads";
+    }
+}
+
+}  // namespace ts
+
+namespace ts {
+
+namespace {
+
+// The threads of this process as its Begin of each state finds them.
+struct ThreadCountingSink : test::CollectSink {
+    size_t most = 0;
+    void Begin(const StateRef&) override {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+            (void)e;
+            ++n;
+        }
+        most = std::max(most, n);
+    }
+};
+
+}  // namespace
+
+// The threads are for the bytes a search reads, not those of the files: a
+// search answered by an index stays on the calling thread as -j 1 would,
+// one that reads every place of every state starts its workers, and both
+// post what one thread posts.
+TEST(ParallelSearch, ThreadsForTheBytesRead) {
+    test::TempDir dir;
+    // About 7 MB of state files with their indexes.
+    ASSERT_EQ(std::system((std::string(TWS_GENERATE) + " " + TOWNSCOPE_SAMPLE + " " + dir.path +
+                           " 300000 >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::vector<StateRef> states = AllStates();
+    const int64_t mb = 1 << 20;
+    ASSERT_GT(WorkersFor(8, StateFilesBytes(states, dir.path), states.size(), mb), 4);
+    const struct {
+        int type;
+        const char* key;
+        bool threads;
+    } cases[] = {{CityExact, "SPRINGFIELD 3", false}, {CityPartial, "QZX", false},
+                 {CountyCities, "JEFFERSON", true}};
+    for (const auto& c : cases) {
+        SearchQuery q;
+        q.SearchType = c.type;
+        q.SearchKey = c.key;
+        PrepareQuery(q);
+        ThreadCountingSink one, many;
+        const auto start = std::chrono::steady_clock::now();
+        SearchStatesInParallel(q, states, dir.path, 1, one, {}, mb);
+        const auto alone = std::chrono::steady_clock::now() - start;
+        SearchStatesInParallel(q, states, dir.path, 8, many, {}, mb);
+        EXPECT_EQ(many.lines, one.lines) << c.key;
+        EXPECT_EQ(one.most, 1u) << c.key;
+        // A light search is held to one thread where one thread ran it in
+        // well under the time that pays for threads (not under a sanitizer).
+        if (c.threads || alone < ThreadsPayFrom / 4) {
+            EXPECT_EQ(many.most > 1, c.threads) << c.key << ": " << many.most << " threads";
+        }
     }
 }
 
