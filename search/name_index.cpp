@@ -44,11 +44,6 @@ uint64_t RulesOf(IndexKind kind) {
 }
 
 constexpr size_t HeadBytes = 72;
-// The sorted keys are written in blocks of about this many bytes, their
-// directory in pages of about this many: a walk that looks a key up reads
-// the top directory, one page and one block.
-constexpr size_t KeyBlockBytes = 512;
-constexpr size_t KeyPageBytes = 1024;
 // No top directory or page is larger than this (a key and three words a page).
 constexpr int64_t LargestDirectory = int64_t{1} << 26;
 constexpr int64_t LargestPage = int64_t{1} << 20;
@@ -137,7 +132,7 @@ bool ReadKeys(const std::string& path, IndexKind kind, KeyList& keys, uint64_t& 
 // for each page its first key, where the page ends, its check and where its
 // first block begins), the pages (for each block its first key, where it
 // ends and its check), then the blocks, each key as its length and bytes.
-std::string SortedKeys(const KeyList& keys) {
+std::string SortedKeys(const KeyList& keys, size_t blockBytes, size_t pageBytes) {
     std::string top, pages, page, directory, blocks, block, first, pageFirst;
     int64_t pageBlocksBegin = 0;
     auto closePage = [&] {
@@ -164,7 +159,7 @@ std::string SortedKeys(const KeyList& keys) {
         PutInt64(page, blocks.size());
         PutInt64(page, BytesCheck(block.data(), block.size()));
         block.clear();
-        if (page.size() >= KeyPageBytes)
+        if (page.size() >= pageBytes)
             closePage();
     };
     for (size_t i = 0; i < keys.entries.size(); ++i) {
@@ -175,7 +170,7 @@ std::string SortedKeys(const KeyList& keys) {
             first = key;
         block.push_back(static_cast<char>(key.size()));
         block += key;
-        if (block.size() >= KeyBlockBytes)
+        if (block.size() >= blockBytes)
             close();
     }
     close();
@@ -301,7 +296,8 @@ std::string IndexPath(const std::string& stateFilePath, IndexKind kind) {
     return stateFilePath + InfoOf(kind).suffix;
 }
 
-std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
+std::string IndexBytes(const std::string& stateFilePath, IndexKind kind, size_t keyBlockBytes,
+                       size_t keyPageBytes) {
     KeyList keys;
     uint64_t headCheck = 0;
     int64_t size = 0;
@@ -315,7 +311,7 @@ std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
     const uint64_t buckets = std::max<size_t>(1, distinct / KeysABucket);
     std::vector<uint64_t> ends;
     const std::string body = BucketBodies(keys, buckets, ends);
-    const std::string sorted = SortedKeys(keys);
+    const std::string sorted = SortedKeys(keys, keyBlockBytes, keyPageBytes);
     keys = KeyList();
     std::string out(InfoOf(kind).magic, 8);
     out.reserve(HeadBytes + buckets * EntryBytes + body.size() + sorted.size());

@@ -70,10 +70,18 @@ bool CellOfKey(std::string_view key, int& latitudeCell, int& longitudeCell);
 
 std::string IndexPath(const std::string& stateFilePath, IndexKind kind);
 
+// The sorted keys are written in blocks of about KeyBlockBytes, their
+// directory in pages of about KeyPageBytes: a walk that looks a key up reads
+// the top directory, one page and one block.
+constexpr size_t KeyBlockBytes = 512;
+constexpr size_t KeyPageBytes = 1024;
+
 // The bytes of an index of a state file, read as the search reads it;
 // empty when it has no place records, a name too long to index, or records
-// out of the order of their first bytes.
-std::string IndexBytes(const std::string& stateFilePath, IndexKind kind);
+// out of the order of their first bytes. (The tests and the fuzzing give
+// small blocks and pages, so that a small file has many.)
+std::string IndexBytes(const std::string& stateFilePath, IndexKind kind,
+                       size_t keyBlockBytes = KeyBlockBytes, size_t keyPageBytes = KeyPageBytes);
 
 struct NamePosting {
     int64_t offset = 0;

@@ -39,12 +39,13 @@ struct Indexed {
     TempDir dir;
     NameIndex index;
     std::string keys;  // the sorted keys as the index holds them
-    explicit Indexed(const std::vector<PlaceRow>& places) {
+    explicit Indexed(const std::vector<PlaceRow>& places, size_t blockBytes = KeyBlockBytes,
+                     size_t pageBytes = KeyPageBytes) {
         StateFileSummary summary;
         const std::string bytes = StateFileBytes(places, summary);
         dir.Write("TWS.OH", bytes);
         const std::string path = dir.path + "/TWS.OH";
-        dir.Write("TWS.OH.nam", IndexBytes(path, IndexKind::Names));
+        dir.Write("TWS.OH.nam", IndexBytes(path, IndexKind::Names, blockBytes, pageBytes));
         FileSource f;
         EXPECT_TRUE(OpenSource(f, path));
         OpenForScope open{f};
@@ -83,9 +84,25 @@ TEST(NearKeys, AsEditDistanceOverEveryKey) {
         };
         std::vector<PlaceRow> places;
         for (int i = 1 + pick(600); i > 0; --i) places.push_back(Named("X" + word(), i));
-        Indexed ix(places);
+        // Blocks and pages of every size down to a key or two each.
+        Indexed ix(places, 8 + seed % 5 * 60, 24 + seed % 3 * 200);
         std::vector<std::string> all;
         ASSERT_TRUE(AllKeys(ix.index, all));
+        // Every key once, in order, across the pages; each prefix's keys.
+        std::vector<std::string> expected = all;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        ASSERT_EQ(all, expected);
+        ASSERT_GE(all.size(), places.size() / 2);
+        for (int k = 0; k < 6; ++k) {
+            const std::string prefix = all[static_cast<size_t>(pick(static_cast<int>(all.size())))].substr(0, 1 + pick(3));
+            std::vector<std::string> beginning, found;
+            for (const std::string& key : all)
+                if (key.compare(0, prefix.size(), prefix) == 0)
+                    beginning.push_back(key);
+            ASSERT_TRUE(KeysBeginning(ix.index, prefix, found));
+            EXPECT_EQ(found, beginning) << "seed " << seed << " prefix [" << prefix << "]";
+        }
         for (int k = 0; k < 12; ++k) {
             std::string query = k % 2 ? "X" + word() : all[static_cast<size_t>(pick(static_cast<int>(all.size())))];
             if (k % 3 == 0 && query.size() > 2)

@@ -96,15 +96,17 @@ TEST(SideCheck, EarlierLayoutsPassedOver) {
             PutWord(earlier, static_cast<size_t>(f.headCheckAt),
                     BytesCheck(earlier.data(), static_cast<size_t>(f.headCheckAt)));
         dir.Write(name, earlier);
-        if (f.headCheckAt > 0)
+        if (f.headCheckAt > 0) {
             EXPECT_FALSE(Opens(dir.path + "/data/TWS.CO", f.suffix)) << name;
+        }
         const std::string answers = Shell(find + "city denver") + Shell(find + "city-partial enve") +
                                     Shell(find + "city-sounds denver") + Shell(find + "city denvr");
-        if (std::string(f.suffix) == ".ids")
+        if (std::string(f.suffix) == ".ids") {
             // Without its ids a place has no feature id or class to show.
             EXPECT_EQ(answers.find(",Populated Place,"), std::string::npos) << name;
-        else
+        } else {
             EXPECT_EQ(answers, asBuilt) << name;
+        }
         dir.Write(name, bytes);
     }
 }
