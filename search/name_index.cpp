@@ -443,7 +443,7 @@ namespace {
 // with the key the top directory says.
 struct KeyWalk {
     struct Block {
-        std::string first;
+        std::string_view first;  // in the bytes of the top, or of the page read
         int64_t end = 0;  // the pages': where it ends; the top's: where the page ends
         uint64_t check = 0;
         int64_t begin = 0;  // the top's: where the page's first block begins
@@ -451,6 +451,7 @@ struct KeyWalk {
     explicit KeyWalk(NameIndex& i) : index(i) {}
     NameIndex& index;
     std::vector<Block> pages, blocks;  // the top directory; the blocks of the page read
+    std::string topBytes, pageBytes;
     int64_t pagesAt = 0, blocksAt = 0, blocksSize = 0;
     size_t page = 0, current = 0;
     bool pageLoaded = false, loaded = false, failed = false, keepsBlocks = false;
@@ -468,13 +469,13 @@ struct KeyWalk {
             const size_t n = p[i];
             if (d.size() - i < 1 + n + words)
                 return false;
-            Block b{d.substr(i + 1, n), static_cast<int64_t>(GetInt(p + i + 1 + n, 8)),
+            Block b{std::string_view(d).substr(i + 1, n), static_cast<int64_t>(GetInt(p + i + 1 + n, 8)),
                     GetInt(p + i + 1 + n + 8, 8),
                     top ? static_cast<int64_t>(GetInt(p + i + 1 + n + 16, 8)) : 0};
             const int64_t from = out.empty() ? begin : out.back().end;
             if (b.end <= from || b.end > limit || (!out.empty() && b.first <= out.back().first))
                 return false;
-            out.push_back(std::move(b));
+            out.push_back(b);
             i += 1 + n + words;
         }
         return !out.empty();
@@ -486,7 +487,8 @@ struct KeyWalk {
         const auto length = static_cast<int64_t>(GetInt(h, 8));
         if (length < 0 || length > LargestDirectory || length > index.size - index.keysAt - 16)
             return false;
-        std::string d(static_cast<size_t>(length), '\0');
+        std::string& d = topBytes;
+        d.assign(static_cast<size_t>(length), '\0');
         if (PreadFully(index.fd.Get(), d.data(), d.size(), index.keysAt + 16) !=
                 static_cast<ssize_t>(d.size()) ||
             BytesCheck(d.data(), d.size()) != GetInt(h + 8, 8))
@@ -508,9 +510,14 @@ struct KeyWalk {
         if (pageLoaded && page == p)
             return true;
         const int64_t begin = p == 0 ? 0 : pages[p - 1].end;
-        std::string d(static_cast<size_t>(pages[p].end - begin), '\0');
-        if (pages[p].end - begin > LargestPage ||
-            PreadFully(index.fd.Get(), d.data(), d.size(), pagesAt + begin) !=
+        if (pages[p].end - begin > LargestPage) {
+            failed = true;
+            pageLoaded = false;
+            return false;
+        }
+        std::string& d = pageBytes;
+        d.assign(static_cast<size_t>(pages[p].end - begin), '\0');
+        if (PreadFully(index.fd.Get(), d.data(), d.size(), pagesAt + begin) !=
                 static_cast<ssize_t>(d.size()) ||
             BytesCheck(d.data(), d.size()) != pages[p].check ||
             !Entries(d, false, pages[p].begin,
