@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -91,12 +90,12 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
     // thread until the pass shows it is worth threads (WorthThreads), then
     // the rest several at a time, what each found put together in table order.
     std::vector<std::vector<NearMiss>> byState(states.size());
-    const auto start = std::chrono::steady_clock::now();
     size_t first = 0;
     {
         EngineState engine;
-        while (first < states.size() && !WorthThreads(start, first, states.size() - first,
-                                                      engine.bytesRead + engine.sideBytesRead)) {
+        while (first < states.size() &&
+               (first == 0 ||
+                !WorthThreads(first, states.size() - first, engine.bytesRead + engine.sideBytesRead))) {
             byState[first] = StateNearMisses(q, states[first], directory, engine);
             ++first;
         }
@@ -116,7 +115,7 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
             next = states.size();
         }
     };
-    const int wanted = jobs > 0 ? jobs : UsableProcessors();
+    const int wanted = ProcessorsFree(jobs > 0 ? jobs : UsableProcessors());
     const auto workers = static_cast<size_t>(
         WorkersFor(wanted, StateFilesBytes(states, directory), states.size() - first));
     std::vector<std::thread> threads;

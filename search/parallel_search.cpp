@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -184,16 +184,27 @@ int64_t StateFilesBytes(const std::vector<StateRef>& states, const std::string& 
     return bytes;
 }
 
-bool WorthThreads(std::chrono::steady_clock::time_point start, size_t done, size_t left, int64_t bytes,
-                  int64_t bytesPerWorker) {
-    if (done == 0 || left == 0)
-        return false;
-    // What the states left would take at the pace of those done.
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    const auto d = static_cast<int64_t>(done), l = static_cast<int64_t>(left);
-    // The pace of one state is not yet the pace of the search (the first
-    // pays for the program's start).
-    return (done >= 4 && elapsed * l / d >= ThreadsPayFrom) || bytes / d * l >= 2 * bytesPerWorker;
+bool WorthThreads(size_t done, size_t left, int64_t bytes, int64_t bytesPerWorker) {
+    // What the states left would read at the rate of those done.
+    return done > 0 && left > 0 &&
+           bytes / static_cast<int64_t>(done) * static_cast<int64_t>(left) >= 2 * bytesPerWorker;
+}
+
+int ProcessorsFree(int jobs, const char* statPath) {
+    // The threads that are running or ready to run on the machine now, this
+    // one among them.
+    std::FILE* stat = std::fopen(statPath, "r");
+    if (!stat)
+        return jobs;
+    char line[256];
+    long running = 0;
+    while (std::fgets(line, sizeof line, stat))
+        if (std::sscanf(line, "procs_running %ld", &running) == 1)
+            break;
+    std::fclose(stat);
+    const long busy = std::max(0L, running - 1);
+    const long machine = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+    return static_cast<int>(std::clamp<long>(machine - busy, 1, std::max(1, jobs)));
 }
 
 int WorkersFor(int jobs, int64_t bytes, size_t states, int64_t bytesPerWorker) {
@@ -278,23 +289,25 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
     if (jobs > 1)
         jobs = WorkersFor(jobs, StateFilesBytes(states, directory), states.size(), bytesPerWorker);
     // The first states here, until the search shows it is worth the threads.
-    const auto start = std::chrono::steady_clock::now();
     EngineState engine;
     bool goOn = true;
-    size_t i = 0;
+    size_t i = 0, workers = 0;
     for (; i < states.size() && goOn; ++i) {
-        if (jobs > 1 && WorthThreads(start, i, states.size() - i, engine.bytesRead + engine.sideBytesRead,
-                                     bytesPerWorker))
-            break;
+        if (jobs > 1 && WorthThreads(i, states.size() - i, engine.bytesRead + engine.sideBytesRead,
+                                     bytesPerWorker)) {
+            // One worker would be this thread's pace and the hand-over's cost.
+            workers = std::min<size_t>(static_cast<size_t>(ProcessorsFree(jobs)), states.size() - i);
+            if (workers > 1)
+                break;
+            jobs = 1;
+        }
         if (begins)
             begins(states[i]);
         sink.Begin(states[i]);
         goOn = SearchStateFile(q, states[i], directory, engine, sink);
     }
     if (goOn && i < states.size())
-        goOn = SearchOnWorkers(q, states, i, directory,
-                               std::min<size_t>(static_cast<size_t>(jobs), states.size() - i), sink,
-                               begins, engine);
+        goOn = SearchOnWorkers(q, states, i, directory, workers, sink, begins, engine);
     sink.Finish(SearchTotals{goOn});
     return goOn;
 }

@@ -3,7 +3,6 @@
 // worker thread into a queue of its own; the calling thread hands the
 // records to the sink in exactly the order of a search of one state after
 // another, so that the sink never knows there were threads.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,16 +22,19 @@ constexpr int64_t BytesPerWorker = 4 << 20;
 int WorkersFor(int jobs, int64_t bytes, size_t states, int64_t bytesPerWorker = BytesPerWorker);
 
 // A search begins on the calling thread alone, as with -j 1, and goes on
-// with threads for the states left once, at the pace of the states done
-// (four at least for the time), they would take ThreadsPayFrom or read twice
-// bytesPerWorker (WorthThreads,
-// asked after each state): threads cost about a millisecond to start and
-// wake, so a search that reads little (through an index) never pays for
-// them, whatever the load of the machine, and one that reads much has them
-// after its first state or two.
-constexpr std::chrono::milliseconds ThreadsPayFrom{10};
-bool WorthThreads(std::chrono::steady_clock::time_point start, size_t done, size_t left, int64_t bytes,
-                  int64_t bytesPerWorker = BytesPerWorker);
+// with threads for the states left once, at the rate of the states done,
+// they would read twice bytesPerWorker (WorthThreads, asked after each
+// state): threads cost about a millisecond to start and wake, more on a
+// loaded machine, so a search that reads little (through an index) never
+// pays for them, whatever the load, and one that reads much has them after
+// its first state or two.
+bool WorthThreads(size_t done, size_t left, int64_t bytes, int64_t bytesPerWorker = BytesPerWorker);
+
+// Of jobs threads, those the machine has processors free for now (its
+// processors less its threads running or ready to run but this one, as
+// /proc/stat counts them; jobs where it cannot be read), at least 1: on a loaded machine a worker would wait for a
+// processor, and the thread that hands its records on for it again.
+int ProcessorsFree(int jobs, const char* statPath = "/proc/stat");
 
 // false when the sink stopped the search. jobs below 2 searches on the
 // calling thread alone; so does a search whose files are too small to pay

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <random>
 
@@ -300,18 +300,41 @@ TEST(ParallelSearch, ThreadsForTheBytesRead) {
         q.SearchKey = c.key;
         PrepareQuery(q);
         ThreadCountingSink one, many;
-        const auto start = std::chrono::steady_clock::now();
         SearchStatesInParallel(q, states, dir.path, 1, one, {}, mb);
-        const auto alone = std::chrono::steady_clock::now() - start;
+        const bool free = ProcessorsFree(8) > 1;
         SearchStatesInParallel(q, states, dir.path, 8, many, {}, mb);
         EXPECT_EQ(many.lines, one.lines) << c.key;
         EXPECT_EQ(one.most, 1u) << c.key;
-        // A light search is held to one thread where one thread ran it in
-        // well under the time that pays for threads (not under a sanitizer).
-        if (c.threads || alone < ThreadsPayFrom / 4) {
+        // The heavy search has its threads where the machine has processors
+        // free for them.
+        if (!c.threads || free) {
             EXPECT_EQ(many.most > 1, c.threads) << c.key << ": " << many.most << " threads";
         }
     }
+}
+
+// No more threads than the machine has processors free: its processors less
+// the threads running or ready to run but the caller's, at least one, at
+// most those asked for; as asked where the count cannot be read.
+TEST(ParallelSearch, ThreadsForTheProcessorsFree) {
+    const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    test::TempDir dir;
+    const struct {
+        const char* stat;
+        int jobs, free;
+    } cases[] = {
+        {"cpu  1 2 3\nprocs_running 1\nprocs_blocked 0\n", 1000, machine},  // quiet: all
+        {"procs_running 1\n", 4, std::min(4, machine)},                        // quiet: as asked
+        {"procs_running 3\n", 1000, std::max(1, machine - 2)},                 // two others
+        {"procs_running 400\n", 8, 1},                                         // loaded: one
+        {"procs_running 1\n", 1, 1},                                           // -j 1
+        {"no such line\n", 6, 6},                                              // unread: as asked
+    };
+    for (const auto& c : cases) {
+        dir.Write("stat", c.stat);
+        EXPECT_EQ(ProcessorsFree(c.jobs, (dir.path + "/stat").c_str()), c.free) << c.stat;
+    }
+    EXPECT_EQ(ProcessorsFree(6, "/nonexistent/stat"), 6);
 }
 
 }  // namespace ts
