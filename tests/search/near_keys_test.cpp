@@ -56,7 +56,7 @@ struct Indexed {
         std::vector<std::string> table;
         EXPECT_TRUE(ReadCountyTable(reader, header[0], table));
         SideFiles side;
-        OpenSideFiles(side, path, f.length, header, table);
+        OpenSideFiles(side, path, f.fd, f.length, header, table);
         EXPECT_TRUE(OpenIndex(index, path, IndexKind::Names, static_cast<int64_t>(bytes.size()),
                               side.headCheck));
     }
