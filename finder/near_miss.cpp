@@ -115,7 +115,7 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
             next = states.size();
         }
     };
-    const int wanted = ProcessorsFree(jobs > 0 ? jobs : UsableProcessors());
+    const int wanted = std::min(MostWorkers, ProcessorsFree(jobs > 0 ? jobs : UsableProcessors()));
     const auto workers = static_cast<size_t>(
         WorkersFor(wanted, StateFilesBytes(states, directory), states.size() - first));
     std::vector<std::thread> threads;

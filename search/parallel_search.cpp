@@ -296,7 +296,8 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
         if (jobs > 1 && WorthThreads(i, states.size() - i, engine.bytesRead + engine.sideBytesRead,
                                      bytesPerWorker)) {
             // One worker would be this thread's pace and the hand-over's cost.
-            workers = std::min<size_t>(static_cast<size_t>(ProcessorsFree(jobs)), states.size() - i);
+            workers = std::min<size_t>({static_cast<size_t>(ProcessorsFree(jobs)), states.size() - i,
+                                        static_cast<size_t>(MostWorkers)});
             if (workers > 1)
                 break;
             jobs = 1;

@@ -36,6 +36,11 @@ bool WorthThreads(size_t done, size_t left, int64_t bytes, int64_t bytesPerWorke
 // processor, and the thread that hands its records on for it again.
 int ProcessorsFree(int jobs, const char* statPath = "/proc/stat");
 
+// A worker holds about half a megabyte (its read buffer, the records waiting
+// in its state's queue, the chunk it fills): no search has more workers than
+// this, so that each stays within 8 MB at its peak.
+constexpr int MostWorkers = 6;
+
 // false when the sink stopped the search. jobs below 2 searches on the
 // calling thread alone; so does a search whose files are too small to pay
 // for a thread (WorkersFor).

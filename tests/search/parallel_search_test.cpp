@@ -310,6 +310,8 @@ TEST(ParallelSearch, ThreadsForTheBytesRead) {
         if (!c.threads || free) {
             EXPECT_EQ(many.most > 1, c.threads) << c.key << ": " << many.most << " threads";
         }
+        // However many asked for, no more workers than keep it within 8 MB.
+        EXPECT_LE(many.most, static_cast<size_t>(MostWorkers) + 1) << c.key;
     }
 }
 
