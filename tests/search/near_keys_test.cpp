@@ -89,13 +89,14 @@ TEST(NearKeys, AsEditDistanceOverEveryKey) {
         std::vector<std::string> all;
         ASSERT_TRUE(AllKeys(ix.index, all));
         // Every key once, in order, across the pages; each prefix's keys.
-        std::vector<std::string> expected = all;
-        std::sort(expected.begin(), expected.end());
-        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-        ASSERT_EQ(all, expected);
+        std::vector<std::string> sorted = all;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        ASSERT_EQ(all, sorted);
         ASSERT_GE(all.size(), places.size() / 2);
         for (int k = 0; k < 6; ++k) {
-            const std::string prefix = all[static_cast<size_t>(pick(static_cast<int>(all.size())))].substr(0, 1 + pick(3));
+            const std::string prefix =
+                all[static_cast<size_t>(pick(static_cast<int>(all.size())))].substr(0, static_cast<size_t>(1 + pick(3)));
             std::vector<std::string> beginning, found;
             for (const std::string& key : all)
                 if (key.compare(0, prefix.size(), prefix) == 0)
