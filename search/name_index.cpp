@@ -828,7 +828,7 @@ constexpr int64_t LargestRead = 64 * 1024;
 // The record of a posting from the file's bytes [from, from + n), which
 // hold the bytes its check needs.
 bool RecordInBytes(const uint8_t* buffer, int64_t from, int64_t length, int64_t firstPlace,
-                   const NamePosting& p, std::string& out) {
+                   const NamePosting& p, IndexedRecords& out) {
     const int64_t lo = std::max(firstPlace, p.offset - BytesBefore);
     const int64_t hi = std::min(length, p.offset + BytesAfter);
     const uint8_t* bytes = buffer + (lo - from);
@@ -846,7 +846,8 @@ bool RecordInBytes(const uint8_t* buffer, int64_t from, int64_t length, int64_t 
     const auto size = static_cast<size_t>(sep + ShortestPlaceRecord - (bytes + at));
     if (BytesCheck(bytes + at, size) != p.check)
         return false;
-    out.assign(reinterpret_cast<const char*>(bytes + at), size);
+    out.bytes.append(reinterpret_cast<const char*>(bytes + at), size);
+    out.ends.push_back(out.bytes.size());
     return true;
 }
 
@@ -854,7 +855,20 @@ bool RecordInBytes(const uint8_t* buffer, int64_t from, int64_t length, int64_t 
 
 bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<NamePosting>& postings,
                         std::vector<std::string>& out) {
-    out.assign(postings.size(), std::string());
+    IndexedRecords records;
+    out.clear();
+    if (!ReadIndexedRecords(f, firstPlace, postings, records))
+        return false;
+    out.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) out.emplace_back(records[i]);
+    return true;
+}
+
+bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<NamePosting>& postings,
+                        IndexedRecords& out) {
+    out.bytes.clear();
+    out.ends.clear();
+    out.ends.reserve(postings.size());
     std::vector<uint8_t> buffer;
     for (size_t i = 0; i < postings.size();) {
         const NamePosting& first = postings[i];
@@ -876,7 +890,7 @@ bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<Nam
             return false;
         f.bytesFetched += to - from;
         for (size_t k = i; k < j; ++k)
-            if (!RecordInBytes(buffer.data(), from, f.length, firstPlace, postings[k], out[k]))
+            if (!RecordInBytes(buffer.data(), from, f.length, firstPlace, postings[k], out))
                 return false;
         i = j;
     }

@@ -148,4 +148,18 @@ struct FileSource;
 bool ReadIndexedRecords(FileSource& stateFile, int64_t firstPlace,
                         const std::vector<NamePosting>& postings, std::vector<std::string>& out);
 
+// The records read for postings one after another in one text, with where
+// each ends: what many records cost is their bytes, not a string apiece.
+struct IndexedRecords {
+    std::string bytes;
+    std::vector<size_t> ends;
+    size_t size() const { return ends.size(); }
+    std::string_view operator[](size_t i) const {
+        const size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes).substr(begin, ends[i] - begin);
+    }
+};
+bool ReadIndexedRecords(FileSource& stateFile, int64_t firstPlace,
+                        const std::vector<NamePosting>& postings, IndexedRecords& out);
+
 }  // namespace ts
