@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,18 +26,15 @@ namespace {
 
 constexpr size_t IdsBlockBytes = IdsDirectoryRowBytes;
 constexpr size_t HeadSize = SideHeadBytes;
-// A side file of another state file changed no longer ago than this may be
-// one a build is renaming into place: the search looks again.
+// A side file of another state file changed no longer ago than this, after
+// the state file, while the build's temporary state file is there, is one a
+// build is renaming into place: the search looks again.
 constexpr double ReplacingSeconds = 2.0;
 // A side file larger than this is not one tws-build wrote.
 constexpr int64_t LargestSideFile = int64_t{1} << 30;
 constexpr int LongestRecord = ShortestPlaceRecord + PlaceNameWidth;
 // No block of entries is longer: two checks and two texts of 255 bytes each.
 constexpr int64_t LargestIdsBlock = IdsBlockEntries * (8 + 8 + 2 * 256);
-
-void PutInt64(std::string& out, uint64_t v) {
-    PutLittleEndian(out, v, 8);
-}
 
 uint64_t GetInt64(const unsigned char* p) {
     return GetLittleEndian(p, 8);
@@ -103,6 +101,23 @@ bool ReadFitting(int fd, const char magic[8], SideFiles& side, std::string& body
         return false;
     body = all.substr(HeadSize);
     return true;
+}
+
+// Whether a build is writing the state file at path: its temporary file
+// (".TWS.XX." and six letters or digits, as StageFile names it) is there.
+bool StateFileBeingWritten(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (const dirent* e = readdir(d))
+        found = found || (std::strlen(e->d_name) == prefix.size() + 6 &&
+                          std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0);
+    closedir(d);
+    return found;
 }
 
 // Reads the fields of a body one by one; false once it runs short.
@@ -290,7 +305,7 @@ bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateF
     const double state = SecondsSinceChange(stateFilePath);
     for (const std::string& sidePath : {FeatureIdsPath(stateFilePath), VariantsPath(stateFilePath)}) {
         const double since = SecondsSinceChange(sidePath);
-        if (since < ReplacingSeconds && since <= state)
+        if (since < ReplacingSeconds && since <= state && StateFileBeingWritten(stateFilePath))
             return false;
     }
     return true;

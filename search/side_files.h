@@ -123,13 +123,14 @@ void FactsOf(const RecordSource& source, std::string& id, std::string& featureCl
 // has read: the ids and the variants are opened now, so that the search reads
 // the files of one build. False when a side file names another state file
 // while a build may be replacing them (the state file at the path is not the
-// one open, or a file changed a moment ago): the caller opens the state file
-// again, a few times at most (SettleTries, SettleMicroseconds apart), and then
-// searches without what does not fit.
+// one open, or a side file was put there a moment ago, after the state file,
+// and the build's temporary state file is there to be renamed after it): the
+// caller opens the state file again, for a second at most (SettleTries,
+// SettleMicroseconds apart), and then searches without what does not fit.
 bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateFd,
                    int64_t stateSize, const uint8_t* header,
                    const std::vector<std::string>& countyTable);
-constexpr int SettleTries = 50;
+constexpr int SettleTries = 500;
 constexpr int SettleMicroseconds = 2000;
 
 // Adds the feature id and class of the record at offset, when the ids file
