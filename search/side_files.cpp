@@ -297,18 +297,19 @@ bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateF
     // state file, one after the other). Worth a new look while the file at
     // the path is no longer the one open, or a side file was put there a
     // moment ago, after the state file: a build's, its state file to come.
+    // The build's temporary state file looked for first, the state file at
+    // the path last: a rename between is seen by one or the other.
+    const bool writing = StateFileBeingWritten(stateFilePath);
+    const double state = SecondsSinceChange(stateFilePath);
+    bool sideJustPut = false;
+    for (const std::string& sidePath : {FeatureIdsPath(stateFilePath), VariantsPath(stateFilePath)}) {
+        const double since = SecondsSinceChange(sidePath);
+        sideJustPut = sideJustPut || (since < ReplacingSeconds && since <= state);
+    }
     FileStamp open, atPath;
     StampOf(stateFd, open);
     StampOfPath(stateFilePath, atPath);
-    if (!(open == atPath))
-        return false;
-    const double state = SecondsSinceChange(stateFilePath);
-    for (const std::string& sidePath : {FeatureIdsPath(stateFilePath), VariantsPath(stateFilePath)}) {
-        const double since = SecondsSinceChange(sidePath);
-        if (since < ReplacingSeconds && since <= state && StateFileBeingWritten(stateFilePath))
-            return false;
-    }
-    return true;
+    return open == atPath && !(writing && sideJustPut);
 }
 
 void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int length,
