@@ -108,7 +108,9 @@ bool ReadFitting(int fd, const char magic[8], SideFiles& side, std::string& body
 bool StateFileBeingWritten(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string prefix = "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    std::string prefix(1, '.');
+    prefix.append(path, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+    prefix.push_back('.');
     DIR* d = opendir(dir.c_str());
     if (!d)
         return false;
