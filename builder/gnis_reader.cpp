@@ -40,27 +40,9 @@ void SplitFields(std::string_view line, std::vector<std::string_view>& fields,
     }
 }
 
+// The names other lists give DC and the territories are the rows' aliases.
 int StateFromName(std::string_view name) {
-    const std::string want = LowerAz(Strip(name));
-    for (int i = 1; i <= StateTableSize; ++i)
-        if (LowerAz(StateNames[i]) == want)
-            return i;
-    // The names other lists give DC and the territories.
-    static const struct {
-        const char* name;
-        const char* abbreviation;
-    } others[] = {{"washington dc", "DC"},
-                  {"washington, d.c.", "DC"},
-                  {"u.s. virgin islands", "VI"},
-                  {"united states virgin islands", "VI"},
-                  {"virgin islands of the united states", "VI"},
-                  {"virgin islands, u.s.", "VI"},
-                  {"commonwealth of the northern mariana islands", "MP"},
-                  {"commonwealth of puerto rico", "PR"}};
-    for (const auto& o : others)
-        if (want == o.name)
-            return StateIndexOf(o.abbreviation);
-    return 0;
+    return StateOfListedName(Strip(name));
 }
 
 // Total seconds from d m s digits: the last four digits are minutes and seconds.
