@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cctype>
 #include <cstdio>
@@ -209,6 +210,10 @@ int WriteProgramText(const char* program, std::string_view text) {
 }
 
 int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG, which
+    // every writer reports as it reports a full disk, rather than killing
+    // the program without a word with part of the answer in the file.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return body(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include "finder/nearest.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -369,8 +370,9 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     nearest.reserve(places.size());
     for (const NearPlace& p : places) nearest.push_back(p.match);
     const std::string out = WrittenAll(format, shape, nearest);
+    errno = 0;
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        Fail("cannot write to standard output");
+        Fail(std::string("cannot write to standard output: ") + std::strerror(errno != 0 ? errno : EIO));
     return places.empty() ? 1 : 0;
 }
 

@@ -91,6 +91,22 @@ bool Unlocked(int dir, const char* name, const struct stat& st) {
            held.st_ino == st.st_ino && held.st_dev == st.st_dev;
 }
 
+// The file that replaces another keeps its owner and group where the
+// process may give them (root may; a user may give a group of its own):
+// root replacing a user's file must not take it from the user. Before the
+// mode, which a change of owner may clear the set-id bits of.
+void KeepOwner(int fd, const std::string& finalPath) {
+    struct stat old {}, made {};
+    if (stat(finalPath.c_str(), &old) != 0 || fstat(fd, &made) != 0)
+        return;
+    if (old.st_uid != made.st_uid && fchown(fd, old.st_uid, old.st_gid) == 0)
+        return;
+    // Where even the group is not allowed, the file is the process's own,
+    // as any new file it makes.
+    if (old.st_gid != made.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        errno = 0;
+}
+
 }  // namespace
 
 int CreateTemporary(std::string& pattern, int& slot) {
@@ -184,6 +200,7 @@ int OpenBeside(FileBeside& file, const std::string& pattern, const std::string& 
     file.slot = slot;
     file.tempPath = temp;
     file.finalPath = finalPath;
+    KeepOwner(fd, finalPath);
     if (fchmod(fd, mode) != 0) {
         const int err = errno;
         failedPath = temp;

@@ -68,7 +68,8 @@ struct FileBeside {
     std::string finalPath;
 };
 // Opens a temporary file from pattern (as CreateTemporary) with the given
-// mode, to replace finalPath: 0, or the errno of the failure (failedPath
+// mode and, where allowed, the owner and group of the finalPath there now,
+// to replace finalPath: 0, or the errno of the failure (failedPath
 // then names the pattern or the temporary file).
 int OpenBeside(FileBeside& file, const std::string& pattern, const std::string& finalPath,
                mode_t mode, std::string& failedPath);
