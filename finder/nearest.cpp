@@ -18,6 +18,7 @@
 #include "records/state_file_format.h"
 #include "output/finder_formats.h"
 #include "output/map_formats.h"
+#include "finder/typed_centre.h"
 
 namespace ts {
 
@@ -263,22 +264,13 @@ void ReadCells(NearestSink& sink, const std::vector<Cell>& cells, size_t from, s
     std::exit(2);
 }
 
+// The centre as near measures from: to the second, whatever form was typed.
 double Coordinate(const std::string& word, bool latitude) {
-    const std::string text = TrimBlanks(word);
-    const char* what = latitude ? "latitude" : "longitude";
-    std::string ddmmss, why;
-    double decimal = 0;
-    if (!ParseCentreCoordinate(text, latitude, ddmmss, decimal, why))
-        Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
-    if (!PlainDdmmssForm(text))
-        return decimal;
-    const int length = latitude ? 6 : 7;
-    if (!CoordinateAccepted(ddmmss, length))
-        Fail(std::string("bad ") + what + " '" + text + "' (" +
-             (latitude ? "ddmmss or ddmm, degrees 0 to 90"
-                       : "dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180") +
-             ")");
-    return DecimalOfDdmmss(NormaliseCoordinate(ddmmss, length), latitude);
+    TypedCoordinate c;
+    std::string message;
+    if (!ReadTypedCoordinate(word, latitude, c, message))
+        Fail(message);
+    return c.degrees;
 }
 
 }  // namespace

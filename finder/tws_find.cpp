@@ -37,6 +37,7 @@
 #include "finder/finder_options.h"
 #include "finder/near_miss.h"
 #include "finder/nearest.h"
+#include "finder/typed_centre.h"
 #include "trees/resolve.h"
 #include "trees/resolved_maps.h"
 
@@ -526,33 +527,27 @@ void SearchStates(FinderRun& run, const bool* chosen) {
     ts::SearchStatesInParallel(q, states, run.opt.dir, parallel ? run.jobs : 1, run.sink);
 }
 
-// A typed centre coordinate in either form, as the ddmmss text the program's
+// A typed centre coordinate in any form, as the ddmmss text the program's
 // own forms give.
-std::string CentreText(const std::string& typed, bool latitude) {
-    std::string ddmmss, why;
-    double ignored = 0;
-    const std::string text = ts::TrimBlanks(typed);
-    const char* what = latitude ? "latitude" : "longitude";
-    if (!ts::ParseCentreCoordinate(text, latitude, ddmmss, ignored, why))
-        Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
-    if (ts::PlainDdmmssForm(text) && !ts::CoordinateAccepted(ddmmss, latitude ? 6 : 7))
-        Fail(std::string("bad ") + what + " '" + ddmmss +
-             (latitude ? "' (ddmmss or ddmm, degrees 0 to 90)"
-                       : "' (dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180)"));
-    return ts::NormaliseCoordinate(ddmmss, latitude ? 6 : 7);
+ts::TypedCoordinate CentreText(const std::string& typed, bool latitude) {
+    ts::TypedCoordinate c;
+    std::string message;
+    if (!ts::ReadTypedCoordinate(typed, latitude, c, message))
+        Fail(message);
+    return c;
 }
 
 void RunNear(FinderRun& run) {
     const auto& words = run.opt.words;
     if (words.size() != 4)
         Fail("near needs LATITUDE LONGITUDE RADIUS");
-    const std::string lat = CentreText(words[1], true), lon = CentreText(words[2], false);
+    const ts::TypedCoordinate lat = CentreText(words[1], true), lon = CentreText(words[2], false);
     const int radius = Radius(words[3]);
-    run.q.SearchKey = lon;
+    run.q.SearchKey = lon.ddmmss;
     ts::PrepareQuery(run.q);
-    ts::AimAtCoordinates(run.q, lat, lon, radius);
+    ts::AimAtCoordinates(run.q, lat.ddmmss, lon.ddmmss, radius);
     run.sink.shape.Near = true;
-    run.sink.shape.From = {ts::DecimalOfDdmmss(lat, true), ts::DecimalOfDdmmss(lon, false)};
+    run.sink.shape.From = {lat.degrees, lon.degrees};
     run.report.SearchText = run.q.SearchKey;
     run.report.ProximityCaption = ts::CaptionAroundCoordinates(run.q.CoordinateText, radius);
     SearchStates(run, run.flags);

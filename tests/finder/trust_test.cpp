@@ -6,11 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "finder/typed_centre.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"
 
@@ -81,6 +87,129 @@ TEST(FileSizeLimit, EveryProgramSaysItCannotWrite) {
         EXPECT_EQ(r.status, 2) << c.argv[0] << " " << c.argv.back();
         EXPECT_EQ(r.err, c.said) << c.argv[0] << " " << c.argv.back();
         EXPECT_LE(r.out.size(), 512u);
+    }
+}
+
+// Every form a coordinate may be typed in reads to the ddmmss the search box
+// takes and the centre to the second that distances are measured from:
+// whole degrees are degrees, and a line's own coordinates (Guam's longitude
+// printed past 180 west) can be typed back.
+TEST(TypedCentre, EveryFormReadsToOneCentre) {
+    const struct {
+        const char* typed;
+        bool latitude;
+        const char* ddmmss;  // nullptr: refused
+        double degrees;
+    } cases[] = {
+        {"39", true, "390000", 39.0},
+        {"7", true, "070000", 7.0},
+        {"39S", true, "390000S", -39.0},
+        {"-89", false, "0890000", -89.0},
+        {"89", false, "2710000", 89.0},  // east, as decimal degrees are
+        {"3944", true, "394400", 39.0 + 44 / 60.0},
+        {"394425", true, "394425", 39.0 + 44 / 60.0 + 25 / 3600.0},
+        {"39.7403", true, "394425", 39.0 + 44 / 60.0 + 25 / 3600.0},
+        {"-104.98419", false, "1045903", -(104.0 + 59 / 60.0 + 3 / 3600.0)},
+        {"132832N", true, "132832", 13.0 + 28 / 60.0 + 32 / 3600.0},
+        {"2151504W", false, "2151504", 360.0 - (215.0 + 15 / 60.0 + 4 / 3600.0)},
+        {"21515W", false, "2151500", 360.0 - 215.25},
+        {"1444456E", false, "2151504", 144.0 + 44 / 60.0 + 56 / 3600.0},
+        {"1045903W", false, "1045903", -(104.0 + 59 / 60.0 + 3 / 3600.0)},
+        {"2151504", false, nullptr, 0},   // the ddmmss form stops at 180
+        {"3601504W", false, nullptr, 0},
+        {"2156004W", false, nullptr, 0},
+        {"2151504E", false, nullptr, 0},
+        {"91", true, nullptr, 0},
+        {"181", false, nullptr, 0},
+        {"9100", true, nullptr, 0},
+        {"", true, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        TypedCoordinate got;
+        std::string message;
+        const bool read = ReadTypedCoordinate(c.typed, c.latitude, got, message);
+        ASSERT_EQ(read, c.ddmmss != nullptr) << c.typed << ": " << message;
+        if (!read) {
+            EXPECT_EQ(message.find(std::string("bad ") + (c.latitude ? "latitude" : "longitude") +
+                                   " '" + c.typed + "' ("),
+                      0u)
+                << message;
+            continue;
+        }
+        EXPECT_EQ(got.ddmmss, c.ddmmss) << c.typed;
+        EXPECT_NEAR(got.degrees, c.degrees, 1e-9) << c.typed;
+    }
+}
+
+namespace {
+
+Ran Find(const std::vector<std::string>& words) {
+    TempDir dir;
+    std::vector<std::string> argv = {TWS_FIND, "-d", test::SampleWithTerritoriesDir()};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return RunInto(dir, argv);
+}
+
+// distance_miles,bearing_degrees,compass of each place of a CSV answer.
+std::map<std::string, std::string> MeasuresByPlace(const std::string& csv) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+        if (f.size() >= 14)
+            out[f[0] + " " + f[1] + " " + f[7]] = f[11] + "," + f[12] + "," + f[13];
+    }
+    return out;
+}
+
+}  // namespace
+
+// near and nearest measure from one centre, the typed point to the second:
+// the places both list have the same distance, bearing and compass point,
+// over centres typed in decimal degrees to five places.
+TEST(TypedCentre, NearAndNearestMeasureAlike) {
+    std::mt19937 random(4021);
+    std::uniform_real_distribution<double> lat(38.5, 41.0), lon(-106.0, -103.0);
+    size_t compared = 0;
+    for (int i = 0; i < 12; ++i) {
+        char la[32], lo[32];
+        std::snprintf(la, sizeof la, "%.5f", lat(random));
+        std::snprintf(lo, sizeof lo, "%.5f", lon(random));
+        const Ran near = Find({"--format", "csv", "near", la, lo, "40"});
+        const Ran nearest = Find({"--format", "csv", "nearest", la, lo, "8"});
+        ASSERT_EQ(nearest.status, 0) << la << " " << lo << ": " << nearest.err;
+        const auto a = MeasuresByPlace(near.out), b = MeasuresByPlace(nearest.out);
+        for (const auto& [place, measure] : b) {
+            const auto there = a.find(place);
+            if (there == a.end())
+                continue;
+            EXPECT_EQ(there->second, measure) << place << " from " << la << " " << lo;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 40u);
+}
+
+// Whole degrees and a line's own coordinates are taken on the command line,
+// by near and nearest alike.
+TEST(TypedCentre, WholeDegreesAndPrintedFormsSearch) {
+    const struct {
+        std::vector<std::string> words;
+        const char* line;  // a line the answer holds
+    } cases[] = {
+        {{"near", "39", "-89", "10"}, "IL Brownstown"},
+        {{"nearest", "39", "-89", "2"}, "IL Brownstown"},
+        {{"near", "132832N", "2151504W", "5"}, "GU Hagåtña                        Guam"},
+        {{"nearest", "132832N", "2151504W", "1"}, "GU Hagåtña                        Guam"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = Find(c.words);
+        EXPECT_EQ(r.status, 0) << c.words[0] << " " << c.words[1] << ": " << r.err;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.words[0] << ": " << r.out;
     }
 }
 
