@@ -342,15 +342,28 @@ std::string CsvLine(const MatchRecord& r, const FormatShape& shape) {
         if (!first)
             out += ',';
         first = false;
-        const FieldValue v = f.Value(r, shape);
-        switch (f.Kind) {
-            case FieldKind::Text:
-            case FieldKind::TextOrNull: out += CsvText(v.Text); break;
-            case FieldKind::Number: out += Number(v.Number, f.Decimals); break;
-            case FieldKind::Whole: out += Number(v.Number, 0); break;
-        }
+        const std::string text = FieldText(f, f.Value(r, shape));
+        out += f.Kind == FieldKind::Text || f.Kind == FieldKind::TextOrNull ? CsvText(text) : text;
     }
     return out + "\r\n";
+}
+
+std::string FieldText(const RecordField& f, const FieldValue& v) {
+    switch (f.Kind) {
+        case FieldKind::Text:
+        case FieldKind::TextOrNull: return v.Text;
+        case FieldKind::Number: return Number(v.Number, f.Decimals);
+        case FieldKind::Whole: return Number(v.Number, 0);
+    }
+    return {};
+}
+
+std::vector<NamedText> FieldTexts(const MatchRecord& r, const FormatShape& shape) {
+    std::vector<NamedText> out;
+    for (const RecordField& f : RecordFields)
+        if (FieldWanted(f, shape))
+            out.push_back({f.Name, FieldText(f, f.Value(r, shape))});
+    return out;
 }
 
 nlohmann::ordered_json JsonObject(const MatchRecord& r, const FormatShape& shape) {

@@ -213,4 +213,97 @@ TEST(TypedCentre, WholeDegreesAndPrintedFormsSearch) {
     }
 }
 
+namespace {
+
+// The fields of CSV lines (RFC 4180 quotes; a formula guard's quote kept).
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"')
+                field += csv[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(field);
+            field.clear();
+        } else if (c == '\n') {
+            rows.back().push_back(field);
+            field.clear();
+            rows.emplace_back();
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    rows.pop_back();
+    return rows;
+}
+
+std::string XmlUnescaped(std::string t) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities)
+        for (size_t at = t.find(from); at != std::string::npos; at = t.find(from, at + 1))
+            t.replace(at, std::string(from).size(), to);
+    return t;
+}
+
+// Each placemark's data as name=value lines.
+std::vector<std::string> KmlData(const std::string& kml) {
+    std::vector<std::string> out;
+    const std::string open = "<Data name=\"", mid = "\"><value>", close = "</value></Data>";
+    for (size_t at = kml.find("<ExtendedData>"); at != std::string::npos;
+         at = kml.find("<ExtendedData>", at + 1)) {
+        const size_t end = kml.find("</ExtendedData>", at);
+        std::string fields;
+        for (size_t d = kml.find(open, at); d != std::string::npos && d < end;
+             d = kml.find(open, d + 1)) {
+            const size_t m = kml.find(mid, d), c = kml.find(close, d);
+            fields += kml.substr(d + open.size(), m - d - open.size()) + "=" +
+                      XmlUnescaped(kml.substr(m + mid.size(), c - m - mid.size())) + "\n";
+        }
+        out.push_back(fields);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A KML placemark's data are the CSV record's fields: the same names, in
+// the same order, the same values to the same decimals (the empty ones
+// left out, as KML has no empty data), for each kind of search.
+TEST(MapFields, KmlCarriesTheCsvFields) {
+    const std::vector<std::vector<std::string>> searches = {
+        {"near", "39.74031", "-104.98419", "12"},
+        {"nearest", "13.4756", "144.749", "4"},
+        {"city", "springfield"},
+        {"-s", "co", "city-partial", "ville"},
+    };
+    for (const auto& words : searches) {
+        std::vector<std::string> csvWords = {"--format", "csv"}, kmlWords = {"--format", "kml"};
+        csvWords.insert(csvWords.end(), words.begin(), words.end());
+        kmlWords.insert(kmlWords.end(), words.begin(), words.end());
+        const Ran csv = Find(csvWords), kml = Find(kmlWords);
+        ASSERT_EQ(csv.status, 0) << words[0] << ": " << csv.err;
+        ASSERT_EQ(kml.status, 0) << words[0] << ": " << kml.err;
+        const auto rows = CsvRows(csv.out);
+        const auto data = KmlData(kml.out);
+        ASSERT_EQ(data.size() + 1, rows.size()) << words[0];
+        for (size_t i = 0; i < data.size(); ++i) {
+            std::string expected;
+            for (size_t f = 0; f < rows[0].size(); ++f)
+                if (!rows[i + 1][f].empty())
+                    expected += rows[0][f] + "=" + rows[i + 1][f] + "\n";
+            EXPECT_EQ(data[i], expected) << words[0] << " " << words.back() << " #" << i;
+        }
+    }
+}
+
 }  // namespace ts
