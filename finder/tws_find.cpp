@@ -288,6 +288,31 @@ std::string NameArgument(const Options& opt, const std::string& text) {
     return ts::Cp437Name(text, text.size() + 1, cut);
 }
 
+// The spellings of a typed name whose Daitch-Mokotoff codes are its own: a
+// Romanian t with a cedilla or comma (which code page 437 has not) as t or
+// ts. One spelling under the other schemes, or of code page 437 bytes.
+std::vector<std::string> Spellings(const Options& opt, const std::string& typed) {
+    if (opt.cp437 || opt.scheme != ts::SoundexScheme::DaitchMokotoff)
+        return {typed};
+    return ts::TCommaSpellings(typed);
+}
+
+// A sounds-like search by Daitch-Mokotoff: the key's codes are those of
+// each of its spellings, as the query folds and cuts them.
+void TakeCodesOfSpellings(const Options& opt, const std::string& typed, ts::SearchQuery& q) {
+    const std::vector<std::string> spellings = Spellings(opt, typed);
+    if (spellings.size() < 2 || q.FoldedCodes.empty())
+        return;
+    for (const std::string& spelling : spellings) {
+        ts::SearchQuery other = q;
+        other.SearchKey = ts::UpperAz(NameArgument(opt, spelling));
+        ts::PrepareQuery(other);
+        for (std::string& c : other.FoldedCodes) q.FoldedCodes.push_back(std::move(c));
+    }
+    std::sort(q.FoldedCodes.begin(), q.FoldedCodes.end());
+    q.FoldedCodes.erase(std::unique(q.FoldedCodes.begin(), q.FoldedCodes.end()), q.FoldedCodes.end());
+}
+
 int Radius(const std::string& text) {
     long long r = 0;
     if (!WholeNumber(text, r) || r < 2 || r > 99)
@@ -661,6 +686,8 @@ void RunNamed(FinderRun& run) {
     run.sink.shape.Places = type < ts::CountyExact;
     run.q.SearchKey = ts::UpperAz(name);
     ts::PrepareQuery(run.q);
+    if (ts::InfoOf(type).Rule == ts::NameRule::SoundsLike)
+        TakeCodesOfSpellings(run.opt, run.opt.words[1], run.q);
     run.report.SearchText = name;
     SearchStates(run, run.flags);
     if (run.sink.found == 0)
@@ -675,9 +702,14 @@ void PrintCodes(const Options& opt) {
         Fail("code needs one NAME or more");
     std::string out;
     for (size_t i = 1; i < opt.words.size(); ++i) {
-        std::string folded = ts::FoldName(NameArgument(opt, opt.words[i]));
-        ts::DropHistorical(folded);
-        const std::vector<std::string> codes = ts::SoundCodes(opt.scheme, folded);
+        std::vector<std::string> codes;
+        for (const std::string& spelling : Spellings(opt, opt.words[i])) {
+            std::string folded = ts::FoldName(NameArgument(opt, spelling));
+            ts::DropHistorical(folded);
+            for (std::string& c : ts::SoundCodes(opt.scheme, folded)) codes.push_back(std::move(c));
+        }
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
         std::string joined;
         for (const std::string& c : codes) joined += (joined.empty() ? "" : "|") + c;
         out += opt.words[i] + "\t" + joined + "\n";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "finder/typed_centre.h"
+#include "names/phonetic.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"
 
@@ -304,6 +305,44 @@ TEST(MapFields, KmlCarriesTheCsvFields) {
             EXPECT_EQ(data[i], expected) << words[0] << " " << words.back() << " #" << i;
         }
     }
+}
+
+// Daitch-Mokotoff codes the Romanian t with a cedilla or a comma below as T
+// or TS, as the published tables do: the code command gives both codes, and
+// a sounds-like search finds the names of either (code page 437 has no ţ:
+// the stored names hold t).
+TEST(DaitchMokotoffTComma, TypedNamesCodeAsTOrTs) {
+    const struct {
+        const char* typed;
+        const char* codes;
+    } cases[] = {
+        {"ţamas", "364000|464000"},  // the published vector
+        {"Ţamas", "364000|464000"},
+        {"țamas", "364000|464000"},
+        {"Țamas", "364000|464000"},
+        {"tamas", "364000"},
+        {"ţaţa", "330000|340000|430000|440000"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const Ran r = RunInto(dir, {TWS_FIND, "--soundex", "dm", "code", c.typed});
+        EXPECT_EQ(r.out, std::string(c.typed) + "\t" + c.codes + "\n") << r.err;
+        EXPECT_EQ(r.status, 0);
+    }
+    // However many of the letters, the spellings stay bounded.
+    std::string many;
+    for (int i = 0; i < 200; ++i) many += "ţa";
+    EXPECT_EQ(TCommaSpellings(many).size(), size_t{1} << TCommaBranchLimit);
+
+    TempDir data;
+    data.Write("TWS.CO", test::StateFile({"Boulder"}, {{"Tamas"}, {"Zamas"}, {"Mamas"}}));
+    TempDir dir;
+    const Ran r = RunInto(dir, {TWS_FIND, "-d", data.path, "-s", "co", "--soundex", "dm",
+                                "city-sounds", "ţamas"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("CO Tamas "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("CO Zamas "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Mamas"), std::string::npos) << r.out;
 }
 
 }  // namespace ts
