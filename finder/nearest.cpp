@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/cp437.h"
+#include "common/state_notices.h"
 #include "common/states.h"
 #include "common/text.h"
 #include "search/coordinates.h"
@@ -205,10 +206,7 @@ void Report(const std::vector<StateReport>& reports, std::vector<std::string>* m
             unreadable->push_back("cannot read TWS." + ref.abbreviation +
                                   " or its side files: " + std::strerror(reports[s].systemError));
         } else if (reports[s].missing && missing) {
-            MatchRecord m;
-            m.Kind = MatchKind::StateNotFound;
-            m.State = &ref;
-            missing->push_back(MatchLine(m));
+            missing->push_back(ref.abbreviation);
         }
     }
 }
@@ -350,8 +348,11 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     for (const std::string& why : unreadable) std::fprintf(stderr, "tws-find: %s\n", why.c_str());
     if (!unreadable.empty())
         return 2;
-    for (const std::string& line : missing)
-        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
+    const std::string notice = NoStateFileNotice([&](int i) {
+        return std::find(missing.begin(), missing.end(), StateAbbreviations[i]) != missing.end();
+    });
+    if (!notice.empty())
+        std::fprintf(stderr, "tws-find: %s\n", notice.c_str());
     FormatShape shape;
     shape.Near = true;
     shape.From = {latitude, longitude};

@@ -38,7 +38,7 @@ struct NearestWords {
 NearestWords ReadNearestWords(const std::vector<std::string>& words);
 
 // The count nearest places to the point (decimal degrees), nearest first;
-// missing gets the not-found lines of state files that could not be read,
+// missing gets the abbreviations of the states whose file is missing,
 // unreadable a line for each state whose file or side file is there but could
 // not be opened (no descriptor left, no permission).
 std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,

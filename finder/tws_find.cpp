@@ -16,6 +16,7 @@
 
 #include "common/command_line.h"
 #include "common/cp437.h"
+#include "common/state_notices.h"
 #include "common/states.h"
 #include "common/text.h"
 #include "output/report.h"
@@ -137,16 +138,9 @@ int FinishOutput(int status) {
 
 // The states without a usable file, in one line rather than one a state.
 void ReportMissingStates(const bool missing[ts::StateTableSize + 1]) {
-    std::string names;
-    int count = 0;
-    for (int i = 1; i <= ts::StateTableSize; ++i)
-        if (missing[i]) {
-            names += std::string(" ") + ts::StateAbbreviations[i];
-            ++count;
-        }
-    if (count > 0)
-        std::fprintf(stderr, "tws-find: no state file for %d state%s:%s\n", count,
-                     count == 1 ? "" : "s", names.c_str());
+    const std::string notice = ts::NoStateFileNotice([&](int i) { return missing[i]; });
+    if (!notice.empty())
+        std::fprintf(stderr, "tws-find: %s\n", notice.c_str());
 }
 
 // The states whose files are there but could not be read, in one line;

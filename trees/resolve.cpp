@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "common/cp437.h"
+#include "common/state_notices.h"
 #include "common/states.h"
 #include "common/text.h"
 #include "common/unique_fd.h"
@@ -1490,11 +1491,7 @@ std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* 
             stats->unreadable.push_back(std::string("TWS.") + StateAbbreviations[task.state] + ": " +
                                         std::strerror(task.systemError));
         } else if (task.missing) {
-            const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
-            MatchRecord m;
-            m.Kind = MatchKind::StateNotFound;
-            m.State = &ref;
-            stats->missingStates.push_back(MatchLine(m));
+            stats->missingStates.push_back(task.state);
         }
     }
     if (stats)
@@ -1828,8 +1825,13 @@ int RunResolve(const std::string& file, const std::string& directory, const Reso
     CountUses(all, answers);
     if (shown)
         std::fputs("\r\033[K", stderr);
-    for (const std::string& line : stats.missingStates)
-        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
+    // One line for the states without a file, as every search gives it.
+    const std::string notice = NoStateFileNotice([&](int i) {
+        return std::find(stats.missingStates.begin(), stats.missingStates.end(), i) !=
+               stats.missingStates.end();
+    });
+    if (!notice.empty())
+        std::fprintf(stderr, "tws-find: %s\n", notice.c_str());
     // A file that is there but could not be read leaves the answers short:
     // nothing is written from them.
     if (!stats.unreadable.empty()) {
