@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "common/command_line.h"
 #include "common/text.h"
+#include "common/text_guard.h"
 #include "platform/curses_terminal.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
@@ -32,7 +33,7 @@ const char* const Environment =
     "  TOWNSCOPE_SOUNDEX     the sound code, as --soundex gives it\n";
 
 [[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "townscope: %s (see townscope --help)\n", what.c_str());
+    std::fprintf(stderr, "townscope: %s (see townscope --help)\n", ts::GuardedText(what).c_str());
     std::exit(2);
 }
 
@@ -76,14 +77,14 @@ int TownscopeMain(int argc, char** argv) {
         tail.assign(1, 'M');
     const ts::DataDirectoryChoice choice = ts::FindDataDirectory(data);
     if (const std::string problem = ts::DataDirectoryProblem(choice); !problem.empty()) {
-        std::fprintf(stderr, "townscope: %s\n", problem.c_str());
+        std::fprintf(stderr, "townscope: %s\n", ts::GuardedText(problem).c_str());
         return 1;
     }
 
     ts::CursesTerminal terminal;
     std::string why;
     if (!terminal.Start(why, !noColour)) {
-        std::fprintf(stderr, "townscope: %s\n", why.c_str());
+        std::fprintf(stderr, "townscope: %s\n", ts::GuardedText(why).c_str());
         return 1;
     }
     ts::Program program;

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/text_guard.h"
+
 namespace ts {
 
 namespace {
@@ -88,7 +90,7 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>&
             continue;
         }
         if (c == '?' || c == ':') {
-            line.error = OptionError(c == ':', Unmarked(args[optind - 1]), optopt, specs);
+            line.error = GuardedText(OptionError(c == ':', Unmarked(args[optind - 1]), optopt, specs));
             return line;
         }
         const OptionRow* found = nullptr;
@@ -97,7 +99,7 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>&
                 (index < 0 && s.shortName == c))
                 found = &s;
         if (!found) {
-            line.error = "unknown option " + Unmarked(args[optind - 1]);
+            line.error = GuardedText("unknown option " + Unmarked(args[optind - 1]));
             return line;
         }
         line.options.push_back({found->id, optarg ? Unmarked(optarg) : std::string()});

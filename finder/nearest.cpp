@@ -11,6 +11,7 @@
 #include "common/state_notices.h"
 #include "common/states.h"
 #include "common/text.h"
+#include "common/text_guard.h"
 #include "search/coordinates.h"
 #include "search/every_place.h"
 #include "search/name_index.h"
@@ -258,7 +259,7 @@ void ReadCells(NearestSink& sink, const std::vector<Cell>& cells, size_t from, s
 }
 
 [[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "tws-find: %s\n", message.c_str());
+    std::fprintf(stderr, "tws-find: %s\n", GuardedText(message).c_str());
     std::exit(2);
 }
 
@@ -345,7 +346,8 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     const std::vector<NearPlace> places = NearestPlaces(
         latitude, longitude, static_cast<int>(count), directory, &missing, choice, &unreadable);
     // A file there but not read leaves the answer incomplete: an error.
-    for (const std::string& why : unreadable) std::fprintf(stderr, "tws-find: %s\n", why.c_str());
+    for (const std::string& why : unreadable)
+        std::fprintf(stderr, "tws-find: %s\n", GuardedText(why).c_str());
     if (!unreadable.empty())
         return 2;
     const std::string notice = NoStateFileNotice([&](int i) {

@@ -19,6 +19,7 @@
 #include "common/state_notices.h"
 #include "common/states.h"
 #include "common/text.h"
+#include "common/text_guard.h"
 #include "output/report.h"
 #include "platform/clock.h"
 #include "platform/data_directory.h"
@@ -98,8 +99,15 @@ struct Options {
     std::vector<std::string> words;
 };
 
+// Every line tws-find writes on standard error goes through the one guard:
+// what it echoes of the command line, the environment or the files never
+// reaches the terminal as an order.
+void Say(const std::string& message) {
+    std::fprintf(stderr, "tws-find: %s\n", ts::GuardedText(message).c_str());
+}
+
 [[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "tws-find: %s\n", message.c_str());
+    Say(message);
     std::exit(2);
 }
 
@@ -140,7 +148,7 @@ int FinishOutput(int status) {
 void ReportMissingStates(const bool missing[ts::StateTableSize + 1]) {
     const std::string notice = ts::NoStateFileNotice([&](int i) { return missing[i]; });
     if (!notice.empty())
-        std::fprintf(stderr, "tws-find: %s\n", notice.c_str());
+        Say(notice);
 }
 
 // The states whose files are there but could not be read, in one line;
@@ -155,10 +163,8 @@ bool ReportUnreadableStates(const int unreadable[ts::StateTableSize + 1]) {
             error = error != 0 ? error : unreadable[i];
         }
     if (count > 0)
-        std::fprintf(stderr,
-                     "tws-find: cannot read the files of %d state%s (%s), the answer is not "
-                     "whole:%s\n",
-                     count, count == 1 ? "" : "s", std::strerror(error), names.c_str());
+        Say("cannot read the files of " + std::to_string(count) + (count == 1 ? " state (" : " states (") +
+            std::strerror(error) + "), the answer is not whole:" + names);
     return count > 0;
 }
 
@@ -373,10 +379,8 @@ bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
 void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
                               const std::string& typed) {
     if (OutsideEveryState(box, dir))
-        std::fprintf(stderr,
-                     "tws-find: %s lies outside every state's limits (west longitudes are "
-                     "negative in decimal degrees, positive in the ddmmss form)\n",
-                     typed.c_str());
+        Say(typed + " lies outside every state's limits (west longitudes are negative in "
+                    "decimal degrees, positive in the ddmmss form)");
 }
 
 // One option into the options; --help and --version end the program here.
@@ -583,18 +587,17 @@ const ts::StoredMatch& PickCentre(FinderRun& run, const std::string& name) {
         std::exit(FinishOutput(2));
     if (c.empty()) {
         ReportMissingStates(run.sink.missing);
-        std::fprintf(stderr, "tws-find: no place named %s in the chosen states\n",
-                     ts::Utf8FromCp437(name).c_str());
+        Say("no place named " + ts::Utf8FromCp437(name) + " in the chosen states");
         std::exit(FinishOutput(1));
     }
     long long pick = run.opt.pick;
     if (pick == 0 && c.size() > 1) {
         ReportMissingStates(run.sink.missing);
-        std::fprintf(stderr, "tws-find: %zu places are named %s; choose one with --pick N:\n",
-                     c.size(), ts::Utf8FromCp437(name).c_str());
+        Say(ts::Digits(c.size()) + " places are named " + ts::Utf8FromCp437(name) +
+            "; choose one with --pick N:");
         for (size_t i = 0; i < c.size(); ++i)
             std::fprintf(stderr, "%zu %s\n", i + 1,
-                         ts::Utf8FromCp437(ts::MatchLine(ts::View(c[i]))).c_str());
+                         ts::GuardedText(ts::Utf8FromCp437(ts::MatchLine(ts::View(c[i])))).c_str());
         std::exit(FinishOutput(2));
     }
     if (pick == 0)
@@ -661,9 +664,8 @@ void OfferNearMisses(FinderRun& run, const std::string& typed) {
     }
     std::string joined;
     for (const std::string& t : offered) joined += (joined.empty() ? "" : ", ") + t;
-    std::fprintf(stderr, "tws-find: no %s named %s; did you mean: %s?\n",
-                 ts::InfoOf(run.q.SearchType).MatchesPlaces ? "place" : "county",
-                 ts::TrimBlanks(typed).c_str(), joined.c_str());
+    Say(std::string("no ") + (ts::InfoOf(run.q.SearchType).MatchesPlaces ? "place" : "county") +
+        " named " + ts::TrimBlanks(typed) + "; did you mean: " + joined + "?");
 }
 
 void RunNamed(FinderRun& run) {
@@ -706,7 +708,7 @@ void PrintCodes(const Options& opt) {
         codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
         std::string joined;
         for (const std::string& c : codes) joined += (joined.empty() ? "" : "|") + c;
-        out += opt.words[i] + "\t" + joined + "\n";
+        out += ts::GuardedText(opt.words[i]) + "\t" + joined + "\n";
     }
     WriteOut(out);
 }

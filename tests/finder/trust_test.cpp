@@ -345,4 +345,40 @@ TEST(DaitchMokotoffTComma, TypedNamesCodeAsTOrTs) {
     EXPECT_EQ(r.out.find("Mamas"), std::string::npos) << r.out;
 }
 
+// Whatever a program echoes of its command line or environment in a message
+// (a directory, a state list, a coordinate, an unknown option, code's names)
+// goes through the one text guard: ESC, BEL and the 8-bit CSI never reach
+// the terminal (their glyphs stand in their place, or the name as code page
+// 437 keeps it), the rest of the text is shown.
+TEST(EchoedText, NeverDrivesTheTerminal) {
+    const std::string esc = "\x1b[2J\x1b]2;owned\x07\xc2\x9b" "31m";
+    const std::string d = SampleDir();
+    const std::vector<std::vector<std::string>> runs = {
+        {TWS_FIND, "-d", "/nowhere" + esc, "city", "x"},
+        {"/usr/bin/env", "TOWNSCOPE_DATA=/nowhere" + esc, TWS_FIND, "city", "x"},
+        {TWS_FIND, "-d", d, "-s", "co" + esc, "city", "x"},
+        {TWS_FIND, "-d", d, "near", "39" + esc, "-105", "5"},
+        {TWS_FIND, "-d", d, "nearest", "39", "-105" + esc},
+        {TWS_FIND, "--bogus" + esc, "city", "x"},
+        {TWS_FIND, "-d", d, "near-place", "Nowhere" + esc, "10"},
+        {TWS_FIND, "-d", d, "code", "Smith" + esc},
+        {TWS_FIND, "-d", d, "town" + esc, "x"},
+        {TOWNSCOPE_BIN, "--data", "/nowhere" + esc},
+        {TOWNSCOPE_BIN, "--bogus" + esc},
+        {TOWNSCOPE_BIN, "word" + esc},
+        {TWS_BUILD, "--bogus" + esc},
+    };
+    for (const auto& argv : runs) {
+        TempDir dir;
+        const Ran r = RunInto(dir, argv);
+        const std::string said = r.err + r.out;
+        const std::string which = argv[argv.size() - 2] + " " + argv.back();
+        EXPECT_NE(said, "") << which;
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << which << ": " << said;
+        EXPECT_EQ(said.find('\x07'), std::string::npos) << which << ": " << said;
+        EXPECT_EQ(said.find("\xc2\x9b"), std::string::npos) << which << ": " << said;
+        EXPECT_NE(said.find("[2J"), std::string::npos) << which << ": " << said;
+    }
+}
+
 }  // namespace ts
