@@ -387,6 +387,11 @@ std::string HomeExpanded(const std::string& path) {
     return home && *home ? std::string(home) + path.substr(1) : path;
 }
 
+bool LooksLikeCommand(const std::string& setting) {
+    return !setting.empty() && setting[0] != '|' &&
+           setting.find_first_of("<>|;&") != std::string::npos;
+}
+
 int OpenPrinter(OutputChannel& ch, const std::string& setting) {
     AbandonChannel(ch);
     ch.printer = true;
@@ -402,6 +407,11 @@ int OpenPrinter(OutputChannel& ch, const std::string& setting) {
         return StartPiped(ch, {"/bin/sh", "-c", command.c_str(), nullptr});
     }
     const std::string path = HomeExpanded(setting);
+    // A command written without its | ("cat > file") names no file: none
+    // is made by that name, and the printer's message says to add the |.
+    struct stat st {};
+    if (LooksLikeCommand(setting) && stat(path.c_str(), &st) != 0)
+        return Failed(ch, ENOENT);
     // Non-blocking for good: a device or FIFO that takes nothing is waited
     // for with the keyboard watched, never blocked on.
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);

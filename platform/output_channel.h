@@ -93,7 +93,11 @@ void AttachStream(OutputChannel& ch, int fd);
 // Opens "LPT1": setting is a device or file path (~/ for the home
 // directory), "|command", or empty for the system's spooler (lp); without a
 // spooler there is no printer (71).
+// A setting that opens no file there, of a command written without its |
+// ("cat > file", "lpr -P x | y"), is not made as a file: ENOENT.
 int OpenPrinter(OutputChannel& ch, const std::string& setting);
+// A setting with a shell's redirection or joining in it, not beginning with |.
+bool LooksLikeCommand(const std::string& setting);
 // The text followed by CR LF.
 int WriteLine(OutputChannel& ch, std::string_view text);
 int WriteChar(OutputChannel& ch, char c);
