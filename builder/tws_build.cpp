@@ -128,6 +128,9 @@ BuildOptions ReadOptions(int argc, char** argv) {
                     std::string("tws-build ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n"));
             case OptOut: opt.outDir = o.value; break;
             case OptClass:
+                // An empty class would keep no row: a build of nothing.
+                if (ts::TrimBlanks(o.value).empty())
+                    UsageError("--class needs a feature class name");
                 if (!classGiven)
                     opt.filter.classes.clear();
                 classGiven = true;

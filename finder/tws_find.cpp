@@ -435,7 +435,12 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
         }
         case OptReview: opt.review = true; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
-        case OptClass: ts::AddClass(opt.classes, v); break;
+        case OptClass:
+            // An empty class would keep no place: every search would find nothing.
+            if (ts::TrimBlanks(v).empty())
+                Fail("--class needs a feature class name");
+            ts::AddClass(opt.classes, v);
+            break;
         case OptReport: opt.report = true; break;
         case OptFuzzy: opt.fuzzy = true; break;
         case OptCp437: opt.cp437 = true; break;

@@ -216,6 +216,8 @@ TEST(TwsBuild, SmallFailuresSaySo) {
         {"-o " + dir.path + " /tmp", "/tmp: is a directory"},
         {"-o " + dir.path + " - </tmp", "standard input: is a directory"},
         {"--class", "--class needs a feature class name"},
+        {"--class '' -o " + dir.path + " " + dir.path + "/ok.txt", "--class needs a feature class name"},
+        {"--class ' ' -o " + dir.path + " " + dir.path + "/ok.txt", "--class needs a feature class name"},
         {"-o", "-o needs a directory"},
         {"--bogus x", "unknown option --bogus"},
         {"--help >/dev/full", "tws-build: cannot write to standard output: No space left on device"},

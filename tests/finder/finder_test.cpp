@@ -182,6 +182,7 @@ TEST(TwsFind, ErrorsAndStatus) {
         {"near 4000 1050000 0x5", 2, "radius must be"},
         {"near 39.7 -0x68 5", 2, "bad longitude '-0x68'"},
         {"near 3.97e1 -104.9 5", 2, "bad latitude '3.97e1'"},
+        {"--class '' city springfield", 2, "--class needs a feature class name"},
     };
     for (const auto& c : cases) {
         const Result r = Find("-d " + SampleDir() + " " + c.args);
