@@ -338,7 +338,8 @@ NearestWords ReadNearestWords(const std::vector<std::string>& words) {
 }
 
 int RunNearest(const std::vector<std::string>& words, const std::string& directory,
-               const std::string& format, long long limit, const NearestChoice& choice) {
+               const std::string& format, long long limit, const NearestChoice& choice,
+               const NearestLook& look) {
     const NearestWords w = ReadNearestWords(words);
     const double latitude = w.latitude, longitude = w.longitude;
     const long long count = limit >= 0 ? std::min(w.count, limit) : w.count;
@@ -361,6 +362,8 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     shape.Title = "Nearest places to " + words[1] + " " + words[2];
     shape.DataDirectory = directory;
     shape.NearestPlaces = true;
+    shape.Cp437 = look.cp437;
+    shape.ToTerminal = look.toTerminal;
     std::vector<StoredMatch> nearest;
     nearest.reserve(places.size());
     for (const NearPlace& p : places) nearest.push_back(p.match);

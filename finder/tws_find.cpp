@@ -795,7 +795,8 @@ int FindMain(int argc, char** argv) {
         choice.states = chosen;
         if (!opt.classes.classes.empty())
             choice.classes = &opt.classes;
-        return ts::RunNearest(opt.words, opt.dir, opt.format, opt.limit, choice);
+        return ts::RunNearest(opt.words, opt.dir, opt.format, opt.limit, choice,
+                              {opt.cp437, opt.toTerminal});
     }
     FinderRun run(opt);
     const std::string& kind = opt.words[0];

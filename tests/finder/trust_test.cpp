@@ -381,4 +381,20 @@ TEST(EchoedText, NeverDrivesTheTerminal) {
     }
 }
 
+// --cp437 writes the state files' bytes for every command, nearest among
+// them: Hagåtña as code page 437 spells it, never in UTF-8.
+TEST(Cp437Option, EveryCommandWritesTheBytes) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"--cp437", "-s", "gu", "city-partial", "hag"},
+        {"--cp437", "near", "132832N", "2151504W", "2"},
+        {"--cp437", "nearest", "132832N", "2151504W", "1"},
+    };
+    for (const auto& words : runs) {
+        const Ran r = Find(words);
+        EXPECT_EQ(r.status, 0) << words[1] << ": " << r.err;
+        EXPECT_NE(r.out.find("GU Hag\x86t\xa4" "a "), std::string::npos) << words[1] << ": " << r.out;
+        EXPECT_EQ(r.out.find("Hag\xc3\xa5t"), std::string::npos) << words[1];
+    }
+}
+
 }  // namespace ts
