@@ -1,6 +1,7 @@
 #include "finder/finder_commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "common/command_line.h"
@@ -74,7 +75,8 @@ int RunCodeCommand(FinderOptions& opt) {
         for (const std::string& c : codes) joined += (joined.empty() ? "" : "|") + c;
         out += GuardedText(opt.words[i]) + "\t" + joined + "\n";
     }
-    WriteOut(out);
+    if (!WriteOut(out))
+        return OutputFailure(errno);
     return FinishOutput(0);
 }
 

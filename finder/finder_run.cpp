@@ -19,9 +19,8 @@ void Say(const std::string& message) {
     std::fprintf(stderr, "tws-find: %s\n", GuardedText(message).c_str());
 }
 
-[[noreturn]] void Fail(const std::string& message) {
-    Say(message);
-    std::exit(2);
+void Fail(const std::string& message) {
+    throw FinderFailure{message, 2};
 }
 
 // Digits only: no blanks, no sign, nothing the C library would skip.
@@ -33,17 +32,15 @@ bool WholeNumber(const std::string& s, long long& out) {
     return errno == 0;
 }
 
-// Output cut short is a failure, never a quiet success. Other threads may
-// still be searching: the program ends at once.
-[[noreturn]] void CannotWrite(int error) {
-    std::fprintf(stderr, "tws-find: cannot write to standard output: %s\n",
-                 std::strerror(error != 0 ? error : EIO));
-    std::_Exit(2);
+// Output cut short is a failure, never a quiet success.
+int OutputFailure(int error) {
+    Say(std::string("cannot write to standard output: ") + std::strerror(error != 0 ? error : EIO));
+    return 2;
 }
 
-void WriteOut(std::string_view bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-        CannotWrite(errno);
+bool WriteOut(std::string_view bytes) {
+    errno = 0;
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
 
 // The last buffered bytes and the close itself can fail too (a full disk
@@ -51,9 +48,9 @@ void WriteOut(std::string_view bytes) {
 int FinishOutput(int status) {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        CannotWrite(errno);
+        return OutputFailure(errno);
     if (std::fclose(stdout) != 0)
-        CannotWrite(errno);
+        return OutputFailure(errno);
     return status;
 }
 

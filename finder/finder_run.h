@@ -31,20 +31,29 @@ struct FinderOptions {
     SoundexScheme scheme = SoundexScheme::Classic;
     ClassFilter classes;
     std::vector<std::string> words;  // the command's word first, then its own
+    int shown = 0;  // --help or --version: what to show instead of a command
 };
 
 // Every line tws-find writes on standard error goes through the one guard:
 // what it echoes of the command line, the environment or the files never
 // reaches the terminal as an order.
 void Say(const std::string& message);
-// A usage or input error: the message, then status 2.
+
+// A usage or input error travels to the program's main, which says it and
+// ends with its status: nothing on the way exits. The one Fail of tws-find
+// throws it; a sink never calls it (it answers stop, keeping its failure).
+struct FinderFailure {
+    std::string message;
+    int status = 2;
+};
 [[noreturn]] void Fail(const std::string& message);
 
 // Standard output, checked at every write, the last flush and the close:
 // output cut short is "cannot write to standard output: REASON", status 2.
-[[noreturn]] void CannotWrite(int error);
-void WriteOut(std::string_view bytes);
-// Flushes and closes standard output; the status, or the failure's.
+int OutputFailure(int error);
+// False, errno set, when not every byte went out.
+bool WriteOut(std::string_view bytes);
+// Flushes and closes standard output; the status, or OutputFailure's.
 int FinishOutput(int status);
 
 // Digits only: no blanks, no sign, nothing the C library would skip.

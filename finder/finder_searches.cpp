@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,6 @@
 namespace {
 
 using namespace ts::finder_options;
-using ts::CannotWrite;
 using ts::CentreText;
 using ts::Fail;
 using ts::FinishOutput;
@@ -95,8 +95,12 @@ struct FinderSink : ts::MatchSink {
     // The output goes out in large blocks.
     static constexpr size_t OutputBlock = 256 * 1024;
     std::string out;
+    // A write that fails is kept, and the search told to stop: the run
+    // says so at its end, never from inside the sink.
+    int writeError = 0;
     void Flush() {
-        WriteOut(out);
+        if (writeError == 0 && !WriteOut(out))
+            writeError = errno != 0 ? errno : EIO;
         out.clear();
     }
     ts::RecordWriter& Writer() {
@@ -122,7 +126,7 @@ struct FinderSink : ts::MatchSink {
             ts::StoreMatch(stored, r);
         else
             Write(r);
-        return !LimitReached();
+        return !LimitReached() && writeError == 0;
     }
     bool Matched(const ts::MatchRecord& r) override {
         if (!ts::ClassKept(opt.classes, r))
@@ -317,16 +321,19 @@ void RunNear(FinderRun& run) {
                                  ts::TrimBlanks(words[1]) + " " + ts::TrimBlanks(words[2]));
 }
 
-// The candidates of a centre: none is status 1, several without --pick 2.
-// Otherwise the chosen one, numbered from 1.
-const ts::StoredMatch& PickCentre(FinderRun& run, const std::string& name) {
+// The candidates of a centre: the chosen one, numbered from 1; or none,
+// with the status the run ends with (none found: 1; several without --pick,
+// or files that could not be read: 2).
+const ts::StoredMatch* PickCentre(FinderRun& run, const std::string& name, int& status) {
     const auto& c = run.sink.candidates;
+    status = 2;
     if (ReportUnreadableStates(run.sink.unreadable))
-        std::exit(FinishOutput(2));
+        return nullptr;
     if (c.empty()) {
         ReportMissingStates(run.sink.missing);
         Say("no place named " + ts::Utf8FromCp437(name) + " in the chosen states");
-        std::exit(FinishOutput(1));
+        status = 1;
+        return nullptr;
     }
     long long pick = run.opt.pick;
     if (pick == 0 && c.size() > 1) {
@@ -336,17 +343,19 @@ const ts::StoredMatch& PickCentre(FinderRun& run, const std::string& name) {
         for (size_t i = 0; i < c.size(); ++i)
             std::fprintf(stderr, "%zu %s\n", i + 1,
                          ts::GuardedText(ts::Utf8FromCp437(ts::MatchLine(ts::View(c[i])))).c_str());
-        std::exit(FinishOutput(2));
+        return nullptr;
     }
     if (pick == 0)
         pick = 1;
     if (pick > static_cast<long long>(c.size()))
         Fail("--pick " + ts::Digits(pick) + " is past the last of " + ts::Digits(c.size()) +
              " places");
-    return c[pick - 1];
+    return &c[pick - 1];
 }
 
-void RunNearPlace(FinderRun& run) {
+// The search around the place; false, with the status to end with, when no
+// one place is its centre.
+bool RunNearPlace(FinderRun& run, int& status) {
     const auto& words = run.opt.words;
     const std::string name = NameArgument(run.opt, words[1]);
     if (name.empty())
@@ -358,7 +367,10 @@ void RunNearPlace(FinderRun& run) {
     run.sink.numbered = true;
     SearchStates(run, run.flags);
     run.sink.numbered = false;
-    const ts::StoredMatch& chosen = PickCentre(run, name);
+    const ts::StoredMatch* picked = PickCentre(run, name, status);
+    if (!picked)
+        return false;
+    const ts::StoredMatch& chosen = *picked;
     ts::AimAtPlace(run.q, chosen, radius);
     const ts::DecodedPosition centre = ts::DecodePosition(run.q.CentrePlace.Position);
     run.sink.shape.Near = true;
@@ -368,6 +380,7 @@ void RunNearPlace(FinderRun& run) {
     run.sink.found = 0;
     if (run.sink.Matched(ts::View(run.q.CentrePlace)))
         SearchStates(run, run.allStates);
+    return true;
 }
 
 // An exact search that found nothing: the names a slip away, as up to five
@@ -422,8 +435,9 @@ void RunNamed(FinderRun& run) {
         OfferNearMisses(run, run.opt.words[1]);
 }
 
-// The report the program's save writes, to standard output.
-void WriteReportOut(FinderRun& run) {
+// The report the program's save writes, to standard output: false, the
+// sink's write error set, when it could not all be written.
+bool WriteReportOut(FinderRun& run) {
     ts::ReportContent& report = run.report;
     report.SearchType = run.q.SearchType;
     report.SelectedStatesText = ts::SelectedStatesText([&](int i) { return run.flags[i]; });
@@ -435,8 +449,10 @@ void WriteReportOut(FinderRun& run) {
     }
     ts::OutputChannel out;
     ts::AttachStream(out, STDOUT_FILENO);
-    if (ts::WriteReport(report, run.sink.stored, out) != 0)
-        CannotWrite(out.systemError);
+    if (ts::WriteReport(report, run.sink.stored, out) == 0)
+        return true;
+    run.sink.writeError = out.systemError != 0 ? out.systemError : EIO;
+    return false;
 }
 
 }  // namespace
@@ -448,9 +464,11 @@ namespace {
 // The end of a search: the report or what the format closes with, the
 // states left out, the status.
 int FinishSearch(FinderRun& run) {
-    if (run.opt.report)
-        WriteReportOut(run);
+    if (run.opt.report && !WriteReportOut(run))
+        return OutputFailure(run.sink.writeError);
     run.sink.Close(!InfoOf(run.q.SearchType).MatchesPlaces);
+    if (run.sink.writeError != 0)
+        return OutputFailure(run.sink.writeError);
     ReportMissingStates(run.sink.missing);
     if (ReportUnreadableStates(run.sink.unreadable))
         return FinishOutput(2);
@@ -492,7 +510,9 @@ int RunNearCommand(FinderOptions& opt) {
 
 int RunNearPlaceCommand(FinderOptions& opt) {
     FinderRun run(opt);
-    RunNearPlace(run);
+    int status = 0;
+    if (!RunNearPlace(run, status))
+        return FinishOutput(status);
     return FinishSearch(run);
 }
 

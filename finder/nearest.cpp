@@ -20,6 +20,7 @@
 #include "records/state_file_format.h"
 #include "output/finder_formats.h"
 #include "output/map_formats.h"
+#include "finder/finder_run.h"
 #include "finder/typed_centre.h"
 
 namespace ts {
@@ -258,11 +259,6 @@ void ReadCells(NearestSink& sink, const std::vector<Cell>& cells, size_t from, s
     }
 }
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "tws-find: %s\n", GuardedText(message).c_str());
-    std::exit(2);
-}
-
 // The centre as near measures from: to the second, whatever form was typed.
 double Coordinate(const std::string& word, bool latitude) {
     TypedCoordinate c;
@@ -347,15 +343,14 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     const std::vector<NearPlace> places = NearestPlaces(
         latitude, longitude, static_cast<int>(count), directory, &missing, choice, &unreadable);
     // A file there but not read leaves the answer incomplete: an error.
-    for (const std::string& why : unreadable)
-        std::fprintf(stderr, "tws-find: %s\n", GuardedText(why).c_str());
+    for (const std::string& why : unreadable) Say(why);
     if (!unreadable.empty())
         return 2;
     const std::string notice = NoStateFileNotice([&](int i) {
         return std::find(missing.begin(), missing.end(), StateAbbreviations[i]) != missing.end();
     });
     if (!notice.empty())
-        std::fprintf(stderr, "tws-find: %s\n", notice.c_str());
+        Say(notice);
     FormatShape shape;
     shape.Near = true;
     shape.From = {latitude, longitude};
@@ -368,10 +363,9 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     nearest.reserve(places.size());
     for (const NearPlace& p : places) nearest.push_back(p.match);
     const std::string out = WrittenAll(format, shape, nearest);
-    errno = 0;
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        Fail(std::string("cannot write to standard output: ") + std::strerror(errno != 0 ? errno : EIO));
-    return places.empty() ? 1 : 0;
+    if (!WriteOut(out))
+        return OutputFailure(errno);
+    return FinishOutput(places.empty() ? 1 : 0);
 }
 
 }  // namespace ts

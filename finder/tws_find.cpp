@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,18 +58,12 @@ const char* const Examples =
     "  tws-find --format svg city springfield > springfield.svg\n"
     "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n";
 
-// One option into the options; --help and --version end the program here.
+// One option into the options.
 void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
     const std::string& v = o.value;
     switch (o.id) {
         case OptHelp:
-            WriteOut(UsageText());
-            WriteOut("Options:\n" + ts::OptionsHelp(OptionTable));
-            WriteOut(Examples);
-            std::exit(FinishOutput(0));
-        case OptVersion:
-            WriteOut(std::string("tws-find ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n");
-            std::exit(FinishOutput(0));
+        case OptVersion: opt.shown = o.id; break;
         case OptData: opt.dir = v; break;
         case OptStates: opt.states = v; break;
         case OptLimit:
@@ -167,12 +162,21 @@ void CheckOptions(ts::FinderOptions& opt) {
         Fail(std::string("--format ") + format->Name + " is for resolve: the places of a tree");
 }
 
-}  // namespace
+// --help or --version.
+int Show(int shown) {
+    const std::string text =
+        shown == OptHelp ? UsageText() + "Options:\n" + ts::OptionsHelp(OptionTable) + Examples
+                         : std::string("tws-find ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n";
+    if (!WriteOut(text))
+        return ts::OutputFailure(errno);
+    return FinishOutput(0);
+}
 
-int FindMain(int argc, char** argv) {
-    // Worker threads share the allocator's arenas: memory stays flat, however many.
-    mallopt(M_ARENA_MAX, 1);
+// The command line read, the row of its first word checked and run.
+int RunCommandLine(int argc, char** argv) {
     ts::FinderOptions opt = ReadOptions(argc, argv);
+    if (opt.shown != 0)
+        return Show(opt.shown);
     if (opt.words.empty()) {
         std::fputs(UsageText().c_str(), stderr);
         return 2;
@@ -183,6 +187,20 @@ int FindMain(int argc, char** argv) {
     if (command.ReadsData)
         CheckOptions(opt);
     return command.Run(opt);
+}
+
+}  // namespace
+
+int FindMain(int argc, char** argv) {
+    // Worker threads share the allocator's arenas: memory stays flat, however many.
+    mallopt(M_ARENA_MAX, 1);
+    // A usage or input error travels here from wherever it was found.
+    try {
+        return RunCommandLine(argc, argv);
+    } catch (const ts::FinderFailure& failure) {
+        ts::Say(failure.message);
+        return failure.status;
+    }
 }
 
 int main(int argc, char** argv) {
