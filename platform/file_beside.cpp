@@ -196,7 +196,7 @@ int OpenBeside(FileBeside& file, const std::string& pattern, const std::string& 
         failedPath = pattern;
         return errno;
     }
-    file.fd = fd;
+    file.fd.Reset(fd);
     file.slot = slot;
     file.tempPath = temp;
     file.finalPath = finalPath;
@@ -211,9 +211,9 @@ int OpenBeside(FileBeside& file, const std::string& pattern, const std::string& 
 }
 
 int FinishBeside(FileBeside& file, std::string& failedPath) {
-    if (file.fd < 0)
+    if (!file.fd.Valid())
         return 0;
-    int err = fsync(file.fd) == 0 ? 0 : errno;
+    int err = fsync(file.fd.Get()) == 0 ? 0 : errno;
     failedPath = file.tempPath;
     if (err == 0 && rename(file.tempPath.c_str(), file.finalPath.c_str()) != 0) {
         err = errno;
@@ -222,15 +222,15 @@ int FinishBeside(FileBeside& file, std::string& failedPath) {
     if (err != 0)
         unlink(file.tempPath.c_str());
     ForgetTemporary(file.slot);
-    UniqueFd fd(file.fd);
+    UniqueFd fd = std::move(file.fd);
     file = FileBeside{};
     const int closeErr = fd.Close();
     return err != 0 ? err : closeErr;
 }
 
 void AbandonBeside(FileBeside& file) {
-    if (file.fd >= 0) {
-        close(file.fd);
+    if (file.fd.Valid()) {
+        file.fd.Reset();
         unlink(file.tempPath.c_str());
         ForgetTemporary(file.slot);
     }
@@ -242,7 +242,7 @@ int WriteBeside(const std::string& pattern, const std::string& finalPath, std::s
     FileBeside file;
     if (const int err = OpenBeside(file, pattern, finalPath, mode, failedPath); err != 0)
         return err;
-    if (const int err = WriteAll(file.fd, bytes.data(), bytes.size()); err != 0) {
+    if (const int err = WriteAll(file.fd.Get(), bytes.data(), bytes.size()); err != 0) {
         failedPath = file.tempPath;
         AbandonBeside(file);
         return err;

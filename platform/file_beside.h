@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/unique_fd.h"
+
 namespace ts {
 
 // A fresh temporary file from pattern (a path ending in "XXXXXX", which gets
@@ -62,7 +64,7 @@ mode_t ReplacementMode(const std::string& path);
 
 // A file being written beside the one it replaces.
 struct FileBeside {
-    int fd = -1;
+    UniqueFd fd;
     int slot = -1;
     std::string tempPath;
     std::string finalPath;
