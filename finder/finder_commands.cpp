@@ -48,6 +48,7 @@ int RunResolveCommand(FinderOptions& opt) {
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
+    r.choices = opt.choices;
     r.jobs = Jobs(opt);
     if (opt.schemeGiven)
         r.sounds = opt.scheme == SoundexScheme::Nara ? SoundsLikeCodes::Nara
@@ -101,7 +102,8 @@ const std::vector<FinderCommand> FinderCommands = {
      {"data", "states", "class", "limit", "format", "cp437"}, true, CheckNearestWords,
      RunNearestCommand},
     {"resolve", "FILE", "one FILE (a GEDCOM file or a list of places; - for standard input)",
-     {"data", "format", "gedcom-out", "accept", "review", "soundex", "jobs"}, true, nullptr,
+     {"data", "format", "gedcom-out", "accept", "review", "choices", "soundex", "jobs"}, true,
+     nullptr,
      RunResolveCommand},
     {"code", "NAME...", "one NAME or more", {"soundex", "cp437"}, false, nullptr, RunCodeCommand},
 };

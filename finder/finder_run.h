@@ -26,6 +26,7 @@ struct FinderOptions {
     std::string gedcomOut;  // resolve: the GEDCOM copy with positions
     unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
     bool review = false;    // resolve: the review list instead of the answers
+    std::string choices;    // resolve: the choices file put in
     bool schemeGiven = false;
     int jobs = 0;      // states searched at a time; 0: the processors it may use
     SoundexScheme scheme = SoundexScheme::Classic;

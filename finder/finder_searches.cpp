@@ -162,15 +162,12 @@ struct FinderSink : ts::MatchSink {
 // a state named is searched, or reported missing, either way.
 void ChosenStates(const std::string& choice, const std::string& dir,
                   bool flags[ts::StateTableSize + 1]) {
-    const std::vector<std::string> groups = StateGroupWords();
-    const std::string lower = ts::LowerAz(choice);
     for (int i = 1; i <= ts::StateTableSize; ++i) flags[i] = false;
-    for (size_t g = 0; g < groups.size(); ++g)
-        if (lower == groups[g]) {
-            for (int i = 1; i <= ts::StateTableSize; ++i)
-                flags[i] = ts::StateGroupMask[g + 2][i - 1] == '1' && ts::StateOffered(dir, i);
-            return;
-        }
+    if (const ts::StateGroupRow* group = ts::StateGroupOfWord(ts::LowerAz(choice))) {
+        for (int i = 1; i <= ts::StateTableSize; ++i)
+            flags[i] = ts::InStateGroup(*group, i) && ts::StateOffered(dir, i);
+        return;
+    }
     size_t start = 0;
     while (start <= choice.size()) {
         size_t comma = choice.find(',', start);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/states.h"
 #include "common/text.h"
 #include "finder/finder_commands.h"
 #include "finder/finder_options.h"
@@ -36,9 +37,8 @@ std::string UsageNotes() {
         if (!t.FinderCommand.empty())
             types += (types.empty() ? "" : ", ") + std::string(t.FinderCommand);
     return "TYPE: " + types + "\n" +
-           "code: each NAME and its sound code, a tab between\n"
-           "STATES: the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where their files are,\n"
-           "union and east DC, east PR and VI, west AS, GU and MP\n"
+           "code: each NAME and its sound code, a tab between\n" +
+           ts::StatesHelpText() +  // the states beyond the 50 and their groups, from the rows
            "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles;\n"
            "either may end in its hemisphere as the lines print them: 141641S 2151504W\n"
            "LATITUDE and LONGITUDE may also be degrees: 39.7403 -104.9842, 39.7403N 104.9842W, 39 -89\n"
@@ -104,6 +104,7 @@ void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
         }
         case OptReview: opt.review = true; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
+        case OptChoices: opt.choices = v; break;
         case OptClass:
             // An empty class would keep no place: every search would find nothing.
             if (ts::TrimBlanks(v).empty())
