@@ -39,7 +39,6 @@ namespace {
 using namespace ts::finder_options;
 using ts::CentreText;
 using ts::Fail;
-using ts::FinishOutput;
 using ts::NameArgument;
 using ts::Radius;
 using ts::Say;
