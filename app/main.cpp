@@ -32,9 +32,10 @@ const char* const Environment =
     "                        for lp\n"
     "  TOWNSCOPE_SOUNDEX     the sound code, as --soundex gives it\n";
 
-[[noreturn]] void UsageError(const std::string& what) {
+// A usage error: said, and the status main ends with.
+int UsageError(const std::string& what) {
     std::fprintf(stderr, "townscope: %s (see townscope --help)\n", ts::GuardedText(what).c_str());
-    std::exit(2);
+    return 2;
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ const char* const Environment =
 int TownscopeMain(int argc, char** argv) {
     const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
     if (!line.error.empty())
-        UsageError(line.error);
+        return UsageError(line.error);
     std::string data;
     // The option wins over the environment.
     const char* soundexEnv = std::getenv("TOWNSCOPE_SOUNDEX");
@@ -64,12 +65,13 @@ int TownscopeMain(int argc, char** argv) {
     std::string tail;
     for (const std::string& word : line.words) {
         if (!tail.empty() || ts::UpperAz(ts::TrimBlanks(word)) != "M")
-            UsageError(std::string("unexpected word '").append(word).append("'"));
+            return UsageError(std::string("unexpected word '").append(word).append("'"));
         tail = word;
     }
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     if (!soundex.empty() && !ts::ParseSoundexScheme(soundex, scheme))
-        UsageError(std::string("unknown Soundex scheme '").append(soundex).append("': classic, nara or dm"));
+        return UsageError(
+            std::string("unknown Soundex scheme '").append(soundex).append("': classic, nara or dm"));
     // NO_COLOR asks for what M asks for, on a terminal driven without colour:
     // bold and reverse only, the look of a monochrome terminal.
     const bool noColour = ts::NoColourAsked(std::getenv("NO_COLOR"));
