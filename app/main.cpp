@@ -70,8 +70,7 @@ int TownscopeMain(int argc, char** argv) {
     }
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     if (!soundex.empty() && !ts::ParseSoundexScheme(soundex, scheme))
-        return UsageError(
-            std::string("unknown Soundex scheme '").append(soundex).append("': classic, nara or dm"));
+        return UsageError("unknown Soundex scheme '" + soundex + "': classic, nara or dm");
     // NO_COLOR asks for what M asks for, on a terminal driven without colour:
     // bold and reverse only, the look of a monochrome terminal.
     const bool noColour = ts::NoColourAsked(std::getenv("NO_COLOR"));
