@@ -21,6 +21,7 @@
 #include "search/every_place.h"
 #include "search/offered_states.h"
 #include "search/side_files.h"
+#include "trees/gedcom.h"
 #include "trees/place_text.h"
 
 namespace ts {
@@ -172,9 +173,11 @@ std::string ChoiceText(const Choice& c) {
 
 std::string SpreadsheetGuarded(std::string_view text) {
     const size_t quotes = text.find_first_not_of('\'');
+    std::string out;
     if (quotes != std::string_view::npos && std::string_view("=+-@").find(text[quotes]) != std::string_view::npos)
-        return "'" + std::string(text);
-    return std::string(text);
+        out += '\'';
+    out.append(text);
+    return out;
 }
 
 std::string SpreadsheetUnguarded(std::string_view text) {
@@ -316,6 +319,12 @@ bool ParseChoices(std::string_view bytes, const std::string& path, ChoicesFile& 
                   std::string& why) {
     file = ChoicesFile();
     file.path = path;
+    // A spreadsheet's "Unicode text" is UTF-16 with its byte order mark.
+    std::string utf8;
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        for (const std::string& line : TextLines(bytes)) utf8 += line + "\n";
+        bytes = utf8;
+    }
     const std::vector<std::string_view> lines = LinesOf(bytes);
     std::vector<std::string> f;
     for (size_t i = 0; i < lines.size(); ++i)

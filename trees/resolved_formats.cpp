@@ -1,5 +1,7 @@
 // The answers of resolve as CSV, JSON and NDJSON.
+#include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -39,29 +41,34 @@ void AddAreaFields(nlohmann::ordered_json& o, const AreaAnswer& area, bool posit
     o["feature_id"] = "";
 }
 
+// Appends ",field" for each field.
+void AddFields(std::string& out, std::initializer_list<std::string_view> fields) {
+    for (std::string_view f : fields) {
+        out += ',';
+        out += f;
+    }
+}
+
 // The fields of an answer after place, status and how, as CSV.
 std::string CsvAnswerFields(const ResolvedPlace& a, unsigned accept) {
     std::string out;
     if (a.status == ResolveStatus::Unique && a.level == ResolveLevel::Town) {
         const StoredMatch& m = a.candidates[0];
         const DecodedPosition p = DecodePosition(m.Position);
-        out += "," + CsvText(m.State.abbreviation) + "," + CsvText(ShownName(View(m))) + "," +
-               CsvText(ShownCounty(View(m))) + "," + Number(p.Latitude, 5) + "," +
-               Number(p.Longitude, 5) + "," + CsvText(PrintableText(m.FeatureId));
+        AddFields(out, {CsvText(m.State.abbreviation), CsvText(ShownName(View(m))), CsvText(ShownCounty(View(m))),
+                        Number(p.Latitude, 5), Number(p.Longitude, 5), CsvText(PrintableText(m.FeatureId))});
     } else if (a.status == ResolveStatus::Unique) {
         const AreaAnswer& area = a.areas[0];
         const bool position = a.level != ResolveLevel::State || (accept & AcceptState) ||
                               a.how == ResolveHow::Chosen;
-        out += "," + std::string(StateAbbreviations[area.state]) + ",," +
-               CsvText(Utf8FromCp437(area.county)) + "," +
-               (position ? Number(area.latitude, 5) + "," + Number(area.longitude, 5) : ",") +
-               ",";
+        AddFields(out, {StateAbbreviations[area.state], "", CsvText(Utf8FromCp437(area.county)),
+                        position ? Number(area.latitude, 5) : std::string(),
+                        position ? Number(area.longitude, 5) : std::string(), ""});
     } else {
         out += ",,,,,,";
     }
     const bool level = a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
-    out += "," + std::string(level ? LevelWord(a.level) : "") + "," + FlagText(a.flags) + "," +
-           CsvText(StandardText(a));
+    AddFields(out, {level ? LevelWord(a.level) : "", FlagText(a.flags), CsvText(StandardText(a))});
     return out;
 }
 

@@ -216,8 +216,8 @@ TEST(StateRows, EachNameCodeAndAliasNamesOneState) {
 }
 
 // The rows keep the shapes the files and screens take for granted: a
-// postal code of two capitals, a FIPS code of two digits, a shown name that fits the State List's 16
-// columns beside the tick and its blank, the 50 shown by their names.
+// postal code of two capitals, a FIPS code of two digits, a shown name that fits the State List's
+// 16 columns beside the tick and its blank, the 50 shown by their names.
 TEST(StateRows, CodesAndShownNamesFitTheirPlaces) {
     for (int s = 1; s <= StateTableSize; ++s) {
         const std::string code = StateAbbreviations[s];
@@ -263,14 +263,24 @@ TEST(StateGroups, MenuItemsAndMasksFollowTheRows) {
     EXPECT_EQ(StateGroupOfWord("north"), nullptr);
 }
 
-// Every state is drawn in a frame of the map of the whole country: its
-// row's region has its place there.
-TEST(StateRows, EachRegionHasItsFrameOnTheMap) {
+// Every state is drawn in a frame of the map of the whole country, the one
+// of its row's region: the middle of its outline falls inside that frame.
+TEST(StateRows, EachStateLiesInTheFrameOfItsRegion) {
+    StateOutlines outlines;
+    std::string why;
+    ASSERT_TRUE(ParseStateOutlines(FileText(TOWNSCOPE_OUTLINES), outlines, why)) << why;
     for (int s = 1; s <= StateTableSize; ++s) {
         const std::string code = StateAbbreviations[s];
         EXPECT_EQ(RegionOf(code), StateRows[s].Region) << code;
-        const MapLayout layout = LayOutMap(StateOutlines{}, {code}, {}, 800, 600);
-        EXPECT_GE(FrameOf(layout, code), 0) << code;
+        const StateOutline* o = OutlineOf(outlines, code);
+        ASSERT_NE(o, nullptr) << code << " has no outline in data/state-outlines.txt";
+        const MapPoint middle{code,
+                              {(o->box.west + o->box.east) / 2, (o->box.south + o->box.north) / 2}};
+        // Two states of other regions, so that the map is not zoomed to one.
+        const MapLayout layout = LayOutMap(outlines, {code, "AK", "HI", "CO"}, {middle}, 800, 600);
+        ASSERT_FALSE(layout.zoomed);
+        double x = 0, y = 0;
+        EXPECT_TRUE(ProjectPlace(layout, middle, x, y)) << code << " falls outside its frame";
     }
     EXPECT_EQ(RegionOf("ak"), MapRegion::Lower48) << "the codes as the records hold them";
     EXPECT_EQ(RegionOf("ZZ"), MapRegion::Lower48);

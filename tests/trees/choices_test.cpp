@@ -184,6 +184,16 @@ TEST(Choices, BadFilesNameTheirLine) {
     EXPECT_EQ(f.rows[1].choice.kind, ChoiceKind::State);
     EXPECT_EQ(f.rows[2].line, 5);
     EXPECT_EQ(f.rows[2].choice.kind, ChoiceKind::None);
+    // As a spreadsheet saves "Unicode text": UTF-16 with its byte order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : mark + "place\tchoice\r\nBoulder\t2962\r\n") {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    ASSERT_TRUE(ParseChoices(utf16, "c.tsv", f, why)) << why;
+    ASSERT_EQ(f.rows.size(), 1u);
+    EXPECT_EQ(f.rows[0].place, "Boulder");
+    EXPECT_EQ(f.rows[0].choice.featureId, "2962");
 }
 
 // A FIFO is refused at once (never waited on), a file past the bound
