@@ -54,8 +54,8 @@ inline const std::vector<OptionRow> OptionTable = {
     {"report", 0, false, OptReport, nullptr,
      "the report exactly as the results browser saves it"},
     {"cp437", 0, false, OptCp437, nullptr,
-     "the state files' code page 437 bytes as they are (on a terminal, their control bytes "
-     "as glyphs)"},
+     "code page 437 both ways: the lines in the state files' bytes (on a terminal, their "
+     "control bytes as glyphs), and the names typed read as code page 437 bytes, not UTF-8"},
     {"soundex", 0, true, OptSoundex, "S", "the sound code of the sounds-like searches: @",
      [] { return std::vector<std::string>{"classic", "nara", "dm"}; }},
     {"jobs", 'j', true, OptJobs, "N",

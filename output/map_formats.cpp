@@ -52,16 +52,7 @@ public:
                 s += "      <Data name=\"" + std::string(name) + "\"><value>" + XmlText(value) +
                      "</value></Data>\n";
         };
-        data("state", r.state);
-        data("county", r.county);
-        data("feature_id", r.featureId);
-        data("feature_class", r.featureClass);
-        if (r.variant)
-            data("matched_name", r.matchedName);
-        if (r.near) {
-            data("distance_miles", Number(r.distanceMiles, 2));
-            data("bearing", std::to_string(r.bearingDegrees));
-        }
+        for (const NamedText& f : r.fields) data(f.name.c_str(), f.text);
         if (uses > 1)
             data("uses", std::to_string(uses));
         // KML: longitude first.
@@ -311,9 +302,11 @@ MapPlace MapPlaceOf(const MatchRecord& r, const FormatShape& shape) {
     p.county = ShownCounty(r);
     if (r.Kind != MatchKind::Place || !r.Position) {
         p.place = false;
+        p.fields = {{"state", p.state}, {"county", p.county}};
         return p;
     }
     p.name = ShownName(r);
+    p.fields = FieldTexts(r, shape);
     const DecodedPosition at = DecodePosition(r.Position);
     p.latitude = at.Latitude;
     p.longitude = at.Longitude;

@@ -28,6 +28,10 @@ struct MapPlace {
     std::string compass;
     std::string featureId, featureClass, matchedName;
     bool variant = false;
+    // The record's fields as CSV writes them (RecordFields, the same
+    // precision): a KML placemark's data. A county or a state at its
+    // centre, which resolve makes, has its state and county.
+    std::vector<NamedText> fields;
 };
 MapPlace MapPlaceOf(const MatchRecord& r, const FormatShape& shape);
 

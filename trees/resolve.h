@@ -100,7 +100,7 @@ std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all);
 struct ResolveStats {
     int statesRead = 0;
     int64_t bytesRead = 0;
-    std::vector<std::string> missingStates;  // the not-found lines of missing files
+    std::vector<int> missingStates;  // the states (StateTable index) whose file is missing
     std::vector<std::string> unreadable;     // files there that could not be opened, and why
 };
 

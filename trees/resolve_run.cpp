@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/cp437.h"
+#include "common/state_notices.h"
 #include "common/text_guard.h"
 #include "common/unique_fd.h"
 #include "trees/choices.h"
@@ -215,8 +216,13 @@ bool ReadInputs(const std::string& file, const ResolveOptions& options, ChoicesF
 
 // The answers' problems reported; false when the answers are not whole.
 bool ReportStats(const ResolveStats& stats) {
-    for (const std::string& line : stats.missingStates)
-        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
+    // One line for the states without a file, as every search gives it.
+    const std::string notice = NoStateFileNotice([&](int i) {
+        return std::find(stats.missingStates.begin(), stats.missingStates.end(), i) !=
+               stats.missingStates.end();
+    });
+    if (!notice.empty())
+        std::fprintf(stderr, "tws-find: %s\n", notice.c_str());
     for (const std::string& line : stats.unreadable)
         std::fprintf(stderr, "tws-find: %s\n", GuardedText(line).c_str());
     return stats.unreadable.empty();
