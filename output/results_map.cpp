@@ -92,6 +92,16 @@ MapContent MapContentOf(const MatchList& m, int firstShownSlot) {
     return c;
 }
 
+bool MapCanBeDrawn(const MatchList& m) {
+    const int count = static_cast<int>(std::min<int64_t>(m.MatchCount, MatchCapacity));
+    for (int i = 1; i <= count; ++i) {
+        const StoredMatch& r = m.Records[i];
+        if ((r.Kind == MatchKind::Place || r.Kind == MatchKind::County) && !r.State.abbreviation.empty())
+            return true;
+    }
+    return false;
+}
+
 MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content) {
     MapDots dots;
     const MapLayout layout =

@@ -39,6 +39,9 @@ struct MapContent {
 // markedSlot: the first slot the browser's window shows; the first place
 // line from there on, within the window, is the one marked.
 MapContent MapContentOf(const MatchList& m, int firstShownSlot);
+// Whether the list has a place or a county of a state to draw (the key row
+// names Alt+M then).
+bool MapCanBeDrawn(const MatchList& m);
 
 // The dots of a map of the content.
 MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content);

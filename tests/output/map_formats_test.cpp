@@ -1,6 +1,7 @@
 #include "output/map_formats.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,12 +283,25 @@ TEST(MapFormats, SvgRenders) {
 // standard error says why.
 TEST(MapFormats, SvgWithoutOutlinesSaysSo) {
     TempDir tmp;
-    const Result r = Shell(std::string(TWS_FIND) + " -d " + test::SampleDir() +
-                         " --format svg city springfield");
+    // No outline file beside the state files: the outlines built in.
+    Result r = Shell(std::string(TWS_FIND) + " -d " + test::SampleDir() +
+                     " --format svg city springfield");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("no state outlines"), std::string::npos) << r.err;
-    EXPECT_EQ(Count(r.out, "<path id=\"state-"), 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_GT(Count(r.out, "<path id=\"state-"), 40);
     EXPECT_GT(Count(r.out, "<circle "), 20);
+    // An outline file that cannot be read (a FIFO with no writer): said, and
+    // the picture still drawn, without waiting.
+    ASSERT_EQ(std::system(("cp -p " + test::SampleDir() + "/TWS.* " + tmp.path).c_str()), 0);
+    const std::string fifo = tmp.path + "/" + ts::OutlineFileName;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    r = Shell("timeout 10 " + std::string(TWS_FIND) + " -d " + tmp.path +
+              " --format svg city springfield");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("no state outlines"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(Count(r.out, "<path id=\"state-"), 0);
+    EXPECT_GT(Count(r.out, "<circle "), 2);
 }
 
 // The formats a search cannot fill are refused with the reason: counties

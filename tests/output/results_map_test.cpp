@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -246,7 +249,29 @@ TEST(ResultsMap, EmptyAndOverflowingLists) {
 
 // Without the outline file the map is not drawn: row 25 says why, with the
 // warning, and a key gives the browser back its screen.
-TEST(ResultsMap, MissingOutlinesTold) {
+TEST(ResultsMap, UnreadableOutlinesTold) {
+    TempDir dir;
+    // A FIFO nobody writes to: told at once, not waited on.
+    ASSERT_EQ(::mkfifo((dir.path + "/" + OutlineFileName).c_str(), 0600), 0);
+    TestProgram t;
+    t.p.out.DataDirectory = dir.path;
+    SearchSample(t.p.run.Matches, "SPRINGFIELD");
+    std::vector<Screen> seen;
+    t.term.onWait = [&](const Screen& s) { seen.push_back(s); };
+    t.term.Press({KeyAltM, 'x', KeyEnter});
+    EXPECT_TRUE(test::Browse(t));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(RowText(seen[1], 25).rfind("  No map: ", 0), 0u) << RowText(seen[1], 25);
+    EXPECT_NE(RowText(seen[1], 25).find(OutlineFileName), std::string::npos);
+    EXPECT_NE(RowText(seen[1], 25).find("not a regular file"), std::string::npos);
+    EXPECT_EQ(CellAt(seen[1], 25, 1).attr, t.Entry(WarningLine));
+    EXPECT_EQ(t.term.Chirps(), 1);
+    EXPECT_EQ(RowText(seen[2], 25), RowText(seen[0], 25));
+}
+
+// Where the data directory has no outline file the map is drawn from the
+// outlines built into the program.
+TEST(ResultsMap, DrawnWithoutAnOutlineFile) {
     TempDir empty;
     TestProgram t;
     t.p.out.DataDirectory = empty.path;
@@ -256,11 +281,9 @@ TEST(ResultsMap, MissingOutlinesTold) {
     t.term.Press({KeyAltM, 'x', KeyEnter});
     EXPECT_TRUE(test::Browse(t));
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(RowText(seen[1], 25).rfind("  No map: ", 0), 0u) << RowText(seen[1], 25);
-    EXPECT_NE(RowText(seen[1], 25).find(OutlineFileName), std::string::npos);
-    EXPECT_EQ(CellAt(seen[1], 25, 1).attr, t.Entry(WarningLine));
-    EXPECT_EQ(t.term.Chirps(), 1);
-    EXPECT_EQ(RowText(seen[2], 25), RowText(seen[0], 25));
+    EXPECT_EQ(RowText(seen[1], 1).rfind("  Townscope Explorer   Map of the results", 0), 0u);
+    EXPECT_NE(RowText(seen[1], 25).find(" places, "), std::string::npos) << RowText(seen[1], 25);
+    EXPECT_EQ(t.term.Chirps(), 0);
 }
 
 // In colour the outlines are cyan and the places yellow on black; with the
