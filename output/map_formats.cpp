@@ -120,6 +120,7 @@ private:
     };
     std::string Outlines(const MapLayout& layout) const;
     std::string Dots(const MapLayout& layout) const;
+    std::string Lines(const MapLayout& layout) const;
     std::string Legend() const;
 
     std::shared_ptr<const StateOutlines> outlines_;
@@ -212,6 +213,23 @@ std::string SvgWriter::Dots(const MapLayout& layout) const {
     return dots + "</g>\n" + labels + "</g>\n";
 }
 
+std::string SvgWriter::Lines(const MapLayout& layout) const {
+    if (caption_.lines.empty())
+        return {};
+    std::string s = "<g fill=\"none\" stroke=\"#2c6e9b\" stroke-opacity=\"0.6\" stroke-width=\"1.2\">\n";
+    for (const auto& line : caption_.lines) {
+        std::string points;
+        for (const MapPoint& p : line) {
+            double x, y;
+            if (ProjectPlace(layout, p, x, y))
+                points += (points.empty() ? "" : " ") + Coord(x) + "," + Coord(y + SvgTitleBand);
+        }
+        if (points.find(' ') != std::string::npos)
+            s += "  <polyline points=\"" + points + "\"/>\n";
+    }
+    return s + "</g>\n";
+}
+
 std::string SvgWriter::Legend() const {
     const double top = SvgTitleBand + SvgMapHeight;
     int most = 1;
@@ -251,7 +269,7 @@ std::string SvgWriter::End() {
            Coord(height) + "\">\n<title>" + XmlText(caption_.title) + "</title>\n"
            "<rect width=\"100%\" height=\"100%\" fill=\"#f5f8fb\"/>\n"
            "<text x=\"16\" y=\"29\" font-family=\"sans-serif\" font-size=\"18\" fill=\"#1f2933\">" +
-           XmlText(caption_.title) + "</text>\n" + Outlines(layout) + Dots(layout) + Legend() +
+           XmlText(caption_.title) + "</text>\n" + Outlines(layout) + Lines(layout) + Dots(layout) + Legend() +
            "</svg>\n";
 }
 
