@@ -63,7 +63,7 @@ struct AtlasBuild {
     const GedcomFile& file;
     const GedcomTree& tree;
     const AtlasChoice& choice;
-    std::unordered_map<std::string, const ResolvedPlace*> answerOf;
+    std::unordered_map<std::string, size_t> placeOf;  // a place text's index into places
     std::vector<bool> shown;                 // by person: not left out as living
     std::vector<int> personOf;               // by person: index into atlas.people, -1
     std::vector<std::vector<size_t>> eventsOf;  // by person: their events on the map
@@ -75,19 +75,19 @@ bool AddEvent(AtlasBuild& b, const GedcomEvent& e, size_t person, const std::str
     if (e.place == NoPlace)
         return false;
     const std::string text = Trimmed(b.file.places[e.place].value);
-    const auto it = b.answerOf.find(text);
-    AtlasEvent a;
-    if (it == b.answerOf.end() || !MapRecordOf(*it->second, b.choice.accept, a.at)) {
+    const auto it = b.placeOf.find(text);
+    if (it == b.placeOf.end()) {
         ++b.atlas.eventsWithoutPosition;
         return false;
     }
+    AtlasEvent a;
+    a.at = it->second;
     const GedcomPerson& p = b.tree.people[person];
     a.name = e.title + " of " + name;
     a.title = e.title;
     a.kind = e.kind;
     a.personId = p.id;
     a.person = p.name;
-    a.surname = p.surname;
     a.date = e.date;
     a.when = ReadGedcomDate(e.date);
     a.place = text;
@@ -150,7 +150,7 @@ void AddLifeLine(AtlasBuild& b, size_t person) {
     });
     AtlasLine line;
     for (const size_t e : dated) {
-        const MapPlace& at = b.atlas.events[e].at;
+        const MapPlace& at = b.atlas.places[b.atlas.events[e].at];
         const MapPoint p{at.state, {at.longitude, at.latitude}};
         if (line.points.empty() || line.points.back().at.lon != p.at.lon ||
             line.points.back().at.lat != p.at.lat)
@@ -188,8 +188,9 @@ void AddFamilyLines(AtlasBuild& b, const GedcomFamily& f) {
             line.family = true;
             line.name = ShownName(b.tree.people[parent]) + " to " + ShownName(b.tree.people[child]);
             line.personId = b.tree.people[child].id;
-            line.points = {{from->at.state, {from->at.longitude, from->at.latitude}},
-                           {born->at.state, {born->at.longitude, born->at.latitude}}};
+            const MapPlace& a = b.atlas.places[from->at];
+            const MapPlace& z = b.atlas.places[born->at];
+            line.points = {{a.state, {a.longitude, a.latitude}}, {z.state, {z.longitude, z.latitude}}};
             line.start = SortPoint(born->when);
             line.end = born->when.end.year != 0 ? born->when.end : born->when.start;
             FolderOf(b, child).lines.push_back(b.atlas.lines.size());
@@ -222,7 +223,11 @@ bool TakenForLiving(const GedcomPerson& p, const GedcomTree& tree, int thisYear)
 Atlas BuildAtlas(const GedcomFile& file, const GedcomTree& tree,
                  const std::vector<ResolvedPlace>& answers, const AtlasChoice& choice) {
     AtlasBuild b{file, tree, choice, {}, {}, {}, {}, {}};
-    for (const ResolvedPlace& a : answers) b.answerOf.emplace(a.place, &a);
+    for (const ResolvedPlace& a : answers) {
+        MapPlace at;
+        if (MapRecordOf(a, choice.accept, at) && b.placeOf.emplace(a.place, b.atlas.places.size()).second)
+            b.atlas.places.push_back(std::move(at));
+    }
     const int year = choice.thisYear != 0 ? choice.thisYear : ClockYear();
     const size_t people = tree.people.size();
     b.shown.assign(people, true);

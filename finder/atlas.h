@@ -7,7 +7,9 @@
 // style for each kind of event, TimeStamp and TimeSpan for Google Earth's
 // time slider), GeoJSON (start and end for QGIS's temporal controller) or
 // the SVG picture with the life lines.
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -28,11 +30,11 @@ struct AtlasEvent {
     std::string name;   // "Birth of John Smith"
     std::string title;  // "Birth"
     EventKind kind = EventKind::Other;
-    std::string personId, person, surname;  // whose folder it goes in
+    std::string personId, person;  // whose folder it goes in
     std::string date;   // as written
     GedcomDate when;
     std::string place;  // as written
-    MapPlace at;        // the place found, at the position --gedcom-out writes
+    size_t at = 0;      // the place found (index into the atlas's places)
 };
 
 struct AtlasLine {
@@ -51,6 +53,8 @@ struct AtlasPerson {
 
 struct Atlas {
     std::string title;
+    // The places found, each at the position --gedcom-out writes for it.
+    std::vector<MapPlace> places;
     std::vector<AtlasEvent> events;
     std::vector<AtlasLine> lines;
     std::vector<AtlasPerson> people;  // those with an event on the map
@@ -82,6 +86,13 @@ std::string KmlTime(const GedcomDate& d);
 // The date as the description tells it: as written, and what it is taken for.
 std::string DateWords(const std::string& written, const GedcomDate& d);
 
+// The files are written a piece at a time (a tree of a million events
+// makes a file of hundreds of megabytes): put takes each piece and says
+// whether it was written; false ends the writing.
+using AtlasSink = std::function<bool(std::string_view)>;
+bool WriteAtlasKml(const Atlas& atlas, const AtlasSink& put);
+bool WriteAtlasGeoJson(const Atlas& atlas, const AtlasSink& put);
+// The same into one text.
 std::string AtlasKml(const Atlas& atlas);
 std::string AtlasGeoJson(const Atlas& atlas);
 std::string AtlasSvg(const Atlas& atlas, std::shared_ptr<const StateOutlines> outlines);

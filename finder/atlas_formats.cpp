@@ -68,16 +68,17 @@ std::string KmlData(const char* name, const std::string& value) {
     return "        <Data name=\"" + std::string(name) + "\"><value>" + XmlText(value) + "</value></Data>\n";
 }
 
-std::string KmlEvent(const AtlasEvent& e) {
+std::string KmlEvent(const Atlas& atlas, const AtlasEvent& e) {
     const std::string time = KmlTime(e.when);
+    const MapPlace& at = atlas.places[e.at];
     return "      <Placemark>\n        <name>" + XmlText(e.name) + "</name>\n"
            "        <description>" + XmlText(DateWords(e.date, e.when) + "; " + e.place + "; " + e.personId) +
            "</description>\n" + (time.empty() ? "" : "        " + time + "\n") +
            "        <styleUrl>#" + EventKindWord(e.kind) + "</styleUrl>\n        <ExtendedData>\n" +
            KmlData("person", e.person) + KmlData("person_id", e.personId) + KmlData("event", e.title) +
-           KmlData("date", e.date) + KmlData("place", e.place) + KmlData("feature_id", e.at.featureId) +
+           KmlData("date", e.date) + KmlData("place", e.place) + KmlData("feature_id", at.featureId) +
            "        </ExtendedData>\n        <Point><coordinates>" +
-           Coordinates(e.at.longitude, e.at.latitude) + "</coordinates></Point>\n      </Placemark>\n";
+           Coordinates(at.longitude, at.latitude) + "</coordinates></Point>\n      </Placemark>\n";
 }
 
 std::string KmlSpan(const DatePoint& start, const DatePoint& end) {
@@ -108,14 +109,20 @@ std::map<std::string, std::multimap<std::string, size_t>> ByFamilyName(const Atl
     return out;
 }
 
+std::string Counted(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string Summary(const Atlas& atlas) {
-    std::string s = std::to_string(atlas.events.size()) + " events of " +
-                    std::to_string(atlas.people.size()) + " people, " +
-                    std::to_string(atlas.lines.size()) + " lines";
+    std::string s = Counted(atlas.events.size(), "event", "events") + " of " +
+                    Counted(atlas.people.size(), "person", "people") + ", " +
+                    Counted(atlas.lines.size(), "line", "lines");
     if (atlas.livingLeftOut > 0)
-        s += "; " + std::to_string(atlas.livingLeftOut) + " living people left out";
+        s += "; " + Counted(static_cast<size_t>(atlas.livingLeftOut), "living person", "living people") +
+             " left out";
     if (atlas.eventsWithoutPosition > 0)
-        s += "; " + std::to_string(atlas.eventsWithoutPosition) + " events whose place has no position";
+        s += "; " + Counted(static_cast<size_t>(atlas.eventsWithoutPosition), "event", "events") +
+             " whose place has no position";
     return s;
 }
 
@@ -131,7 +138,8 @@ nlohmann::ordered_json Feature(nlohmann::ordered_json properties, nlohmann::orde
     return f;
 }
 
-nlohmann::ordered_json EventFeature(const AtlasEvent& e) {
+nlohmann::ordered_json EventFeature(const Atlas& atlas, const AtlasEvent& e) {
+    const MapPlace& at = atlas.places[e.at];
     std::string start, end;
     StartAndEnd(e.when, start, end);
     nlohmann::ordered_json p;
@@ -144,10 +152,10 @@ nlohmann::ordered_json EventFeature(const AtlasEvent& e) {
     p["start"] = Nullable(start);
     p["end"] = Nullable(end);
     p["place"] = e.place;
-    p["feature_id"] = e.at.featureId;
+    p["feature_id"] = at.featureId;
     nlohmann::ordered_json g;
     g["type"] = "Point";
-    g["coordinates"] = {e.at.longitude, e.at.latitude};
+    g["coordinates"] = {at.longitude, at.latitude};
     return Feature(std::move(p), std::move(g));
 }
 
@@ -197,36 +205,59 @@ std::string DateWords(const std::string& written, const GedcomDate& d) {
     return s;
 }
 
-std::string AtlasKml(const Atlas& atlas) {
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n  <name>" +
-                    XmlText(atlas.title) + "</name>\n  <description>" + XmlText(Summary(atlas)) +
-                    "</description>\n" + KmlStyles();
+bool WriteAtlasKml(const Atlas& atlas, const AtlasSink& put) {
+    if (!put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n  <name>" +
+             XmlText(atlas.title) + "</name>\n  <description>" + XmlText(Summary(atlas)) +
+             "</description>\n" + KmlStyles()))
+        return false;
     for (const auto& [family, people] : ByFamilyName(atlas)) {
-        s += "  <Folder>\n    <name>" + XmlText(family) + "</name>\n";
+        if (!put("  <Folder>\n    <name>" + XmlText(family) + "</name>\n"))
+            return false;
         for (const auto& [name, index] : people) {
             const AtlasPerson& p = atlas.people[index];
-            s += "    <Folder>\n      <name>" + XmlText(name.empty() ? "(no name)" : name) + " (" +
-                 XmlText(p.id) + ")</name>\n";
-            for (const size_t e : p.events) s += KmlEvent(atlas.events[e]);
+            std::string s = "    <Folder>\n      <name>" + XmlText(name.empty() ? "(no name)" : name) +
+                            " (" + XmlText(p.id) + ")</name>\n";
+            for (const size_t e : p.events) s += KmlEvent(atlas, atlas.events[e]);
             for (const size_t l : p.lines) s += KmlLine(atlas.lines[l]);
-            s += "    </Folder>\n";
+            if (!put(s + "    </Folder>\n"))
+                return false;
         }
-        s += "  </Folder>\n";
+        if (!put("  </Folder>\n"))
+            return false;
     }
-    return s + "</Document>\n</kml>\n";
+    return put("</Document>\n</kml>\n");
+}
+
+bool WriteAtlasGeoJson(const Atlas& atlas, const AtlasSink& put) {
+    const auto dump = [](const nlohmann::ordered_json& j) {
+        return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    };
+    if (!put("{\"type\": \"FeatureCollection\", \"name\": " + dump(atlas.title) + ", \"features\": ["))
+        return false;
+    bool first = true;
+    for (const AtlasPerson& p : atlas.people) {
+        std::string s;
+        for (const size_t e : p.events)
+            s += (first ? "\n" : ",\n") + dump(EventFeature(atlas, atlas.events[e])), first = false;
+        for (const size_t l : p.lines)
+            s += (first ? "\n" : ",\n") + dump(LineFeature(atlas.lines[l], p)), first = false;
+        if (!put(s))
+            return false;
+    }
+    return put("\n]}\n");
+}
+
+std::string AtlasKml(const Atlas& atlas) {
+    std::string out;
+    WriteAtlasKml(atlas, [&](std::string_view s) { return out.append(s), true; });
+    return out;
 }
 
 std::string AtlasGeoJson(const Atlas& atlas) {
-    nlohmann::ordered_json doc;
-    doc["type"] = "FeatureCollection";
-    doc["name"] = atlas.title;
-    doc["features"] = nlohmann::ordered_json::array();
-    for (const AtlasPerson& p : atlas.people) {
-        for (const size_t e : p.events) doc["features"].push_back(EventFeature(atlas.events[e]));
-        for (const size_t l : p.lines) doc["features"].push_back(LineFeature(atlas.lines[l], p));
-    }
-    return doc.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::string out;
+    WriteAtlasGeoJson(atlas, [&](std::string_view s) { return out.append(s), true; });
+    return out;
 }
 
 std::string AtlasSvg(const Atlas& atlas, std::shared_ptr<const StateOutlines> outlines) {
@@ -235,16 +266,11 @@ std::string AtlasSvg(const Atlas& atlas, std::shared_ptr<const StateOutlines> ou
     for (const AtlasLine& l : atlas.lines) caption.lines.push_back(l.points);
     std::string out = writer->Begin(caption);
     // One dot for each place, sized by its events.
-    std::map<std::pair<double, double>, std::pair<const MapPlace*, int>> places;
-    std::vector<std::pair<double, double>> order;
-    for (const AtlasEvent& e : atlas.events) {
-        const auto key = std::make_pair(e.at.longitude, e.at.latitude);
-        auto [it, added] = places.emplace(key, std::make_pair(&e.at, 0));
-        if (added)
-            order.push_back(key);
-        ++it->second.second;
-    }
-    for (const auto& key : order) out += writer->Record(*places[key].first, places[key].second);
+    std::vector<int> uses(atlas.places.size(), 0);
+    for (const AtlasEvent& e : atlas.events) ++uses[e.at];
+    for (size_t i = 0; i < atlas.places.size(); ++i)
+        if (uses[i] > 0)
+            out += writer->Record(atlas.places[i], uses[i]);
     return out + writer->End();
 }
 

@@ -74,17 +74,21 @@ bool ResolveTree(const GedcomFile& gedcom, const std::string& directory, const A
     return stats.unreadable.empty();
 }
 
-std::string AtlasText(const Atlas& atlas, const AtlasOptions& o, const std::string& directory) {
+// The atlas on standard output; false when it could not be written.
+bool WriteAtlas(const Atlas& atlas, const AtlasOptions& o, const std::string& directory) {
+    const AtlasSink put = [](std::string_view s) {
+        return std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
+    };
     if (o.format == "geojson")
-        return AtlasGeoJson(atlas);
+        return WriteAtlasGeoJson(atlas, put);
     if (o.format == "svg") {
         std::string warning;
         auto outlines = OutlinesForFormat("svg", directory, warning);
         if (!warning.empty())
             std::fprintf(stderr, "tws-find: %s\n", GuardedText(warning).c_str());
-        return AtlasSvg(atlas, std::move(outlines));
+        return put(AtlasSvg(atlas, std::move(outlines)));
     }
-    return AtlasKml(atlas);
+    return WriteAtlasKml(atlas, put);
 }
 
 }  // namespace
@@ -106,8 +110,7 @@ int RunAtlas(const std::string& file, const std::string& directory, const AtlasO
         return AtlasFail("state files could not be read; nothing written");
     Atlas atlas = BuildAtlas(gedcom, tree, answers, o.choice);
     atlas.title = "Atlas of " + BaseName(file);
-    const std::string out = AtlasText(atlas, o, directory);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+    if (!WriteAtlas(atlas, o, directory) || std::fflush(stdout) != 0)
         return AtlasFail(std::string("cannot write to standard output: ") + std::strerror(errno));
     if (atlas.livingLeftOut > 0 && !o.choice.includeLiving)
         std::fprintf(stderr, "tws-find: %d living %s left out (--living include puts them in)\n",

@@ -37,6 +37,7 @@
 #include "finder/finder_options.h"
 #include "finder/near_miss.h"
 #include "finder/nearest.h"
+#include "finder/atlas.h"
 #include "trees/resolve.h"
 #include "trees/resolved_maps.h"
 
@@ -53,6 +54,8 @@ const char* const Usage =
     "                [--report] [--cp437] near-place NAME RADIUS\n"
     "       tws-find [-d DIR] [--format csv|json|ndjson|webtrees|kml|gpx|svg] [--gedcom-out OUT]\n"
     "                [--accept KINDS] [--review] [--soundex S] resolve FILE\n"
+    "       tws-find [-d DIR] [--format kml|geojson|svg] [--living L] [--family-lines]\n"
+    "                [--accept KINDS] atlas FILE\n"
     "       tws-find [-d DIR] [-s STATES] [--class NAME] [--limit N] [--format F]\n"
     "                nearest LATITUDE LONGITUDE [COUNT]\n"
     "       tws-find [--soundex S] code NAME...\n"
@@ -89,6 +92,8 @@ struct Options {
     std::string gedcomOut;  // resolve: the GEDCOM copy with positions
     unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
     bool review = false;    // resolve: the review list instead of the answers
+    bool includeLiving = false;  // atlas: the living put in
+    bool familyLines = false;    // atlas: parents' birthplaces to the children's
     bool schemeGiven = false;
     int jobs = 0;      // states searched at a time; 0: the processors it may use
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
@@ -410,6 +415,12 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         }
         case OptReview: opt.review = true; break;
+        case OptLiving:
+            if (v != "include" && v != "leave-out")
+                Fail("--living is leave-out or include");
+            opt.includeLiving = v == "include";
+            break;
+        case OptFamilyLines: opt.familyLines = true; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
         case OptClass: ts::AddClass(opt.classes, v); break;
         case OptReport: opt.report = true; break;
@@ -435,6 +446,17 @@ int RunResolveCommand(const Options& opt) {
                        ? ts::SoundsLikeCodes::DaitchMokotoff
                        : ts::SoundsLikeCodes::Classic;
     return ts::RunResolve(opt.words[1], opt.dir, r);
+}
+
+// tws-find atlas FILE: the tree's events on the map.
+int RunAtlasCommand(const Options& opt) {
+    ts::AtlasOptions a;
+    a.format = opt.format == "text" ? "kml" : opt.format;
+    a.choice.accept = opt.accept;
+    a.choice.includeLiving = opt.includeLiving;
+    a.choice.familyLines = opt.familyLines;
+    a.jobs = opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
+    return ts::RunAtlas(opt.words[1], opt.dir, a);
 }
 
 Options ReadOptions(int argc, char** argv) {
@@ -478,7 +500,7 @@ void CheckOptions(Options& opt) {
         Fail("county searches have no positions for " + ts::JoinedWords(placesOnly) + "; use " +
              ts::JoinedWords(others));
     }
-    if (!format->Make && kind != "resolve")
+    if (!format->Make && kind != "resolve" && kind != "atlas")
         Fail(std::string("--format ") + format->Name + " is for resolve: the places of a tree");
 }
 
@@ -712,6 +734,9 @@ void CheckWords(const Options& opt) {
         if (opt.report || !opt.sort.empty() || opt.pick != 0 || opt.fuzzy)
             Fail("nearest takes no --report, --sort, --pick or --fuzzy: it lists the places "
                  "nearest first");
+    } else if (kind == "atlas") {
+        if (w.size() != 2)
+            Fail("atlas needs one FILE (a GEDCOM file; - for standard input)");
     } else if (kind == "resolve") {
         if (w.size() != 2)
             Fail("resolve needs one FILE (a GEDCOM file or a list of places; - for standard input)");
@@ -760,6 +785,8 @@ int FindMain(int argc, char** argv) {
     CheckOptions(opt);
     if (opt.words[0] == "resolve")
         return RunResolveCommand(opt);
+    if (opt.words[0] == "atlas")
+        return RunAtlasCommand(opt);
     if (opt.words[0] == "nearest") {
         bool chosen[ts::StateTableSize + 1] = {};
         ChooseStates(opt.states, opt.dir, chosen);

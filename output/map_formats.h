@@ -45,7 +45,7 @@ struct MapCaption {
     std::string description;
     // Lines the picture draws under the dots (a tree's life lines); the
     // other formats leave them out.
-    std::vector<std::vector<MapPoint>> lines;
+    std::vector<std::vector<MapPoint>> lines = {};
 };
 
 // One map file: Begin once, Record for each record, End once; each gives

@@ -218,7 +218,7 @@ void SplitGedcomName(std::string_view value, std::string& name, std::string& sur
 }
 
 GedcomTree ReadGedcomTree(const GedcomFile& file) {
-    TreeReading r{file, {}, {}};
+    TreeReading r{file, {}, {}, RecordKind::Other, nullptr, {}, {}, {}, {}};
     for (size_t i = 0; i < file.places.size(); ++i) r.placeOfLine.emplace(file.places[i].line, i);
     for (size_t i = 0; i < file.lines.size(); ++i) {
         const GedcomLine& l = file.lines[i];
