@@ -76,7 +76,8 @@ const char* const Examples =
     "  tws-find --format csv --sort distance near 39.7403 -104.9842 15\n"
     "  tws-find --format geojson -s co city-partial ville > ville.geojson\n"
     "  tws-find --format svg city springfield > springfield.svg\n"
-    "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n";
+    "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n"
+    "  tws-find --format geojson atlas tree.ged > tree.geojson\n";
 
 struct Options {
     std::string dir;  // empty: the data-directory order

@@ -162,7 +162,9 @@ bool ResultsBrowser(Console& con, OutputState& out, MatchList& m, const ReportCo
                 break;
             case KeyAltM:
             case KeyMetaM:
-                ShowResultsMap(con, out.DataDirectory, m, std::max(1, v.topLine));
+                ShowResultsMap(con, out.DataDirectory, m, std::max(1, v.topLine),
+                               {out.AroundCentre, {out.CentreLongitude, out.CentreLatitude},
+                                static_cast<double>(out.RadiusMiles)});
                 break;
             case KeyAltS:
             case KeyMetaS:

@@ -25,6 +25,7 @@ constexpr uint8_t FullBlock = 219;
 int DotColour(MapDot d, bool monochrome) {
     switch (d) {
         case MapDot::Outline: return monochrome ? 7 : 3;
+        case MapDot::Circle: return monochrome ? 7 : 10;
         case MapDot::Found: return monochrome ? 15 : 14;
         case MapDot::Marked: return monochrome ? 15 : 12;
         case MapDot::Empty: break;
@@ -41,13 +42,14 @@ void Plot(MapDots& dots, int x, int y, MapDot kind) {
 }
 
 // A straight line of dots between two canvas points.
-void PlotLine(MapDots& dots, double x0, double y0, double x1, double y1) {
+void PlotLine(MapDots& dots, double x0, double y0, double x1, double y1,
+              MapDot kind = MapDot::Outline) {
     const int steps =
         static_cast<int>(std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)))) + 1;
     for (int i = 0; i <= steps; ++i) {
         const double t = static_cast<double>(i) / steps;
         Plot(dots, static_cast<int>(std::floor(x0 + (x1 - x0) * t)),
-             static_cast<int>(std::floor(y0 + (y1 - y0) * t)), MapDot::Outline);
+             static_cast<int>(std::floor(y0 + (y1 - y0) * t)), kind);
     }
 }
 
@@ -65,6 +67,25 @@ void PlotOutlines(MapDots& dots, const MapLayout& layout, const StateOutlines& o
                     if (inA || inB)
                         PlotLine(dots, x0, y0, x1, y1);
                 }
+}
+
+// The circle of a search around a centre, and an x on its centre (the
+// place marked has a +).
+void PlotCircle(MapDots& dots, const MapLayout& layout, const MapCircle& circle) {
+    const MapFrame& frame = layout.frames.front();
+    const std::vector<GeoPoint> ring = CircleRing(circle);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        double x0, y0, x1, y1;
+        Project(frame, ring[i], x0, y0);
+        Project(frame, ring[(i + 1) % ring.size()], x1, y1);
+        PlotLine(dots, x0, y0, x1, y1, MapDot::Circle);
+    }
+    double x, y;
+    if (!Project(frame, circle.centre, x, y))
+        return;
+    const int px = static_cast<int>(x), py = static_cast<int>(y);
+    const int mark[5][2] = {{0, 0}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+    for (const auto& d : mark) Plot(dots, px + d[0], py + d[1], MapDot::Circle);
 }
 
 }  // namespace
@@ -105,8 +126,12 @@ bool MapCanBeDrawn(const MatchList& m) {
 MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content) {
     MapDots dots;
     const MapLayout layout =
-        LayOutMap(outlines, content.states, content.points, MapDotColumns, MapDotRows);
+        content.circle.shown
+            ? LayOutAround(content.circle, MapDotColumns, MapDotRows)
+            : LayOutMap(outlines, content.states, content.points, MapDotColumns, MapDotRows);
     PlotOutlines(dots, layout, outlines);
+    if (content.circle.shown)
+        PlotCircle(dots, layout, content.circle);
     dots.states = static_cast<int>(content.states.size());
     for (size_t i = 0; i < content.points.size(); ++i) {
         double x, y;
@@ -166,7 +191,7 @@ void DrawResultsMap(Console& con, const MapDots& dots, const MapContent& content
 }
 
 void ShowResultsMap(Console& con, const std::string& dataDirectory, const MatchList& m,
-                    int firstShownSlot) {
+                    int firstShownSlot, const MapCircle& circle) {
     const Screen kept = con.screen;
     StateOutlines outlines;
     std::string why;
@@ -177,7 +202,8 @@ void ShowResultsMap(Console& con, const std::string& dataDirectory, const MatchL
         con.screen = kept;
         return;
     }
-    const MapContent content = MapContentOf(m, firstShownSlot);
+    MapContent content = MapContentOf(m, firstShownSlot);
+    content.circle = circle;
     DrawResultsMap(con, DrawMapDots(outlines, content), content, MonochromeLook(con));
     con.screen.focusRow = 25;
     con.screen.focusCol = 1;

@@ -19,7 +19,8 @@ namespace ts {
 constexpr int MapDotColumns = ScreenCols;
 constexpr int MapDotRows = 2 * (ScreenRows - 2);
 
-enum class MapDot : uint8_t { Empty, Outline, Found, Marked };
+// Circle: the circle of a search around a centre, and the centre's mark.
+enum class MapDot : uint8_t { Empty, Outline, Circle, Found, Marked };
 
 struct MapDots {
     MapDot dot[MapDotRows][MapDotColumns] = {};
@@ -35,6 +36,8 @@ struct MapContent {
     std::vector<std::string> states;
     int markedPoint = -1;  // index into points
     std::string markedName;
+    // Around a centre: the map is zoomed to the circle, which it draws.
+    MapCircle circle;
 };
 // markedSlot: the first slot the browser's window shows; the first place
 // line from there on, within the window, is the one marked.
@@ -57,6 +60,6 @@ bool MonochromeLook(Console& con);
 // key, then puts the screen back as it was. A missing or damaged outline
 // file is told on row 25.
 void ShowResultsMap(Console& con, const std::string& dataDirectory, const MatchList& m,
-                    int firstShownSlot);
+                    int firstShownSlot, const MapCircle& circle = {});
 
 }  // namespace ts

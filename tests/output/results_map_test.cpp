@@ -185,6 +185,50 @@ TEST(ResultsMap, FewStatesZoomed) {
     EXPECT_GT(x2 > x1 ? x2 - x1 : x1 - x2, 10.0) << "not zoomed";
 }
 
+// A search around a centre: the map is zoomed to its circle, which it draws
+// whole with an x on the centre, and the places lie inside it; without the
+// circle the same places are drawn on Illinois' whole outline.
+TEST(ResultsMap, RadiusSearchShowsItsCircle) {
+    static const StateRef il{"IL", "Illinois"};
+    MatchList m;
+    ResetMatchList(m);
+    StorePlace(m, il, "Springfield", 39, 46, 89, 37);
+    StorePlace(m, il, "Chatham", 39, 40, 89, 42);
+    StorePlace(m, il, "Athens", 39, 59, 89, 40);
+    MapContent content = MapContentOf(m, 1);
+    content.circle = {true, {-89.65, 39.8}, 15};
+    const MapDots dots = DrawMapDots(Bundled(), content);
+    int circleDots = 0, left = MapDotColumns, right = -1, top = MapDotRows, bottom = -1;
+    for (int y = 0; y < MapDotRows; ++y)
+        for (int x = 0; x < MapDotColumns; ++x)
+            if (dots.dot[y][x] == MapDot::Circle) {
+                ++circleDots;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    // The circle fills most of the height and lies whole on the map.
+    EXPECT_GT(circleDots, 60);
+    EXPECT_GT(bottom - top, MapDotRows * 3 / 4);
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, MapDotRows - 1);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, MapDotColumns - 1);
+    // The centre's x in the middle of the circle.
+    const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+    EXPECT_EQ(dots.dot[cy][cx], MapDot::Circle) << cx << "," << cy;
+    EXPECT_EQ(dots.places, 3);
+    // The places are spread over the circle, not in a blob of a few cells.
+    const MapLayout layout = LayOutAround(content.circle, MapDotColumns, MapDotRows);
+    double x1, y1, x2, y2;
+    ASSERT_TRUE(ProjectPlace(layout, content.points[1], x1, y1));
+    ASSERT_TRUE(ProjectPlace(layout, content.points[2], x2, y2));
+    EXPECT_GT(y1 - y2, 15.0);
+    content.circle = {};
+    const MapDots plain = DrawMapDots(Bundled(), content);
+    for (const auto& row : plain.dot)
+        for (const MapDot d : row) EXPECT_NE(d, MapDot::Circle);
+}
+
 // Alt+M shows the map; any key (a letter that would jump the list too) gives
 // the browser back its screen and its window unchanged, without a warning.
 TEST(ResultsMap, AltMAndBackUnchanged) {
