@@ -576,6 +576,7 @@ void RunNear(FinderRun& run) {
     ts::AimAtCoordinates(run.q, lat, lon, radius);
     run.sink.shape.Near = true;
     run.sink.shape.From = {ts::DecimalOfDdmmss(lat, true), ts::DecimalOfDdmmss(lon, false)};
+    run.sink.shape.RadiusMiles = radius;
     run.report.SearchText = run.q.SearchKey;
     run.report.ProximityCaption = ts::CaptionAroundCoordinates(run.q.CoordinateText, radius);
     SearchStates(run, run.flags);
@@ -633,6 +634,7 @@ void RunNearPlace(FinderRun& run) {
     const ts::DecodedPosition centre = ts::DecodePosition(run.q.CentrePlace.Position);
     run.sink.shape.Near = true;
     run.sink.shape.From = {centre.Latitude, centre.Longitude};
+    run.sink.shape.RadiusMiles = radius;
     run.report.SearchText = name;
     run.report.ProximityCaption = ts::CaptionAroundPlace(name, radius, chosen.State);
     run.sink.found = 0;

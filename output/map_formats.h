@@ -46,6 +46,8 @@ struct MapCaption {
     // Lines the picture draws under the dots (a tree's life lines); the
     // other formats leave them out.
     std::vector<std::vector<MapPoint>> lines = {};
+    // Around a centre: the picture is zoomed to the circle, which it draws.
+    MapCircle circle = {};
 };
 
 // One map file: Begin once, Record for each record, End once; each gives

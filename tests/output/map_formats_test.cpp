@@ -256,10 +256,16 @@ TEST(MapFormats, SvgRenders) {
     EXPECT_EQ(Count(svg.run.out, "<path id=\"state-"), 51);
     EXPECT_NE(svg.run.out.find("<path id=\"state-MO\""), std::string::npos);
     EXPECT_NE(svg.run.out.find(">tws-find city springfield</text>"), std::string::npos);
-    // A few dozen places are named; a longer list, all found alike, is not.
-    const std::regex label("<text x=\"[0-9.]+\" y=\"[0-9.]+\"( text-anchor=\"end\")?>Springfield, [A-Z]{2}</text>");
+    // A few dozen places are named, but for those whose name would overlap
+    // another's (the legend counts them); a longer list, all found alike, is not.
+    const std::regex label("<text x=\"[0-9.]+\" y=\"[0-9.]+\"( text-anchor=\"(end|middle)\")?>Springfield, [A-Z]{2}</text>");
+    std::smatch left;
+    const int leftOut = std::regex_search(svg.run.out, left, std::regex("([0-9]+) names? left out where"))
+                            ? std::stoi(left[1])
+                            : 0;
+    EXPECT_LE(leftOut, 2);
     EXPECT_EQ(std::distance(std::sregex_iterator(svg.run.out.begin(), svg.run.out.end(), label),
-                            std::sregex_iterator()),
+                            std::sregex_iterator()) + leftOut,
               places);
     const Written many = Find(tmp, "svg", "city-partial san");
     EXPECT_GT(Count(many.run.out, "<circle "), SvgLabelLimit + 1);
