@@ -1,6 +1,7 @@
 // Townscope Explorer: the places of the 50 states, searched on an 80 x 25 screen.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ int TownscopeMain(int argc, char** argv) {
     ts::Program program;
     program.con.terminal = &terminal;
     program.con.screen.monochromeAdapter = !terminal.HasColours();
+    // A VT100 shows no half blocks even where the locale is UTF-8.
+    const char* term = std::getenv("TERM");
+    program.con.screen.narrowGlyphs = !terminal.Utf8() || (term && std::strncmp(term, "vt", 2) == 0);
     program.run.DataDirectory = choice.directory;
     program.dlg.Query.Scheme = scheme;
     if (const char* printer = std::getenv("TOWNSCOPE_PRINTER"))

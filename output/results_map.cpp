@@ -33,6 +33,30 @@ int DotColour(MapDot d, bool monochrome) {
     return 0;
 }
 
+// A cell of two dots in half blocks: the upper, the lower or both.
+Cell HalfBlockCell(MapDot top, MapDot bottom, bool monochrome) {
+    const int ct = DotColour(top, monochrome), cb = DotColour(bottom, monochrome);
+    if (top == MapDot::Empty && bottom == MapDot::Empty)
+        return {' ', 0x07};
+    if (bottom == MapDot::Empty)
+        return {UpperHalf, static_cast<uint8_t>(ct)};
+    if (top == MapDot::Empty)
+        return {LowerHalf, static_cast<uint8_t>(cb)};
+    if (ct == cb || monochrome)
+        return {FullBlock, static_cast<uint8_t>(std::max(ct, cb))};
+    if (static_cast<int>(top) >= static_cast<int>(bottom))
+        return {UpperHalf, static_cast<uint8_t>(ct | (cb & 7) << 4)};
+    return {LowerHalf, static_cast<uint8_t>(cb | (ct & 7) << 4)};
+}
+
+// A cell of two dots as one ASCII mark, the weightier dot's.
+Cell NarrowCell(MapDot top, MapDot bottom, bool monochrome) {
+    const MapDot d = static_cast<int>(top) >= static_cast<int>(bottom) ? top : bottom;
+    static const char marks[] = {' ', '.', ':', 'o', 'X'};
+    return {static_cast<uint8_t>(marks[static_cast<int>(d)]),
+            static_cast<uint8_t>(d == MapDot::Empty ? 0x07 : DotColour(d, monochrome))};
+}
+
 void Plot(MapDots& dots, int x, int y, MapDot kind) {
     if (x < 0 || y < 0 || x >= MapDotColumns || y >= MapDotRows)
         return;
@@ -139,6 +163,8 @@ MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content) {
             continue;
         ++dots.places;
         const int px = static_cast<int>(x), py = static_cast<int>(y);
+        if (px >= 0 && py >= 0 && px < MapDotColumns && py < MapDotRows && dots.shared[py / 2][px] < 255)
+            ++dots.shared[py / 2][px];
         Plot(dots, px, py, MapDot::Found);
         if (static_cast<int>(i) == content.markedPoint) {
             // A cross, so that the mark shows without colour too.
@@ -167,20 +193,14 @@ void DrawResultsMap(Console& con, const MapDots& dots, const MapContent& content
         for (int col = 1; col <= ScreenCols; ++col) {
             const MapDot top = dots.dot[2 * (row - 2)][col - 1];
             const MapDot bottom = dots.dot[2 * (row - 2) + 1][col - 1];
-            const int ct = DotColour(top, monochrome), cb = DotColour(bottom, monochrome);
             Cell& cell = con.screen.cells[row - 1][col - 1];
-            if (top == MapDot::Empty && bottom == MapDot::Empty)
-                cell = {' ', 0x07};
-            else if (bottom == MapDot::Empty)
-                cell = {UpperHalf, static_cast<uint8_t>(ct)};
-            else if (top == MapDot::Empty)
-                cell = {LowerHalf, static_cast<uint8_t>(cb)};
-            else if (ct == cb || monochrome)
-                cell = {FullBlock, static_cast<uint8_t>(std::max(ct, cb))};
-            else if (static_cast<int>(top) >= static_cast<int>(bottom))
-                cell = {UpperHalf, static_cast<uint8_t>(ct | (cb & 7) << 4)};
-            else
-                cell = {LowerHalf, static_cast<uint8_t>(cb | (ct & 7) << 4)};
+            cell = con.screen.narrowGlyphs ? NarrowCell(top, bottom, monochrome)
+                                           : HalfBlockCell(top, bottom, monochrome);
+            // Several places in one cell: their number, unless the mark is there.
+            const int shared = dots.shared[row - 2][col - 1];
+            if (shared >= 2 && top != MapDot::Marked && bottom != MapDot::Marked)
+                cell = {static_cast<uint8_t>(shared <= 9 ? '0' + shared : '#'),
+                        static_cast<uint8_t>(DotColour(MapDot::Found, monochrome))};
         }
     std::string status = "  " + Digits(dots.places) + (dots.places == 1 ? " place, " : " places, ") +
                          Digits(dots.states) + (dots.states == 1 ? " state" : " states");

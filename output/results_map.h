@@ -24,6 +24,9 @@ enum class MapDot : uint8_t { Empty, Outline, Circle, Found, Marked };
 
 struct MapDots {
     MapDot dot[MapDotRows][MapDotColumns] = {};
+    // How many places fall in each cell of the screen (rows 2 to 24): where
+    // several do the cell shows their number.
+    uint8_t shared[MapDotRows / 2][MapDotColumns] = {};
     int places = 0;    // the places drawn
     int states = 0;    // the states the results lie in
     bool marked = false;
@@ -50,7 +53,10 @@ bool MapCanBeDrawn(const MatchList& m);
 MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content);
 
 // The whole screen of the map into the grid: title, dots, status row.
-// monochrome: outlines in normal and places in bright, no colour.
+// monochrome: outlines in normal and places in bright, no colour. On a
+// screen of narrow glyphs (no half blocks) each cell shows one mark: "."
+// an outline, ":" the circle, "o" a place, a digit several, "X" the place
+// marked.
 void DrawResultsMap(Console& con, const MapDots& dots, const MapContent& content, bool monochrome);
 
 // True when the colour table or the display has no colour in it.

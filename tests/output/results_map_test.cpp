@@ -330,6 +330,58 @@ TEST(ResultsMap, DrawnWithoutAnOutlineFile) {
     EXPECT_EQ(t.term.Chirps(), 0);
 }
 
+// Several places in one cell: the cell shows how many, in the places'
+// colour; a cell of one place keeps its half block.
+TEST(ResultsMap, SharedCellsShowTheirCount) {
+    static const StateRef il{"IL", "Illinois"};
+    MatchList m;
+    ResetMatchList(m);
+    StorePlace(m, il, "Springfield", 39, 47, 89, 39);
+    StorePlace(m, il, "Leland Grove", 39, 47, 89, 39);
+    StorePlace(m, il, "Jerome", 39, 47, 89, 39);
+    StorePlace(m, il, "Chicago", 41, 53, 87, 38);
+    const MapContent content = MapContentOf(m, 30);  // no place marked
+    const MapDots dots = DrawMapDots(Bundled(), content);
+    TestProgram t;
+    DrawResultsMap(t.p.con, dots, content, false);
+    int threes = 0, twos = 0;
+    for (int row = 2; row <= 24; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const Cell& c = CellAt(t.p.con.screen, row, col);
+            threes += c.ch == '3';
+            twos += c.ch == '2';
+            if (c.ch == '3') {
+                EXPECT_EQ(c.attr & 0x0F, 14);
+            }
+        }
+    EXPECT_EQ(threes, 1);
+    EXPECT_EQ(twos, 0);
+}
+
+// Without half blocks (no UTF-8, a VT100) each cell is one ASCII mark: the
+// outlines dots, the places o, the place marked X; no byte above 127.
+TEST(ResultsMap, NarrowGlyphsDrawAsciiMarks) {
+    MatchList m;
+    SearchSample(m, "SPRINGFIELD");
+    const MapContent content = MapContentOf(m, 1);
+    const MapDots dots = DrawMapDots(Bundled(), content);
+    TestProgram t;
+    t.p.con.screen.narrowGlyphs = true;
+    DrawResultsMap(t.p.con, dots, content, false);
+    int outline = 0, places = 0, marked = 0;
+    for (int row = 2; row <= 24; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const uint8_t ch = CellAt(t.p.con.screen, row, col).ch;
+            EXPECT_LT(ch, 128) << row << "," << col;
+            outline += ch == '.';
+            places += ch == 'o' || (ch >= '2' && ch <= '9');
+            marked += ch == 'X';
+        }
+    EXPECT_GT(outline, 300);
+    EXPECT_GE(places, 15);
+    EXPECT_GE(marked, 1);
+}
+
 // In colour the outlines are cyan and the places yellow on black; with the
 // monochrome list only normal and bright cells, no colour and no reverse.
 TEST(ResultsMap, ColourAndMonochrome) {
@@ -349,7 +401,11 @@ TEST(ResultsMap, ColourAndMonochrome) {
                 const Cell& c = CellAt(t.p.con.screen, row, col);
                 if (c.ch == ' ')
                     continue;
-                EXPECT_TRUE(c.ch == 220 || c.ch == 223 || c.ch == 219) << row << "," << col;
+                // Half blocks, or the number of places that share a cell.
+                const bool shared = dots.shared[row - 2][col - 1] >= 2;
+                EXPECT_TRUE(shared ? c.ch == '0' + dots.shared[row - 2][col - 1]
+                                   : c.ch == 220 || c.ch == 223 || c.ch == 219)
+                    << row << "," << col;
                 if (mono) {
                     EXPECT_TRUE(c.attr == 0x07 || c.attr == 0x0F) << row << "," << col << " " << c.attr;
                 } else {

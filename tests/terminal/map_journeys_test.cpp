@@ -2,6 +2,7 @@
 // 80 x 25 and at 80 x 24, in colour, monochrome and with NO_COLOR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -95,6 +96,25 @@ TEST_F(MapJourney, AltMAndBack) {
         tmux->Keys("c");  // a letter the browser would jump with
         See("Active Keys:");
         EXPECT_EQ(tmux->Screen(), before);
+        tmux->Kill();
+    }
+}
+
+// Without UTF-8 (LANG=C) and on a VT100 the map is drawn in ASCII marks, one
+// a cell: outlines as dots, places as o, the place marked as X.
+TEST_F(MapJourney, AsciiMapWithoutHalfBlocks) {
+    for (const char* env : {"LC_ALL=C LANG=C", "TERM=vt100"}) {
+        SCOPED_TRACE(env);
+        SearchSpringfield("", 25, env);
+        tmux->Keys("M-m");
+        See("Any key returns");
+        const std::string map = tmux->Screen();
+        EXPECT_EQ(map.find("\u2580"), std::string::npos) << map;
+        EXPECT_EQ(map.find("\u2584"), std::string::npos) << map;
+        EXPECT_EQ(map.find("#"), std::string::npos) << map;
+        EXPECT_GT(std::count(map.begin(), map.end(), '.'), 300) << map;
+        EXPECT_GT(std::count(map.begin(), map.end(), 'o'), 10) << map;
+        EXPECT_NE(map.find('X'), std::string::npos) << map;
         tmux->Kill();
     }
 }
