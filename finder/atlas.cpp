@@ -130,8 +130,11 @@ void AddFamilyEvents(AtlasBuild& b, const GedcomFamily& f) {
     if (spouses.empty())
         return;
     std::string names;
-    for (size_t i = 0; i < spouses.size(); ++i)
-        names += (i == 0 ? "" : " and ") + ShownName(b.tree.people[spouses[i]]);
+    for (size_t i = 0; i < spouses.size(); ++i) {
+        if (i > 0)
+            names += " and ";
+        names += ShownName(b.tree.people[spouses[i]]);
+    }
     for (const GedcomEvent& e : f.events)
         if (AddEvent(b, e, spouses[0], names)) {
             FolderOf(b, spouses[0]).events.push_back(b.atlas.events.size() - 1);

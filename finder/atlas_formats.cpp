@@ -90,8 +90,11 @@ std::string KmlSpan(const DatePoint& start, const DatePoint& end) {
 
 std::string KmlLine(const AtlasLine& l) {
     std::string coordinates;
-    for (const MapPoint& p : l.points)
-        coordinates += (coordinates.empty() ? "" : " ") + Coordinates(p.at.lon, p.at.lat);
+    for (const MapPoint& p : l.points) {
+        if (!coordinates.empty())
+            coordinates += ' ';
+        coordinates += Coordinates(p.at.lon, p.at.lat);
+    }
     const std::string span = KmlSpan(l.start, l.end);
     return "      <Placemark>\n        <name>" + XmlText(l.name) + "</name>\n" +
            (span.empty() ? "" : "        " + span + "\n") + "        <styleUrl>#" +
@@ -238,10 +241,13 @@ bool WriteAtlasGeoJson(const Atlas& atlas, const AtlasSink& put) {
     bool first = true;
     for (const AtlasPerson& p : atlas.people) {
         std::string s;
-        for (const size_t e : p.events)
-            s += (first ? "\n" : ",\n") + dump(EventFeature(atlas, atlas.events[e])), first = false;
-        for (const size_t l : p.lines)
-            s += (first ? "\n" : ",\n") + dump(LineFeature(atlas.lines[l], p)), first = false;
+        const auto add = [&](const nlohmann::ordered_json& feature) {
+            s += first ? "\n" : ",\n";
+            s += dump(feature);
+            first = false;
+        };
+        for (const size_t e : p.events) add(EventFeature(atlas, atlas.events[e]));
+        for (const size_t l : p.lines) add(LineFeature(atlas.lines[l], p));
         if (!put(s))
             return false;
     }

@@ -285,8 +285,13 @@ std::string SvgWriter::Lines(const MapLayout& layout) const {
         std::string points;
         for (const MapPoint& p : line) {
             double x, y;
-            if (ProjectPlace(layout, p, x, y))
-                points += (points.empty() ? "" : " ") + Coord(x) + "," + Coord(y + SvgTitleBand);
+            if (!ProjectPlace(layout, p, x, y))
+                continue;
+            if (!points.empty())
+                points += ' ';
+            points += Coord(x);
+            points += ',';
+            points += Coord(y + SvgTitleBand);
         }
         if (points.find(' ') != std::string::npos)
             s += "  <polyline points=\"" + points + "\"/>\n";

@@ -1,7 +1,6 @@
 #include "output/results_browser.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "common/text.h"
 #include "output/print_save.h"
@@ -18,23 +17,18 @@ void DrawPage(Console& con, const MatchList& m, int topLine) {
             Print(con, m.Lines[i], row, 1, WorkArea);
 }
 
-namespace {
-constexpr std::string_view MapKey = "   Alt + (M)ap";
-}  // namespace
-
 void ShowActiveKeys(Console& con, const MatchList& m) {
-    std::string s = "  Active Keys:";
-    if (m.MatchCount >= 20)
-        s += "  PgUp, PgDn, Home, End, A-Z, \x18\x19";
+    const bool paging = m.MatchCount >= 20;
     // Alt+M named where the list has a place or county to draw; where the
-    // row would run past 80 columns the Alt keys share one "Alt +".
-    const std::string alt = "  Alt + (P)rint   Alt + (S)ave";
-    if (!MapCanBeDrawn(m))
-        s += alt;
-    else if (s.size() + alt.size() + MapKey.size() <= 80)
-        s += alt + std::string(MapKey);
-    else
-        s += "  Alt + (P)rint (S)ave (M)ap";
+    // row would run past 80 columns (with the paging keys) the Alt keys
+    // share one "Alt +".
+    const char* alt = !MapCanBeDrawn(m) ? "  Alt + (P)rint   Alt + (S)ave"
+                      : paging          ? "  Alt + (P)rint (S)ave (M)ap"
+                                        : "  Alt + (P)rint   Alt + (S)ave   Alt + (M)ap";
+    std::string s = "  Active Keys:";
+    if (paging)
+        s += "  PgUp, PgDn, Home, End, A-Z, \x18\x19";
+    s += alt;
     Print(con, PadTo(s, 80), 25, 1, StatusLine);
 }
 
