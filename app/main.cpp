@@ -37,6 +37,14 @@ const char* const Environment =
     std::exit(2);
 }
 
+// What the screen's pictures may use: colours, and glyphs beyond ASCII and
+// line drawing (a VT100 shows no half blocks even where the locale is UTF-8).
+void DescribeTerminal(ts::Screen& screen, const ts::CursesTerminal& terminal) {
+    screen.monochromeAdapter = !terminal.HasColours();
+    const char* term = std::getenv("TERM");
+    screen.narrowGlyphs = !terminal.Utf8() || (term && std::strncmp(term, "vt", 2) == 0);
+}
+
 }  // namespace
 
 int TownscopeMain(int argc, char** argv) {
@@ -89,10 +97,7 @@ int TownscopeMain(int argc, char** argv) {
     }
     ts::Program program;
     program.con.terminal = &terminal;
-    program.con.screen.monochromeAdapter = !terminal.HasColours();
-    // A VT100 shows no half blocks even where the locale is UTF-8.
-    const char* term = std::getenv("TERM");
-    program.con.screen.narrowGlyphs = !terminal.Utf8() || (term && std::strncmp(term, "vt", 2) == 0);
+    DescribeTerminal(program.con.screen, terminal);
     program.run.DataDirectory = choice.directory;
     program.dlg.Query.Scheme = scheme;
     if (const char* printer = std::getenv("TOWNSCOPE_PRINTER"))

@@ -366,6 +366,13 @@ void SayWhenOutsideEveryState(const ts::SearchBox& box, const std::string& dir,
 }
 
 // One option into the options; --help and --version end the program here.
+// --living: true for include.
+bool IncludeLiving(const std::string& v) {
+    if (v != "include" && v != "leave-out")
+        Fail("--living is leave-out or include");
+    return v == "include";
+}
+
 void TakeOption(Options& opt, const ts::GivenOption& o) {
     const std::string& v = o.value;
     switch (o.id) {
@@ -416,11 +423,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         }
         case OptReview: opt.review = true; break;
-        case OptLiving:
-            if (v != "include" && v != "leave-out")
-                Fail("--living is leave-out or include");
-            opt.includeLiving = v == "include";
-            break;
+        case OptLiving: opt.includeLiving = IncludeLiving(v); break;
         case OptFamilyLines: opt.familyLines = true; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
         case OptClass: ts::AddClass(opt.classes, v); break;
@@ -457,6 +460,12 @@ int RunAtlasCommand(const Options& opt) {
     a.choice.includeLiving = opt.includeLiving;
     a.choice.familyLines = opt.familyLines;
     a.jobs = opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
+    // The sound codes resolve would use, so that the answers are resolve's.
+    if (opt.schemeGiven)
+        a.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
+                   : opt.scheme == ts::SoundexScheme::DaitchMokotoff
+                       ? ts::SoundsLikeCodes::DaitchMokotoff
+                       : ts::SoundsLikeCodes::Classic;
     return ts::RunAtlas(opt.words[1], opt.dir, a);
 }
 
