@@ -196,6 +196,10 @@ void DrawResultsMap(Console& con, const MapDots& dots, const MapContent& content
             Cell& cell = con.screen.cells[row - 1][col - 1];
             cell = con.screen.narrowGlyphs ? NarrowCell(top, bottom, monochrome)
                                            : HalfBlockCell(top, bottom, monochrome);
+            // Without colour a place is told from an outline by its shape.
+            const bool place = top == MapDot::Found || bottom == MapDot::Found;
+            if (monochrome && place && top != MapDot::Marked && bottom != MapDot::Marked)
+                cell = {'o', static_cast<uint8_t>(DotColour(MapDot::Found, true))};
             // Several places in one cell: their number, unless the mark is there.
             const int shared = dots.shared[row - 2][col - 1];
             if (shared >= 2 && top != MapDot::Marked && bottom != MapDot::Marked)

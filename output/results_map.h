@@ -53,7 +53,7 @@ bool MapCanBeDrawn(const MatchList& m);
 MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content);
 
 // The whole screen of the map into the grid: title, dots, status row.
-// monochrome: outlines in normal and places in bright, no colour. On a
+// monochrome: outlines in normal and places in bright as "o", no colour. On a
 // screen of narrow glyphs (no half blocks) each cell shows one mark: "."
 // an outline, ":" the circle, "o" a place, a digit several, "X" the place
 // marked.

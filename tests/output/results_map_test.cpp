@@ -403,8 +403,13 @@ TEST(ResultsMap, ColourAndMonochrome) {
                     continue;
                 // Half blocks, or the number of places that share a cell.
                 const bool shared = dots.shared[row - 2][col - 1] >= 2;
-                EXPECT_TRUE(shared ? c.ch == '0' + dots.shared[row - 2][col - 1]
-                                   : c.ch == 220 || c.ch == 223 || c.ch == 219)
+                // Without colour a place's cell is an o, told from the outlines by its shape.
+                const MapDot top = dots.dot[2 * (row - 2)][col - 1], bottom = dots.dot[2 * (row - 2) + 1][col - 1];
+                const bool place = (top == MapDot::Found || bottom == MapDot::Found) &&
+                                   top != MapDot::Marked && bottom != MapDot::Marked;
+                EXPECT_TRUE(shared   ? c.ch == '0' + dots.shared[row - 2][col - 1]
+                            : mono && place ? c.ch == 'o'
+                                            : c.ch == 220 || c.ch == 223 || c.ch == 219)
                     << row << "," << col;
                 if (mono) {
                     EXPECT_TRUE(c.attr == 0x07 || c.attr == 0x0F) << row << "," << col << " " << c.attr;
