@@ -301,6 +301,34 @@ TEST(Atlas, SvgWithLifeLines) {
     EXPECT_EQ(std::system(("xmllint --noout " + tmp.path + "/a.svg").c_str()), 0);
 }
 
+// A tree in UTF-16, either byte order, with CRLF line ends: the same people,
+// ids and events as in UTF-8.
+TEST(Atlas, Utf16TreeGivesTheSameAtlas) {
+    TempDir tmp;
+    std::string text = FixtureText();
+    text.replace(text.find("CHAR UTF-8"), 10, "CHAR UNICODE");
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (const char c : text) {
+        if (c == '\n')
+            le += std::string("\r\0", 2);
+        le += c;
+        le += '\0';
+        be += '\0';
+        be += c;
+    }
+    tmp.Write("le.ged", le);
+    tmp.Write("be.ged", be);
+    const std::string want = RunAtlasOf("", TreeFile).out;
+    ASSERT_NE(want.find("<name>John Smith (I1)</name>"), std::string::npos);
+    for (const char* name : {"le.ged", "be.ged"}) {
+        std::string got = RunAtlasOf("", tmp.path + "/" + name).out;
+        const size_t at = got.find("Atlas of ");
+        ASSERT_NE(at, std::string::npos) << name;
+        got.replace(at, 9 + std::string(name).size(), "Atlas of atlas_tree.ged");
+        EXPECT_EQ(got, want) << name;
+    }
+}
+
 // Bad input: a clear answer and a valid file, never a crash or a hang.
 TEST(Atlas, BadInputAnswered) {
     TempDir tmp;
