@@ -179,6 +179,18 @@ std::string SvgWriter::Outlines(const MapLayout& layout) const {
             s += "  <path id=\"state-" + o->abbreviation + "\" d=\"" + d + "\"/>\n";
         }
         s += "</g>\n";
+        // A zoomed map: the county borders over the states' ground.
+        const auto counties = CountiesIn(layout, f, *outlines_);
+        if (counties.empty())
+            continue;
+        s += "<g clip-path=\"url(#frame" + std::to_string(i) +
+             ")\" fill=\"none\" stroke=\"#a9a294\" stroke-width=\"0.4\">\n";
+        for (const StateOutline* o : counties) {
+            std::string d;
+            for (const auto& ring : o->rings) d += RingPath(f, ring);
+            s += "  <path class=\"counties\" d=\"" + d + "\"/>\n";
+        }
+        s += "</g>\n";
     }
     return s;
 }
@@ -394,8 +406,11 @@ std::shared_ptr<const StateOutlines> OutlinesForFormat(std::string_view format,
         return nullptr;
     auto outlines = std::make_shared<StateOutlines>();
     std::string why;
-    if (ReadStateOutlines(directory, *outlines, why))
+    if (ReadStateOutlines(directory, *outlines, why)) {
+        if (!outlines->countiesWhy.empty())
+            warning = "the picture has no county borders: " + outlines->countiesWhy;
         return outlines;
+    }
     warning = "the picture has no state outlines: " + why;
     return nullptr;
 }

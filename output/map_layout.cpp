@@ -192,6 +192,16 @@ bool ProjectPlace(const MapLayout& layout, const MapPoint& point, double& x, dou
     return frame >= 0 && Project(layout.frames[static_cast<size_t>(frame)], point.at, x, y);
 }
 
+std::vector<const StateOutline*> CountiesIn(const MapLayout& layout, const MapFrame& frame,
+                                            const StateOutlines& outlines) {
+    std::vector<const StateOutline*> out;
+    if (layout.zoomed)
+        for (const StateOutline& s : outlines.counties)
+            if (Meets(s.box, frame.geo))
+                out.push_back(&s);
+    return out;
+}
+
 std::vector<const StateOutline*> OutlinesIn(const MapLayout& layout, const MapFrame& frame,
                                             const StateOutlines& outlines) {
     std::vector<const StateOutline*> out;

@@ -63,6 +63,10 @@ int FrameOf(const MapLayout& layout, std::string_view abbreviation);
 bool Project(const MapFrame& frame, GeoPoint p, double& x, double& y);
 // Canvas position of a place: through the frame of its state.
 bool ProjectPlace(const MapLayout& layout, const MapPoint& point, double& x, double& y);
+// The counties' rings a zoomed frame draws under the state borders: those
+// of the states whose counties' box meets the frame; none on the whole map.
+std::vector<const StateOutline*> CountiesIn(const MapLayout& layout, const MapFrame& frame,
+                                            const StateOutlines& outlines);
 // The outlines a frame draws: its region's states, or, zoomed, every state
 // whose box meets the frame.
 std::vector<const StateOutline*> OutlinesIn(const MapLayout& layout, const MapFrame& frame,

@@ -24,6 +24,7 @@ constexpr uint8_t FullBlock = 219;
 // marked place light red; without colour, normal and bright.
 int DotColour(MapDot d, bool monochrome) {
     switch (d) {
+        case MapDot::County: return monochrome ? 7 : 8;
         case MapDot::Outline: return monochrome ? 7 : 3;
         case MapDot::Circle: return monochrome ? 7 : 10;
         case MapDot::Found: return monochrome ? 15 : 14;
@@ -52,7 +53,7 @@ Cell HalfBlockCell(MapDot top, MapDot bottom, bool monochrome) {
 // A cell of two dots as one ASCII mark, the weightier dot's.
 Cell NarrowCell(MapDot top, MapDot bottom, bool monochrome) {
     const MapDot d = static_cast<int>(top) >= static_cast<int>(bottom) ? top : bottom;
-    static const char marks[] = {' ', '.', ':', 'o', 'X'};
+    static const char marks[] = {' ', ',', '.', ':', 'o', 'X'};
     return {static_cast<uint8_t>(marks[static_cast<int>(d)]),
             static_cast<uint8_t>(d == MapDot::Empty ? 0x07 : DotColour(d, monochrome))};
 }
@@ -77,20 +78,23 @@ void PlotLine(MapDots& dots, double x0, double y0, double x1, double y1,
     }
 }
 
+void PlotRings(MapDots& dots, const MapFrame& frame, const StateOutline& s, MapDot kind) {
+    for (const auto& ring : s.rings)
+        for (size_t i = 0; i < ring.size(); ++i) {
+            double x0, y0, x1, y1;
+            const bool inA = Project(frame, ring[i], x0, y0);
+            const bool inB = Project(frame, ring[(i + 1) % ring.size()], x1, y1);
+            // A zoomed frame draws its neighbours' borders up to its edge.
+            if (inA || inB)
+                PlotLine(dots, x0, y0, x1, y1, kind);
+        }
+}
+
 void PlotOutlines(MapDots& dots, const MapLayout& layout, const StateOutlines& outlines) {
-    for (const MapFrame& frame : layout.frames)
-        for (const StateOutline* s : OutlinesIn(layout, frame, outlines))
-            for (const auto& ring : s->rings)
-                for (size_t i = 0; i < ring.size(); ++i) {
-                    const GeoPoint& a = ring[i];
-                    const GeoPoint& b = ring[(i + 1) % ring.size()];
-                    double x0, y0, x1, y1;
-                    const bool inA = Project(frame, a, x0, y0);
-                    const bool inB = Project(frame, b, x1, y1);
-                    // A zoomed frame draws its neighbours' borders up to its edge.
-                    if (inA || inB)
-                        PlotLine(dots, x0, y0, x1, y1);
-                }
+    for (const MapFrame& frame : layout.frames) {
+        for (const StateOutline* s : CountiesIn(layout, frame, outlines)) PlotRings(dots, frame, *s, MapDot::County);
+        for (const StateOutline* s : OutlinesIn(layout, frame, outlines)) PlotRings(dots, frame, *s, MapDot::Outline);
+    }
 }
 
 // The circle of a search around a centre, and an x on its centre (the

@@ -20,7 +20,8 @@ constexpr int MapDotColumns = ScreenCols;
 constexpr int MapDotRows = 2 * (ScreenRows - 2);
 
 // Circle: the circle of a search around a centre, and the centre's mark.
-enum class MapDot : uint8_t { Empty, Outline, Circle, Found, Marked };
+// County: a county border, under the states' outlines.
+enum class MapDot : uint8_t { Empty, County, Outline, Circle, Found, Marked };
 
 struct MapDots {
     MapDot dot[MapDotRows][MapDotColumns] = {};

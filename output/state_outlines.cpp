@@ -16,6 +16,7 @@
 namespace ts {
 
 const char* const OutlineFileName = "state-outlines.txt";
+const char* const CountyOutlineFileName = "county-outlines.txt";
 
 void GeoBox::Add(GeoPoint p) {
     if (empty) {
@@ -158,6 +159,29 @@ bool ReadOutlineFile(const std::string& path, std::string& text, std::string& wh
 
 }  // namespace
 
+namespace {
+
+// The county outline file beside the state files, when there is one: a
+// file that cannot be read leaves the counties out, with the reason.
+void ReadCountyOutlines(const std::string& directory, StateOutlines& out) {
+    const std::string path = directory + "/" + CountyOutlineFileName;
+    std::string text, why;
+    bool missing = false;
+    StateOutlines counties;
+    if (!ReadOutlineFile(path, text, why, missing)) {
+        if (!missing)
+            out.countiesWhy = why;
+        return;
+    }
+    if (!ParseStateOutlines(text, counties, why)) {
+        out.countiesWhy = path + ": " + why;
+        return;
+    }
+    out.counties = std::move(counties.states);
+}
+
+}  // namespace
+
 bool ReadStateOutlines(const std::string& directory, StateOutlines& out, std::string& why) {
     const std::string path = directory + "/" + OutlineFileName;
     std::string text;
@@ -165,14 +189,13 @@ bool ReadStateOutlines(const std::string& directory, StateOutlines& out, std::st
     if (!ReadOutlineFile(path, text, why, missing)) {
         // No file beside the state files (a directory made by tws-build):
         // the copy built into the program.
-        if (missing && ParseStateOutlines(BuiltInOutlineText(), out, why))
-            return true;
-        return false;
-    }
-    if (!ParseStateOutlines(text, out, why)) {
+        if (!missing || !ParseStateOutlines(BuiltInOutlineText(), out, why))
+            return false;
+    } else if (!ParseStateOutlines(text, out, why)) {
         why = path + ": " + why;
         return false;
     }
+    ReadCountyOutlines(directory, out);
     return true;
 }
 

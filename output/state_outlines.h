@@ -12,6 +12,8 @@ namespace ts {
 
 // The file beside the state files (made from the Census Bureau's boundaries).
 extern const char* const OutlineFileName;
+// The counties' outlines, in the same form, beside it (optional).
+extern const char* const CountyOutlineFileName;
 
 // Decimal degrees, north and east positive.
 struct GeoPoint {
@@ -34,6 +36,11 @@ struct StateOutline {
 
 struct StateOutlines {
     std::vector<StateOutline> states;
+    // The counties' rings, one entry a state (its abbreviation, all its
+    // counties' rings), from the county outline file beside the state files
+    // when there is one; countiesWhy says why one there could not be read.
+    std::vector<StateOutline> counties;
+    std::string countiesWhy;
 };
 
 // Reads the outline text: '#' lines are comments, every other line one ring

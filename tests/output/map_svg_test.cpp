@@ -15,13 +15,19 @@ namespace ts {
 
 namespace {
 
-std::string Svg(const std::string& args) {
+std::string Svg(const std::string& args, const std::string& dir = test::SampleDir()) {
     test::TempDir tmp;
-    const int rc = std::system((std::string(TWS_FIND) + " -d " + test::SampleDir() + " --format svg " +
+    const int rc = std::system((std::string(TWS_FIND) + " -d " + dir + " --format svg " +
                                 args + " >" + tmp.path + "/out 2>/dev/null")
                                    .c_str());
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << args;
     return tmp.Read("out");
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 struct Box {
@@ -96,6 +102,18 @@ TEST(MapSvg, LabelsNeverOverlap) {
     ASSERT_TRUE(std::regex_search(svg, m, std::regex("([0-9]+) names? left out where they would overlap")));
     // 34 places, all named but those left out.
     EXPECT_EQ(boxes.size() + std::stoul(m[1]), 34u);
+}
+
+// With the county outline file beside the state files, a zoomed picture
+// draws the county borders; the whole map and a directory without it none.
+TEST(MapSvg, CountyBordersWhenZoomed) {
+    test::TempDir dir;
+    ASSERT_EQ(std::system(("cp " + test::SampleDir() + "/TWS.* " + dir.path).c_str()), 0);
+    ASSERT_EQ(std::system(("cp " + std::string(TOWNSCOPE_SOURCE) + "/data/county-outlines.txt " + dir.path).c_str()), 0);
+    EXPECT_GT(Count(Svg("near 394800 0893900 15", dir.path), "class=\"counties\""), 0);
+    EXPECT_GT(Count(Svg("-s il city springfield", dir.path), "class=\"counties\""), 0);
+    EXPECT_EQ(Count(Svg("city springfield", dir.path), "class=\"counties\""), 0);
+    EXPECT_EQ(Count(Svg("near 394800 0893900 15"), "class=\"counties\""), 0);
 }
 
 }  // namespace ts

@@ -229,6 +229,28 @@ TEST(ResultsMap, RadiusSearchShowsItsCircle) {
         for (const MapDot d : row) EXPECT_NE(d, MapDot::Circle);
 }
 
+// County borders are drawn on a zoomed map (a few states, a circle) under
+// the state borders, never on the whole map.
+TEST(ResultsMap, CountyBordersWhenZoomed) {
+    static const StateRef il{"IL", "Illinois"};
+    MatchList m;
+    ResetMatchList(m);
+    StorePlace(m, il, "Springfield", 39, 46, 89, 37);
+    MapContent content = MapContentOf(m, 1);
+    const auto counted = [](const MapDots& dots) {
+        int n = 0;
+        for (const auto& row : dots.dot)
+            for (const MapDot d : row) n += d == MapDot::County;
+        return n;
+    };
+    EXPECT_GT(counted(DrawMapDots(Bundled(), content)), 200);
+    content.circle = {true, {-89.65, 39.8}, 15};
+    EXPECT_GT(counted(DrawMapDots(Bundled(), content)), 20);
+    MatchList all;
+    SearchSample(all, "SPRINGFIELD");
+    EXPECT_EQ(counted(DrawMapDots(Bundled(), MapContentOf(all, 1))), 0);
+}
+
 // Alt+M shows the map; any key (a letter that would jump the list too) gives
 // the browser back its screen and its window unchanged, without a warning.
 TEST(ResultsMap, AltMAndBackUnchanged) {

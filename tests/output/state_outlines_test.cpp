@@ -91,6 +91,39 @@ TEST(StateOutlines, BuiltInWhereTheDirectoryHasNone) {
     EXPECT_EQ(BuiltInOutlineText(), file);
 }
 
+// The county outline file beside the state outlines: every state's
+// counties read, each state's within its own outline's box (which leaves
+// out its smallest islands, as the Kentucky Bend: 0.15 degrees); a directory
+// without it has none, and a damaged one leaves them out with the reason.
+TEST(StateOutlines, CountyOutlinesBeside) {
+    const StateOutlines o = Bundled();
+    EXPECT_EQ(o.countiesWhy, "");
+    EXPECT_GE(o.counties.size(), 51u);
+    size_t rings = 0;
+    for (const StateOutline& c : o.counties) {
+        rings += c.rings.size();
+        const StateOutline* state = OutlineOf(o, c.abbreviation);
+        ASSERT_NE(state, nullptr) << c.abbreviation;
+        EXPECT_GE(c.box.west, state->box.west - 0.15) << c.abbreviation;
+        EXPECT_LE(c.box.east, state->box.east + 0.15) << c.abbreviation;
+        EXPECT_GE(c.box.south, state->box.south - 0.15) << c.abbreviation;
+        EXPECT_LE(c.box.north, state->box.north + 0.15) << c.abbreviation;
+    }
+    EXPECT_GT(rings, 3000u);
+    test::TempDir dir;
+    StateOutlines none;
+    std::string why;
+    ASSERT_TRUE(ReadStateOutlines(dir.path, none, why)) << why;
+    EXPECT_TRUE(none.counties.empty());
+    EXPECT_EQ(none.countiesWhy, "");
+    dir.Write(CountyOutlineFileName, "IL 1 2\n");
+    StateOutlines damaged;
+    ASSERT_TRUE(ReadStateOutlines(dir.path, damaged, why)) << why;
+    EXPECT_FALSE(damaged.states.empty());
+    EXPECT_TRUE(damaged.counties.empty());
+    EXPECT_NE(damaged.countiesWhy.find("line 1: a ring"), std::string::npos) << damaged.countiesWhy;
+}
+
 // A damaged outline text is refused with its line and what is wrong in it.
 TEST(StateOutlines, DamagedTextsRefused) {
     const struct {
