@@ -22,7 +22,7 @@ help:
 	@echo "make test         build and run every test (JOBS=N builds and tests N at a time)"
 	@echo "make install      install stripped under PREFIX (default /usr/local), below DESTDIR when it is set"
 	@echo "make install-strip  the same (the GNU name); make install STRIP=no keeps the symbols"
-	@echo "make uninstall    remove what the last make install from $(BUILD)/ installed"
+	@echo "make uninstall    remove what the last make install from $(BUILD)/ installed (into the same DESTDIR)"
 	@echo "make package      $(BUILD)/townscope_VERSION_ARCH.deb, built by dpkg-buildpackage from a copy of the checkout"
 	@echo "make test-package the package checked by lintian, installed and run; two builds compared"
 	@echo "make test-sanitize, test-tsan, test-scalar, test-clang   the suite under sanitizers, without SSE2, under clang"
@@ -45,11 +45,17 @@ check-deps:
 	  exit 1; \
 	fi
 
-# The tests need GoogleTest as well; the programs do not.
+# The tests need GoogleTest as well; the programs do not. The rest of what
+# the tests use (each test that needs one is skipped without it): tmux for
+# the terminal journeys, man-db for the man pages, bash-completion, zsh and
+# fish for the completions, xmllint, GDAL and librsvg for the map files,
+# strace for the count of threads. debian/control and the README name the
+# same (Package.TestToolsNamed checks it).
+TEST_PACKAGES := libgtest-dev tmux man-db bash-completion zsh fish libxml2-utils gdal-bin librsvg2-bin strace
 check-test-deps: check-deps
 	@if [ ! -f /usr/include/gtest/gtest.h ]; then \
 	  echo "Missing: libgtest-dev (the tests need GoogleTest)"; \
-	  echo "Install with: $(SUDO)apt-get install -y libgtest-dev tmux"; \
+	  echo "Install with: $(SUDO)apt-get install -y $(TEST_PACKAGES)"; \
 	  exit 1; \
 	fi
 
@@ -79,6 +85,8 @@ test: check-test-deps $(BUILD)/townscope
 	@[ -f /usr/share/bash-completion/bash_completion ] || echo "note: bash-completion is not installed; the completion test will be skipped ($(SUDO)apt-get install -y bash-completion)"
 	@for sh in zsh fish; do command -v $$sh >/dev/null 2>&1 || echo "note: $$sh is not installed; its completion test will be skipped ($(SUDO)apt-get install -y $$sh)"; done
 	@for t in xmllint:libxml2-utils ogrinfo:gdal-bin rsvg-convert:librsvg2-bin; do command -v $${t%%:*} >/dev/null 2>&1 || echo "note: $${t%%:*} is not installed; the map files' tests that use it will be skipped ($(SUDO)apt-get install -y $${t#*:})"; done
+	@command -v strace >/dev/null 2>&1 || echo "note: strace is not installed; the test of tws-find -j 1 will be skipped ($(SUDO)apt-get install -y strace)"
+	@command -v man >/dev/null 2>&1 || echo "note: man is not installed; the man pages' test will fail ($(SUDO)apt-get install -y man-db)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: check-test-deps
@@ -118,12 +126,14 @@ test-clang: check-test-deps
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(WERROR_BUILD) -DTOWNSCOPE_WERROR=ON
 	cmake --build $(WERROR_BUILD) -j $(JOBS)
-	@# The programs' release builds at -O2 and -O3: the optimiser's warnings
-	@# (-Wrestrict and the like) show only there.
-	cmake -S . -B $(WERROR_BUILD)-O2 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+	@# Release builds at -O2 and -O3, the programs and the tests: the
+	@# optimiser's warnings (-Wrestrict and the like) show only there. The
+	@# suite runs at -O3 too.
+	cmake -S . -B $(WERROR_BUILD)-O2 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 	cmake --build $(WERROR_BUILD)-O2 -j $(JOBS)
-	cmake -S . -B $(WERROR_BUILD)-O3 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
+	cmake -S . -B $(WERROR_BUILD)-O3 -DTOWNSCOPE_WERROR=ON -DTOWNSCOPE_TESTS=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
 	cmake --build $(WERROR_BUILD)-O3 -j $(JOBS)
+	cd $(WERROR_BUILD)-O3 && ctest --output-on-failure -j $(JOBS)
 	@# The fuzz targets are built, not run, so that they keep up with the code.
 	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD)-fuzz -DTOWNSCOPE_FUZZ=ON -DTOWNSCOPE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(CLANG_BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
@@ -136,23 +146,48 @@ tidy: $(BUILD)/CMakeCache.txt
 	@echo "clang-tidy: no finding"
 
 # Installs under PREFIX (default /usr/local), below DESTDIR when it is set,
-# the programs stripped; STRIP=no keeps their symbols.
+# the programs stripped; STRIP=no keeps their symbols. What was written is
+# recorded in $(BUILD)/installed/, one record for each DESTDIR (made
+# absolute; none is a record of its own), so that make uninstall DESTDIR=X
+# removes what went into X and nothing of another DESTDIR.
 STRIP ?= yes
+INSTALLED := $(BUILD)/installed
+# The shell words that set destdir to DESTDIR made absolute and record to
+# the file that records the installs into it.
+INSTALL_RECORD = destdir="$(DESTDIR)"; [ -z "$$destdir" ] || destdir=$$(realpath -m -- "$$destdir"); \
+	record="$(INSTALLED)/$$(printf '%s' "$$destdir" | md5sum | cut -c1-16).txt"
 install: $(BUILD)/townscope
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" $(if $(filter no,$(STRIP)),,--strip)
-	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(BUILD)/installed-files.txt
+	@$(INSTALL_RECORD); \
+	echo "installing under $${destdir}$(PREFIX)"; \
+	DESTDIR="$$destdir" cmake --install $(BUILD) --prefix "$(PREFIX)" $(if $(filter no,$(STRIP)),,--strip) >/dev/null && \
+	mkdir -p "$(INSTALLED)" && \
+	{ printf '%s\n' "$$destdir"; \
+	  while IFS= read -r f || [ -n "$$f" ]; do printf '%s%s\n' "$$destdir" "$$f"; done < $(BUILD)/install_manifest.txt; } > "$$record"
 
 install-strip:
 	$(MAKE) install STRIP=yes
 
-# Removes every file the last make install from this build wrote (below the
-# DESTDIR it was given), then the folders of townscope's own.
+# Removes every file the last make install from this build wrote below the
+# DESTDIR given (none: the system itself), then the folders of townscope's
+# own (share/townscope, share/doc/townscope and the folders in them, the
+# deepest first); with no install recorded there it refuses and names the DESTDIRs that
+# have one.
 uninstall:
-	@[ -f $(BUILD)/installed-files.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)/ (no $(BUILD)/installed-files.txt)"; exit 1; }
-	@while IFS= read -r f || [ -n "$$f" ]; do rm -fv "$$f"; done < $(BUILD)/installed-files.txt
-	@for d in $$(sed -n 's|/share/townscope/.*|/share/townscope|p; s|/share/doc/townscope/.*|/share/doc/townscope|p' $(BUILD)/installed-files.txt | sort -u); do \
-	  rmdir -v "$$d" 2>/dev/null || true; done
-	@rm -f $(BUILD)/installed-files.txt
+	@$(INSTALL_RECORD); \
+	if [ ! -f "$$record" ]; then \
+	  where=$${destdir:+into DESTDIR=$$destdir}; \
+	  echo "make uninstall: nothing was installed from $(BUILD)/ $${where:-without DESTDIR}; nothing removed"; \
+	  for r in "$(INSTALLED)"/*.txt; do [ -f "$$r" ] || continue; \
+	    d=$$(head -1 "$$r"); where=$${d:+into DESTDIR=$$d}; echo "  installed $${where:-without DESTDIR}"; done; \
+	  exit 1; fi; \
+	tail -n +2 "$$record" | while IFS= read -r f; do [ -z "$$f" ] || rm -fv -- "$$f"; done; \
+	tail -n +2 "$$record" | while IFS= read -r f; do d=$${f%/*}; \
+	    while :; do case $$d in \
+	      */share/townscope|*/share/doc/townscope) echo "$$d"; break ;; \
+	      */share/townscope/*|*/share/doc/townscope/*) echo "$$d"; d=$${d%/*} ;; \
+	      *) break ;; esac; done; done | sort -ru | \
+	  while IFS= read -r d; do rmdir -v -- "$$d" 2>/dev/null || true; done; \
+	rm -f "$$record"
 
 check-package-deps:
 	@for t in dpkg-buildpackage dh lintian; do command -v $$t >/dev/null 2>&1 || { \
@@ -172,7 +207,7 @@ package: check-deps check-package-deps
 # The package built, checked by lintian, unpacked and run; make install too.
 # Then two packages built from two fresh clones must be the same bytes.
 test-package: package $(BUILD)/townscope
-	tests/package/check_package.sh $(BUILD)
+	JOBS=$(JOBS) tests/package/check_package.sh $(BUILD)
 	JOBS=$(JOBS) tests/package/check_reproducible.sh
 
 NATIONAL := $(BUILD)/national
@@ -207,7 +242,7 @@ bench-compare: $(BUILD)/townscope data $(NATIONAL)/.built
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files fuzz_gedcom \
-                fuzz_name_index fuzz_outlines fuzz_partial_index fuzz_atlas
+                fuzz_name_index fuzz_outlines fuzz_partial_index fuzz_choices fuzz_atlas
 
 fuzz: check-deps
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: $(SUDO)apt-get install -y clang"; exit 1; }

@@ -190,11 +190,9 @@ int main(int argc, char** argv) {
         const std::string bytes = ts::StateFileBytes(held, summary, &order);
         const std::string name = std::string("TWS.") + ts::StateAbbreviations[st];
         int64_t variants = 0;
-        std::string err = ts::WriteStateFile(argv[2], name, bytes);
-        if (err.empty())
-            err = ts::WriteSideFiles(
-                argv[2], name, bytes,
-                ts::SideRecordsOf(bytes, held, order, ts::VariantNames{}, variants));
+        const std::string err = ts::WriteSideFiles(
+            argv[2], name, bytes,
+            ts::SideRecordsOf(bytes, held, order, ts::VariantNames{}, variants));
         if (!err.empty()) {
             std::fprintf(stderr, "tws-generate: %s\n", err.c_str());
             return 1;

@@ -9,6 +9,7 @@
 #include "common/cp437.h"
 #include "common/states.h"
 #include "common/text.h"
+#include "records/position.h"
 #include "records/state_file_format.h"
 
 namespace ts {
@@ -39,27 +40,9 @@ void SplitFields(std::string_view line, std::vector<std::string_view>& fields,
     }
 }
 
+// The names other lists give DC and the territories are the rows' aliases.
 int StateFromName(std::string_view name) {
-    const std::string want = LowerAz(Strip(name));
-    for (int i = 1; i <= StateTableSize; ++i)
-        if (LowerAz(StateNames[i]) == want)
-            return i;
-    // The names other lists give DC and the territories.
-    static const struct {
-        const char* name;
-        const char* abbreviation;
-    } others[] = {{"washington dc", "DC"},
-                  {"washington, d.c.", "DC"},
-                  {"u.s. virgin islands", "VI"},
-                  {"united states virgin islands", "VI"},
-                  {"virgin islands of the united states", "VI"},
-                  {"virgin islands, u.s.", "VI"},
-                  {"commonwealth of the northern mariana islands", "MP"},
-                  {"commonwealth of puerto rico", "PR"}};
-    for (const auto& o : others)
-        if (want == o.name)
-            return StateIndexOf(o.abbreviation);
-    return 0;
+    return StateOfListedName(Strip(name));
 }
 
 // Total seconds from d m s digits: the last four digits are minutes and seconds.
@@ -76,23 +59,6 @@ bool DmsSeconds(std::string_view digits, long& seconds) {
     return true;
 }
 
-bool StoreSeconds(long seconds, long maxDegrees, uint8_t out[3]) {
-    if (seconds < 0 || seconds / 3600 > maxDegrees)
-        return false;
-    out[0] = static_cast<uint8_t>(seconds / 3600);
-    out[1] = static_cast<uint8_t>(seconds / 60 % 60);
-    out[2] = static_cast<uint8_t>(seconds % 60);
-    return true;
-}
-
-// South of the equator the degrees byte gets its high bit.
-bool StoreLatitude(long seconds, bool south, uint8_t out[3]) {
-    if (!StoreSeconds(seconds, 90, out))
-        return false;
-    if (south && seconds > 0)
-        out[0] |= SouthLatitudeBit;
-    return true;
-}
 
 bool Decimal(std::string_view text, double& value) {
     const std::string s(Strip(text));
@@ -171,7 +137,7 @@ bool ParseDmsLatitude(std::string_view text, uint8_t out[3]) {
         return false;
     long s = 0;
     return DmsSeconds(text.substr(0, text.size() - 1), s) &&
-           StoreLatitude(s, h == 'S' || h == 's', out);
+           EncodeLatitude(s, h == 'S' || h == 's', out);
 }
 
 bool ParseDmsLongitude(std::string_view text, uint8_t out[3]) {
@@ -186,14 +152,14 @@ bool ParseDmsLongitude(std::string_view text, uint8_t out[3]) {
         return false;
     if (h == 'E' || h == 'e')
         s = 360L * 3600 - s;
-    return StoreSeconds(s, 255, out);
+    return EncodeLongitude(s, out);
 }
 
 bool ParseDecimalLatitude(std::string_view text, uint8_t out[3]) {
     double v = 0;
     if (!Decimal(text, v) || v < -90 || v > 90)
         return false;
-    return StoreLatitude(std::lround(std::fabs(v) * 3600), v < 0, out);
+    return EncodeLatitude(std::lround(std::fabs(v) * 3600), v < 0, out);
 }
 
 bool ParseDecimalLongitude(std::string_view text, uint8_t out[3]) {
@@ -201,7 +167,7 @@ bool ParseDecimalLongitude(std::string_view text, uint8_t out[3]) {
     if (!Decimal(text, v) || v < -180 || v > 180)
         return false;
     const double west = v <= 0 ? -v : 360 - v;
-    return StoreSeconds(std::lround(west * 3600), 255, out);
+    return EncodeLongitude(std::lround(west * 3600), out);
 }
 
 RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const RowFilter& filter,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <queue>
 
 #include "builder/state_file_writer.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr size_t FixedBytes = 4 + 4 + 6;
 constexpr size_t LargestEntry = 2 * 256 + FixedBytes;
 // What is gathered before a write, and read at a time from each run.
-constexpr size_t WriteChunk = 1 << 20;
+constexpr size_t WriteChunk = 1 << 16;
 constexpr size_t ReadChunk = 1 << 16;
 
 void PutWord(std::string& out, uint32_t v) {
@@ -186,12 +187,15 @@ std::string SpillState(PlaceRuns& runs, int state, HeldState& held) {
     return "";
 }
 
-std::string MergeRuns(PlaceRuns& runs, int state, HeldState& held) {
-    if (!HasRuns(runs, state))
-        return "";
-    const std::vector<int> countyNumber = CountyNumbers(held);
+namespace {
+
+// The places of the runs [first, last) of a state, in the order of their
+// records (RunBefore), each to take; false stops with an error text in why.
+std::string MergeEach(PlaceRuns& runs, const std::vector<PlaceRun>& list, size_t first, size_t last,
+                      const std::vector<int>& countyNumber,
+                      const std::function<bool(const RunPlace&)>& take) {
     std::vector<RunReader> readers;
-    for (const PlaceRun& run : runs.byState[state]) readers.push_back(StartRun(run));
+    for (size_t i = first; i < last; ++i) readers.push_back(StartRun(list[i]));
     auto later = [&](size_t a, size_t b) {
         return RunBefore(readers[b], b, readers[a], a, countyNumber);
     };
@@ -203,24 +207,86 @@ std::string MergeRuns(PlaceRuns& runs, int state, HeldState& held) {
     while (!next.empty() && err == 0) {
         const size_t i = next.top();
         next.pop();
-        const RunPlace& p = readers[i].place;
-        HeldPlace h;
-        if (p.county >= held.counties.size() || p.featureClass >= held.classes.size() ||
-            !AddText(held.text, p.name, h.name) || !AddText(held.text, p.featureId, h.featureId)) {
+        if (!take(readers[i].place)) {
             err = EIO;
             break;
         }
-        h.county = p.county;
-        h.featureClass = p.featureClass;
-        std::memcpy(h.position, p.position, 6);
-        held.places.push_back(h);
         if (NextRunPlace(runs.fd.Get(), readers[i], err))
             next.push(i);
     }
-    runs.byState[state].clear();
-    if (err != 0)
-        return ScratchError(runs, err);
+    return err != 0 ? ScratchError(runs, err) : "";
+}
+
+// The runs of a state merged a fan-in at a time, in order, into runs at the
+// scratch file's end, until no more than fanIn are left.
+std::string MergeInPasses(PlaceRuns& runs, std::vector<PlaceRun>& list, size_t fanIn,
+                          const std::vector<int>& countyNumber) {
+    while (list.size() > fanIn) {
+        std::vector<PlaceRun> merged;
+        for (size_t first = 0; first < list.size(); first += fanIn) {
+            const size_t last = std::min(list.size(), first + fanIn);
+            if (last - first == 1) {
+                merged.push_back(list[first]);
+                continue;
+            }
+            PlaceRun run;
+            run.at = runs.end;
+            std::string chunk, why;
+            why = MergeEach(runs, list, first, last, countyNumber, [&](const RunPlace& p) {
+                PutPiece(chunk, p.name);
+                PutPiece(chunk, p.featureId);
+                PutWord(chunk, p.county);
+                PutWord(chunk, p.featureClass);
+                chunk.append(reinterpret_cast<const char*>(p.position), 6);
+                return chunk.size() < WriteChunk || Append(runs, chunk).empty();
+            });
+            if (why.empty())
+                why = Append(runs, chunk);
+            if (!why.empty())
+                return why;
+            run.bytes = runs.end - run.at;
+            merged.push_back(run);
+        }
+        list = std::move(merged);
+    }
     return "";
+}
+
+}  // namespace
+
+size_t RunBufferBytes() {
+    return ReadChunk + LargestEntry;
+}
+
+uint64_t LeastMemoryBound() {
+    // A spill's chunk, and the buffers of a merge of four runs.
+    return WriteChunk + 4 * RunBufferBytes();
+}
+
+std::string MergeRuns(PlaceRuns& runs, int state, HeldState& held, uint64_t memoryBound) {
+    if (!HasRuns(runs, state))
+        return "";
+    const std::vector<int> countyNumber = CountyNumbers(held);
+    // The merge's buffers count within the bound: as many runs at once as
+    // half of it holds (two at least), in passes when there are more.
+    const size_t fanIn =
+        std::max<size_t>(2, static_cast<size_t>(memoryBound / 2 / RunBufferBytes()));
+    std::vector<PlaceRun>& list = runs.byState[state];
+    std::string why = MergeInPasses(runs, list, fanIn, countyNumber);
+    if (why.empty())
+        why = MergeEach(runs, list, 0, list.size(), countyNumber, [&](const RunPlace& p) {
+            HeldPlace h;
+            if (p.county >= held.counties.size() || p.featureClass >= held.classes.size() ||
+                !AddText(held.text, p.name, h.name) || !AddText(held.text, p.featureId, h.featureId))
+                return false;
+            h.county = p.county;
+            h.featureClass = p.featureClass;
+            std::memcpy(h.position, p.position, 6);
+            held.places.push_back(h);
+            return true;
+        });
+    list.clear();
+    return why;
 }
 
 std::string ForEachRunId(const PlaceRuns& runs,

@@ -39,8 +39,16 @@ bool HasRuns(const PlaceRuns& runs, int state);
 
 // The state's runs merged into held (which holds its counties and classes
 // and no place), its places in the order of their records, places of the
-// same record in the order read; the runs are forgotten. An error text or "".
-std::string MergeRuns(PlaceRuns& runs, int state, HeldState& held);
+// same record in the order read; the runs are forgotten. The merge's buffers
+// (RunBufferBytes a run) take at most half of memoryBound: with more runs
+// than that holds, they are merged in passes, a few at a time, into longer
+// runs at the scratch file's end. An error text or "".
+std::string MergeRuns(PlaceRuns& runs, int state, HeldState& held, uint64_t memoryBound);
+
+// What reading back one run holds in memory.
+size_t RunBufferBytes();
+// The least memory bound a build works in: a bound below it is raised to it.
+uint64_t LeastMemoryBound();
 
 // Each feature id of the places in the runs. An error text or "".
 std::string ForEachRunId(const PlaceRuns& runs, const std::function<void(std::string_view)>& take);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/signal_free_thread.h"
+#include "records/group_index.h"
 #include "search/name_index.h"
 #include "search/partial_index.h"
 #include "records/record_reader.h"
@@ -46,10 +47,11 @@ struct SideFileMaker {
     std::function<std::string()> make;
 };
 
-// The side files of a state file, in the order they are written: the ids
-// and the variants from the bytes and the records (held until both are
-// made), the indexes from the written state file.
-std::vector<SideFileMaker> SideFileMakers(const std::string& path,
+// The files of a state beside its state file, in the order they are
+// written: the group index, the ids and the variants from the bytes and the
+// records (held until both are made), the indexes from the state file
+// written under its temporary name at path, whose stamp they keep.
+std::vector<SideFileMaker> SideFileMakers(const std::string& path, const FileStamp& stamp,
                                           std::shared_ptr<const std::string> bytes,
                                           std::shared_ptr<const std::vector<SideRecord>> records) {
     // A file the search fetches whole by its first read gets no index: a
@@ -58,8 +60,15 @@ std::vector<SideFileMaker> SideFileMakers(const std::string& path,
     auto index = [path, indexed](IndexKind kind) {
         return [path, indexed, kind] { return indexed ? IndexBytes(path, kind) : std::string(); };
     };
-    return {{".ids", [bytes, records] { return FeatureIdsBytes(*bytes, *records); }},
-            {".var", [bytes, records] { return VariantsBytes(*bytes, *records); }},
+    auto groups = [path] {
+        GroupIndex index;
+        if (!BuildGroupIndex(path, index))
+            throw std::system_error(errno, std::generic_category(), path);
+        return GroupIndexBytes(index);
+    };
+    return {{".idx", groups},
+            {".ids", [bytes, records, stamp] { return FeatureIdsBytes(*bytes, stamp, *records); }},
+            {".var", [bytes, records, stamp] { return VariantsBytes(*bytes, stamp, *records); }},
             {".nam", index(IndexKind::Names)},
             {".sdx", index(IndexKind::Classic)},
             {".nar", index(IndexKind::Nara)},
@@ -97,6 +106,11 @@ SideFilePipeline::~SideFilePipeline() {
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
+    // What was never renamed into place goes.
+    for (StagedState& staged : staged_) {
+        for (FileBeside& side : staged.sides) AbandonBeside(side);
+        AbandonBeside(staged.stateFile);
+    }
 }
 
 void SideFilePipeline::Work() {
@@ -136,13 +150,17 @@ void SideFilePipeline::Make(File& file) {
     file.make = nullptr;
 }
 
-void SideFilePipeline::Add(const std::string& dir, const std::string& name, std::string bytes,
-                           std::vector<SideRecord> records, std::function<void(std::string)> done) {
+void SideFilePipeline::Add(const std::string& dir, const std::string& name, FileBeside stateFile,
+                           std::string bytes, std::vector<SideRecord> records,
+                           std::function<void(std::string)> done) {
     const size_t places = records.size();
     MakeRoom(places);
     reports_.push_back(std::move(done));
+    FileStamp stamp;
+    StampOf(stateFile.fd, stamp);
+    staged_.push_back({stateFile, {}, {}});
     std::vector<SideFileMaker> makers =
-        SideFileMakers(dir + "/" + name, std::make_shared<const std::string>(std::move(bytes)),
+        SideFileMakers(stateFile.tempPath, stamp, std::make_shared<const std::string>(std::move(bytes)),
                        std::make_shared<const std::vector<SideRecord>>(std::move(records)));
     for (size_t i = 0; i < makers.size(); ++i) {
         auto file = std::make_shared<File>();
@@ -166,8 +184,9 @@ void SideFilePipeline::Add(const std::string& dir, const std::string& name, std:
     }
 }
 
-// The oldest file written when it is made (or, waiting, once it is): false
-// when it is not made yet.
+// The oldest file written under its temporary name when it is made (or,
+// waiting, once it is): false when it is not made yet. After the last file
+// of a state, its files are renamed into place.
 bool SideFilePipeline::WriteNext(bool wait) {
     const std::shared_ptr<File> file = pending_.front();
     if (workers_.empty() && file->make)
@@ -175,17 +194,24 @@ bool SideFilePipeline::WriteNext(bool wait) {
     if (!wait && file->content.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return false;
     pending_.pop_front();
-    const std::string content = file->content.get();
-    const std::string path = file->dir + "/" + file->name;
+    StagedState& staged = staged_.front();
+    std::string content;
+    try {
+        content = file->content.get();
+    } catch (const std::system_error& e) {
+        failed_ = failed_.empty() ? e.what() : failed_;
+    }
     if (failed_.empty()) {
         if (content.empty()) {
-            if (unlink(path.c_str()) != 0 && errno != ENOENT)
-                failed_ = path + ": " + std::strerror(errno);
+            staged.removed.push_back(file->dir + "/" + file->name);
         } else {
-            failed_ = WriteFileAtomically(file->dir, file->name, content);
+            staged.sides.emplace_back();
+            failed_ = StageFile(file->dir, file->name, content, staged.sides.back());
         }
     }
     if (file->stateEnds > 0) {
+        RenameIntoPlace(staged);
+        staged_.pop_front();
         placesPending_ -= pendingOf_.front();
         pendingOf_.pop_front();
         const std::function<void(std::string)> done = std::move(reports_.front());
@@ -195,8 +221,38 @@ bool SideFilePipeline::WriteNext(bool wait) {
     return true;
 }
 
+// The files of a state, written under their temporary names, renamed into
+// place at once: the side files, then the state file, whose stamp they keep.
+// A search that finds them of two builds in the moment between looks again
+// (OpenSideFiles). After a failure nothing more is renamed: the old state
+// file stays with what is left of its side files, which fit it or are
+// passed over.
+void SideFilePipeline::RenameIntoPlace(StagedState& staged) {
+    std::string failedPath;
+    for (FileBeside& side : staged.sides) {
+        if (!failed_.empty()) {
+            AbandonBeside(side);
+        } else if (const int err = FinishBeside(side, failedPath); err != 0) {
+            failed_ = failedPath + ": " + std::strerror(err);
+        }
+    }
+    for (const std::string& path : staged.removed)
+        if (failed_.empty() && unlink(path.c_str()) != 0 && errno != ENOENT)
+            failed_ = path + ": " + std::strerror(errno);
+    if (!failed_.empty()) {
+        AbandonBeside(staged.stateFile);
+    } else if (const int err = FinishBeside(staged.stateFile, failedPath); err != 0) {
+        failed_ = failedPath + ": " + std::strerror(err);
+    }
+}
+
 void SideFilePipeline::MakeRoom(size_t places) {
-    while (!pending_.empty() && placesPending_ + places > placesAtOnce_) WriteNext(true);
+    // Each state waiting holds its state file and, the oldest, its side
+    // files open under their temporary names, each in the table of
+    // temporary files that a signal clears: a few states at once.
+    while (!pending_.empty() &&
+           (placesPending_ + places > placesAtOnce_ || staged_.size() >= StatesAtOnce))
+        WriteNext(true);
 }
 
 void SideFilePipeline::Finish() {
@@ -206,9 +262,13 @@ void SideFilePipeline::Finish() {
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& bytes, std::vector<SideRecord> records,
                            int threads) {
-    std::string why;
+    FileBeside stateFile;
+    std::string why = StageFile(dir, name, bytes, stateFile);
+    if (!why.empty())
+        return why;
     SideFilePipeline pipeline(threads, SIZE_MAX);
-    pipeline.Add(dir, name, bytes, std::move(records), [&](std::string w) { why = std::move(w); });
+    pipeline.Add(dir, name, stateFile, bytes, std::move(records),
+                 [&](std::string w) { why = std::move(w); });
     pipeline.Finish();
     return why;
 }

@@ -17,6 +17,7 @@
 #include "search/side_files.h"
 #include "builder/all_names.h"
 #include "builder/gnis_reader.h"
+#include "platform/file_beside.h"
 
 namespace ts {
 
@@ -27,10 +28,11 @@ std::vector<SideRecord> SideRecordsOf(const std::string& stateFileBytes, const H
                                       const std::vector<uint32_t>& fileOrder,
                                       const VariantNames& variants, int64_t& variantsKept);
 
-// Writes name + ".ids", ".var" and, for a state file larger than SmallFile,
-// ".nam", ".sdx", ".nar", ".dmc", ".geo" and ".tri" beside the state file (written
-// before, under its name), or removes an earlier build's where this one has
-// nothing to say; up to threads of them made at once. An error text or "".
+// Writes the state file name in dir and beside it name + ".idx", ".ids",
+// ".var" and, for a state file larger than SmallFile, ".nam", ".sdx", ".nar",
+// ".dmc", ".geo" and ".tri" (or removes an earlier build's where this one has
+// nothing to say), as the pipeline does; up to threads of them made at once.
+// An error text or "".
 std::string WriteSideFiles(const std::string& dir, const std::string& name,
                            const std::string& stateFileBytes, std::vector<SideRecord> records,
                            int threads = 1);
@@ -40,8 +42,11 @@ constexpr int64_t SideFileBytesAPlace = 120;
 
 // The side files of state after state, made on threads while the calling
 // thread makes the next states' files, and written by the calling thread
-// in order, each state's as WriteSideFiles writes them; then that state's
-// done is called with an error text or "". The states whose files are not
+// in order under temporary names; once a state's are all written, they are
+// renamed into place, and its state file (handed over written and held
+// under its temporary name, StageFile) last: the side files keep its stamp,
+// and a search sees the old files or the new, looking again in the moment
+// between. Then that state's done is called with an error text or "". The states whose files are not
 // all written hold no more than placesAtOnce records between them, and the
 // files being made no more than placesAtOnce records of their states (one
 // state, one file at least).
@@ -52,8 +57,9 @@ public:
     SideFilePipeline(const SideFilePipeline&) = delete;
     SideFilePipeline& operator=(const SideFilePipeline&) = delete;
 
-    void Add(const std::string& dir, const std::string& name, std::string stateFileBytes,
-             std::vector<SideRecord> records, std::function<void(std::string)> done);
+    void Add(const std::string& dir, const std::string& name, FileBeside stateFile,
+             std::string stateFileBytes, std::vector<SideRecord> records,
+             std::function<void(std::string)> done);
     // The files of the states before written until the states not all
     // written leave room for a state of this many places (or none is left).
     void MakeRoom(size_t places);
@@ -62,6 +68,15 @@ public:
 
 private:
     struct File;
+    // A state's files written under their temporary names, and the files of
+    // an earlier build it has nothing for.
+    struct StagedState {
+        FileBeside stateFile;
+        std::vector<FileBeside> sides;
+        std::vector<std::string> removed;
+    };
+    static constexpr size_t StatesAtOnce = 4;
+    void RenameIntoPlace(StagedState& staged);
     void Work();
     static void Make(File& file);
     bool WriteNext(bool wait);
@@ -73,6 +88,7 @@ private:
     std::deque<std::shared_ptr<File>> pending_;  // in the order written
     std::deque<std::function<void(std::string)>> reports_;
     std::string failed_;  // of the state being written
+    std::deque<StagedState> staged_;  // of the states added, not yet in place
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -1,17 +1,21 @@
 #include "builder/state_file_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cctype>
 #include <cstring>
 #include <string_view>
 
 #include "common/states.h"
+#include "common/unique_fd.h"
 #include "platform/file_beside.h"
-#include "search/coordinates.h"
-#include "search/group_index.h"
+#include "records/group_index.h"
+#include "records/position.h"
 #include "records/state_file_format.h"
-#include "search/state_header.h"
+#include "records/state_header.h"
 
 namespace ts {
 
@@ -50,9 +54,8 @@ int RemoveStaleTemporaries(const std::string& dir) {
 namespace {
 
 double Degrees(const uint8_t* p, bool latitude) {
-    const int first = latitude ? (p[0] & ~SouthLatitudeBit) : p[3];
-    const double d = first + p[latitude ? 1 : 4] / 60.0 + p[latitude ? 2 : 5] / 3600.0;
-    return latitude && (p[0] & SouthLatitudeBit) ? -d : d;
+    const DecodedPosition d = DecodePosition(p);
+    return latitude ? d.Latitude : d.West;
 }
 
 double TwinDistanceKm(const uint8_t* a, const uint8_t* b) {
@@ -159,8 +162,9 @@ void PutLimits(std::string& out, const HeldState& state) {
     bool southern = false;
     for (const HeldPlace& p : state.places) {
         const int lat = LatitudeMinutes(p.position);
-        southern = southern || (p.position[0] & SouthLatitudeBit) != 0;
-        const int lon = RoundedMinutes(p.position[3], p.position[4], p.position[5]);
+        const DecodedPosition d = DecodePosition(p.position);
+        southern = southern || d.South;
+        const int lon = RoundedMinutes(d.LongitudeDegrees, d.LongitudeMinutes, d.LongitudeSeconds);
         if (first) {
             north = south = lat;
             east = west = lon;
@@ -218,6 +222,21 @@ std::string WriteFileAtomically(const std::string& dir, const std::string& name,
     std::string failed;
     const int err = WriteBeside(dir + "/." + name + ".XXXXXX", dir + "/" + name, bytes, 0644, failed);
     return err == 0 ? "" : failed + ": " + std::strerror(err);
+}
+
+std::string StageFile(const std::string& dir, const std::string& name, const std::string& bytes,
+                      FileBeside& staged) {
+    std::string failed;
+    int err = OpenBeside(staged, dir + "/." + name + ".XXXXXX", dir + "/" + name, 0644, failed);
+    if (err == 0 && (err = WriteAll(staged.fd, bytes.data(), bytes.size())) == 0 &&
+        fsync(staged.fd) != 0)
+        err = errno;
+    if (err == 0)
+        return "";
+    if (staged.fd >= 0)
+        failed = staged.tempPath;
+    AbandonBeside(staged);
+    return failed + ": " + std::strerror(err);
 }
 
 std::string WriteStateFile(const std::string& dir, const std::string& name,

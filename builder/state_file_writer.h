@@ -41,6 +41,13 @@ bool PlaceBefore(const HeldState& state, const std::vector<int>& countyNumber, c
 std::string WriteFileAtomically(const std::string& dir, const std::string& name,
                                 const std::string& bytes);
 
+// Writes the bytes under a temporary name in dir, as WriteFileAtomically
+// does, and to the disk, but holds the file open under that name in staged:
+// a build renames the files of a state into place together (FinishBeside),
+// or abandons them (AbandonBeside). Returns an error text or "".
+std::string StageFile(const std::string& dir, const std::string& name, const std::string& bytes,
+                      FileBeside& staged);
+
 // The temporary files' table and RemoveTemporariesOnSignals (Ctrl+C,
 // SIGTERM, SIGHUP and SIGXFSZ remove the temporary files being written, then
 // end the program by the same signal) are those of platform/file_beside.h.

@@ -89,6 +89,7 @@ bool ReadSize(const std::string& text, uint64_t& bytes) {
 struct BuildOptions {
     std::string outDir = ".";
     uint64_t memoryBound = DefaultMemoryBound;
+    std::string memoryText;  // as given
     ts::RowFilter filter;
     std::vector<std::string> files;
 };
@@ -135,6 +136,7 @@ BuildOptions ReadOptions(int argc, char** argv) {
                 break;
             case OptAllClasses: opt.filter.allClasses = true; break;
             case OptMemory:
+                opt.memoryText = o.value;
                 if (!ReadSize(o.value, opt.memoryBound))
                     UsageError("--memory needs a size: a number of bytes, or of K, M or G, as "
                                "--memory 64M");
@@ -359,7 +361,7 @@ void WriteState(BuildInput& in, int s, const ts::VariantNames& variants, int64_t
     // of the states before leave room for them.
     pipeline.MakeRoom(in.placesOf[s]);
     const bool merged = ts::HasRuns(in.runs, s);
-    std::string why = ts::MergeRuns(in.runs, s, in.byState[s]);
+    std::string why = ts::MergeRuns(in.runs, s, in.byState[s], in.memoryBound);
     if (!why.empty() || in.byState[s].places.empty()) {
         if (!why.empty())
             std::fprintf(stderr, "tws-build: %s; %s not written\n", Shown(why).c_str(),
@@ -380,7 +382,10 @@ void WriteState(BuildInput& in, int s, const ts::VariantNames& variants, int64_t
         in.byState[s] = ts::HeldState{};
         return;
     }
-    why = ts::WriteStateFile(in.outDir, name, bytes);
+    // Written under a temporary name, renamed into place with its side
+    // files by the pipeline.
+    ts::FileBeside stateFile;
+    why = ts::StageFile(in.outDir, name, bytes, stateFile);
     // The held places go before the side files are made: the records carry
     // what they need.
     std::vector<ts::SideRecord> records;
@@ -403,7 +408,7 @@ void WriteState(BuildInput& in, int s, const ts::VariantNames& variants, int64_t
     if (!why.empty())
         report(why);
     else
-        pipeline.Add(in.outDir, name, std::move(bytes), std::move(records), report);
+        pipeline.Add(in.outDir, name, stateFile, std::move(bytes), std::move(records), report);
 }
 
 // Each state with places written, with its side files; the count of files,
@@ -469,6 +474,12 @@ int BuildMain(int argc, char** argv) {
     }
     in.outDir = opt.outDir;
     in.memoryBound = opt.memoryBound;
+    if (in.memoryBound < ts::LeastMemoryBound()) {
+        in.memoryBound = ts::LeastMemoryBound();
+        std::fprintf(stderr, "tws-build: --memory %s is less than a build can work in; it works in %lluK\n",
+                     Shown(opt.memoryText).c_str(),
+                     static_cast<unsigned long long>(in.memoryBound / 1024));
+    }
     ts::ArchiveCursor cursor;
     for (const ts::InputPart& part : parts)
         if (!ReadPart(in, part, opt.filter, cursor))

@@ -4,7 +4,7 @@
 # NAME_CASE, between | for a case pattern; NAME_Q, each word quoted.
 include(${CMAKE_SOURCE_DIR}/completions/words.cmake)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_SOURCE_DIR}/completions/words.cmake)
+             ${CMAKE_SOURCE_DIR}/completions/words.cmake ${CMAKE_SOURCE_DIR}/common/states.h)
 foreach(list TWS_FIND_TYPES TWS_FIND_FORMATS TWS_FIND_SORTS TWS_FIND_FLAGS TWS_FIND_VALUES
              TWS_FIND_FILES TWS_FIND_DIRS TOWNSCOPE_FLAGS TOWNSCOPE_DIRS TWS_BUILD_FLAGS TWS_BUILD_VALUES
              TWS_BUILD_DIRS SOUNDEX_SCHEMES FEATURE_CLASSES STATES STATE_GROUPS TWS_FIND_ACCEPTS)
@@ -31,7 +31,9 @@ endforeach()
 # vendor_completions.d under the prefix's share (found through
 # XDG_DATA_DIRS); zsh's vendor folder of Debian under /usr and its
 # site-functions elsewhere, chosen when installing (make install PREFIX=/usr
-# installs a build configured for /usr/local).
+# installs a build configured for /usr/local). The code below is read again
+# when installing, so every path in it is quoted: a checkout under a folder
+# with a blank in its name installs too.
 foreach(program townscope tws-find tws-build)
   install(FILES ${COMPLETIONS_DIR}/bash/${program}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
@@ -44,7 +46,7 @@ install(CODE "
   else()
     set(zsh_folder site-functions)
   endif()
-  file(INSTALL ${COMPLETIONS_DIR}/zsh/_townscope ${COMPLETIONS_DIR}/zsh/_tws-find
-               ${COMPLETIONS_DIR}/zsh/_tws-build
+  file(INSTALL \"${COMPLETIONS_DIR}/zsh/_townscope\" \"${COMPLETIONS_DIR}/zsh/_tws-find\"
+               \"${COMPLETIONS_DIR}/zsh/_tws-build\"
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${zsh_folder}\"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")

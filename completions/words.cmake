@@ -1,6 +1,7 @@
 # The words the bash, zsh and fish completions offer (completions/*/*.in are
 # made into the three shells' files with these lists). A new output format,
-# sort key, option or search type of a program is added here, and only here:
+# sort key, option or search type of a program is added here, and only here
+# (the states and their groups come from common/states.h):
 #   an option without a value             to <PROGRAM>_FLAGS
 #   an option whose value is typed freely to <PROGRAM>_VALUES
 #   an option naming a file, a directory  to <PROGRAM>_FILES, <PROGRAM>_DIRS
@@ -15,7 +16,7 @@ set(TWS_FIND_SORTS distance name state)
 set(TWS_FIND_FLAGS --report --cp437 --fuzzy --review --family-lines -h --help -V --version)
 set(TWS_FIND_VALUES --limit --pick -j --jobs --living)
 set(TWS_FIND_ACCEPTS soundex fuzzy state)
-set(TWS_FIND_FILES --gedcom-out)
+set(TWS_FIND_FILES --gedcom-out --choices)
 set(TWS_FIND_DIRS -d --data)
 # Completed by their own lists: -s --states, --format, --sort, --soundex, --class,
 # --accept.
@@ -34,7 +35,20 @@ set(TWS_BUILD_DIRS -o --output)
 # Shared lists
 set(SOUNDEX_SCHEMES classic nara dm)
 set(FEATURE_CLASSES "Populated Place" Locale Civil Census)
-# The 50 in the programs' table order, then DC and the five territories.
-set(STATES al ak az ar ca co ct de fl ga hi id il in ia ks ky la me md ma mi mn ms mo mt ne nv
-    nh nj nm ny nc nd oh ok or pa ri sc sd tn tx ut vt va wa wv wi wy dc as gu mp pr vi)
-set(STATE_GROUPS all union confederate colonies east west)
+# The states, in the order of their rows (the 50, then DC and the
+# territories), and the words of their groups: read from the tables of
+# common/states.h, so that a new row is offered without a word here.
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../common/states.h" state_table)
+string(REGEX MATCHALL "\n    {\"[^\"\n]+\", \"[A-Z][A-Z]\"," state_rows "${state_table}")
+set(STATES)
+foreach(row IN LISTS state_rows)
+  string(REGEX REPLACE ".*\"([A-Z][A-Z])\",$" "\\1" code "${row}")
+  string(TOLOWER "${code}" code)
+  list(APPEND STATES ${code})
+endforeach()
+string(REGEX MATCHALL "{\"[a-z]+\", [0-9]+, " group_rows "${state_table}")
+set(STATE_GROUPS)
+foreach(row IN LISTS group_rows)
+  string(REGEX REPLACE "^{\"([a-z]+)\".*$" "\\1" word "${row}")
+  list(APPEND STATE_GROUPS ${word})
+endforeach()

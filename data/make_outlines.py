@@ -16,19 +16,20 @@ neighbours keep the same border; islands too small to show at the sizes the
 maps draw are left out, but every state keeps its largest ring.
 """
 import json
+import os
+import re
 import sys
 
-# FIPS code to postal abbreviation, for the states, DC and the territories.
-FIPS = {
-    "01": "AL", "02": "AK", "04": "AZ", "05": "AR", "06": "CA", "08": "CO", "09": "CT",
-    "10": "DE", "11": "DC", "12": "FL", "13": "GA", "15": "HI", "16": "ID", "17": "IL",
-    "18": "IN", "19": "IA", "20": "KS", "21": "KY", "22": "LA", "23": "ME", "24": "MD",
-    "25": "MA", "26": "MI", "27": "MN", "28": "MS", "29": "MO", "30": "MT", "31": "NE",
-    "32": "NV", "33": "NH", "34": "NJ", "35": "NM", "36": "NY", "37": "NC", "38": "ND",
-    "39": "OH", "40": "OK", "41": "OR", "42": "PA", "44": "RI", "45": "SC", "46": "SD",
-    "47": "TN", "48": "TX", "49": "UT", "50": "VT", "51": "VA", "53": "WA", "54": "WV",
-    "55": "WI", "56": "WY", "60": "AS", "66": "GU", "69": "MP", "72": "PR", "78": "VI",
-}
+# FIPS code to postal abbreviation, for the states, DC and the territories:
+# read from the rows of the programs' table of states (common/states.h).
+def state_codes():
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "common", "states.h"), encoding="utf-8") as table:
+        rows = re.findall(r'\n    \{"[^"\n]+", "([A-Z]{2})", "([0-9]{2})",', table.read())
+    return {fips: postal for postal, fips in rows}
+
+
+FIPS = state_codes()
 
 TOLERANCE = 0.025    # degrees: about a tenth of a dot of the screen's lower 48
 SMALLEST_RING = 0.12  # degrees across: smaller islands are left out

@@ -102,6 +102,7 @@ struct AtlasOptions {
     AtlasChoice choice;
     int jobs = 1;
     SoundsLikeCodes sounds = SoundsLikeCodes::ClassicAndNara;
+    std::string choices;  // a choices file put in, as resolve puts it in
 };
 
 // The exit status: 0 with events on the map, 1 with none, 2 for an error.

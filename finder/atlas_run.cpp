@@ -11,6 +11,7 @@
 #include "common/text_guard.h"
 #include "common/unique_fd.h"
 #include "finder/atlas.h"
+#include "trees/choices.h"
 
 namespace ts {
 
@@ -62,15 +63,21 @@ std::string BaseName(const std::string& file) {
 // The places of the tree resolved as resolve resolves them: every PLAC of
 // the file, each distinct text once.
 bool ResolveTree(const GedcomFile& gedcom, const std::string& directory, const AtlasOptions& o,
-                 std::vector<ResolvedPlace>& answers) {
-    std::vector<PlaceInput> all;
-    for (const GedcomPlace& p : gedcom.places) all.push_back({p.value, p.form});
+                 std::vector<ResolvedPlace>& answers, std::string& why) {
+    const std::vector<PlaceInput> places = DistinctPlaces(GedcomPlaceInputs(gedcom));
+    if (places.size() > MaxDistinctPlaces) {
+        why = "the tree names " + std::to_string(places.size()) + " distinct places; one run resolves at most " +
+              std::to_string(MaxDistinctPlaces);
+        return false;
+    }
     ResolveStats stats;
-    answers = ResolvePlaces(DistinctPlaces(all), directory, &stats, {}, o.jobs, o.sounds);
+    answers = ResolvePlaces(places, directory, &stats, {}, o.jobs, o.sounds);
     for (const std::string& line : stats.missingStates)
         std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
     for (const std::string& line : stats.unreadable)
         std::fprintf(stderr, "tws-find: %s\n", GuardedText(line).c_str());
+    if (!stats.unreadable.empty())
+        why = "state files could not be read; nothing written";
     return stats.unreadable.empty();
 }
 
@@ -97,6 +104,10 @@ int RunAtlas(const std::string& file, const std::string& directory, const AtlasO
     if (o.format != "kml" && o.format != "geojson" && o.format != "svg")
         return AtlasFail("atlas writes kml, geojson or svg");
     std::string bytes, why;
+    // The choices are read first: a file that cannot be read costs no run.
+    ChoicesFile choices;
+    if (!o.choices.empty() && !ReadChoices(o.choices, choices, why))
+        return AtlasFail(why);
     if (!ReadTree(file, bytes, why))
         return AtlasFail(why);
     if (!LooksLikeGedcom(bytes))
@@ -106,8 +117,10 @@ int RunAtlas(const std::string& file, const std::string& directory, const AtlasO
         return AtlasFail(file + ": " + why);
     const GedcomTree tree = ReadGedcomTree(gedcom);
     std::vector<ResolvedPlace> answers;
-    if (!ResolveTree(gedcom, directory, o, answers))
-        return AtlasFail("state files could not be read; nothing written");
+    if (!ResolveTree(gedcom, directory, o, answers, why))
+        return AtlasFail(why);
+    if (!o.choices.empty() && !ApplyChoices(choices, answers, directory, why))
+        return AtlasFail(why + "; nothing written");
     Atlas atlas = BuildAtlas(gedcom, tree, answers, o.choice);
     atlas.title = "Atlas of " + BaseName(file);
     if (!WriteAtlas(atlas, o, directory) || std::fflush(stdout) != 0)

@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/states.h"
 #include "output/finder_formats.h"
 
 namespace ts {
 namespace finder_options {
 
-// The state groups -s takes, in the order of their masks from the second.
+// The state groups -s takes, in the order of the rows of StateGroups.
 inline std::vector<std::string> StateGroupWords() {
-    return {"all", "union", "confederate", "colonies", "east", "west"};
+    std::vector<std::string> words;
+    for (const StateGroupRow& g : StateGroups) words.push_back(g.Word);
+    return words;
 }
 
 inline std::vector<std::string> FormatWords() {
@@ -25,7 +28,7 @@ inline std::vector<std::string> FormatWords() {
 // A new option is one row here.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
                 OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy,
-                OptAccept, OptReview, OptLiving, OptFamilyLines };
+                OptAccept, OptReview, OptChoices, OptLiving, OptFamilyLines };
 inline const std::vector<OptionRow> OptionTable = {
     {"data", 'd', true, OptData, "DIR",
      "the state files' directory; otherwise TOWNSCOPE_DATA, the current directory when it "
@@ -64,7 +67,10 @@ inline const std::vector<OptionRow> OptionTable = {
      "resolve: --gedcom-out also writes these answers, separated by commas: @",
      [] { return std::vector<std::string>{"soundex", "fuzzy", "state"}; }},
     {"review", 0, false, OptReview, nullptr,
-     "resolve: the places of FILE a person should look at, most used first"},
+     "resolve: the review file: the places of FILE a person should look at, most used first, "
+     "with a column for a choice"},
+    {"choices", 0, true, OptChoices, "CHOICES",
+     "resolve: the choices of a review file put in (with --review, kept in the new one)"},
     {"living", 0, true, OptLiving, "L",
      "atlas: the people taken for living left out (leave-out, the default) or put in "
      "(include)"},

@@ -45,7 +45,7 @@ namespace {
 
 using namespace ts::finder_options;
 
-const char* const Usage =
+const std::string Usage = std::string(
     "usage: tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [--limit N] [--report] [--cp437] "
     "TYPE NAME\n"
     "       tws-find [-d DIR] [-s STATES] [--format F] [--sort K] [-j N] [--limit N] [--report]\n"
@@ -53,17 +53,16 @@ const char* const Usage =
     "       tws-find [-d DIR] [-s STATES] [--pick N] [--format F] [--sort K] [-j N] [--limit N]\n"
     "                [--report] [--cp437] near-place NAME RADIUS\n"
     "       tws-find [-d DIR] [--format csv|json|ndjson|webtrees|kml|gpx|svg] [--gedcom-out OUT]\n"
-    "                [--accept KINDS] [--review] [--soundex S] resolve FILE\n"
+    "                [--accept KINDS] [--review] [--choices CHOICES] [--soundex S] resolve FILE\n"
     "       tws-find [-d DIR] [--format kml|geojson|svg] [--living L] [--family-lines]\n"
-    "                [--accept KINDS] atlas FILE\n"
+    "                [--accept KINDS] [--choices CHOICES] atlas FILE\n"
     "       tws-find [-d DIR] [-s STATES] [--class NAME] [--limit N] [--format F]\n"
     "                nearest LATITUDE LONGITUDE [COUNT]\n"
     "       tws-find [--soundex S] code NAME...\n"
     "       tws-find --help | --version\n"
     "TYPE: city, city-sounds, city-partial, county-cities, county, county-sounds, county-partial\n"
-    "code: each NAME and its sound code, a tab between\n"
-    "STATES: the 50 states and DC, AS, GU, MP, PR, VI: all takes the six where their files are,\n"
-    "union and east DC, east PR and VI, west AS, GU and MP\n"
+    "code: each NAME and its sound code, a tab between\n") +
+    ts::StatesHelpText() +  // the states beyond the 50 and their groups, from the rows
     "LATITUDE ddmmss or ddmm; LONGITUDE dddmmss, dddmm, ddmmss or ddmm; RADIUS 2 to 99 miles;\n"
     "either may end in its hemisphere as the lines print them: 141641S 1704209W\n"
     "LATITUDE and LONGITUDE may also be decimal degrees: 39.7403 -104.9842, or 39.7403N 104.9842W\n"
@@ -93,6 +92,7 @@ struct Options {
     std::string gedcomOut;  // resolve: the GEDCOM copy with positions
     unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
     bool review = false;    // resolve: the review list instead of the answers
+    std::string choices;    // resolve: the choices file put in
     bool includeLiving = false;  // atlas: the living put in
     bool familyLines = false;    // atlas: parents' birthplaces to the children's
     bool schemeGiven = false;
@@ -261,15 +261,12 @@ struct FinderSink : ts::MatchSink {
 // a state named is searched, or reported missing, either way.
 void ChooseStates(const std::string& choice, const std::string& dir,
                   bool flags[ts::StateTableSize + 1]) {
-    const std::vector<std::string> groups = StateGroupWords();
-    const std::string lower = ts::LowerAz(choice);
     for (int i = 1; i <= ts::StateTableSize; ++i) flags[i] = false;
-    for (size_t g = 0; g < groups.size(); ++g)
-        if (lower == groups[g]) {
-            for (int i = 1; i <= ts::StateTableSize; ++i)
-                flags[i] = ts::StateGroupMask[g + 2][i - 1] == '1' && ts::StateOffered(dir, i);
-            return;
-        }
+    if (const ts::StateGroupRow* group = ts::StateGroupOfWord(ts::LowerAz(choice))) {
+        for (int i = 1; i <= ts::StateTableSize; ++i)
+            flags[i] = ts::InStateGroup(*group, i) && ts::StateOffered(dir, i);
+        return;
+    }
     size_t start = 0;
     while (start <= choice.size()) {
         size_t comma = choice.find(',', start);
@@ -423,6 +420,7 @@ void TakeOption(Options& opt, const ts::GivenOption& o) {
             break;
         }
         case OptReview: opt.review = true; break;
+        case OptChoices: opt.choices = v; break;
         case OptLiving: opt.includeLiving = IncludeLiving(v); break;
         case OptFamilyLines: opt.familyLines = true; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
@@ -443,6 +441,7 @@ int RunResolveCommand(const Options& opt) {
     r.gedcomOut = opt.gedcomOut;
     r.accept = opt.accept;
     r.review = opt.review;
+    r.choices = opt.choices;
     r.jobs = opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
     if (opt.schemeGiven)
         r.sounds = opt.scheme == ts::SoundexScheme::Nara ? ts::SoundsLikeCodes::Nara
@@ -459,6 +458,7 @@ int RunAtlasCommand(const Options& opt) {
     a.choice.accept = opt.accept;
     a.choice.includeLiving = opt.includeLiving;
     a.choice.familyLines = opt.familyLines;
+    a.choices = opt.choices;
     a.jobs = opt.jobs > 0 ? opt.jobs : ts::UsableProcessors();
     // The sound codes resolve would use, so that the answers are resolve's.
     if (opt.schemeGiven)
@@ -786,7 +786,7 @@ int FindMain(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 1);
     Options opt = ReadOptions(argc, argv);
     if (opt.words.empty()) {
-        std::fputs(Usage, stderr);
+        std::fputs(Usage.c_str(), stderr);
         return 2;
     }
     if (opt.words[0] == "code") {

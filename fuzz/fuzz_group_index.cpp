@@ -17,7 +17,7 @@
 
 #include "fuzz/fuzz_sinks.h"
 #include "fuzz/fuzz_support.h"
-#include "search/group_index.h"
+#include "records/group_index.h"
 #include "search/state_search.h"
 #include "tests/support/group_order.h"
 

@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             records[i].featureClass = (b & 1) ? "Populated Place" : "Locale";
             records[i].variants.push_back(std::string(1, static_cast<char>('A' + b % 26)) + "VILLE");
         }
-        ids = ts::FeatureIdsBytes(state, records);
-        variants = ts::VariantsBytes(state, records);
+        ids = ts::FeatureIdsBytes(state, ts::StampAt(withSides), records);
+        variants = ts::VariantsBytes(state, ts::StampAt(withSides), records);
         Damage(ids, rest, (flags & 2) ? restLength / 2 : 0);
         Damage(variants, rest + restLength / 2, (flags & 4) ? restLength - restLength / 2 : 0);
     } else {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "search/group_index.h"
+#include "records/group_index.h"
 #include "search/state_search.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/states.h"
+
 namespace ts {
 
 namespace {
@@ -87,18 +89,12 @@ bool ZoomFrame(const StateOutlines& outlines, const std::vector<std::string>& st
 
 }  // namespace
 
+// The region is the state's row's; a state the table lacks is drawn with
+// the lower 48.
 MapRegion RegionOf(std::string_view a) {
-    if (a == "AK")
-        return MapRegion::Alaska;
-    if (a == "HI")
-        return MapRegion::Hawaii;
-    if (a == "PR" || a == "VI")
-        return MapRegion::Caribbean;
-    if (a == "GU" || a == "MP")
-        return MapRegion::Marianas;
-    if (a == "AS")
-        return MapRegion::Samoa;
-    return MapRegion::Lower48;
+    const int state = StateIndexOf(a);
+    return state != 0 && a == StateAbbreviations[state] ? StateRows[state].Region
+                                                        : MapRegion::Lower48;
 }
 
 MapLayout LayOutMap(const StateOutlines& outlines, const std::vector<std::string>& states,

@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/states.h"
 #include "output/state_outlines.h"
 
 namespace ts {
 
-enum class MapRegion { Lower48, Alaska, Hawaii, Caribbean, Marianas, Samoa };
+// MapRegion is in common/states.h: each state's row names its region.
 MapRegion RegionOf(std::string_view abbreviation);
 
 // At most this many states are zoomed to; more are shown on the whole map.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/unique_fd.h"
+#include "records/position.h"
 #include "records/state_file_format.h"
 
 namespace ts {
@@ -220,11 +221,8 @@ bool InsideRings(const std::vector<std::vector<GeoPoint>>& rings, GeoPoint p) {
 }
 
 GeoPoint PositionDegrees(const uint8_t* position) {
-    const bool south = (position[0] & SouthLatitudeBit) != 0;
-    const double degrees = (position[0] & ~SouthLatitudeBit) + position[1] / 60.0 + position[2] / 3600.0;
-    const double lat = south ? -degrees : degrees;
-    const double west = position[3] + position[4] / 60.0 + position[5] / 3600.0;
-    return {west <= 180.0 ? -west : 360.0 - west, lat};
+    const DecodedPosition p = DecodePosition(position);
+    return {p.Longitude, p.Latitude};
 }
 
 }  // namespace ts

@@ -39,6 +39,12 @@ constexpr int ShortestPlaceRecord = 1 + PlaceDataBytes;
 // A county number is one byte; 0 is none.
 constexpr int MaxCounties = 255;
 
+// The header's limits: the extremes of the places' positions in minutes
+// (RoundedMinutes), latitudes signed in a file with southern places.
+struct StateLimits {
+    int16_t NorthLimit = 0, SouthLimit = 0, EastLimit = 0, WestLimit = 0;
+};
+
 // The high bit of a latitude degrees byte: south of the equator.
 constexpr uint8_t SouthLatitudeBit = 0x80;
 // The high bit of the county count word: a file with southern places.

@@ -57,22 +57,6 @@ std::string NormaliseCoordinate(std::string_view text, int fullLength) {
     return out;
 }
 
-int RoundedMinutes(int degrees, int minutes, int seconds) {
-    if (seconds > 30) {
-        ++minutes;
-        if (minutes == 60) {
-            minutes = 0;
-            ++degrees;
-        }
-    }
-    return degrees * 60 + minutes;
-}
-
-int LatitudeMinutes(const uint8_t* b) {
-    const int minutes = RoundedMinutes(b[0] & ~SouthLatitudeBit, b[1], b[2]);
-    return (b[0] & SouthLatitudeBit) != 0 ? -minutes : minutes;
-}
-
 namespace {
 
 constexpr double EarthRadiusMiles = 3958.8;
@@ -142,14 +126,13 @@ double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2) {
 
 bool WithinRadius(const uint8_t* b, const SearchCenter& center, const SearchBox& box,
                   int radiusSquared) {
+    const DecodedPosition p = DecodePosition(b);
     const int lat = LatitudeMinutes(b);
-    const int lon = RoundedMinutes(b[3], b[4], b[5]);
+    const int lon = RoundedMinutes(p.LongitudeDegrees, p.LongitudeMinutes, p.LongitudeSeconds);
     if (lat < box.south || lat > box.north || lon < box.east || lon > box.west)
         return false;
-    const double miles = GreatCircleMiles(center.exactLatitude, center.exactLongitude,
-                                          DegreesOf(b[0] & ~SouthLatitudeBit, b[1], b[2]) *
-                                              ((b[0] & SouthLatitudeBit) != 0 ? -1 : 1),
-                                          DegreesOf(b[3], b[4], b[5]));
+    const double miles =
+        GreatCircleMiles(center.exactLatitude, center.exactLongitude, p.Latitude, p.West);
     return miles * miles <= static_cast<double>(radiusSquared);
 }
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "records/position.h"
+#include "records/state_file_format.h"
+
 namespace ts {
 
 struct SearchCenter {
@@ -23,10 +26,6 @@ struct SearchBox {
     int16_t south = 0, north = 0, east = 0, west = 0;
 };
 
-struct StateLimits {
-    int16_t NorthLimit = 0, SouthLimit = 0, EastLimit = 0, WestLimit = 0;
-};
-
 // The checks of a typed coordinate: fullLength is 6 for a latitude, 7 for a
 // longitude.
 bool CoordinateAccepted(std::string_view text, int fullLength);
@@ -37,9 +36,7 @@ void SetSearchCenter(std::string_view coordinateText, int searchRadius, SearchCe
                      SearchBox& box);
 // The state can hold a match only when its limits overlap the box, strictly.
 bool BoxOverlaps(const SearchBox& box, const StateLimits& limits);
-// Degrees, minutes and seconds rounded to whole minutes: above 30 seconds
-// rounds up.
-int RoundedMinutes(int degrees, int minutes, int seconds);
+// RoundedMinutes and LatitudeMinutes: records/position.h.
 // The distance test over a record's six coordinate bytes: the place's
 // minutes inside the box (a cheap first filter that never drops a place in
 // range), then its great-circle distance from the centre, squared, at most
@@ -54,7 +51,5 @@ void DecimalDegrees(const uint8_t* position, double& latitude, double& longitude
 double GreatCircleMiles(double lat1, double lon1, double lat2, double lon2);
 // Degrees of a position's degree, minute and second bytes.
 double DegreesOf(int degrees, int minutes, int seconds);
-// A record's latitude so rounded, negative south of the equator.
-int LatitudeMinutes(const uint8_t* coordinateBytes);
 
 }  // namespace ts

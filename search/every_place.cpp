@@ -32,26 +32,42 @@ struct StatePass {
     StatePass(const StateRef& s, const std::string& directory, EngineState& e, bool whole = true)
         : state(s), engine(e),
           path((directory.empty() ? std::string(".") : directory) + "/" + StateFileName(s)) {
+        // A build renames a state's files one after the other: a look that
+        // finds them of two builds looks again, until they are of one.
+        for (int tries = 1; !Look(whole, tries < SettleTries); ++tries) {
+            CloseSource(engine.file);
+            open = false;
+            usleep(SettleMicroseconds);
+        }
+    }
+    // Opens the state file and readies its side files: false when they name
+    // another state file while a build may be replacing them (and lookAgain).
+    bool Look(bool whole, bool lookAgain) {
         engine.CountyTable.assign(1, std::string());
         FileSource& f = engine.file;
         if (!OpenSource(f, path))
-            return;
+            return true;
         open = true;
         const StateHeader header = ReadStateHeader(f);
         limits = header.Limits;
         wholeHeader = header.BytesRead == HeaderSize;
         // No counties, a negative count or fewer names than the count: damaged.
         if (!header.HasCounties())
-            return;
+            return true;
         f.blockSize = whole ? 256 * 1024 : WindowSize;
         StartReader(reader, f);
         if (!ReadCountyTable(reader, header.CountyCount, engine.CountyTable))
-            return;
-        OpenSideFiles(side, path, f.length, header.Bytes, engine.CountyTable);
+            return true;
+        const bool settled = OpenSideFiles(side, path, f.fd, f.length, header.Bytes, engine.CountyTable);
+        engine.sideBytesRead += side.bytesRead;
+        side.bytesRead = 0;
+        if (!settled && lookAgain)
+            return false;
         // The facts of the few places a sink keeps are looked up by Keep.
         side.factsWanted = false;
         side.factsOnKeep = true;
         readable = true;
+        return true;
     }
     ~StatePass() {
         engine.bytesRead += engine.file.bytesFetched;
@@ -75,6 +91,9 @@ struct StatePass {
         static const std::string noCounty;
         const int counties = static_cast<int>(engine.CountyTable.size());
         const uint8_t* data = r.DataBytes();
+        // Position bytes out of range: a damaged record, shown by no search.
+        if (!PositionInRange(data + PlacePositionAt))
+            return true;
         MatchRecord m;
         m.Kind = MatchKind::Place;
         m.State = &state;

@@ -44,25 +44,6 @@ MatchRecord View(const StoredMatch& s) {
     return r;
 }
 
-DecodedPosition DecodePosition(const uint8_t* b) {
-    DecodedPosition p;
-    p.South = (b[0] & SouthLatitudeBit) != 0;
-    p.LatitudeDegrees = b[0] & ~SouthLatitudeBit;
-    p.LatitudeMinutes = b[1];
-    p.LatitudeSeconds = b[2];
-    p.LongitudeDegrees = b[3];
-    p.LongitudeMinutes = b[4];
-    p.LongitudeSeconds = b[5];
-    p.Latitude = p.LatitudeDegrees + p.LatitudeMinutes / 60.0 + p.LatitudeSeconds / 3600.0;
-    if (p.South)
-        p.Latitude = -p.Latitude;
-    const double west =
-        p.LongitudeDegrees + p.LongitudeMinutes / 60.0 + p.LongitudeSeconds / 3600.0;
-    // Stored west; a place beyond 180 west lies east of 180.
-    p.Longitude = west <= 180.0 ? -west : 360.0 - west;
-    return p;
-}
-
 bool SamePlace(const MatchRecord& a, const MatchRecord& b) {
     auto cut = [](std::string_view s, size_t width) { return s.substr(0, width); };
     return a.Kind == MatchKind::Place && b.Kind == MatchKind::Place && a.State && b.State &&

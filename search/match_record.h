@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/position.h"
+
 namespace ts {
 
 struct RecordSource;
@@ -27,7 +29,6 @@ enum class MatchKind : uint8_t {
 // Bytes of a position as stored: latitude degrees, minutes, seconds north
 // (south with the degrees' high bit), then longitude degrees, minutes,
 // seconds west (east of 180 as west beyond it).
-constexpr int PositionBytes = 6;
 
 // A match during the sink's call: the views point into the reader's window
 // and the county table, and live until the sink returns.
@@ -70,16 +71,7 @@ void ForEachTextField(Visit&& visit) {
     visit("FeatureClass", &MatchRecord::FeatureClass, &StoredMatch::FeatureClass);
 }
 
-// A position as its bytes give it: the one decoder of the stored form,
-// which the match line, the formats and the distance measures all use.
-struct DecodedPosition {
-    bool South = false;  // the latitude's hemisphere
-    int LatitudeDegrees = 0, LatitudeMinutes = 0, LatitudeSeconds = 0;
-    int LongitudeDegrees = 0, LongitudeMinutes = 0, LongitudeSeconds = 0;  // west
-    double Latitude = 0;   // decimal degrees, north positive
-    double Longitude = 0;  // decimal degrees, east positive
-};
-DecodedPosition DecodePosition(const uint8_t* position);
+// DecodedPosition and DecodePosition: records/position.h.
 
 StoredMatch Keep(const MatchRecord& r);
 // A view of a kept record, valid while the kept one lives unchanged.

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "names/fold_rules.h"
+#include "records/index_layout.h"
+#include "records/little_endian.h"
 #include "search/coordinates.h"
 #include "search/match_record.h"
 #include "search/name_match.h"
@@ -43,31 +45,27 @@ uint64_t RulesOf(IndexKind kind) {
     return kind == IndexKind::Cells ? 0 : FoldRulesFingerprint();
 }
 
-constexpr size_t HeadBytes = 72;
+constexpr size_t HeadBytes = NameHeadBytes;
 // The sorted keys are written in blocks of about this many bytes.
 constexpr size_t KeyBlockBytes = 2048;
 // No directory of sorted keys is larger than this (a key and two words a block).
 constexpr int64_t LargestDirectory = int64_t{1} << 26;
-constexpr size_t EntryBytes = 32;
+constexpr size_t EntryBytes = BucketRowBytes;
 // No bucket tws-build writes is larger: a state's records under one name.
 constexpr int64_t LargestBucket = int64_t{1} << 26;
 // Keys in a bucket, on the average.
 constexpr size_t KeysABucket = 4;
 
 void PutInt64(std::string& out, uint64_t v) {
-    char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    out.append(bytes, 8);
+    PutLittleEndian(out, v, 8);
 }
 
 void PutInt32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    PutLittleEndian(out, v, 4);
 }
 
 uint64_t GetInt(const unsigned char* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+    return GetLittleEndian(p, bytes);
 }
 
 uint64_t EntryCheck(const unsigned char* entry, uint64_t bucket) {
@@ -328,14 +326,15 @@ bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kin
         PreadFully(fd.Get(), h, HeadBytes, 0) != static_cast<ssize_t>(HeadBytes))
         return false;
     index.bytesRead += HeadBytes;
-    const auto buckets = static_cast<int64_t>(GetInt(h + 40, 8));
-    const auto keysAt = static_cast<int64_t>(GetInt(h + 48, 8));
-    const auto keysBytes = static_cast<int64_t>(GetInt(h + 56, 8));
+    const auto buckets = static_cast<int64_t>(GetInt(h + NameBucketsAt, 8));
+    const auto keysAt = static_cast<int64_t>(GetInt(h + NameKeysAt, 8));
+    const auto keysBytes = static_cast<int64_t>(GetInt(h + NameKeysBytesAt, 8));
     // An index made under other fold rules holds other keys: an exact search
     // would miss what the rules now fold alike.
-    if (std::memcmp(h, InfoOf(kind).magic, 8) != 0 || static_cast<int64_t>(GetInt(h + 8, 8)) != stateSize ||
-        GetInt(h + 24, 8) != headCheck || GetInt(h + 32, 8) != RulesOf(kind) ||
-        GetInt(h + 64, 8) != BytesCheck(h, 64) ||
+    if (std::memcmp(h + NameMagicAt, InfoOf(kind).magic, 8) != 0 ||
+        static_cast<int64_t>(GetInt(h + NameStateSizeAt, 8)) != stateSize ||
+        GetInt(h + NameStateCheckAt, 8) != headCheck || GetInt(h + NameRulesAt, 8) != RulesOf(kind) ||
+        GetInt(h + NameHeadCheckAt, 8) != BytesCheck(h, NameHeadCheckAt) ||
         buckets <= 0 || buckets > st.st_size / static_cast<int64_t>(EntryBytes) || keysAt < 0 ||
         keysBytes < 0 || keysAt > st.st_size || keysBytes != st.st_size - keysAt)
         return false;
@@ -355,10 +354,11 @@ bool BucketBytes(NameIndex& index, std::string_view key, int64_t& bytes) {
     unsigned char e[EntryBytes];
     if (PreadFully(index.fd.Get(), e, EntryBytes, static_cast<off_t>(HeadBytes + EntryBytes * b)) !=
             static_cast<ssize_t>(EntryBytes) ||
-        GetInt(e + 24, 8) != EntryCheck(e, b))
+        GetInt(e + BucketRowCheckAt, 8) != EntryCheck(e, b))
         return false;
     index.bytesRead += EntryBytes;
-    const auto begin = static_cast<int64_t>(GetInt(e, 8)), end = static_cast<int64_t>(GetInt(e + 8, 8));
+    const auto begin = static_cast<int64_t>(GetInt(e + BucketBeginAt, 8)),
+               end = static_cast<int64_t>(GetInt(e + BucketEndAt, 8));
     if (begin > end)
         return false;
     bytes = end - begin;
@@ -374,16 +374,17 @@ bool LookUpName(NameIndex& index, std::string_view key, std::vector<NamePosting>
     const int64_t bodyStart = static_cast<int64_t>(HeadBytes + EntryBytes * index.buckets);
     if (PreadFully(index.fd.Get(), e, EntryBytes, static_cast<off_t>(HeadBytes + EntryBytes * b)) !=
             static_cast<ssize_t>(EntryBytes) ||
-        GetInt(e + 24, 8) != EntryCheck(e, b))
+        GetInt(e + BucketRowCheckAt, 8) != EntryCheck(e, b))
         return false;
     index.bytesRead += EntryBytes;
-    const auto begin = static_cast<int64_t>(GetInt(e, 8)), end = static_cast<int64_t>(GetInt(e + 8, 8));
+    const auto begin = static_cast<int64_t>(GetInt(e + BucketBeginAt, 8)),
+               end = static_cast<int64_t>(GetInt(e + BucketEndAt, 8));
     if (begin < 0 || begin > end || end - begin > LargestBucket || end > index.size - bodyStart)
         return false;
     std::string body(static_cast<size_t>(end - begin), '\0');
     if (PreadFully(index.fd.Get(), body.data(), body.size(), bodyStart + begin) !=
             static_cast<ssize_t>(body.size()) ||
-        BytesCheck(body.data(), body.size()) != GetInt(e + 16, 8))
+        BytesCheck(body.data(), body.size()) != GetInt(e + BucketBytesCheckAt, 8))
         return false;
     index.bytesRead += static_cast<int64_t>(body.size());
     // Every key of the bucket read, so that one out of order is seen.

@@ -8,32 +8,34 @@
 #include <unordered_map>
 
 #include "names/fold_rules.h"
+#include "records/index_layout.h"
+#include "records/little_endian.h"
 #include "names/name_fold.h"
 #include "search/name_match.h"
 #include "records/record_reader.h"
 #include "search/side_files.h"
-#include "search/state_header.h"
+#include "records/state_header.h"
 
 namespace ts {
 
 namespace {
 
 constexpr char Magic[] = "TWSTRI1\n";
-constexpr int64_t HeadBytes = 80;
-constexpr int64_t EntryBytes = 32;
+constexpr int64_t HeadBytes = TriHeadBytes;
+constexpr int64_t EntryBytes = BucketRowBytes;
 // A block's entry in the block table: where it ends and the check of its bytes.
-constexpr int64_t BlockEntryBytes = 16;
+constexpr int64_t BlockEntryBytes = TriBlockRowBytes;
 // Grams in a bucket, on the average.
 constexpr size_t GramsABucket = 4;
 // No bucket tws-build writes is larger: a few grams, each in every block.
 constexpr int64_t LargestBucket = int64_t{1} << 26;
 
 void PutInt64(std::string& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    PutLittleEndian(out, v, 8);
 }
 
 void PutInt32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    PutLittleEndian(out, v, 4);
 }
 
 void PutNumber(std::string& out, uint64_t v) {
@@ -45,9 +47,7 @@ void PutNumber(std::string& out, uint64_t v) {
 }
 
 uint64_t GetInt(const unsigned char* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+    return GetLittleEndian(p, bytes);
 }
 
 // A number in 7-bit groups from [at, end); false when it runs past the end
@@ -319,13 +319,17 @@ bool OpenPartialIndex(PartialIndex& index, const std::string& stateFilePath, int
         PreadFully(fd.Get(), h, HeadBytes, 0) != HeadBytes)
         return false;
     index.bytesRead += HeadBytes;
-    const auto blocks = static_cast<int64_t>(GetInt(h + 40, 8));
-    const auto buckets = static_cast<int64_t>(GetInt(h + 48, 8));
+    const auto blocks = static_cast<int64_t>(GetInt(h + TriBlocksAt, 8));
+    const auto buckets = static_cast<int64_t>(GetInt(h + TriBucketsAt, 8));
     const int64_t size = st.st_size;
-    if (std::memcmp(h, Magic, 8) != 0 || static_cast<int64_t>(GetInt(h + 8, 8)) != stateSize ||
-        static_cast<int64_t>(GetInt(h + 16, 8)) != firstPlace || GetInt(h + 24, 8) != headCheck ||
-        GetInt(h + 32, 8) != FoldRulesFingerprint() || static_cast<int64_t>(GetInt(h + 64, 8)) != size ||
-        GetInt(h + 72, 8) != BytesCheck(h, 72) || blocks <= 0 || blocks > size / BlockEntryBytes ||
+    if (std::memcmp(h + TriMagicAt, Magic, 8) != 0 ||
+        static_cast<int64_t>(GetInt(h + TriStateSizeAt, 8)) != stateSize ||
+        static_cast<int64_t>(GetInt(h + TriFirstPlaceAt, 8)) != firstPlace ||
+        GetInt(h + TriStateCheckAt, 8) != headCheck ||
+        GetInt(h + TriRulesAt, 8) != FoldRulesFingerprint() ||
+        static_cast<int64_t>(GetInt(h + TriIndexSizeAt, 8)) != size ||
+        GetInt(h + TriHeadCheckAt, 8) != BytesCheck(h, TriHeadCheckAt) || blocks <= 0 ||
+        blocks > size / BlockEntryBytes ||
         buckets <= 0 || buckets > size / EntryBytes ||
         HeadBytes + BlockEntryBytes * blocks + EntryBytes * buckets > size)
         return false;
@@ -335,7 +339,7 @@ bool OpenPartialIndex(PartialIndex& index, const std::string& stateFilePath, int
     index.firstPlace = firstPlace;
     index.blocks = blocks;
     index.buckets = buckets;
-    index.tableCheck = GetInt(h + 56, 8);
+    index.tableCheck = GetInt(h + TriBlockTableCheckAt, 8);
     return true;
 }
 
@@ -373,17 +377,18 @@ bool LookUpGram(PartialIndex& index, uint32_t code, std::vector<int64_t>& out) {
     unsigned char e[EntryBytes];
     if (PreadFully(index.fd.Get(), e, EntryBytes, tableAt + EntryBytes * static_cast<int64_t>(b)) !=
             EntryBytes ||
-        GetInt(e + 24, 8) != EntryCheck(e, b, static_cast<uint64_t>(index.buckets),
+        GetInt(e + BucketRowCheckAt, 8) != EntryCheck(e, b, static_cast<uint64_t>(index.buckets),
                                         static_cast<uint64_t>(index.blocks)))
         return false;
     index.bytesRead += EntryBytes;
-    const auto begin = static_cast<int64_t>(GetInt(e, 8)), end = static_cast<int64_t>(GetInt(e + 8, 8));
+    const auto begin = static_cast<int64_t>(GetInt(e + BucketBeginAt, 8)),
+               end = static_cast<int64_t>(GetInt(e + BucketEndAt, 8));
     if (begin < 0 || begin > end || end - begin > LargestBucket || end > index.size - bodyAt)
         return false;
     std::string body(static_cast<size_t>(end - begin), '\0');
     if (PreadFully(index.fd.Get(), body.data(), body.size(), bodyAt + begin) !=
             static_cast<ssize_t>(body.size()) ||
-        BytesCheck(body.data(), body.size()) != GetInt(e + 16, 8))
+        BytesCheck(body.data(), body.size()) != GetInt(e + BucketBytesCheckAt, 8))
         return false;
     index.bytesRead += static_cast<int64_t>(body.size());
     // Every gram of the bucket read, so that one out of order is seen.

@@ -11,9 +11,11 @@
 #include <cstring>
 
 #include "common/unique_fd.h"
+#include "records/little_endian.h"
+#include "records/side_file_layout.h"
 #include "search/search_type_info.h"
 #include "records/state_file_format.h"
-#include "search/state_header.h"
+#include "records/state_header.h"
 #include "search/state_search.h"
 
 namespace ts {
@@ -21,11 +23,12 @@ namespace ts {
 namespace {
 
 constexpr char IdsMagic[8] = {'T', 'W', 'S', 'I', 'D', 'S', '2', '\n'};
-// Entries of the ids file in each block of its directory.
-constexpr size_t IdsBlockEntries = 128;
-constexpr size_t IdsBlockBytes = 3 * 8;  // first offset, end, check
+constexpr size_t IdsBlockBytes = IdsDirectoryRowBytes;
 constexpr char VariantsMagic[8] = {'T', 'W', 'S', 'V', 'A', 'R', '1', '\n'};
-constexpr size_t HeadSize = 8 + 5 * 8;
+constexpr size_t HeadSize = SideHeadBytes;
+// A side file of another state file changed no longer ago than this may be
+// one a build is renaming into place: the search looks again.
+constexpr double ReplacingSeconds = 2.0;
 // A side file larger than this is not one tws-build wrote.
 constexpr int64_t LargestSideFile = int64_t{1} << 30;
 constexpr int LongestRecord = ShortestPlaceRecord + PlaceNameWidth;
@@ -33,13 +36,11 @@ constexpr int LongestRecord = ShortestPlaceRecord + PlaceNameWidth;
 constexpr int64_t LargestIdsBlock = IdsBlockEntries * (8 + 8 + 2 * 256);
 
 void PutInt64(std::string& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    PutLittleEndian(out, v, 8);
 }
 
 uint64_t GetInt64(const unsigned char* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+    return GetLittleEndian(p, 8);
 }
 
 void PutText(std::string& out, std::string_view text) {
@@ -50,45 +51,76 @@ void PutText(std::string& out, std::string_view text) {
 
 // The head, then the body, made in the body's own bytes: a side file can be
 // as large as its state file, and is held once.
-std::string Head(const char magic[8], const std::string& state, int64_t first, size_t places,
-                 size_t entries, std::string body) {
+std::string Head(const char magic[8], const std::string& state, const FileStamp& stamp,
+                 int64_t first, size_t places, size_t entries, std::string body) {
     std::string out(magic, 8);
     PutInt64(out, state.size());
     PutInt64(out, places);
-    PutInt64(out, BytesCheck(state.data(), static_cast<size_t>(first)));
+    PutInt64(out, StampedCheck(BytesCheck(state.data(), static_cast<size_t>(first)), stamp));
     PutInt64(out, entries);
     PutInt64(out, BytesCheck(body.data(), body.size()));
     body.insert(0, out);
     return body;
 }
 
-// The whole of a side file whose head fits the state file, or false.
-bool ReadFitting(const std::string& path, const char magic[8], SideFiles& side,
-                 std::string& body, int64_t& places, int64_t& entries) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+// The head of a side file open as fd: false when it is not a regular file
+// of a size tws-build writes with this magic. size gets the file's size.
+bool ReadSideHead(int fd, const char magic[8], SideFiles& side, unsigned char (&h)[HeadSize],
+                  int64_t& size) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < static_cast<off_t>(HeadSize) || st.st_size > LargestSideFile)
+        return false;
+    size = st.st_size;
+    side.bytesRead += static_cast<int64_t>(HeadSize);
+    return PreadFully(fd, h, HeadSize, 0) == static_cast<ssize_t>(HeadSize) &&
+           std::memcmp(h, magic, 8) == 0;
+}
+
+// Opens a side file and reads its head: the descriptor, kept when the head
+// names the state file open (its size and stamped check); a side file of
+// another state file is noted (SideFiles::othersFile).
+UniqueFd OpenFitting(const std::string& path, const char magic[8], SideFiles& side,
+                     std::string* head = nullptr) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.Valid()) {
         if (!FileIsAbsent(errno))
             side.openError = errno;
+        return UniqueFd();
+    }
+    unsigned char h[HeadSize];
+    int64_t size = 0;
+    if (!ReadSideHead(fd.Get(), magic, side, h, size))
+        return UniqueFd();
+    if (static_cast<int64_t>(GetInt64(h + SideStateSizeAt)) != side.stateSize ||
+        GetInt64(h + SideStateCheckAt) != side.headCheck) {
+        side.othersFile = true;
+        return UniqueFd();
+    }
+    if (head)
+        head->assign(reinterpret_cast<const char*>(h), HeadSize);
+    return fd;
+}
+
+// The whole of a side file whose head fits the state file, or false.
+bool ReadFitting(int fd, const char magic[8], SideFiles& side, std::string& body,
+                 int64_t& places, int64_t& entries) {
+    unsigned char head[HeadSize];
+    int64_t size = 0;
+    if (!ReadSideHead(fd, magic, side, head, size))
         return false;
-    }
-    struct stat st {};
-    std::string all;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(HeadSize) &&
-        st.st_size <= LargestSideFile) {
-        all.resize(static_cast<size_t>(st.st_size));
-        const ssize_t got = PreadFully(fd, all.data(), all.size(), 0);
-        all.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    close(fd);
-    side.bytesRead += static_cast<int64_t>(all.size());
+    std::string all(static_cast<size_t>(size), '\0');
+    const ssize_t got = PreadFully(fd, all.data(), all.size(), 0);
+    all.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    side.bytesRead += static_cast<int64_t>(all.size()) - static_cast<int64_t>(HeadSize);
     if (all.size() < HeadSize || std::memcmp(all.data(), magic, 8) != 0)
         return false;
     const auto* h = reinterpret_cast<const unsigned char*>(all.data());
-    places = static_cast<int64_t>(GetInt64(h + 16));
-    entries = static_cast<int64_t>(GetInt64(h + 32));
-    if (static_cast<int64_t>(GetInt64(h + 8)) != side.stateSize ||
-        GetInt64(h + 24) != side.headCheck || places < 0 || entries < 0 ||
-        GetInt64(h + 40) != BytesCheck(all.data() + HeadSize, all.size() - HeadSize))
+    places = static_cast<int64_t>(GetInt64(h + SidePlacesAt));
+    entries = static_cast<int64_t>(GetInt64(h + SideEntriesAt));
+    if (static_cast<int64_t>(GetInt64(h + SideStateSizeAt)) != side.stateSize ||
+        GetInt64(h + SideStateCheckAt) != side.headCheck || places < 0 || entries < 0 ||
+        GetInt64(h + SideBodyCheckAt) != BytesCheck(all.data() + HeadSize, all.size() - HeadSize))
         return false;
     body = all.substr(HeadSize);
     return true;
@@ -126,20 +158,17 @@ struct BodyReader {
 void OpenIds(SideFiles& side) {
     FeatureIdsFile& ids = side.ids;
     ids.opened = true;
-    UniqueFd fd(open(FeatureIdsPath(side.path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // The descriptor opened with the state file (OpenSideFiles), whose head
+    // named it: the ids of the state file open, whatever a build renames since.
+    UniqueFd fd = std::move(ids.fd);
     struct stat st {};
-    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size < static_cast<off_t>(HeadSize) || st.st_size > LargestSideFile)
+    if (ids.head.size() != HeadSize || fstat(fd.Get(), &st) != 0)
         return;
-    unsigned char h[HeadSize];
-    side.bytesRead += static_cast<int64_t>(HeadSize);
-    if (PreadFully(fd.Get(), h, HeadSize, 0) != static_cast<ssize_t>(HeadSize) ||
-        std::memcmp(h, IdsMagic, 8) != 0)
-        return;
-    const auto entries = static_cast<int64_t>(GetInt64(h + 32));
-    if (static_cast<int64_t>(GetInt64(h + 8)) != side.stateSize || GetInt64(h + 24) != side.headCheck ||
-        entries <= 0 || static_cast<int64_t>(GetInt64(h + 16)) != entries ||
-        entries > st.st_size)
+    const auto* h = reinterpret_cast<const unsigned char*>(ids.head.data());
+    const auto entries = static_cast<int64_t>(GetInt64(h + SideEntriesAt));
+    if (static_cast<int64_t>(GetInt64(h + SideStateSizeAt)) != side.stateSize ||
+        GetInt64(h + SideStateCheckAt) != side.headCheck || entries <= 0 ||
+        static_cast<int64_t>(GetInt64(h + SidePlacesAt)) != entries || entries > st.st_size)
         return;
     const int64_t blocks = (entries + IdsBlockEntries - 1) / IdsBlockEntries;
     const int64_t bodyStart = static_cast<int64_t>(HeadSize) + blocks * IdsBlockBytes;
@@ -149,13 +178,13 @@ void OpenIds(SideFiles& side) {
     side.bytesRead += static_cast<int64_t>(directory.size());
     if (PreadFully(fd.Get(), directory.data(), directory.size(), HeadSize) !=
             static_cast<ssize_t>(directory.size()) ||
-        BytesCheck(directory.data(), directory.size()) != GetInt64(h + 40))
+        BytesCheck(directory.data(), directory.size()) != GetInt64(h + SideBodyCheckAt))
         return;
     std::vector<IdsBlock> list(static_cast<size_t>(blocks));
     const auto* d = reinterpret_cast<const unsigned char*>(directory.data());
     for (size_t i = 0; i < list.size(); ++i, d += IdsBlockBytes) {
-        list[i] = {static_cast<int64_t>(GetInt64(d)), static_cast<int64_t>(GetInt64(d + 8)),
-                   GetInt64(d + 16)};
+        list[i] = {static_cast<int64_t>(GetInt64(d + IdsBlockFirstAt)),
+                   static_cast<int64_t>(GetInt64(d + IdsBlockEndAt)), GetInt64(d + IdsBlockCheckAt)};
         const int64_t before = i == 0 ? 0 : list[i - 1].end;
         const int64_t firstBefore = i == 0 ? -1 : list[i - 1].first;
         if (list[i].first <= firstBefore || list[i].first >= side.stateSize ||
@@ -230,7 +259,8 @@ void ReadVariants(SideFiles& side) {
     side.variantsRead = true;
     std::string body;
     int64_t places = 0, entries = 0;
-    if (!ReadFitting(VariantsPath(side.path), VariantsMagic, side, body, places, entries))
+    const UniqueFd fd = std::move(side.variantsFd);
+    if (!ReadFitting(fd.Get(), VariantsMagic, side, body, places, entries))
         return;
     BodyReader in{body};
     std::vector<VariantEntry> variants;
@@ -277,15 +307,6 @@ int64_t PlaceRecordSpans(const std::string& bytes, std::vector<RecordSpan>& span
     return first;
 }
 
-uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check) {
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < n; ++i) {
-        check ^= p[i];
-        check *= 0x100000001b3ULL;
-    }
-    return check;
-}
-
 std::string FeatureIdsPath(const std::string& stateFilePath) {
     return stateFilePath + ".ids";
 }
@@ -294,14 +315,15 @@ std::string VariantsPath(const std::string& stateFilePath) {
     return stateFilePath + ".var";
 }
 
-std::string FeatureIdsBytes(const std::string& state, const std::vector<SideRecord>& records) {
+std::string FeatureIdsBytes(const std::string& state, const FileStamp& stamp,
+                            const std::vector<SideRecord>& records) {
     std::vector<RecordSpan> spans;
     const int64_t first = PlaceRecordSpans(state, spans);
     bool any = false;
     std::string directory, body;
     // The head and directory go in front of the entries in the bytes
     // reserved for the whole file, not in a copy.
-    size_t whole = 48 + (spans.size() + IdsBlockEntries - 1) / IdsBlockEntries * 24;
+    size_t whole = HeadSize + (spans.size() + IdsBlockEntries - 1) / IdsBlockEntries * IdsBlockBytes;
     for (size_t i = 0; i < spans.size(); ++i)
         whole += 18 + (i < records.size() ? std::min<size_t>(records[i].featureId.size(), 255) +
                                                 std::min<size_t>(records[i].featureClass.size(), 255)
@@ -326,11 +348,13 @@ std::string FeatureIdsBytes(const std::string& state, const std::vector<SideReco
     }
     if (!any)
         return "";
-    body.insert(0, Head(IdsMagic, state, first, spans.size(), spans.size(), std::move(directory)));
+    body.insert(0, Head(IdsMagic, state, stamp, first, spans.size(), spans.size(),
+                        std::move(directory)));
     return body;
 }
 
-std::string VariantsBytes(const std::string& state, const std::vector<SideRecord>& records) {
+std::string VariantsBytes(const std::string& state, const FileStamp& stamp,
+                          const std::vector<SideRecord>& records) {
     std::vector<RecordSpan> spans;
     const int64_t first = PlaceRecordSpans(state, spans);
     std::string body;
@@ -347,21 +371,52 @@ std::string VariantsBytes(const std::string& state, const std::vector<SideRecord
     }
     if (entries == 0)
         return "";
-    return Head(VariantsMagic, state, first, spans.size(), entries, std::move(body));
+    return Head(VariantsMagic, state, stamp, first, spans.size(), entries, std::move(body));
 }
 
-void OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int64_t stateSize,
-                   const uint8_t* header, const std::vector<std::string>& countyTable) {
-    side = SideFiles{};
-    side.path = stateFilePath;
-    side.stateSize = stateSize;
+uint64_t StateFileCheck(int stateFd, const uint8_t* header,
+                        const std::vector<std::string>& countyTable) {
     uint64_t check = BytesCheck(header, HeaderSize);
     const uint8_t separator = RecordSeparator;
     for (size_t i = 1; i < countyTable.size(); ++i) {
         check = BytesCheck(countyTable[i].data(), countyTable[i].size(), check);
         check = BytesCheck(&separator, 1, check);
     }
-    side.headCheck = check;
+    FileStamp stamp;
+    StampOf(stateFd, stamp);
+    return StampedCheck(check, stamp);
+}
+
+bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateFd,
+                   int64_t stateSize, const uint8_t* header,
+                   const std::vector<std::string>& countyTable) {
+    side = SideFiles{};
+    side.path = stateFilePath;
+    side.stateSize = stateSize;
+    side.headCheck = StateFileCheck(stateFd, header, countyTable);
+    // Opened now, with the state file, and read through these descriptors
+    // later: the files of one build, whatever is renamed during the search.
+    side.ids.fd = OpenFitting(FeatureIdsPath(stateFilePath), IdsMagic, side, &side.ids.head);
+    side.variantsFd = OpenFitting(VariantsPath(stateFilePath), VariantsMagic, side);
+    if (!side.othersFile)
+        return true;
+    // A side file made from another state file: stale, or a build is
+    // replacing the files this moment (it renames the side files, then the
+    // state file, one after the other). Worth a new look while the file at
+    // the path is no longer the one open, or a side file was put there a
+    // moment ago, after the state file: a build's, its state file to come.
+    FileStamp open, atPath;
+    StampOf(stateFd, open);
+    StampOfPath(stateFilePath, atPath);
+    if (!(open == atPath))
+        return false;
+    const double state = SecondsSinceChange(stateFilePath);
+    for (const std::string& sidePath : {FeatureIdsPath(stateFilePath), VariantsPath(stateFilePath)}) {
+        const double since = SecondsSinceChange(sidePath);
+        if (since < ReplacingSeconds && since <= state)
+            return false;
+    }
+    return true;
 }
 
 bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at) {
@@ -376,9 +431,7 @@ bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at) {
     std::vector<std::string> table;
     if (!ReadCountyTable(at.reader, header.CountyCount, table))
         return false;
-    SideFiles side;
-    OpenSideFiles(side, path, f.length, header.Bytes, table);
-    at.headCheck = side.headCheck;
+    at.headCheck = StateFileCheck(f.fd, header.Bytes, table);
     return true;
 }
 
@@ -418,7 +471,8 @@ bool EachVariant(SideFiles& side, const StateRef& state, int fd,
             continue;
         const int nameLength = v.length - ShortestPlaceRecord;
         if (bytes[nameLength] != RecordSeparator ||
-            std::memchr(bytes, RecordSeparator, static_cast<size_t>(nameLength)) != nullptr)
+            std::memchr(bytes, RecordSeparator, static_cast<size_t>(nameLength)) != nullptr ||
+            !PositionInRange(bytes + nameLength + 2))
             continue;
         static const std::string none;
         const int county = bytes[nameLength + 1];

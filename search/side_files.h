@@ -7,15 +7,14 @@
 //   TWS.XX.var  the variant names of places (former names, other spellings),
 //               each naming the record of its place
 //
-// Both begin with the same 48-byte head of little-endian words:
-//   magic (8 bytes: "TWSIDS2\n" or "TWSVAR1\n"), the state file's size, its
-//   number of place records, a check of its header and county table, the
-//   number of entries, and a check of what follows the head (the variants:
-//   every byte; the ids: the directory).
+// Both begin with the same 48-byte head (records/side_file_layout.h): magic,
+// the state file's size, its number of place records, its stamped check (of
+// its header and county table, then its size, time of last write, device
+// and inode), the number of entries, and a check of what follows the head.
 // An entry names its record by offset (the variants: and length) and a check
-// of the record's bytes. Checks are 64-bit FNV-1a. Nothing in them depends
-// on the time of the build, so a build of the same input writes the same
-// bytes.
+// of the record's bytes. The stamp makes a build's side files its own: a
+// state file edited in place, or written anew beside an older side file,
+// no longer fits it.
 //
 // The ids are looked up, not read whole: after the head, a directory of
 // blocks of 128 entries (the last may hold fewer), each as three words: the
@@ -24,7 +23,7 @@
 // the directory once and then only the block that holds its record.
 //
 // The reading rule: a side file that does not fit its state file changes no
-// answer. A head that names another size, header or county table, a body
+// answer. A head that names another size, header, county table or stamp, a body
 // (the ids: a directory) whose check fails, an ids file whose entries are not
 // one per record or whose blocks do not end where the file does is ignored
 // whole; an ids block whose check fails or whose entries are not its records'
@@ -37,6 +36,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "records/file_stamp.h"
 #include "records/record_reader.h"
 #include "search/match_record.h"
 
@@ -46,8 +46,6 @@ class MatchSink;
 struct SearchQuery;
 struct StateRef;
 
-// 64-bit FNV-1a of bytes.
-uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check = 0xcbf29ce484222325ULL);
 
 std::string FeatureIdsPath(const std::string& stateFilePath);
 std::string VariantsPath(const std::string& stateFilePath);
@@ -69,9 +67,10 @@ struct SideRecord {
 // The side files of a well-formed state file's bytes, given the facts of
 // each place record in file order (records past the list get none). A file
 // with nothing to say comes back empty.
-std::string FeatureIdsBytes(const std::string& stateFileBytes,
+// stamp is the state file's as it will stand in place (records/file_stamp.h).
+std::string FeatureIdsBytes(const std::string& stateFileBytes, const FileStamp& stamp,
                             const std::vector<SideRecord>& records);
-std::string VariantsBytes(const std::string& stateFileBytes,
+std::string VariantsBytes(const std::string& stateFileBytes, const FileStamp& stamp,
                           const std::vector<SideRecord>& records);
 
 struct FeatureFacts {
@@ -96,7 +95,8 @@ struct IdsBlock {
 // read last.
 struct FeatureIdsFile {
     bool opened = false;
-    UniqueFd fd;
+    UniqueFd fd;  // from OpenSideFiles, when its head fits
+    std::string head;  // as OpenSideFiles read it
     int64_t bodyStart = 0, entries = 0;
     std::vector<IdsBlock> blocks;  // empty when the file does not fit
     int64_t cached = -1;
@@ -109,6 +109,9 @@ struct SideFiles {
     int64_t stateSize = 0;
     uint64_t headCheck = 0;
     bool variantsRead = false;
+    UniqueFd variantsFd;  // from OpenSideFiles, when its head fits, until read
+    // A side file whose head names another state file was found.
+    bool othersFile = false;
     FeatureIdsFile ids;
     std::vector<VariantEntry> variants;
     // The offsets of the records posted under their official names, in
@@ -140,10 +143,24 @@ struct RecordSource {
 // file, empty where it has none that fits.
 void FactsOf(const RecordSource& source, std::string& id, std::string& featureClass);
 
-// Readies the side files of a state file for the search, from its size and
-// the header and county table the search has read.
-void OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int64_t stateSize,
-                   const uint8_t* header, const std::vector<std::string>& countyTable);
+// The stamped check of the state file open as stateFd, of its header and
+// county table as read: what its side files and indexes must name.
+uint64_t StateFileCheck(int stateFd, const uint8_t* header,
+                        const std::vector<std::string>& countyTable);
+
+// Readies the side files of a state file for the search, from the state
+// file open as stateFd, its size and the header and county table the search
+// has read: the ids and the variants are opened now, so that the search reads
+// the files of one build. False when a side file names another state file
+// while a build may be replacing them (the state file at the path is not the
+// one open, or a file changed a moment ago): the caller opens the state file
+// again, a few times at most (SettleTries, SettleMicroseconds apart), and then
+// searches without what does not fit.
+bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateFd,
+                   int64_t stateSize, const uint8_t* header,
+                   const std::vector<std::string>& countyTable);
+constexpr int SettleTries = 50;
+constexpr int SettleMicroseconds = 2000;
 
 // A state file's place records as the side files' makers read them: after
 // the header and the county table, in large windows.

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "search/group_index.h"
+#include "records/group_index.h"
 #include "common/unique_fd.h"
 #include "search/name_index.h"
 #include "search/name_match.h"
@@ -60,6 +60,9 @@ struct Searcher {
 
     void RecordPlaceAt(const Record& r, int64_t offset) {
         const uint8_t* data = r.DataBytes();
+        // Position bytes out of range: a damaged record, shown by no search.
+        if (!PositionInRange(data + PlacePositionAt))
+            return;
         MatchRecord m;
         m.Kind = MatchKind::Place;
         m.State = &state;
@@ -306,15 +309,31 @@ struct Searcher {
         return ByIndex(kind, keys);
     }
 
-    // CountyCities: the places of the first county of the table that matches.
+    // CountyCities: the places of the county written as the key (the case of
+    // its letters aside), where the table has one; else of every county
+    // whose name matches (several may fold alike: "Caddo Parish" and
+    // "Cáddo Parish", "Mount Uldor" and "Mount Uldor County").
     void PlacesOfCounty() {
-        int county = 0;
-        for (size_t i = 1; i < engine.CountyTable.size() && county == 0; ++i)
-            if (CountyMatches(engine.CountyTable[i]))
-                county = static_cast<int>(i);
-        if (county == 0)
+        std::vector<bool> chosen(engine.CountyTable.size(), false);
+        size_t exact = 0;
+        bool any = false;
+        for (size_t i = 1; i < engine.CountyTable.size(); ++i) {
+            if (!CountyMatches(engine.CountyTable[i]))
+                continue;
+            chosen[i] = any = true;
+            if (exact == 0 && UpperAz(engine.CountyTable[i]) == q.SearchKey)
+                exact = i;
+        }
+        if (!any)
             return;
-        EveryPlace([&](const Record& r) { return r.DataBytes()[PlaceCountyAt] == county; });
+        if (exact != 0) {
+            chosen.assign(chosen.size(), false);
+            chosen[exact] = true;
+        }
+        EveryPlace([&](const Record& r) {
+            const size_t county = r.DataBytes()[PlaceCountyAt];
+            return county < chosen.size() && chosen[county];
+        });
     }
 
     // What the search's row says it reads, and how.
@@ -410,12 +429,20 @@ bool ReadsEveryRecord(const SearchQuery& q) {
     return RunsInParallelUnder(InfoOf(q.SearchType), q.Scheme);
 }
 
-bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
-                     EngineState& engine, MatchSink& sink) {
+namespace {
+
+// What one look at a state file came to.
+enum class StateLook { GoOn, Stop, Replaced };
+
+// Searches the state file at path once; Replaced, before any answer, when
+// its side files name another state file while a build may be replacing
+// them and lookAgain allows a new look.
+StateLook SearchStateOnce(const SearchQuery& q, const StateRef& state, const std::string& path,
+                          EngineState& engine, MatchSink& sink, bool lookAgain) {
     FileSource& f = engine.file;
-    const std::string path =
-        (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
-    auto notFound = [&](int error = 0) { return sink.Missing(state, error); };
+    auto notFound = [&](int error = 0) {
+        return sink.Missing(state, error) ? StateLook::GoOn : StateLook::Stop;
+    };
     if (!OpenSource(f, path))
         return notFound(f.openError);
     OpenForScope open{f};
@@ -432,7 +459,7 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
         return notFound();
     const SearchTypeInfo& type = InfoOf(q.SearchType);
     if (type.Subject == SearchSubject::Positions && !BoxOverlaps(q.Box, header.Limits))
-        return true;
+        return StateLook::GoOn;
     // A negative count, or fewer names than the count, is a damaged file.
     if (!header.HasCounties())
         return notFound();
@@ -450,15 +477,35 @@ bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::str
     StartReader(s.reader, f);
     if (!ReadCountyTable(s.reader, header.CountyCount, engine.CountyTable))
         return notFound();
-    OpenSideFiles(s.side, path, f.length, header.Bytes, engine.CountyTable);
+    const bool settled = OpenSideFiles(s.side, path, f.fd, f.length, header.Bytes, engine.CountyTable);
+    engine.sideBytesRead += s.side.bytesRead;
+    s.side.bytesRead = 0;
+    if (!settled && lookAgain)
+        return StateLook::Replaced;
     s.side.factsWanted = q.WantsFeatureFacts;
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);
     engine.sideBytesRead += s.side.bytesRead;
     // A side file that is there but could not be read left its facts out.
     if (s.goOn && s.side.openError != 0)
-        s.goOn = notFound(s.side.openError);
-    return s.goOn;
+        s.goOn = notFound(s.side.openError) == StateLook::GoOn;
+    return s.goOn ? StateLook::GoOn : StateLook::Stop;
+}
+
+}  // namespace
+
+bool SearchStateFile(const SearchQuery& q, const StateRef& state, const std::string& directory,
+                     EngineState& engine, MatchSink& sink) {
+    const std::string path =
+        (directory.empty() ? std::string(".") : directory) + "/" + StateFileName(state);
+    // A build renames a state's files one after the other: a look that finds
+    // them of two builds looks again, until they are of one.
+    for (int tries = 1;; ++tries) {
+        const StateLook look = SearchStateOnce(q, state, path, engine, sink, tries < SettleTries);
+        if (look != StateLook::Replaced)
+            return look == StateLook::GoOn;
+        usleep(SettleMicroseconds);
+    }
 }
 
 }  // namespace ts

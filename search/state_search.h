@@ -13,7 +13,7 @@
 #include "search/match_record.h"
 #include "names/phonetic.h"
 #include "records/record_reader.h"
-#include "search/state_header.h"
+#include "records/state_header.h"
 
 namespace ts {
 

@@ -8,8 +8,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "common/cp437.h"
 #include "common/text.h"
@@ -280,10 +282,75 @@ GedcomPlace ReadPlace(const GedcomFile& f, size_t i) {
     return p;
 }
 
+// The tags of the events and attributes of individuals and families, in
+// 5.5.1 and 7.0, under which a PLAC is a place structure.
+bool EventOrAttribute(const std::string& tag) {
+    static const char* const tags[] = {
+        "ADOP", "ANUL", "BAPM", "BARM", "BASM", "BIRT", "BLES", "BURI", "CAST", "CENS", "CHR",  "CHRA",
+        "CONF", "CREM", "DEAT", "DIV",  "DIVF", "DSCR", "EDUC", "EMIG", "ENGA", "EVEN", "FACT", "FCOM",
+        "GRAD", "IDNO", "IMMI", "MARB", "MARC", "MARL", "MARR", "MARS", "NATI", "NATU", "NCHI", "NMR",
+        "OCCU", "ORDN", "PROB", "PROP", "RELI", "RESI", "RETI", "SSN",  "TITL", "WILL"};
+    for (const char* t : tags)
+        if (tag == t)
+            return true;
+    // An extension event (_MILT, _DEG): a place structure as the program that
+    // wrote it means it.
+    return tag.size() > 1 && tag[0] == '_';
+}
+
+bool Ordinance(const std::string& tag) {
+    return tag == "BAPL" || tag == "CONL" || tag == "ENDL" || tag == "INIL" || tag == "SLGC" ||
+           tag == "SLGS";
+}
+
+// Whether the PLAC whose lines above it, nearest first, bear these tags is a
+// place structure that may hold a MAP in this version.
+bool MapAllowedUnder(const std::vector<const std::string*>& above, bool seven) {
+    if (above.size() == 2 && (*above[1] == "INDI" || *above[1] == "FAM"))
+        return EventOrAttribute(*above[0]) || (seven && Ordinance(*above[0]));
+    return seven && above.size() == 3 && *above[0] == "EVEN" && *above[1] == "DATA" &&
+           *above[2] == "SOUR";
+}
+
+// The DATE that stands beside each PLAC (a line of the PLAC's level under
+// the same line above, "1 BIRT / 2 DATE 1785 / 2 PLAC ...", before or after
+// it; the first where there are several) and whether a MAP may stand under
+// it. One pass over the lines.
+void PlacesInTheirStructures(GedcomFile& f) {
+    std::vector<size_t> open;  // the open lines, each of a lower level than the next
+    std::vector<size_t> parentOf(f.lines.size(), SIZE_MAX);
+    std::unordered_map<uint64_t, std::string> dates;  // (parent, level) -> its DATE
+    auto key = [](size_t parent, int level) {
+        return (static_cast<uint64_t>(parent) << 10) | static_cast<uint64_t>(level);
+    };
+    for (size_t i = 0; i < f.lines.size(); ++i) {
+        const GedcomLine& l = f.lines[i];
+        if (l.level < 0)
+            continue;
+        while (!open.empty() && f.lines[open.back()].level >= l.level) open.pop_back();
+        parentOf[i] = open.empty() ? SIZE_MAX : open.back();
+        open.push_back(i);
+        if (l.tag == "DATE" && parentOf[i] != SIZE_MAX)
+            dates.emplace(key(parentOf[i], l.level), l.value);
+    }
+    const bool seven = f.version.rfind('7', 0) == 0;
+    std::vector<const std::string*> above;
+    for (GedcomPlace& p : f.places) {
+        const size_t parent = parentOf[p.line];
+        const auto it = parent == SIZE_MAX ? dates.end() : dates.find(key(parent, p.level));
+        if (it != dates.end())
+            p.date = it->second;
+        above.clear();
+        for (size_t k = parent; k != SIZE_MAX && above.size() < 4; k = parentOf[k]) above.push_back(&f.lines[k].tag);
+        p.mapAllowed = MapAllowedUnder(above, seven);
+    }
+}
+
 // The places, their forms and MAPs, and the header's FORM.
 void FindPlaces(GedcomFile& f) {
     bool inHead = false;
     bool inHeadPlac = false;
+    bool inGedc = false;
     for (size_t i = 0; i < f.lines.size(); ++i) {
         const GedcomLine& l = f.lines[i];
         if (l.level < 0)
@@ -291,18 +358,24 @@ void FindPlaces(GedcomFile& f) {
         if (l.level == 0)
             inHead = l.tag == "HEAD";
         if (inHead) {
-            if (l.level == 1)
+            if (l.level == 1) {
                 inHeadPlac = l.tag == "PLAC";
-            else if (inHeadPlac && l.level == 2 && l.tag == "FORM")
+                inGedc = l.tag == "GEDC";
+            } else if (inHeadPlac && l.level == 2 && l.tag == "FORM") {
                 f.headerForm = l.value;
+            } else if (inGedc && l.level == 2 && l.tag == "VERS" && f.version.empty()) {
+                f.version = TrimBlanks(l.value);
+            }
             continue;
         }
-        if (l.tag == "PLAC" && l.level != 0)
+        if (l.tag == "PLAC" && l.level != 0) {
             f.places.push_back(ReadPlace(f, i));
+        }
     }
     for (GedcomPlace& p : f.places)
         if (p.form.empty())
             p.form = f.headerForm;
+    PlacesInTheirStructures(f);
 }
 
 // ASCII text in the file's code units.
@@ -420,6 +493,13 @@ bool ReadGedcom(std::string bytes, GedcomFile& f, std::string& why) {
     size_t bom = 0;
     DetectUnits(f.bytes, f.encoding, bom);
     f.lines = SplitLines(f.bytes, bom, f.encoding);
+    for (size_t i = 0; i < f.lines.size(); ++i)
+        if (f.lines[i].end - f.lines[i].start > MaxGedcomLineBytes) {
+            why = "line " + std::to_string(i + 1) + " is " + std::to_string(f.lines[i].end - f.lines[i].start) +
+                  " bytes long; a GEDCOM line is at most " + std::to_string(MaxGedcomLineBytes >> 20) + " MB";
+            f = GedcomFile();
+            return false;
+        }
     const std::string_view all(f.bytes);
     // The header's CHAR is ASCII in every 8-bit set: found before decoding.
     if (!Wide(f.encoding)) {
@@ -444,6 +524,14 @@ bool ReadGedcom(std::string bytes, GedcomFile& f, std::string& why) {
                 break;
             }
     FindPlaces(f);
+    for (const GedcomPlace& p : f.places)
+        if (p.value.size() > MaxPlaceBytes) {
+            why = "line " + std::to_string(p.lineNumber) + ": a place of " + std::to_string(p.value.size()) +
+                  " bytes (its CONC lines joined); a place is at most " + std::to_string(MaxPlaceBytes >> 10) +
+                  " KB";
+            f = GedcomFile();
+            return false;
+        }
     return true;
 }
 

@@ -33,6 +33,13 @@ struct GedcomPlace {
     std::string form;       // the PLAC's own FORM, else the header's
     bool hasMap = false;    // a MAP under it already
     size_t lastLine = 0;    // the last line of the PLAC's own lines
+    std::string date;       // the DATE beside it in the same event (UTF-8), if any
+    // A place structure, where the file's version of GEDCOM allows a MAP: an
+    // event's or an attribute's place in an individual or a family (an
+    // extension event's, _MILT, too); in 7.0 also an LDS ordinance's and a
+    // source's recorded events' (SOUR.DATA.EVEN.PLAC). Never a PLAC within a
+    // note, a citation, a source's publication facts (SOUR.PUBL.PLAC).
+    bool mapAllowed = false;
 };
 
 struct GedcomFile {
@@ -42,14 +49,25 @@ struct GedcomFile {
     std::vector<GedcomLine> lines;
     std::vector<GedcomPlace> places;
     std::string headerForm;  // HEAD PLAC FORM
+    std::string version;     // HEAD GEDC VERS: "5.5.1", "7.0"...
 };
 
 // True when the bytes begin (after any byte order mark and blanks) with a
 // 0 HEAD line, in UTF-8 or an 8-bit set, or in UTF-16 either way round.
 bool LooksLikeGedcom(std::string_view bytes);
 
+// The longest line read (its bytes, without the line end): GEDCOM 5.5.1
+// allows 255 characters, 7.0 sets no bound; a note of a thousand words
+// fits many times over.
+constexpr size_t MaxGedcomLineBytes = 1u << 20;
+// The longest place read (UTF-8, its CONC lines joined), in a GEDCOM file
+// or a list: a hundred times a long place text.
+constexpr size_t MaxPlaceBytes = 16u << 10;
+
 // Reads the lines, the encoding and the places; false with the reason when
-// the bytes are not a GEDCOM file.
+// the bytes are not a GEDCOM file, or when a line is longer than
+// MaxGedcomLineBytes or a place than MaxPlaceBytes (the reason names its
+// line).
 bool ReadGedcom(std::string bytes, GedcomFile& file, std::string& why);
 
 // The lines of any other text (a list of places): UTF-8, or UTF-16 by its

@@ -40,31 +40,6 @@ std::string LettersKey(std::string_view text) {
     return k;
 }
 
-// The abbreviations of old records beside the postal ones, as letters keys.
-struct Traditional {
-    const char* key;
-    const char* state;
-};
-constexpr Traditional TraditionalAbbreviations[] = {
-    {"ALA", "AL"},  {"ALAS", "AK"},  {"ARIZ", "AZ"},  {"ARK", "AR"},   {"CAL", "CA"},
-    {"CALIF", "CA"}, {"COL", "CO"},  {"COLO", "CO"},  {"CONN", "CT"},  {"DEL", "DE"},
-    {"FLA", "FL"},  {"FLOR", "FL"},  {"IDA", "ID"},   {"ILL", "IL"},   {"ILLS", "IL"},
-    {"IND", "IN"},  {"KAN", "KS"},   {"KANS", "KS"},  {"KEN", "KY"},   {"KENT", "KY"},
-    {"MASS", "MA"}, {"MICH", "MI"},  {"MINN", "MN"},  {"MISS", "MS"},  {"MONT", "MT"},
-    {"NEB", "NE"},  {"NEBR", "NE"},  {"NEV", "NV"},   {"NMEX", "NM"},  {"NCAR", "NC"},
-    {"NDAK", "ND"}, {"O", "OH"},     {"OKLA", "OK"},  {"ORE", "OR"},   {"OREG", "OR"},
-    {"PENN", "PA"}, {"PENNA", "PA"}, {"SCAR", "SC"},  {"SDAK", "SD"},  {"TENN", "TN"},
-    {"TEX", "TX"},  {"VIRG", "VA"},  {"WASH", "WA"},  {"WVA", "WV"},   {"WIS", "WI"},
-    {"WISC", "WI"}, {"WYO", "WY"},
-    // The District and the territories as trees name them.
-    {"WASHINGTONDC", "DC"}, {"DISTCOL", "DC"}, {"DISTRICTCOLUMBIA", "DC"},
-    {"PORTORICO", "PR"}, {"USVIRGINISLANDS", "VI"}, {"USVI", "VI"},
-    {"UNITEDSTATESVIRGINISLANDS", "VI"}, {"VIRGINISLANDSOFTHEUNITEDSTATES", "VI"},
-    {"NORTHERNMARIANAS", "MP"}, {"CNMI", "MP"}, {"MARIANAISLANDS", "MP"},
-    {"COMMONWEALTHOFTHENORTHERNMARIANAISLANDS", "MP"}, {"COMMONWEALTHOFPUERTORICO", "PR"},
-    {"TERRITORYOFGUAM", "GU"}, {"AMERICANSAMOA", "AS"}, {"TERRITORYOFAMERICANSAMOA", "AS"},
-};
-
 // Parts of the United States that have no file of their own.
 constexpr const char* OutsideTheStates[] = {"MIDWAYISLANDS", "WAKEISLAND", "PANAMACANALZONE",
                                             "CANALZONE"};
@@ -497,16 +472,7 @@ std::vector<std::string> SplitJurisdictions(std::string_view text) {
 }
 
 int StateOfText(std::string_view text) {
-    const std::string k = LettersKey(text);
-    if (k.empty())
-        return 0;
-    for (int i = 1; i <= StateTableSize; ++i)
-        if (k == StateAbbreviations[i] || k == LettersKey(StateNames[i]))
-            return i;
-    for (const Traditional& t : TraditionalAbbreviations)
-        if (k == t.key)
-            return StateIndexOf(t.state);
-    return 0;
+    return StateNamedBy(text);
 }
 
 int StateOfPrefix(std::string_view text) {

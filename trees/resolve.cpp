@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -222,12 +223,9 @@ void SoundCodesInto(std::vector<uint64_t>& out, std::string_view folded, SoundsL
 
 // Decimal degrees of a record's stored position, north and east positive.
 void DegreesOf(const uint8_t* p, double& latitude, double& longitude) {
-    latitude = (p[0] & ~SouthLatitudeBit) + p[1] / 60.0 + p[2] / 3600.0;
-    if (p[0] & SouthLatitudeBit)
-        latitude = -latitude;
-    longitude = -(p[3] + p[4] / 60.0 + p[5] / 3600.0);
-    if (longitude < -180)
-        longitude += 360;
+    const DecodedPosition d = DecodePosition(p);
+    latitude = d.Latitude;
+    longitude = d.Longitude;
 }
 
 // The places of one county (or of the whole state) summed for their centre.
@@ -561,7 +559,7 @@ struct PassSink : MatchSink {
             stateFile.Reset(-1);
             return false;
         }
-        OpenSideFiles(side, stateFilePath, st.st_size, header, *countyTable);
+        OpenSideFiles(side, stateFilePath, stateFile.Get(), st.st_size, header, *countyTable);
         side.factsWanted = false;
         side.factsOnKeep = true;
         return true;
@@ -903,54 +901,7 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
     return a;
 }
 
-void AddPlaceFields(nlohmann::ordered_json& o, const StoredMatch& m) {
-    const DecodedPosition p = DecodePosition(m.Position);
-    o["state"] = m.State.abbreviation;
-    o["name"] = ShownName(View(m));
-    o["county"] = ShownCounty(View(m));
-    o["latitude"] = Rounded(p.Latitude, 5);
-    o["longitude"] = Rounded(p.Longitude, 5);
-    o["feature_id"] = PrintableText(m.FeatureId);
-}
-
-void AddAreaFields(nlohmann::ordered_json& o, const AreaAnswer& area, bool position) {
-    o["state"] = StateAbbreviations[area.state];
-    o["name"] = "";
-    o["county"] = Utf8FromCp437(area.county);
-    if (position) {
-        o["latitude"] = Rounded(area.latitude, 5);
-        o["longitude"] = Rounded(area.longitude, 5);
-    } else {
-        o["latitude"] = nullptr;
-        o["longitude"] = nullptr;
-    }
-    o["feature_id"] = "";
-}
-
-bool ReadAll(const std::string& file, std::string& bytes, std::string& why) {
-    UniqueFd own;
-    int fd = STDIN_FILENO;
-    if (file != "-") {
-        own.Reset(open(file.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!own.Valid()) {
-            why = "cannot read " + file + ": " + std::strerror(errno);
-            return false;
-        }
-        fd = own.Get();
-    }
-    char buf[64 * 1024];
-    for (;;) {
-        const ssize_t n = ReadRetrying(fd, buf, sizeof buf);
-        if (n < 0) {
-            why = "cannot read " + (file == "-" ? std::string("standard input") : file) + ": " +
-                  std::strerror(errno);
-            return false;
-        }
-        if (n == 0)
-            return true;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-}
+}  // namespace
 
 std::string TrimmedPlace(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -958,8 +909,6 @@ std::string TrimmedPlace(std::string_view s) {
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return std::string(s.substr(b, e - b));
 }
-
-}  // namespace
 
 const char* StatusWord(ResolveStatus s) {
     switch (s) {
@@ -977,6 +926,7 @@ const char* HowWord(ResolveHow h) {
         case ResolveHow::Variant: return "variant";
         case ResolveHow::Soundex: return "soundex";
         case ResolveHow::Fuzzy: return "fuzzy";
+        case ResolveHow::Chosen: return "chosen";
         case ResolveHow::Empty: break;
     }
     return "";
@@ -986,6 +936,7 @@ const char* LevelWord(ResolveLevel l) {
     switch (l) {
         case ResolveLevel::County: return "county";
         case ResolveLevel::State: return "state";
+        case ResolveLevel::Position: return "position";
         case ResolveLevel::Town: break;
     }
     return "town";
@@ -1014,9 +965,12 @@ bool ParseAccept(std::string_view list, unsigned& accept, std::string& why) {
 
 bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
                      double& longitude) {
+    // A chosen place is the person's word: written whatever its kind.
+    if (a.how == ResolveHow::Chosen && a.status == ResolveStatus::Unique)
+        accept |= AcceptSoundex | AcceptFuzzy | AcceptState;
     // A place that names no state may lie abroad: a tree's bare
     // "Scarborough" may be England's.
-    if (a.status != ResolveStatus::Unique || (a.flags & FlagNoState))
+    else if (a.status != ResolveStatus::Unique || (a.flags & FlagNoState))
         return false;
     if (a.level != ResolveLevel::Town) {
         if (a.areas.empty() || (a.level == ResolveLevel::State && !(accept & AcceptState)))
@@ -1116,12 +1070,21 @@ double NameSimilarity(std::string_view s, std::string_view t) {
 
 std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all) {
     std::vector<PlaceInput> out;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, size_t> seen;
     for (const PlaceInput& p : all) {
         std::string t = TrimmedPlace(p.text);
-        if (t.empty() || !seen.insert(t).second)
+        if (t.empty())
             continue;
-        out.push_back({std::move(t), p.form});
+        const auto [it, added] = seen.emplace(t, out.size());
+        if (added) {
+            out.push_back({std::move(t), p.form, 0, 0});
+        }
+        // The years of every use: the earliest first year and the latest last.
+        PlaceInput& d = out[it->second];
+        if (p.firstYear != 0 && (d.firstYear == 0 || p.firstYear < d.firstYear))
+            d.firstYear = p.firstYear;
+        if (p.lastYear != 0 && p.lastYear > d.lastYear)
+            d.lastYear = p.lastYear;
     }
     return out;
 }
@@ -1392,9 +1355,31 @@ void RunTasks(const std::vector<Task*>& tasks, const std::string& directory,
         work();
         return;
     }
+    // Memory that runs out on a helper thread is the run's to report: the
+    // first such failure is thrown again here, once every thread has ended.
+    std::exception_ptr failed;
+    std::mutex failedMutex;
+    auto guarded = [&] {
+        try {
+            work();
+        } catch (...) {
+            next = tasks.size();
+            std::lock_guard<std::mutex> lock(failedMutex);
+            if (!failed)
+                failed = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+    try {
+        for (int w = 0; w < workers; ++w) threads.emplace_back(guarded);
+    } catch (...) {
+        // Threads the system would not give: this one works beside those
+        // that were started.
+        guarded();
+    }
     for (std::thread& t : threads) t.join();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 // What the answers may take of the counties and states, once every state
@@ -1539,319 +1524,6 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
     for (size_t i = 0; i < places.size(); ++i)
         out.push_back(Answer(places[i], readingsOf[i], wanted, merged));
     return out;
-}
-
-namespace {
-
-// The fields of an answer after place, status and how, as CSV.
-std::string CsvAnswerFields(const ResolvedPlace& a, unsigned accept) {
-    std::string out;
-    if (a.status == ResolveStatus::Unique && a.level == ResolveLevel::Town) {
-        const StoredMatch& m = a.candidates[0];
-        const DecodedPosition p = DecodePosition(m.Position);
-        out += "," + CsvText(m.State.abbreviation) + "," + CsvText(ShownName(View(m))) + "," +
-               CsvText(ShownCounty(View(m))) + "," + Number(p.Latitude, 5) + "," +
-               Number(p.Longitude, 5) + "," + CsvText(PrintableText(m.FeatureId));
-    } else if (a.status == ResolveStatus::Unique) {
-        const AreaAnswer& area = a.areas[0];
-        const bool position = a.level == ResolveLevel::County || (accept & AcceptState);
-        out += "," + std::string(StateAbbreviations[area.state]) + ",," +
-               CsvText(Utf8FromCp437(area.county)) + "," +
-               (position ? Number(area.latitude, 5) + "," + Number(area.longitude, 5) : ",") +
-               ",";
-    } else {
-        out += ",,,,,,";
-    }
-    const bool level = a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
-    out += "," + std::string(level ? LevelWord(a.level) : "") + "," + FlagText(a.flags) + "," +
-           CsvText(StandardText(a));
-    return out;
-}
-
-nlohmann::ordered_json JsonAnswer(const ResolvedPlace& a, unsigned accept) {
-    nlohmann::ordered_json o;
-    o["place"] = GuardedText(a.place);
-    o["status"] = StatusWord(a.status);
-    o["how"] = HowWord(a.how);
-    const bool level = a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
-    o["level"] = level ? LevelWord(a.level) : "";
-    nlohmann::ordered_json flags = nlohmann::ordered_json::array();
-    for (int i = 0; i < PlaceFlagCount; ++i)
-        if (a.flags & (1u << i))
-            flags.push_back(PlaceFlagWords[i]);
-    o["flags"] = flags;
-    o["standard"] = StandardText(a);
-    const bool areaPosition = a.level == ResolveLevel::County || (accept & AcceptState);
-    if (a.status == ResolveStatus::Unique) {
-        if (a.level == ResolveLevel::Town)
-            AddPlaceFields(o, a.candidates[0]);
-        else
-            AddAreaFields(o, a.areas[0], areaPosition);
-    } else if (a.status == ResolveStatus::Ambiguous) {
-        nlohmann::ordered_json c = nlohmann::ordered_json::array();
-        for (const StoredMatch& m : a.candidates) {
-            nlohmann::ordered_json one;
-            AddPlaceFields(one, m);
-            c.push_back(one);
-        }
-        for (const AreaAnswer& area : a.areas) {
-            nlohmann::ordered_json one;
-            AddAreaFields(one, area, areaPosition);
-            c.push_back(one);
-        }
-        o["candidates"] = c;
-    }
-    return o;
-}
-
-// A candidate as a person reads it: "Lancaster (Lancaster) PA".
-std::string CandidateText(const StoredMatch& m) {
-    return ShownName(View(m)) + " (" + ShownCounty(View(m)) + ") " + m.State.abbreviation;
-}
-
-std::string CandidatesText(const ResolvedPlace& a) {
-    std::vector<std::string> all;
-    for (const StoredMatch& m : a.candidates) all.push_back(CandidateText(m));
-    for (const AreaAnswer& area : a.areas)
-        all.push_back(area.county.empty() ? std::string(StateNames[area.state])
-                                          : Utf8FromCp437(area.county) + " county " +
-                                                StateAbbreviations[area.state]);
-    std::string out;
-    const size_t shown = std::min<size_t>(all.size(), 3);
-    for (size_t i = 0; i < shown; ++i) out += (i ? " | " : "") + all[i];
-    if (all.size() > shown)
-        out += " | +" + std::to_string(all.size() - shown) + " more";
-    return out;
-}
-
-}  // namespace
-
-std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers, unsigned accept) {
-    std::string out =
-        "place,status,how,state,name,county,latitude,longitude,feature_id,level,flags,standard\r\n";
-    for (const ResolvedPlace& a : answers)
-        out += CsvText(GuardedText(a.place)) + "," + StatusWord(a.status) + "," + HowWord(a.how) +
-               CsvAnswerFields(a, accept) + "\r\n";
-    return out;
-}
-
-std::string ResolvedJson(const std::vector<ResolvedPlace>& answers, unsigned accept) {
-    nlohmann::ordered_json all = nlohmann::ordered_json::array();
-    for (const ResolvedPlace& a : answers) all.push_back(JsonAnswer(a, accept));
-    return all.dump(2) + "\n";
-}
-
-std::string ResolvedNdjson(const std::vector<ResolvedPlace>& answers, unsigned accept) {
-    std::string out;
-    for (const ResolvedPlace& a : answers) out += JsonAnswer(a, accept).dump() + "\n";
-    return out;
-}
-
-std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accept) {
-    std::vector<size_t> order;
-    for (size_t i = 0; i < answers.size(); ++i) {
-        const ResolvedPlace& a = answers[i];
-        double lat = 0, lon = 0;
-        const bool written = WrittenPosition(a, accept, lat, lon);
-        if (a.status == ResolveStatus::Outside || (written && a.flags == 0))
-            continue;
-        order.push_back(i);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t x, size_t y) { return answers[x].uses > answers[y].uses; });
-    std::string out = "uses\tstatus\thow\tflags\tplace\tcandidates\n";
-    for (size_t i : order) {
-        const ResolvedPlace& a = answers[i];
-        out += std::to_string(a.uses) + "\t" + StatusWord(a.status) + "\t" + HowWord(a.how) +
-               "\t" + FlagText(a.flags) + "\t" + GuardedText(a.place) + "\t" +
-               GuardedText(CandidatesText(a)) + "\n";
-    }
-    return out;
-}
-
-namespace {
-
-// GEDCOM 5.5.1 allows no MAP under the place of an LDS ordinance, nor under
-// the place of the events a source records (SOUR.DATA.EVEN.PLAC).
-bool MapAllowed(const GedcomFile& file, const GedcomPlace& place) {
-    std::vector<std::string> above;  // the tags above the PLAC, nearest first
-    int level = place.level;
-    for (size_t i = place.line; i-- > 0 && level > 0;) {
-        const GedcomLine& l = file.lines[i];
-        if (l.level >= 0 && l.level < level) {
-            above.push_back(l.tag);
-            level = l.level;
-        }
-    }
-    if (above.empty())
-        return true;
-    static const char* const ordinances[] = {"BAPL", "CONL", "ENDL", "SLGC", "SLGS", "INIL"};
-    for (const char* o : ordinances)
-        if (above[0] == o)
-            return false;
-    return !(above.size() >= 3 && above[0] == "EVEN" && above[1] == "DATA" && above[2] == "SOUR");
-}
-
-std::vector<PlacePosition> PositionsToWrite(const GedcomFile& gedcom,
-                                            const std::vector<ResolvedPlace>& answers,
-                                            unsigned accept) {
-    std::unordered_map<std::string, size_t> answerOf;
-    for (size_t i = 0; i < answers.size(); ++i) answerOf.emplace(answers[i].place, i);
-    std::vector<PlacePosition> positions;
-    for (size_t i = 0; i < gedcom.places.size(); ++i) {
-        const auto it = answerOf.find(TrimmedPlace(gedcom.places[i].value));
-        double lat = 0, lon = 0;
-        if (it == answerOf.end() || !WrittenPosition(answers[it->second], accept, lat, lon) ||
-            !MapAllowed(gedcom, gedcom.places[i]))
-            continue;
-        positions.push_back({i, lat, lon});
-    }
-    return positions;
-}
-
-int Fail(const std::string& why) {
-    std::fprintf(stderr, "tws-find: %s\n", GuardedText(why).c_str());
-    return 2;
-}
-
-bool WriteOut(const std::string& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-           std::fflush(stdout) == 0;
-}
-
-// Read from a pipe, standard input has no file to compare OUT with: an OUT
-// that holds exactly the bytes read is taken for the file piped in.
-bool PipedFrom(const std::string& file, const std::string& gedcomOut, const std::string& bytes) {
-    struct stat in {}, out {};
-    if (file != "-" || fstat(STDIN_FILENO, &in) != 0 || S_ISREG(in.st_mode) ||
-        stat(gedcomOut.c_str(), &out) != 0 || !S_ISREG(out.st_mode) ||
-        static_cast<size_t>(out.st_size) != bytes.size())
-        return false;
-    std::string held, why;
-    return ReadAll(gedcomOut, held, why) && held == bytes;
-}
-
-// The GEDCOM file's copy with the positions of the places answered so that
-// they are written: beside gedcomOut, or to standard output for -.
-int WriteCopy(const GedcomFile& gedcom, const std::vector<ResolvedPlace>& answers,
-              const std::string& file, const ResolveOptions& options) {
-    const std::string copy =
-        GedcomWithPositions(gedcom, PositionsToWrite(gedcom, answers, options.accept));
-    if (options.gedcomOut == "-")
-        return WriteOut(copy) ? 0 : Fail("cannot write to standard output");
-    if (PipedFrom(file, options.gedcomOut, gedcom.bytes))
-        return Fail(options.gedcomOut + " holds the very bytes read from standard input: it is taken for "
-                                "the input file, which is never written");
-    std::string why;
-    int stale = 0;
-    if (!WriteFileBeside(options.gedcomOut, copy, file, why, &stale))
-        return Fail(why);
-    if (stale > 0)
-        std::fprintf(stderr, "tws-find: removed %d temporary file%s of an earlier run that was stopped\n",
-                     stale, stale == 1 ? "" : "s");
-    return 0;
-}
-
-// The places of FILE: a GEDCOM file's (kept in gedcom for its copy), or
-// one a line.
-bool ReadPlaces(const std::string& file, const ResolveOptions& options, GedcomFile& gedcom,
-                std::vector<PlaceInput>& all, std::string& why) {
-    std::string bytes;
-    if (!ReadAll(file, bytes, why))
-        return false;
-    if (LooksLikeGedcom(bytes)) {
-        if (!ReadGedcom(std::move(bytes), gedcom, why)) {
-            why = file + ": " + why;
-            return false;
-        }
-        for (const GedcomPlace& p : gedcom.places) all.push_back({p.value, p.form});
-        return true;
-    }
-    if (!options.gedcomOut.empty()) {
-        why = "--gedcom-out needs a GEDCOM file (one that begins with 0 HEAD)";
-        return false;
-    }
-    for (std::string& line : TextLines(bytes)) all.push_back({std::move(line), {}});
-    return true;
-}
-
-// How often each distinct place is named.
-void CountUses(const std::vector<PlaceInput>& all, std::vector<ResolvedPlace>& answers) {
-    std::unordered_map<std::string, int> uses;
-    for (const PlaceInput& p : all) ++uses[TrimmedPlace(p.text)];
-    for (ResolvedPlace& a : answers) a.uses = std::max(1, uses[a.place]);
-}
-
-std::string AnswersText(const std::vector<ResolvedPlace>& answers, const ResolveOptions& o) {
-    if (o.review)
-        return ReviewList(answers, o.accept);
-    if (o.format == "json")
-        return ResolvedJson(answers, o.accept);
-    if (o.format == "ndjson")
-        return ResolvedNdjson(answers, o.accept);
-    return ResolvedCsv(answers, o.accept);
-}
-
-}  // namespace
-
-int RunResolve(const std::string& file, const std::string& directory, const ResolveOptions& options) {
-    if (options.format != "csv" && options.format != "json" && options.format != "ndjson" &&
-        !IsResolvedMapFormat(options.format))
-        return Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
-    std::string why;
-    // Refused before the long part of the run: a copy that could not be written.
-    if (!options.gedcomOut.empty() && options.gedcomOut != "-" &&
-        !CanWriteBeside(options.gedcomOut, file, why))
-        return Fail(why);
-    GedcomFile gedcom;
-    std::vector<PlaceInput> all;
-    if (!ReadPlaces(file, options, gedcom, all, why))
-        return Fail(why);
-    const std::vector<PlaceInput> places = DistinctPlaces(all);
-
-    // A progress line, on a terminal only, once the run has taken a second.
-    const bool showProgress = isatty(STDERR_FILENO);
-    const auto started = std::chrono::steady_clock::now();
-    bool shown = false;
-    auto progress = [&](int done, int total) {
-        if (!showProgress ||
-            std::chrono::steady_clock::now() - started < std::chrono::seconds(1))
-            return;
-        std::fprintf(stderr, "\rtws-find: %zu places, %d of %d state files read", places.size(),
-                     done, total);
-        std::fflush(stderr);
-        shown = true;
-    };
-    ResolveStats stats;
-    std::vector<ResolvedPlace> answers =
-        ResolvePlaces(places, directory, &stats, progress, options.jobs, options.sounds);
-    CountUses(all, answers);
-    if (shown)
-        std::fputs("\r\033[K", stderr);
-    for (const std::string& line : stats.missingStates)
-        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
-    // A file that is there but could not be read leaves the answers short:
-    // nothing is written from them.
-    if (!stats.unreadable.empty()) {
-        for (const std::string& line : stats.unreadable)
-            std::fprintf(stderr, "tws-find: %s\n", GuardedText(line).c_str());
-        return Fail("state files could not be read; nothing written");
-    }
-
-    const std::string out = IsResolvedMapFormat(options.format) && !options.review
-                                ? ResolvedMapOut(options.format, answers, file, directory, options.accept)
-                                : AnswersText(answers, options);
-    // With the copy on standard output the answers are left out: the status
-    // still says whether any place was found.
-    if (options.gedcomOut != "-" && !WriteOut(out))
-        return Fail("cannot write to standard output");
-    if (!options.gedcomOut.empty())
-        if (const int status = WriteCopy(gedcom, answers, file, options); status != 0)
-            return status;
-    const bool any = std::any_of(answers.begin(), answers.end(), [](const ResolvedPlace& a) {
-        return a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
-    });
-    return any ? 0 : 1;
 }
 
 }  // namespace ts

@@ -15,10 +15,12 @@
 namespace ts {
 
 enum class ResolveStatus { Unique, Ambiguous, None, Outside };
-// The step that found the answer; Empty when none was found.
-enum class ResolveHow { Empty, Exact, Variant, Soundex, Fuzzy };
-// What the answer is: a town, a county, or a state.
-enum class ResolveLevel { Town, County, State };
+// The step that found the answer; Empty when none was found; Chosen: the
+// person's own choice, read from a choices file.
+enum class ResolveHow { Empty, Exact, Variant, Soundex, Fuzzy, Chosen };
+// What the answer is: a town, a county, a state, or (chosen) a position of
+// the person's own.
+enum class ResolveLevel { Town, County, State, Position };
 
 // A county's or a state's answer: its position is the centre of its places.
 struct AreaAnswer {
@@ -54,6 +56,10 @@ enum class SoundsLikeCodes { ClassicAndNara, Classic, Nara, DaitchMokotoff };
 // Whether --gedcom-out writes the answer's position, and the position.
 bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
                      double& longitude);
+// A place text with the blanks and tabs at its ends trimmed, as the answers
+// hold it.
+std::string TrimmedPlace(std::string_view s);
+
 // The place as a standard four-part text ("Sherman, Grayson, Texas, United
 // States"; a county or a state with the parts above it); empty when the
 // answer is not unique.
@@ -78,6 +84,12 @@ struct PlaceInput {
     int firstYear = 0;
     int lastYear = 0;
 };
+
+struct GedcomFile;
+// The places of a GEDCOM file in file order, each with its FORM and the
+// years of the DATE beside it in its event (ReadGedcomDate's earliest and
+// latest; a date open at one end, BEF 1820, gives its one year to both).
+std::vector<PlaceInput> GedcomPlaceInputs(const GedcomFile& file);
 
 // The distinct places (by their text, blanks trimmed, empty ones left out) in
 // the order they first appear.
@@ -116,9 +128,14 @@ std::string ResolvedCsv(const std::vector<ResolvedPlace>& answers, unsigned acce
 std::string ResolvedJson(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
 // One JSON object a line.
 std::string ResolvedNdjson(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
-// The places a person should look at (ambiguous, none, flagged), one a
-// line with the best candidates, the places the file names most first.
+// The review file of the answers, no choices kept (ReviewTable in
+// trees/review.h).
 std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accept = 0);
+
+// The most distinct places one run resolves: resolve holds about 2.5 KB
+// for each (its readings, keys and candidates), so this bounds it near
+// 600 MB; a tree of a million people names far fewer places.
+constexpr size_t MaxDistinctPlaces = 250000;
 
 struct ResolveOptions {
     std::string format = "csv";  // csv, json or ndjson
@@ -126,6 +143,7 @@ struct ResolveOptions {
     int jobs = 1;                // state files read at a time
     unsigned accept = 0;         // AcceptKind bits
     bool review = false;         // the review list instead of the answers
+    std::string choices;         // the choices file to apply (and keep, with review)
     SoundsLikeCodes sounds = SoundsLikeCodes::ClassicAndNara;
 };
 

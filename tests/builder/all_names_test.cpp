@@ -9,6 +9,7 @@
 
 #include "tests/support/archives.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/stamps.h"
 
 namespace ts {
 
@@ -122,7 +123,8 @@ TEST(AllNames, BothLayoutsInEitherOrder) {
                   std::string::npos)
             << files << "\n"
             << r.out;
-        const std::string bytes = dir.Read(name + "/TWS.PA.var") + dir.Read(name + "/TWS.NJ.var");
+        const std::string bytes = test::WithoutStamp(".var", dir.Read(name + "/TWS.PA.var")) +
+                                  test::WithoutStamp(".var", dir.Read(name + "/TWS.NJ.var"));
         ASSERT_FALSE(bytes.empty()) << files;
         if (first.empty())
             first = bytes;
@@ -145,7 +147,8 @@ TEST(AllNames, StateFilesUnchangedByVariants) {
         EXPECT_EQ(dir.Read("with/TWS." + state), dir.Read("plain/TWS." + state)) << state;
         EXPECT_TRUE(dir.Exists("with/TWS." + state + ".var")) << state;
         EXPECT_FALSE(dir.Exists("plain/TWS." + state + ".var")) << state;
-        EXPECT_EQ(dir.Read("with/TWS." + state + ".ids"), dir.Read("plain/TWS." + state + ".ids"))
+        EXPECT_EQ(test::WithoutStamp(".ids", dir.Read("with/TWS." + state + ".ids")),
+                  test::WithoutStamp(".ids", dir.Read("plain/TWS." + state + ".ids")))
             << "ids come from the places file alone";
     }
     ASSERT_EQ(Exec(TWS_BUILD, "-o " + dir.path + "/with " + dir.path + "/places.txt").status, 0);
@@ -200,7 +203,8 @@ TEST(TwsBuildArchives, ZipAndGzipReadAsTheirText) {
         const Ran r = Exec(TWS_BUILD, "--all-classes -o " + out + " " + dir.path + "/" + input);
         ASSERT_EQ(r.status, 0) << input << ": " << r.err;
         for (const std::string name : {"TWS.PA", "TWS.NJ", "TWS.PA.ids", "TWS.NJ.ids"})
-            EXPECT_EQ(dir.Read(input + ".out/" + name), dir.Read("plain/" + name))
+            EXPECT_EQ(test::WithoutStamp(name, dir.Read(input + ".out/" + name)),
+                      test::WithoutStamp(name, dir.Read("plain/" + name)))
                 << input << " " << name;
     }
     const Ran zip =
@@ -241,7 +245,8 @@ TEST(TwsBuildArchives, ManyMembersReadInOnePass) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.Read("zip/TWS.PA"), dir.Read("one/TWS.PA"));
-    EXPECT_EQ(dir.Read("zip/TWS.PA.ids"), dir.Read("one/TWS.PA.ids"));
+    EXPECT_EQ(test::WithoutStamp(".ids", dir.Read("zip/TWS.PA.ids")),
+              test::WithoutStamp(".ids", dir.Read("one/TWS.PA.ids")));
     EXPECT_LT(seconds, 30.0) << "each member read from the archive's start";
 }
 

@@ -19,6 +19,7 @@
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/stamps.h"
 #include "builder/gnis_reader.h"
 #include "builder/side_file_writer.h"
 #include "builder/state_file_writer.h"
@@ -609,7 +610,8 @@ TEST(TwsBuild, PlacesKeptOnDiskGiveTheSameFiles) {
         EXPECT_EQ(summary, whole.out) << bound;
         EXPECT_EQ(test::FileNames(out), names) << bound;
         for (const std::string& name : names)
-            EXPECT_TRUE(dir.Read("bound" + bound + "/" + name) == dir.Read("whole/" + name))
+            EXPECT_TRUE(test::WithoutStamp(name, dir.Read("bound" + bound + "/" + name)) ==
+                        test::WithoutStamp(name, dir.Read("whole/" + name)))
                 << name << " differs with --memory " << bound;
     }
 }
@@ -796,7 +798,8 @@ TEST(TwsBuild, StoppedWhileKeepingPlacesOnDiskLeavesNothing) {
 // error and status 1; either way nothing is written and nothing is left.
 TEST(TwsBuild, FullDiskWhileKeepingPlacesStopsTheBuild) {
     TempDir dir;
-    dir.Write("big.txt", ManyPlaces(2000));
+    // More places than the least bound holds (--memory 1K is raised to it).
+    dir.Write("big.txt", ManyPlaces(20000));
     for (bool ignored : {false, true}) {
         TempDir out, logs;
         out.Write("TWS.AK", "the old state file");

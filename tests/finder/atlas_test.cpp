@@ -329,6 +329,24 @@ TEST(Atlas, Utf16TreeGivesTheSameAtlas) {
     }
 }
 
+// A choices file puts a person's choice in as resolve puts it in: the
+// burial at a place the resolver cannot answer is on the map at the feature
+// chosen; a choices file that cannot be read stops the run before it writes.
+TEST(Atlas, ChoicesPutIn) {
+    TempDir tmp;
+    tmp.Write("c.tsv", "# tws-find choices\nplace\tchoice\nAtlantis, Nowhere\t2962\n");
+    const Outcome r = RunAtlasOf("--choices " + tmp.path + "/c.tsv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Count(r.out, "<Point>"), 11);
+    const size_t burial = r.out.find("<name>Burial of John Smith</name>");
+    ASSERT_NE(burial, std::string::npos);
+    EXPECT_NE(r.out.find("<Point><coordinates>-105.30250,40.03750</coordinates></Point>", burial),
+              std::string::npos);
+    const Outcome bad = RunAtlasOf("--choices " + tmp.path + "/missing.tsv");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+}
+
 // Bad input: a clear answer and a valid file, never a crash or a hang.
 TEST(Atlas, BadInputAnswered) {
     TempDir tmp;

@@ -19,6 +19,7 @@
 #include "records/state_file_format.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/stamps.h"
 #include "tests/support/sample_data.h"
 #include "output/finder_formats.h"
 #include "finder/nearest.h"
@@ -292,7 +293,8 @@ TEST(Territories, FiftyStateFilesKeepTheirBytes) {
     for (int s = 1; s <= StateCount; ++s)
         for (const char* suffix : {"", ".idx", ".ids"}) {
             const std::string name = std::string("/TWS.") + StateAbbreviations[s] + suffix;
-            const std::string a = FileBytes(fifty + name), b = FileBytes(all + name);
+            const std::string a = test::WithoutStamp(name, FileBytes(fifty + name));
+            const std::string b = test::WithoutStamp(name, FileBytes(all + name));
             ASSERT_FALSE(a.empty()) << name;
             EXPECT_TRUE(a == b) << name;
         }

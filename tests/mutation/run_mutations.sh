@@ -2,7 +2,8 @@
 # The mutation test: each deliberate edit below (a new fold rule without its
 # example, a county word, a changed near-miss limit, a removed guard (the
 # indexes' check of the fold rules among them), a search type's trait or
-# caption word) must make the tests that guard it
+# caption word, a state's alias, listed name, map region or group) must make
+# the tests that guard it
 # fail; the one-edit change (a short form with its example) must pass, its
 # behaviour following from the table alone. The edits are made on a copy of
 # the sources under MUTATION_DIR, built once and then incrementally, so the
@@ -56,6 +57,10 @@ mutations=(
 "state header's count guard|search/state_header.h|return BytesRead >= 2 && CountyCount > 0;|return BytesRead >= 2;|StateHeader.*|fail"
 "partial index without its blocks' checks|search/partial_index.cpp|RecordsCheck(bytes.data(), bytes.size()) != index.checks[static_cast<size_t>(b)]|false|PartialIndex.*|fail"
 "partial index without the fold rules' fingerprint|search/partial_index.cpp|GetInt(h + 32, 8) != FoldRulesFingerprint()|GetInt(h + 32, 8) != GetInt(h + 32, 8)|PartialIndex.*|fail"
+"a state's alias removed|common/states.h|\"Cal.;Calif.\"|\"Cal.\"|StateRows.*|fail"
+"a name a state is listed under removed|common/states.h|\"Commonwealth of Puerto Rico\"},|\"\"},|StateRows.*|fail"
+"a territory's map region|common/states.h|MapRegion::Caribbean, NotOneOfThe50, \"Porto Rico\"|MapRegion::Lower48, NotOneOfThe50, \"Porto Rico\"|StateRows.*|fail"
+"a territory's group|common/states.h|{\"Puerto Rico\", \"PR\", \"72\", EastOfRiver,|{\"Puerto Rico\", \"PR\", \"72\", WestOfRiver,|StateRows.*|fail"
 )
 # The one edit that adds a short form: the rule and its example.
 one_edit=(

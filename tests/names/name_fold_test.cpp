@@ -259,8 +259,10 @@ TEST(NameFold, PartialSearchAgreesWithEveryFoldedName) {
         q.SearchKey = key;
         PrepareQuery(q);
         std::vector<std::string> expected;
+        // A record whose position bytes are out of range is damaged and not
+        // shown; the records around it are.
         for (const auto& p : places)
-            if (NameMatches(q, p.name))
+            if (NameMatches(q, p.name) && PositionInRange(p.position))
                 expected.push_back(p.name);
         EngineState engine;
         test::CollectSink sink;
@@ -304,8 +306,12 @@ TEST(NameFold, PartialSearchAgreesAtEveryAlignment) {
             p.name = i % 2 == 0 ? targets[(i / 2) % targets.size()]
                                 : "Springs" + std::string(static_cast<size_t>(i * 7 % 13), 'a');
             p.county = 1 + i % 2;
+            // The longitude degrees may be any byte; a fifth of the records
+            // have look-alikes in every position byte (damaged, not shown).
             for (int b = 0; b < 6; ++b)
-                p.position[b] = lookAlikes[(i + b + shift) % sizeof lookAlikes];
+                p.position[b] = b == 3 || i % 5 == 1
+                                    ? lookAlikes[(i + b + shift) % sizeof lookAlikes]
+                                    : static_cast<uint8_t>((i + b + shift) % 60);
             places.push_back(p);
         }
         dir.Write("TWS.CO", test::StateFile({"Linn", "St. Louis"}, places));
@@ -317,7 +323,7 @@ TEST(NameFold, PartialSearchAgreesAtEveryAlignment) {
             PrepareQuery(q);
             std::vector<std::string> expected;
             for (const auto& p : places)
-                if (NameMatches(q, p.name))
+                if (NameMatches(q, p.name) && PositionInRange(p.position))
                     expected.push_back(p.name);
             EngineState engine;
             test::CollectSink sink;

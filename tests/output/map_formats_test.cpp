@@ -313,7 +313,6 @@ TEST(MapFormats, SvgWithoutOutlinesSaysSo) {
 // The formats a search cannot fill are refused with the reason: counties
 // have no positions for KML or GPX, and webtrees is resolve's.
 TEST(MapFormats, RefusedWhereTheyCannotBeFilled) {
-    NEED("xmllint");
     TempDir tmp;
     const struct {
         const char* format;
@@ -334,7 +333,11 @@ TEST(MapFormats, RefusedWhereTheyCannotBeFilled) {
     // A county search's picture shows its states.
     const Written svg = Find(tmp, "svg", "county jefferson");
     EXPECT_EQ(svg.run.status, 0) << svg.run.err;
-    EXPECT_EQ(Shell("xmllint --noout " + svg.path).status, 0);
+    EXPECT_NE(svg.run.out.find("<path id=\"state-"), std::string::npos);
+    // Well-formed, where xmllint can tell; the refusals above need no tool.
+    if (Have("xmllint")) {
+        EXPECT_EQ(Shell("xmllint --noout " + svg.path).status, 0);
+    }
 }
 
 // webtrees' place-location CSV: its documented header, as many fields in

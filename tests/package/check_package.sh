@@ -3,7 +3,8 @@
 # missing hardening nor unneeded section (Maryland's TWS.MD is overridden);
 # it unpacks into a scratch directory, and the programs installed from it
 # print one version and the licence and search the installed data from any
-# directory. make install into a DESTDIR too.
+# directory. make install into a DESTDIR too (two of them, and from a
+# checkout whose path has a blank), make uninstall from each.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -43,7 +44,7 @@ grep -q '^License: CC-BY-4.0$' "$scratch/root/usr/share/doc/townscope/copyright"
 grep -q '^ Section 8 -- Interpretation\.$' "$scratch/root/usr/share/doc/townscope/copyright" ||
   fail "the copyright file does not carry the whole text of CC BY 4.0"
 [ -f "$scratch/root/usr/share/lintian/overrides/townscope" ] || fail "no lintian override in the package"
-dpkg-deb -f "$deb" Suggests | grep -q 'cups-bsd | lpr' || fail "no Suggests of a print command: $(dpkg-deb -f "$deb" Suggests)"
+dpkg-deb -f "$deb" Suggests | grep -qx 'cups-client' || fail "no Suggests of the package with lp (cups-client): $(dpkg-deb -f "$deb" Suggests)"
 dpkg-deb -f "$deb" Homepage | grep -vq example || fail "the Homepage is an example: $(dpkg-deb -f "$deb" Homepage)"
 for program in townscope tws-find tws-build; do
   [ -f "$scratch/root/usr/share/bash-completion/completions/$program" ] || fail "no bash completion for $program"
@@ -74,21 +75,67 @@ check_installed() {  # root prefix
 }
 check_installed "$scratch/root" /usr
 
-echo "== make install PREFIX=/usr DESTDIR=..."
-make -C "$source" --no-print-directory install BUILD="$build" PREFIX=/usr DESTDIR="$scratch/installed" >/dev/null
-check_installed "$scratch/installed" /usr
-for program in townscope tws-find tws-build; do
-  ! readelf -S "$scratch/installed/usr/bin/$program" | grep -q '\.symtab' || fail "make install left $program unstripped"
+echo "== the autopkgtest (debian/tests) on the unpacked package"
+grep -q '^Tests: installed-programs$' "$source/debian/tests/control" || fail "debian/tests/control names no test"
+grep -q '^Testsuite: autopkgtest$' "$scratch/source/townscope_${version}.dsc" || fail "the source package has no Testsuite: autopkgtest"
+mkdir -p "$scratch/autopkgtest"
+(cd / && PATH="$scratch/root/usr/bin:$PATH" XDG_DATA_DIRS="$scratch/root/usr/share" AUTOPKGTEST_TMP="$scratch/autopkgtest" \
+   sh "$source/debian/tests/installed-programs" >"$scratch/autopkgtest.log" 2>&1) ||
+  { cat "$scratch/autopkgtest.log" >&2; fail "the autopkgtest failed on the unpacked package"; }
+cat "$scratch/autopkgtest.log"
+# The overrides name the words lintian takes for misspelt, no blanket one.
+! grep -qE '^townscope: [a-z-]+ \*' "$scratch/root/usr/share/lintian/overrides/townscope" ||
+  fail "a blanket lintian override: $(grep -E '^townscope: [a-z-]+ \*' "$scratch/root/usr/share/lintian/overrides/townscope")"
+description=$(dpkg-deb -f "$deb" Description)
+for word in $(sed -n 's/^set(TWS_FIND_FORMATS text \(.*\))$/\1/p' "$source/completions/words.cmake") \
+            territories "District of Columbia" "American Samoa" Guam "Northern Mariana Islands" "Puerto Rico" "Virgin Islands"; do
+  echo "$description" | tr '\n' ' ' | sed 's/  */ /g' | grep -qiF "$word" || fail "the description does not name $word: $description"
 done
-[ ! -e "$scratch/installed/usr/share/lintian" ] || fail "make install installs a lintian override (only the package has one)"
 
-echo "== make uninstall"
-make -C "$source" --no-print-directory uninstall BUILD="$build" >/dev/null
-left=$(cd "$scratch/installed" && find . ! -type d)
-[ -z "$left" ] || fail "make uninstall left: $left"
-for dir in usr/share/townscope usr/share/doc/townscope; do
-  [ ! -d "$scratch/installed/$dir" ] || fail "make uninstall left the folder $dir"
+echo "== make install PREFIX=/usr DESTDIR=..."
+one="$scratch/installed one" two="$scratch/installed two"
+make -C "$source" --no-print-directory install BUILD="$build" PREFIX=/usr DESTDIR="$one" >/dev/null
+check_installed "$one" /usr
+for program in townscope tws-find tws-build; do
+  ! readelf -S "$one/usr/bin/$program" | grep -q '\.symtab' || fail "make install left $program unstripped"
 done
+[ ! -e "$one/usr/share/lintian" ] || fail "make install installs a lintian override (only the package has one)"
+
+echo "== make uninstall removes from the DESTDIR it is given, or refuses"
+make -C "$source" --no-print-directory install-strip BUILD="$build" PREFIX=/usr DESTDIR="$two" >/dev/null
+files_one=$(cd "$one" && find . ! -type d | sort)
+files_two=$(cd "$two" && find . ! -type d | sort)
+[ -n "$files_two" ] && [ "$files_one" = "$files_two" ] || fail "make install-strip into a second DESTDIR wrote other files"
+make -C "$source" --no-print-directory uninstall BUILD="$build" DESTDIR="$one" >/dev/null
+left=$(cd "$one" && find . ! -type d)
+[ -z "$left" ] || fail "make uninstall DESTDIR=one left: $left"
+for dir in usr/share/townscope usr/share/doc/townscope; do
+  [ ! -d "$one/$dir" ] || fail "make uninstall left the folder $dir"
+done
+[ "$(cd "$two" && find . ! -type d | sort)" = "$files_two" ] ||
+  fail "make uninstall DESTDIR=one touched the files of the other DESTDIR"
+# Again into the first, or without a DESTDIR: nothing of theirs is recorded.
+for args in "DESTDIR=$one" "DESTDIR="; do
+  if out=$(make -C "$source" --no-print-directory uninstall BUILD="$build" "$args" 2>&1); then
+    fail "make uninstall $args with nothing installed there succeeded: $out"
+  fi
+  echo "$out" | grep -q "nothing was installed from .* nothing removed" || fail "make uninstall $args says: $out"
+  echo "$out" | grep -qF "installed into DESTDIR=$two" || fail "make uninstall $args names no DESTDIR it could remove: $out"
+done
+[ "$(cd "$two" && find . ! -type d | sort)" = "$files_two" ] || fail "a refused make uninstall removed files"
+make -C "$source" --no-print-directory uninstall BUILD="$build" DESTDIR="$two" >/dev/null
+left=$(cd "$two" && find . ! -type d)
+[ -z "$left" ] || fail "make uninstall DESTDIR=two left: $left"
+
+echo "== make install from a checkout under a folder with a blank"
+blank="$scratch/a folder with a blank/townscope"
+"$source/packaging/copy_checkout.sh" "$source" "$blank"
+cmake -S "$blank" -B "$blank/build" -DTOWNSCOPE_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$scratch/blank.log" 2>&1 &&
+  make -C "$blank" --no-print-directory install JOBS="${JOBS:-4}" PREFIX=/usr DESTDIR="$scratch/blank root" >>"$scratch/blank.log" 2>&1 ||
+  { tail -20 "$scratch/blank.log" >&2; fail "make install from a folder with a blank in its path failed"; }
+check_installed "$scratch/blank root" /usr
+[ "$(cd "$scratch/blank root" && find . ! -type d | sort)" = "$files_two" ] ||
+  fail "make install from a folder with a blank installed other files"
 
 echo "== make run: no Entering directory lines"
 out=$(make -C "$source" --no-print-directory run BUILD="$build" ARGS=--version 2>&1)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two packages made by make package from two copies of the checkout, at
-# paths of different lengths, with fresh file times and under the umasks 022
+# paths of different lengths (one with blanks), with fresh file times and under the umasks 022
 # and 002 (as reprotest varies them), with the same SOURCE_DATE_EPOCH, are
 # the same bytes. Every time inside the package (the ar members, the control
 # and data archives) is SOURCE_DATE_EPOCH.
@@ -11,7 +11,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "check_reproducible: $*" >&2; exit 1; }
 
-clones=("$scratch/a" "$scratch/second-clone-at-a-longer-path")
+# The second path has blanks: dpkg-buildpackage and make install work there too.
+clones=("$scratch/a" "$scratch/second clone at a longer path")
 umasks=(022 002)
 for k in 0 1; do
   clone=${clones[k]}

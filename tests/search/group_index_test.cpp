@@ -1,4 +1,4 @@
-#include "search/group_index.h"
+#include "records/group_index.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

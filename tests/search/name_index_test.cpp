@@ -13,6 +13,7 @@
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/stamps.h"
 #include "tests/support/fold_rule_words.h"
 #include "finder/near_miss.h"
 #include "builder/side_file_writer.h"
@@ -91,7 +92,7 @@ uint64_t HeadCheckOf(const std::string& path) {
     std::vector<std::string> table;
     EXPECT_TRUE(ReadCountyTable(reader, header[0], table));
     SideFiles side;
-    OpenSideFiles(side, path, f.length, header, table);
+    OpenSideFiles(side, path, f.fd, f.length, header, table);
     return side.headCheck;
 }
 
@@ -130,7 +131,7 @@ TEST(NameIndex, SameAnswerAsTheGroups) {
         TempDir plain, indexed;
         for (const TempDir* d : {&plain, &indexed}) {
             d->Write("TWS.OH", bytes);
-            d->Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
+            d->Write("TWS.OH.ids", FeatureIdsBytes(bytes, StampAt(d->path + "/TWS.OH"), facts));
         }
         std::string index = IndexBytes(indexed.path + "/TWS.OH", IndexKind::Names);
         ASSERT_FALSE(index.empty());
@@ -283,9 +284,11 @@ TEST(NameIndex, MadeUnderOtherFoldRulesIsNotUsed) {
     old.Write("TWS.OH", before);
     const std::string oldIndex = IndexBytes(old.path + "/TWS.OH", IndexKind::Names);
     ASSERT_FALSE(oldIndex.empty());
-    dir.Write("TWS.OH.nam", oldIndex);
+    // Moved beside the file of the rules now: made for it but for its keys.
+    const std::string moved = test::StampedFor(".nam", oldIndex, dir.path + "/TWS.OH");
+    dir.Write("TWS.OH.nam", moved);
     ASSERT_TRUE(Exact(dir.path, "MOUNT HOPE").lines.empty()) << "the index is used as it stands";
-    dir.Write("TWS.OH.nam", UnderOtherRules(oldIndex));
+    dir.Write("TWS.OH.nam", UnderOtherRules(moved));
     EXPECT_EQ(Exact(dir.path, "MOUNT HOPE").lines.size(), 1u);
     EXPECT_EQ(Exact(dir.path, "MT HOPE").lines.size(), 1u);
 
@@ -425,8 +428,8 @@ TEST(NameIndex, SameNearMisses) {
         TempDir plain, indexed;
         for (const TempDir* d : {&plain, &indexed}) {
             d->Write("TWS.OH", bytes);
-            d->Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
-            d->Write("TWS.OH.var", VariantsBytes(bytes, facts));
+            d->Write("TWS.OH.ids", FeatureIdsBytes(bytes, StampAt(d->path + "/TWS.OH"), facts));
+            d->Write("TWS.OH.var", VariantsBytes(bytes, StampAt(d->path + "/TWS.OH"), facts));
         }
         std::string index = IndexBytes(indexed.path + "/TWS.OH", IndexKind::Names);
         if (pick(4) == 0)
@@ -480,8 +483,8 @@ TEST(NameIndex, PassForAFewNames) {
         }
         TempDir dir;
         dir.Write("TWS.OH", bytes);
-        dir.Write("TWS.OH.ids", FeatureIdsBytes(bytes, facts));
-        dir.Write("TWS.OH.var", VariantsBytes(bytes, facts));
+        dir.Write("TWS.OH.ids", FeatureIdsBytes(bytes, StampAt(dir.path + "/TWS.OH"), facts));
+        dir.Write("TWS.OH.var", VariantsBytes(bytes, StampAt(dir.path + "/TWS.OH"), facts));
         dir.Write("TWS.OH.nam", IndexBytes(dir.path + "/TWS.OH", IndexKind::Names));
         std::vector<NameWanted> wanted;
         for (int k = 1 + pick(4); k > 0; --k) {

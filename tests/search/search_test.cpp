@@ -241,9 +241,14 @@ TEST(SearchStateFile, PartialSearchAgreesWithNameByName) {
             for (int k = 0; k < len; ++k)
                 p.name.push_back(alphabet[std::uniform_int_distribution<int>(0, 12)(rng)]);
             p.county = 1;
-            // Data bytes that look like names and separators too.
-            for (auto& b : p.position)
-                b = static_cast<uint8_t>(alphabet[std::uniform_int_distribution<int>(0, 13)(rng)]);
+            // Data bytes that look like names and separators too: every one
+            // of them (a damaged record, not shown), or the longitude degrees
+            // alone, which may be any byte.
+            const bool damaged = std::uniform_int_distribution<int>(0, 1)(rng) == 0;
+            for (int b = 0; b < 6; ++b)
+                p.position[b] = static_cast<uint8_t>(
+                    damaged || b == 3 ? alphabet[std::uniform_int_distribution<int>(0, 13)(rng)]
+                                      : std::uniform_int_distribution<int>(0, 59)(rng));
             places.push_back(p);
         }
         dir.Write("TWS.AL", StateFile({"C"}, places));
@@ -254,7 +259,7 @@ TEST(SearchStateFile, PartialSearchAgreesWithNameByName) {
         key = UpperAz(key);
         size_t expected = 0;
         for (const auto& p : places)
-            if (UpperAz(p.name).find(key) != std::string::npos)
+            if (UpperAz(p.name).find(key) != std::string::npos && PositionInRange(p.position))
                 ++expected;
         ASSERT_EQ(Search(dir, 3, key).size(), expected)
             << "round " << round << " key '" << key << "'";
@@ -331,6 +336,40 @@ TEST(SearchStateFile, ASinkStopsTheSearch) {
         ASSERT_EQ(one.lines.size(), 1u) << c.key;
         EXPECT_EQ(one.lines[0], all.lines[0]) << c.key;
     }
+}
+
+}  // namespace ts
+
+namespace ts {
+
+// county-cities where several counties fold alike: the county written as the
+// key (its letters' case aside) alone, where there is one; else every one of
+// them, each reached by some key.
+TEST(SearchStateFile, CountyCitiesOfCountiesThatFoldAlike) {
+    TempDir dir;
+    dir.Write("TWS.LA", StateFile({"Caddo Parish", "C\xA0" "ddo Parish", "Mount Uldor", "Mount Uldor County"},
+                                  {
+                                      {"Belcher", 1, {32, 45, 0, 93, 50, 0}},
+                                      {"Blanchard", 2, {32, 34, 0, 93, 53, 0}},
+                                      {"Keithville", 3, {32, 20, 0, 93, 50, 0}},
+                                      {"Mooringsport", 4, {32, 41, 0, 93, 57, 0}},
+                                  },
+                                  1980, 1940, 5600, 5640));
+    const StateRef louisiana{"LA", "Louisiana"};
+    using V = std::vector<std::string>;
+    const struct {
+        const char* key;  // trimmed and upper-cased
+        V names;
+    } cases[] = {
+        {"CADDO PARISH", {"Belcher"}},
+        {"C\xA0" "DDO PARISH", {"Blanchard"}},
+        {"CADDO", {"Belcher", "Blanchard"}},
+        {"MOUNT ULDOR", {"Keithville"}},
+        {"MOUNT ULDOR COUNTY", {"Mooringsport"}},
+        {"MT ULDOR", {"Keithville", "Mooringsport"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(Search(dir, CountyCities, c.key, louisiana)), c.names) << c.key;
 }
 
 }  // namespace ts

@@ -13,6 +13,7 @@
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "records/side_file_layout.h"
 #include "builder/state_file_writer.h"
 
 namespace ts {
@@ -41,8 +42,9 @@ std::string WriteState(const TempDir& dir, const std::vector<PlaceRow>& places,
     StateFileSummary summary;
     const std::string bytes = StateFileBytes(places, summary);
     dir.Write("TWS.PA", bytes);
-    dir.Write("TWS.PA.ids", FeatureIdsBytes(bytes, facts));
-    dir.Write("TWS.PA.var", VariantsBytes(bytes, facts));
+    const FileStamp stamp = StampAt(dir.path + "/TWS.PA");
+    dir.Write("TWS.PA.ids", FeatureIdsBytes(bytes, stamp, facts));
+    dir.Write("TWS.PA.var", VariantsBytes(bytes, stamp, facts));
     return bytes;
 }
 
@@ -165,7 +167,10 @@ TEST(SideFiles, NotFittingChangesNoAnswer) {
         StateFileSummary summary;
         const std::string bytes = StateFileBytes(places, summary);
         clean.Write("TWS.PA", bytes);
-        std::string ids = FeatureIdsBytes(bytes, facts), var = VariantsBytes(bytes, facts);
+        damaged.Write("TWS.PA", bytes);
+        const FileStamp stamp = StampAt(damaged.path + "/TWS.PA");
+        std::string ids = FeatureIdsBytes(bytes, stamp, facts);
+        std::string var = VariantsBytes(bytes, stamp, facts);
         std::string state = bytes;
         const int kind = pick(5);
         auto damage = [&](std::string& side) {
@@ -186,8 +191,8 @@ TEST(SideFiles, NotFittingChangesNoAnswer) {
             other.push_back(Place(word() + "Z", "Adams", 1));
             const std::string otherBytes = StateFileBytes(other, summary);
             facts.resize(other.size());
-            ids = FeatureIdsBytes(otherBytes, facts);
-            var = VariantsBytes(otherBytes, facts);
+            ids = FeatureIdsBytes(otherBytes, stamp, facts);
+            var = VariantsBytes(otherBytes, stamp, facts);
         }
         if (kind == 4) {
             // The state file written anew with one more place.
@@ -195,8 +200,8 @@ TEST(SideFiles, NotFittingChangesNoAnswer) {
             more.push_back(Place(word(), "Berks", 2));
             state = StateFileBytes(more, summary);
             clean.Write("TWS.PA", state);
+            damaged.Write("TWS.PA", state);
         }
-        damaged.Write("TWS.PA", state);
         damaged.Write("TWS.PA.ids", ids);
         damaged.Write("TWS.PA.var", var);
         for (int k = 0; k < 12; ++k) {
@@ -265,7 +270,9 @@ TEST(SideFiles, IdsLookedUpForTheRecordsKept) {
             f.featureId = std::to_string(rng() % 100000000);
             f.featureClass = pick(3) ? "Populated Place" : "Locale";
         }
-        const std::string ids = FeatureIdsBytes(bytes, facts);
+        TempDir dir;
+        dir.Write("TWS.PA", bytes);
+        const std::string ids = FeatureIdsBytes(bytes, StampAt(dir.path + "/TWS.PA"), facts);
         const size_t blocks = (spans.size() + 127) / 128;
         // 0: as written; 1: a byte of one block's entries changed; 2: a byte
         // of the directory changed.
@@ -280,8 +287,6 @@ TEST(SideFiles, IdsLookedUpForTheRecordsKept) {
         } else if (kind == 2) {
             side[48 + static_cast<size_t>(pick(static_cast<int>(24 * blocks)))] ^= 0x01;
         }
-        TempDir dir;
-        dir.Write("TWS.PA", bytes);
         dir.Write("TWS.PA.ids", side);
         auto expected = [&](int i) {
             const bool none = kind == 2 || (kind == 1 && static_cast<size_t>(i) / 128 == damagedBlock);
@@ -326,8 +331,9 @@ TEST(SideFiles, IdsLookedUpForTheRecordsKept) {
     }
 }
 
-// A pass over every place that keeps none of them reads no side file, and
-// one that keeps a few reads the directory and their blocks only.
+// A pass over every place that keeps none of them reads no side file but
+// its head (to see that it is of the state file open), and one that keeps a
+// few reads the directory and their blocks only.
 TEST(SideFiles, APassThatKeepsNothingReadsNoIds) {
     std::vector<PlaceRow> places;
     for (int i = 0; i < 2000; ++i) {
@@ -340,12 +346,12 @@ TEST(SideFiles, APassThatKeepsNothingReadsNoIds) {
     std::vector<SideRecord> facts(places.size(), {"12345678", "Populated Place", {}});
     TempDir dir;
     dir.Write("TWS.PA", bytes);
-    const std::string ids = FeatureIdsBytes(bytes, facts);
+    const std::string ids = FeatureIdsBytes(bytes, StampAt(dir.path + "/TWS.PA"), facts);
     dir.Write("TWS.PA.ids", ids);
     const struct {
         std::function<bool(int)> wanted;
         int64_t most;
-    } cases[] = {{[](int) { return false; }, 0},
+    } cases[] = {{[](int) { return false; }, static_cast<int64_t>(SideHeadBytes)},
                  {[](int i) { return i == 1500 || i == 1501; },
                   static_cast<int64_t>(48 + 24 * 16 + ids.size() / 12)}};
     for (const auto& c : cases) {
@@ -364,9 +370,9 @@ TEST(SideFiles, APassThatKeepsNothingReadsNoIds) {
 TEST(SideFiles, NothingToSayNoFile) {
     StateFileSummary summary;
     const std::string bytes = StateFileBytes({Place("Lebanon", "Lebanon", 20)}, summary);
-    EXPECT_EQ(VariantsBytes(bytes, {{"1", "Populated Place", {}}}), "");
-    EXPECT_EQ(FeatureIdsBytes(bytes, {{"", "", {"Steitztown"}}}), "");
-    EXPECT_NE(FeatureIdsBytes(bytes, {{"1", "", {}}}), "");
+    EXPECT_EQ(VariantsBytes(bytes, {}, {{"1", "Populated Place", {}}}), "");
+    EXPECT_EQ(FeatureIdsBytes(bytes, {}, {{"", "", {"Steitztown"}}}), "");
+    EXPECT_NE(FeatureIdsBytes(bytes, {}, {{"1", "", {}}}), "");
 }
 
 namespace {

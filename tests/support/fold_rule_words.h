@@ -42,7 +42,9 @@ inline std::vector<std::string> FoldRuleWords() {
     for (std::string_view w : FoldRules::CountyWords) out.push_back(TitleCase(w.substr(1)));
     for (unsigned char d : FoldRules::Dropped) out.push_back(std::string(1, static_cast<char>(d)));
     for (const LetterFold& l : FoldRules::Letters)
-        out.push_back("A" + std::string(1, static_cast<char>(l.Byte)) + "b");
+        // Three letters as a list: "A" + a string + "b" makes g++ 12 at -O3
+        // warn of an overlapping copy that cannot happen (-Wrestrict).
+        out.push_back(std::string{'A', static_cast<char>(l.Byte), 'b'});
     return out;
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"
 #include "trees/gedcom.h"
+#include "trees/resolve.h"
 
 namespace ts {
 
@@ -653,6 +654,112 @@ TEST(GedcomCommand, AnsiApostropheFindsTheCounty) {
     EXPECT_NE(r.out.find("\"Primghar, O\xE2\x80\x99" "Brien, Iowa\",unique,exact,IA,Primghar,O'Brien,"),
               std::string::npos)
         << r.out;
+}
+
+}  // namespace ts
+
+namespace ts {
+
+// Each PLAC takes the DATE of its own event, before or after it; a DATE of
+// another event, of a source cited under the event, or under the PLAC
+// itself is not its date.
+TEST(Gedcom, EachPlaceTakesTheDateOfItsEvent) {
+    GedcomFile g;
+    std::string why;
+    ASSERT_TRUE(ReadGedcom("0 HEAD\n1 DATE 1 JAN 2020\n1 PLAC\n2 FORM City, County, State\n"
+                           "0 @I1@ INDI\n1 BIRT\n2 DATE 12 MAR 1785\n2 PLAC Lexington, Fayette, Virginia\n"
+                           "1 DEAT\n2 PLAC Bangor, Penobscot, Massachusetts\n2 DATE BEF 1820\n"
+                           "1 RESI\n2 SOUR @S1@\n3 DATA\n4 DATE 1900\n2 PLAC Wheeling\n3 DATE 1850\n"
+                           "1 BURI\n2 PLAC Denver, CO\n"
+                           "0 @F1@ FAM\n1 MARR\n2 DATE\n2 PLAC Boulder, CO\n0 TRLR\n",
+                           g, why))
+        << why;
+    ASSERT_EQ(g.places.size(), 5u);
+    const std::vector<std::string> dates = {"12 MAR 1785", "BEF 1820", "", "", ""};
+    for (size_t i = 0; i < dates.size(); ++i) EXPECT_EQ(g.places[i].date, dates[i]) << g.places[i].value;
+}
+
+// A distinct place spans the years of all its uses: the earliest first
+// year and the latest last one, undated uses (0) aside.
+TEST(Gedcom, DistinctPlaceSpansTheYearsOfItsUses) {
+    const std::vector<PlaceInput> d = DistinctPlaces({{"Lexington, Fayette, Virginia", "", 1790, 1790},
+                                                      {"Boulder, CO", "", 0, 0},
+                                                      {" Lexington, Fayette, Virginia", "", 1785, 1786},
+                                                      {"Lexington, Fayette, Virginia", "", 0, 0},
+                                                      {"Lexington, Fayette, Virginia", "", 1781, 1800},
+                                                      {"Boulder, CO", "", 1900, 1910}});
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].firstYear, 1781);
+    EXPECT_EQ(d[0].lastYear, 1800);
+    EXPECT_EQ(d[1].firstYear, 1900);
+    EXPECT_EQ(d[1].lastYear, 1910);
+}
+
+// The places of a tree carry the years of their events' dates: a day, a
+// range, a date open at one end, a Julian dual year; none for no date or an
+// unreadable one.
+TEST(Gedcom, PlacesCarryTheYearsOfTheirDates) {
+    struct Case {
+        const char* date;
+        int first, last;
+    } cases[] = {{"12 MAR 1785", 1785, 1785}, {"BET 1790 AND 1801", 1790, 1801},
+                 {"FROM 1801 TO 1846", 1801, 1846}, {"BEF 1820", 1820, 1820},
+                 {"AFT 1863", 1863, 1863},     {"@#DJULIAN@ 11 FEB 1731/32", 1732, 1732},
+                 {"Abt. 1785", 1785, 1785},    {"", 0, 0},
+                 {"(a long time ago)", 0, 0}};
+    for (const Case& c : cases) {
+        GedcomFile g;
+        std::string why;
+        const std::string date = *c.date ? std::string("2 DATE ") + c.date + "\n" : "";
+        ASSERT_TRUE(ReadGedcom("0 HEAD\n0 @I1@ INDI\n1 BIRT\n" + date +
+                                   "2 PLAC Lexington, Fayette, Virginia\n0 TRLR\n",
+                               g, why));
+        const std::vector<PlaceInput> in = GedcomPlaceInputs(g);
+        ASSERT_EQ(in.size(), 1u);
+        EXPECT_EQ(in[0].firstYear, c.first) << c.date;
+        EXPECT_EQ(in[0].lastYear, c.last) << c.date;
+    }
+}
+
+// MAP only where the file's GEDCOM puts a place structure: the places of
+// events and attributes (and extension events) everywhere; an LDS
+// ordinance's and a source's recorded events' only in 7.0; never a source's
+// publication place, a place in a note or a citation.
+TEST(Gedcom, MapOnlyUnderPlaceStructures) {
+    const std::string body =
+        "0 @I1@ INDI\n1 BIRT\n2 PLAC Birth\n1 RESI\n2 PLAC Residence\n1 _MILT\n2 PLAC Military\n"
+        "1 BAPL\n2 PLAC Ordinance\n1 NOTE a note\n2 PLAC InANote\n"
+        "1 DEAT\n2 SOUR @S1@\n3 DATA\n4 PLAC InACitation\n"
+        "0 @F1@ FAM\n1 MARR\n2 PLAC Marriage\n1 SLGS\n2 PLAC Sealing\n"
+        "0 @S1@ SOUR\n1 PUBL Ancestry.com\n2 PLAC Provo, UT\n1 DATA\n2 EVEN BIRT\n3 PLAC Recorded\n"
+        "0 @N1@ NOTE text\n1 PLAC NoteRecord\n0 TRLR\n";
+    const std::vector<std::string> places = {"Birth",       "Residence",  "Military", "Ordinance",
+                                             "InANote",     "InACitation", "Marriage", "Sealing",
+                                             "Provo, UT",   "Recorded",   "NoteRecord"};
+    const std::vector<bool> in551 = {true, true, true, false, false, false, true, false, false, false, false};
+    const std::vector<bool> in70 = {true, true, true, true, false, false, true, true, false, true, false};
+    for (const auto& [head, allowed] : {std::pair{std::string("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n"), in551},
+                                        std::pair{std::string("0 HEAD\n1 GEDC\n2 VERS 7.0\n"), in70},
+                                        std::pair{std::string("0 HEAD\n"), in551}}) {
+        GedcomFile g;
+        std::string why;
+        ASSERT_TRUE(ReadGedcom(head + body, g, why)) << why;
+        ASSERT_EQ(Values(g), places);
+        for (size_t i = 0; i < places.size(); ++i)
+            EXPECT_EQ(g.places[i].mapAllowed, allowed[i]) << head << places[i];
+    }
+}
+
+// The copy of an Ancestry tree puts no MAP under a source's publication
+// place (SOUR.PUBL.PLAC), though its text is a town found exactly.
+TEST(GedcomCommand, NoMapUnderAPublicationPlace) {
+    TempDir dir;
+    dir.Write("tree.ged", "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n0 @I1@ INDI\n1 BIRT\n2 PLAC Fargo, ND\n"
+                          "0 @S1@ SOUR\n1 PUBL Ancestry\n2 PLAC Fargo, ND\n0 TRLR\n");
+    const Ran r = TwsFind(dir, "--gedcom-out - resolve tree.ged");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 BIRT\n2 PLAC Fargo, ND\n3 MAP\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 PUBL Ancestry\n2 PLAC Fargo, ND\n0 TRLR\n"), std::string::npos) << r.out;
 }
 
 }  // namespace ts

@@ -2,6 +2,7 @@
 // gives without them, byte for byte, in every output; whatever bytes the
 // indexes hold, a state whose index does not fit is read whole.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "common/cp437.h"
+#include "common/unique_fd.h"
 #include "common/states.h"
 #include "search/every_place.h"
 #include "search/name_index.h"
@@ -90,7 +92,7 @@ void SampleCopy(const TempDir& dir, bool indexed) {
                                                      static_cast<size_t>(spans[i].length - ShortestPlaceRecord));
                 records[i].variants.push_back(("Old " + own).substr(0, 31));
             }
-            dir.Write(name + ".var", VariantsBytes(bytes, records));
+            dir.Write(name + ".var", VariantsBytes(bytes, StampAt(dir.path + "/" + name), records));
         }
         if (!indexed)
             continue;
@@ -364,8 +366,11 @@ TEST(ResolveIndexed, KeysSpelledAlike) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     const std::string bytes = FileBytes(path);
-    OpenSideFiles(side, path, st.st_size, reinterpret_cast<const uint8_t*>(bytes.data()),
-                  {"", "Adams"});
+    {
+        const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        OpenSideFiles(side, path, fd.Get(), st.st_size, reinterpret_cast<const uint8_t*>(bytes.data()),
+                      {"", "Adams"});
+    }
     NameIndex index;
     ASSERT_TRUE(OpenIndex(index, path, IndexKind::Names, st.st_size, side.headCheck));
     const struct {

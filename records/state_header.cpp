@@ -1,4 +1,4 @@
-#include "search/state_header.h"
+#include "records/state_header.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "search/group_index.h"
+#include "records/group_index.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "common/unique_fd.h"
 #include "records/state_file_format.h"
-#include "search/state_header.h"
+#include "records/state_header.h"
 
 namespace ts {
 

@@ -1,0 +1,50 @@
+#pragma once
+// What names one state file on its disk, beyond its bytes: its size, the time
+// of its last write to the nanosecond, its device and inode. tws-build keeps
+// the stamp of the state file in each side file and index it makes from it
+// (folded into their check of the state file's head, StampedCheck), and the
+// search compares it with the stamp of the state file it has open: a state
+// file edited in place, replaced by another or put back from elsewhere no
+// longer fits what was made from the old one, whatever its bytes.
+//
+// A build writes the state file under a temporary name and renames it into
+// place; a rename keeps the inode, the device and the time of the last write,
+// so the stamp taken of the temporary file once its last byte is written is
+// the stamp of the file in place.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ts {
+
+// 64-bit FNV-1a of bytes, continuing from check.
+uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check = 0xcbf29ce484222325ULL);
+
+struct FileStamp {
+    int64_t size = 0;
+    int64_t writtenSeconds = 0;
+    int64_t writtenNanoseconds = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file open as fd, or of the file at path: false (and a
+// zero stamp) when it cannot be had.
+bool StampOf(int fd, FileStamp& stamp);
+bool StampOfPath(const std::string& path, FileStamp& stamp);
+// The same, a zero stamp where it cannot be had.
+FileStamp StampAt(const std::string& path);
+
+// The check of a state file's head and county table carried on over its
+// stamp (the five values as little-endian 64-bit words, in the order above):
+// what each side file and index keeps of the state file it was made from.
+uint64_t StampedCheck(uint64_t headCheck, const FileStamp& stamp);
+
+// The time of the last change to the file's inode (a write, a rename), in
+// seconds before now: how long ago a build may have replaced it.
+double SecondsSinceChange(const std::string& path);
+
+}  // namespace ts

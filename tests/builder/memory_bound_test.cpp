@@ -1,0 +1,93 @@
+// tws-build --memory: the merge of the places kept on disk counts within the
+// bound, and a bound too small to work in is raised to the least that works.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "builder/place_runs.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/stamps.h"
+
+namespace ts {
+
+using test::TempDir;
+
+namespace {
+
+struct BuildRun {
+    int status = 0;
+    std::string err;
+    long maxRssKb = 0;
+};
+
+// tws-build with these arguments, its errors and peak memory.
+BuildRun Build(const std::vector<std::string>& args, const TempDir& logs) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(TWS_BUILD)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen((logs.path + "/err").c_str(), "w", stderr);
+        execv(TWS_BUILD, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, logs.Read("err"), ru.ru_maxrss};
+}
+
+// Places of two states, many of one name, in no order.
+std::string Places(int count) {
+    std::string text = "feature_name|feature_class|state_alpha|county_name|prim_lat_dms|prim_long_dms\n";
+    char row[128];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(row, sizeof row, "Place%05d|Populated Place|%s|Kenai|60%02d00N|151%02d00W\n",
+                      (i * 7919) % (count / 3 + 1), i % 2 ? "AK" : "OH", i % 60, (i / 60) % 60);
+        text += row;
+    }
+    return text;
+}
+
+}  // namespace
+
+// A bound of a byte kept every place as a run of its own, and the merge
+// opened every run at once, 64 KB each: gigabytes. Raised to the least that
+// works (said once), the build keeps its memory near that, and with a bound
+// that makes more runs than half of it can merge at once, the runs are
+// merged in passes. Each build writes the files of the build held whole.
+TEST(MemoryBound, MergeCountsWithinTheBound) {
+    TempDir dir, logs;
+    dir.Write("places.txt", Places(60000));
+    const std::string input = dir.path + "/places.txt";
+    const BuildRun whole = Build({"-o", dir.path + "/whole", input}, logs);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> names = test::FileNames(dir.path + "/whole");
+    const struct {
+        const char* bound;
+        bool raised;
+    } cases[] = {{"1", true}, {"0", true}, {"400K", false}};
+    for (const auto& c : cases) {
+        const std::string out = dir.path + "/bound" + c.bound;
+        const BuildRun r = Build({"--memory", c.bound, "-o", out, input}, logs);
+        ASSERT_EQ(r.status, 0) << c.bound << ": " << r.err;
+        const std::string notice = std::string("tws-build: --memory ") + c.bound +
+                                   " is less than a build can work in; it works in " +
+                                   std::to_string(LeastMemoryBound() / 1024) + "K\n";
+        EXPECT_EQ(r.err, c.raised ? notice : "") << c.bound;
+        EXPECT_LT(r.maxRssKb, 96 * 1024) << c.bound;
+        EXPECT_EQ(test::FileNames(out), names) << c.bound;
+        for (const std::string& name : names)
+            EXPECT_TRUE(test::WithoutStamp(name, dir.Read("bound" + std::string(c.bound) + "/" + name)) ==
+                        test::WithoutStamp(name, dir.Read("whole/" + name)))
+                << name << " differs with --memory " << c.bound;
+    }
+}
+
+}  // namespace ts

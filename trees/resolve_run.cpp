@@ -1,0 +1,311 @@
+// tws-find resolve: the places of a tree read, resolved, the choices of a
+// choices file put in, and the answers, the review file and the GEDCOM copy
+// written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/cp437.h"
+#include "common/text_guard.h"
+#include "common/unique_fd.h"
+#include "trees/choices.h"
+#include "trees/gedcom.h"
+#include "trees/gedcom_date.h"
+#include "trees/resolve.h"
+#include "trees/resolved_maps.h"
+#include "trees/review.h"
+
+namespace ts {
+
+namespace {
+
+// The years a DATE can mean, earliest and latest: a date open at one end
+// (BEF 1820, AFT 1790) gives its one year to both; an unreadable one, none.
+void YearsOf(const std::string& date, int& first, int& last) {
+    const GedcomDate d = ReadGedcomDate(date);
+    first = last = 0;
+    if (d.kind == DateKind::None || d.kind == DateKind::Unreadable)
+        return;
+    first = d.start.year != 0 ? d.start.year : d.end.year;
+    last = d.end.year != 0 ? d.end.year : d.start.year;
+}
+
+}  // namespace
+
+std::vector<PlaceInput> GedcomPlaceInputs(const GedcomFile& file) {
+    std::vector<PlaceInput> all;
+    all.reserve(file.places.size());
+    for (const GedcomPlace& p : file.places) {
+        int first = 0, last = 0;
+        YearsOf(p.date, first, last);
+        all.push_back({p.value, p.form, first, last});
+    }
+    return all;
+}
+
+namespace {
+
+bool ReadAll(const std::string& file, std::string& bytes, std::string& why) {
+    UniqueFd own;
+    int fd = STDIN_FILENO;
+    if (file != "-") {
+        own.Reset(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!own.Valid()) {
+            why = "cannot read " + file + ": " + std::strerror(errno);
+            return false;
+        }
+        fd = own.Get();
+    }
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ReadRetrying(fd, buf, sizeof buf);
+        if (n < 0) {
+            why = "cannot read " + (file == "-" ? std::string("standard input") : file) + ": " +
+                  std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+}
+
+
+std::vector<PlacePosition> PositionsToWrite(const GedcomFile& gedcom,
+                                            const std::vector<ResolvedPlace>& answers,
+                                            unsigned accept) {
+    std::unordered_map<std::string, size_t> answerOf;
+    for (size_t i = 0; i < answers.size(); ++i) answerOf.emplace(answers[i].place, i);
+    std::vector<PlacePosition> positions;
+    for (size_t i = 0; i < gedcom.places.size(); ++i) {
+        const auto it = answerOf.find(TrimmedPlace(gedcom.places[i].value));
+        double lat = 0, lon = 0;
+        if (it == answerOf.end() || !WrittenPosition(answers[it->second], accept, lat, lon) ||
+            !gedcom.places[i].mapAllowed)
+            continue;
+        positions.push_back({i, lat, lon});
+    }
+    return positions;
+}
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "tws-find: %s\n", GuardedText(why).c_str());
+    return 2;
+}
+
+bool WriteOut(const std::string& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+           std::fflush(stdout) == 0;
+}
+
+// Read from a pipe, standard input has no file to compare OUT with: an OUT
+// that holds exactly the bytes read is taken for the file piped in.
+bool PipedFrom(const std::string& file, const std::string& gedcomOut, const std::string& bytes) {
+    struct stat in {}, out {};
+    if (file != "-" || fstat(STDIN_FILENO, &in) != 0 || S_ISREG(in.st_mode) ||
+        stat(gedcomOut.c_str(), &out) != 0 || !S_ISREG(out.st_mode) ||
+        static_cast<size_t>(out.st_size) != bytes.size())
+        return false;
+    std::string held, why;
+    return ReadAll(gedcomOut, held, why) && held == bytes;
+}
+
+// The GEDCOM file's copy with the positions of the places answered so that
+// they are written: beside gedcomOut, or to standard output for -.
+int WriteCopy(const GedcomFile& gedcom, const std::string& copy, const std::string& file,
+              const ResolveOptions& options) {
+    if (options.gedcomOut == "-")
+        return WriteOut(copy) ? 0 : Fail("cannot write to standard output");
+    if (PipedFrom(file, options.gedcomOut, gedcom.bytes))
+        return Fail(options.gedcomOut + " holds the very bytes read from standard input: it is taken for "
+                                "the input file, which is never written");
+    std::string why;
+    int stale = 0;
+    if (!WriteFileBeside(options.gedcomOut, copy, file, why, &stale))
+        return Fail(why);
+    if (stale > 0)
+        std::fprintf(stderr, "tws-find: removed %d temporary file%s of an earlier run that was stopped\n",
+                     stale, stale == 1 ? "" : "s");
+    return 0;
+}
+
+// The places of FILE: a GEDCOM file's (kept in gedcom for its copy), or
+// one a line.
+bool ReadPlaces(const std::string& file, const ResolveOptions& options, GedcomFile& gedcom,
+                std::vector<PlaceInput>& all, std::string& why) {
+    std::string bytes;
+    if (!ReadAll(file, bytes, why))
+        return false;
+    if (LooksLikeGedcom(bytes)) {
+        if (!ReadGedcom(std::move(bytes), gedcom, why)) {
+            why = file + ": " + why;
+            return false;
+        }
+        all = GedcomPlaceInputs(gedcom);
+        return true;
+    }
+    if (!options.gedcomOut.empty()) {
+        why = "--gedcom-out needs a GEDCOM file (one that begins with 0 HEAD)";
+        return false;
+    }
+    std::vector<std::string> lines = TextLines(bytes);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() > MaxPlaceBytes) {
+            why = file + " line " + std::to_string(i + 1) + " is " + std::to_string(lines[i].size()) +
+                  " bytes long; a place is at most " + std::to_string(MaxPlaceBytes >> 10) + " KB";
+            return false;
+        }
+        all.push_back({std::move(lines[i]), {}, 0, 0});
+    }
+    return true;
+}
+
+// How often each distinct place is named.
+void CountUses(const std::vector<PlaceInput>& all, std::vector<ResolvedPlace>& answers) {
+    std::unordered_map<std::string, int> uses;
+    for (const PlaceInput& p : all) ++uses[TrimmedPlace(p.text)];
+    for (ResolvedPlace& a : answers) a.uses = std::max(1, uses[a.place]);
+}
+
+std::string AnswersText(const std::vector<ResolvedPlace>& answers, const ResolveOptions& o,
+                        const ChoicesFile& choices, const std::string& file) {
+    if (o.review)
+        return ReviewTable(answers, o.accept, o.choices.empty() ? nullptr : &choices,
+                           file == "-" ? std::string("standard input") : file);
+    if (o.format == "json")
+        return ResolvedJson(answers, o.accept);
+    if (o.format == "ndjson")
+        return ResolvedNdjson(answers, o.accept);
+    return ResolvedCsv(answers, o.accept);
+}
+
+// Standard output that is the choices file: the shell emptied it before the
+// run began (tws-find --review --choices F ... > F).
+bool OutputIsTheChoicesFile(const std::string& choices) {
+    struct stat out {}, in {};
+    return !choices.empty() && fstat(STDOUT_FILENO, &out) == 0 && stat(choices.c_str(), &in) == 0 &&
+           S_ISREG(out.st_mode) && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
+
+// What the run reads before it resolves anything: the choices file, and
+// the places of FILE.
+bool ReadInputs(const std::string& file, const ResolveOptions& options, ChoicesFile& choices,
+                GedcomFile& gedcom, std::vector<PlaceInput>& all, std::string& why) {
+    if (OutputIsTheChoicesFile(options.choices)) {
+        why = "standard output is the choices file " + options.choices +
+              ", which the shell has emptied already; write the review to another file, then "
+              "rename it";
+        return false;
+    }
+    if (!options.choices.empty() && !ReadChoices(options.choices, choices, why))
+        return false;
+    return ReadPlaces(file, options, gedcom, all, why);
+}
+
+// The answers' problems reported; false when the answers are not whole.
+bool ReportStats(const ResolveStats& stats) {
+    for (const std::string& line : stats.missingStates)
+        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
+    for (const std::string& line : stats.unreadable)
+        std::fprintf(stderr, "tws-find: %s\n", GuardedText(line).c_str());
+    return stats.unreadable.empty();
+}
+
+// A progress line, on a terminal only, once the run has taken a second.
+struct Progress {
+    size_t places = 0;
+    bool show = isatty(STDERR_FILENO) != 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    bool shown = false;
+    void operator()(int done, int total) {
+        if (!show || std::chrono::steady_clock::now() - started < std::chrono::seconds(1))
+            return;
+        std::fprintf(stderr, "\rtws-find: %zu places, %d of %d state files read", places, done, total);
+        std::fflush(stderr);
+        shown = true;
+    }
+    ~Progress() {
+        if (shown)
+            std::fputs("\r\033[K", stderr);
+    }
+};
+
+int Resolve(const std::string& file, const std::string& directory, const ResolveOptions& options) {
+    std::string why;
+    // Refused before the long part of the run: a copy that could not be written.
+    if (!options.gedcomOut.empty() && options.gedcomOut != "-" &&
+        !CanWriteBeside(options.gedcomOut, file, why))
+        return Fail(why);
+    ChoicesFile choices;
+    GedcomFile gedcom;
+    std::vector<PlaceInput> all;
+    if (!ReadInputs(file, options, choices, gedcom, all, why))
+        return Fail(why);
+    const std::vector<PlaceInput> places = DistinctPlaces(all);
+    if (places.size() > MaxDistinctPlaces)
+        return Fail((file == "-" ? std::string("standard input") : file) + " names " +
+                    std::to_string(places.size()) + " distinct places; one run resolves at most " +
+                    std::to_string(MaxDistinctPlaces) + " (about 2.5 KB of memory each): split the list");
+    ResolveStats stats;
+    std::vector<ResolvedPlace> answers;
+    {
+        Progress progress;
+        progress.places = places.size();
+        answers = ResolvePlaces(places, directory, &stats, std::ref(progress), options.jobs, options.sounds);
+    }
+    CountUses(all, answers);
+    // A file that is there but could not be read leaves the answers short:
+    // nothing is written from them.
+    if (!ReportStats(stats))
+        return Fail("state files could not be read; nothing written");
+    if (!options.choices.empty() && !ApplyChoices(choices, answers, directory, why))
+        return Fail(why + "; nothing written");
+    // Both outputs made before either is written: a run that cannot make
+    // one (out of memory) writes neither.
+    const std::string out = IsResolvedMapFormat(options.format) && !options.review
+                                ? ResolvedMapOut(options.format, answers, file, directory, options.accept)
+                                : AnswersText(answers, options, choices, file);
+    const std::string copy =
+        options.gedcomOut.empty()
+            ? std::string()
+            : GedcomWithPositions(gedcom, PositionsToWrite(gedcom, answers, options.accept));
+    // With the copy on standard output the answers are left out: the status
+    // still says whether any place was found.
+    if (options.gedcomOut != "-" && !WriteOut(out))
+        return Fail("cannot write to standard output");
+    if (!options.gedcomOut.empty())
+        if (const int status = WriteCopy(gedcom, copy, file, options); status != 0)
+            return status;
+    const bool any = std::any_of(answers.begin(), answers.end(), [](const ResolvedPlace& a) {
+        return a.status == ResolveStatus::Unique || a.status == ResolveStatus::Ambiguous;
+    });
+    return any ? 0 : 1;
+}
+
+}  // namespace
+
+int RunResolve(const std::string& file, const std::string& directory, const ResolveOptions& options) {
+    if (options.format != "csv" && options.format != "json" && options.format != "ndjson" &&
+        !IsResolvedMapFormat(options.format))
+        return Fail("resolve writes csv, json, ndjson, webtrees, kml, gpx or svg");
+    // Memory that runs out on any thread ends the run with its word, before
+    // anything is written.
+    try {
+        return Resolve(file, directory, options);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory; nothing written");
+    }
+}
+
+}  // namespace ts
