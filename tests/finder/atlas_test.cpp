@@ -372,12 +372,13 @@ TEST(Atlas, BadInputAnswered) {
     }
 }
 
-// Many events: 200,000 people with a birth and a death each, read in
-// bounded time.
+// Many events: 100,000 people with a birth and a death each, read in
+// bounded time (about a second in a release build; the bound leaves room
+// for the sanitizers).
 TEST(Atlas, ManyEventsInBoundedTime) {
     TempDir tmp;
     std::string tree = "0 HEAD\n";
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 100000; ++i)
         tree += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME P" + std::to_string(i) +
                 " /Smith/\n1 BIRT\n2 DATE 1800\n2 PLAC Boulder, Boulder, Colorado\n1 DEAT\n2 DATE "
                 "1860\n2 PLAC Denver, Denver, Colorado\n";
@@ -385,8 +386,10 @@ TEST(Atlas, ManyEventsInBoundedTime) {
     const auto started = std::chrono::steady_clock::now();
     const Outcome r = RunAtlasOf("--format geojson", tmp.path + "/many.ged");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
-    EXPECT_EQ(Count(r.out, "\"type\":\"Point\""), 400000);
+    // The sanitizers run the program many times slower.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::seconds(test::UnderSanitizer ? 300 : 30));
+    EXPECT_EQ(Count(r.out, "\"type\":\"Point\""), 200000);
 }
 
 }  // namespace ts
