@@ -1,6 +1,7 @@
 // Townscope Explorer: the places of the 50 states, searched on an 80 x 25 screen.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ const char* const Environment =
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "townscope: %s (see townscope --help)\n", ts::GuardedText(what).c_str());
     return 2;
+}
+
+// What the screen's pictures may use: colours, and glyphs beyond ASCII and
+// line drawing (a VT100 shows no half blocks even where the locale is UTF-8).
+void DescribeTerminal(ts::Screen& screen, const ts::CursesTerminal& terminal) {
+    screen.monochromeAdapter = !terminal.HasColours();
+    const char* term = std::getenv("TERM");
+    screen.narrowGlyphs = !terminal.Utf8() || (term && std::strncmp(term, "vt", 2) == 0);
 }
 
 }  // namespace
@@ -90,7 +99,7 @@ int TownscopeMain(int argc, char** argv) {
     }
     ts::Program program;
     program.con.terminal = &terminal;
-    program.con.screen.monochromeAdapter = !terminal.HasColours();
+    DescribeTerminal(program.con.screen, terminal);
     program.run.DataDirectory = choice.directory;
     program.dlg.Query.Scheme = scheme;
     if (const char* printer = std::getenv("TOWNSCOPE_PRINTER"))

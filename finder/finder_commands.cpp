@@ -7,6 +7,7 @@
 #include "common/command_line.h"
 #include "common/text.h"
 #include "common/text_guard.h"
+#include "finder/atlas.h"
 #include "finder/finder_options.h"
 #include "finder/finder_searches.h"
 #include "finder/nearest.h"
@@ -58,6 +59,24 @@ int RunResolveCommand(FinderOptions& opt) {
     return RunResolve(opt.words[1], opt.dir, r);
 }
 
+// atlas FILE: the tree's events on the map, at the positions resolve writes.
+int RunAtlasCommand(FinderOptions& opt) {
+    AtlasOptions a;
+    a.format = opt.format == "text" ? "kml" : opt.format;
+    a.choice.accept = opt.accept;
+    a.choice.includeLiving = opt.includeLiving;
+    a.choice.familyLines = opt.familyLines;
+    a.choices = opt.choices;
+    a.jobs = Jobs(opt);
+    // The sound codes resolve would use, so that the answers are resolve's.
+    if (opt.schemeGiven)
+        a.sounds = opt.scheme == SoundexScheme::Nara ? SoundsLikeCodes::Nara
+                   : opt.scheme == SoundexScheme::DaitchMokotoff
+                       ? SoundsLikeCodes::DaitchMokotoff
+                       : SoundsLikeCodes::Classic;
+    return RunAtlas(opt.words[1], opt.dir, a);
+}
+
 // code NAME...: each name's code under the chosen scheme, of the name folded
 // as the searches fold it (" (historical)" dropped): NAME, a tab, the code
 // (Daitch-Mokotoff's codes joined by |).
@@ -105,6 +124,9 @@ const std::vector<FinderCommand> FinderCommands = {
      {"data", "format", "gedcom-out", "accept", "review", "choices", "soundex", "jobs"}, true,
      nullptr,
      RunResolveCommand},
+    {"atlas", "FILE", "one FILE (a GEDCOM file; - for standard input)",
+     {"data", "format", "living", "family-lines", "accept", "choices", "soundex", "jobs"}, true,
+     nullptr, RunAtlasCommand},
     {"code", "NAME...", "one NAME or more", {"soundex", "cp437"}, false, nullptr, RunCodeCommand},
 };
 

@@ -27,6 +27,8 @@ struct FinderOptions {
     unsigned accept = 0;    // resolve: the kinds of guess the copy may hold too
     bool review = false;    // resolve: the review list instead of the answers
     std::string choices;    // resolve: the choices file put in
+    bool includeLiving = false;  // atlas: the living put in
+    bool familyLines = false;    // atlas: parents' birthplaces to the children's
     bool schemeGiven = false;
     int jobs = 0;      // states searched at a time; 0: the processors it may use
     SoundexScheme scheme = SoundexScheme::Classic;

@@ -309,6 +309,7 @@ void RunNear(FinderRun& run) {
     ts::AimAtCoordinates(run.q, lat.ddmmss, lon.ddmmss, radius);
     run.sink.shape.Near = true;
     run.sink.shape.From = {lat.degrees, lon.degrees};
+    run.sink.shape.RadiusMiles = radius;
     run.report.SearchText = run.q.SearchKey;
     run.report.ProximityCaption = ts::CaptionAroundCoordinates(run.q.CoordinateText, radius);
     SearchStates(run, run.flags);
@@ -371,6 +372,7 @@ bool RunNearPlace(FinderRun& run, int& status) {
     const ts::DecodedPosition centre = ts::DecodePosition(run.q.CentrePlace.Position);
     run.sink.shape.Near = true;
     run.sink.shape.From = {centre.Latitude, centre.Longitude};
+    run.sink.shape.RadiusMiles = radius;
     run.report.SearchText = name;
     run.report.ProximityCaption = ts::CaptionAroundPlace(name, radius, chosen.State);
     run.sink.found = 0;

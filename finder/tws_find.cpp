@@ -56,7 +56,8 @@ const char* const Examples =
     "  tws-find --format csv --sort distance near 39.7403 -104.9842 15\n"
     "  tws-find --format geojson -s co city-partial ville > ville.geojson\n"
     "  tws-find --format svg city springfield > springfield.svg\n"
-    "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n";
+    "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n"
+    "  tws-find --format geojson atlas tree.ged > tree.geojson\n";
 
 // One option into the options.
 void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
@@ -105,6 +106,12 @@ void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
         case OptReview: opt.review = true; break;
         case OptGedcomOut: opt.gedcomOut = v; break;
         case OptChoices: opt.choices = v; break;
+        case OptLiving:
+            if (v != "include" && v != "leave-out")
+                Fail("--living is leave-out or include");
+            opt.includeLiving = v == "include";
+            break;
+        case OptFamilyLines: opt.familyLines = true; break;
         case OptClass:
             // An empty class would keep no place: every search would find nothing.
             if (ts::TrimBlanks(v).empty())
@@ -159,7 +166,7 @@ void CheckOptions(ts::FinderOptions& opt) {
         Fail("county searches have no positions for " + ts::JoinedWords(placesOnly) + "; use " +
              ts::JoinedWords(others));
     }
-    if (!format->Make && kind != "resolve")
+    if (!format->Make && kind != "resolve" && kind != "atlas")
         Fail(std::string("--format ") + format->Name + " is for resolve: the places of a tree");
 }
 

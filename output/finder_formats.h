@@ -78,6 +78,7 @@ struct FormatShape {
     bool Places = true;
     bool Near = false;
     Centre From;
+    int RadiusMiles = 0;  // around a centre: the circle a picture draws
     bool Cp437 = false;
     bool ToTerminal = false;
     // For the formats that are documents with a title (a map file): the

@@ -139,6 +139,10 @@ std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accep
 // 600 MB; a tree of a million people names far fewer places.
 constexpr size_t MaxDistinctPlaces = 250000;
 
+// The states without a file in one line, and each file that could not be
+// read, on standard error; false when the answers are not whole.
+bool ReportResolveStats(const ResolveStats& stats);
+
 struct ResolveOptions {
     std::string format = "csv";  // csv, json or ndjson
     std::string gedcomOut;       // the GEDCOM copy with positions, if wanted
