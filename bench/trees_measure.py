@@ -3,6 +3,7 @@
 
     bench/trees_measure.py TREES_DIR [DATA_DIR] [--details] [--keep DIR]
                            [--rebuilt DATA_DIR2]
+    bench/trees_measure.py --probe CASES.tsv [DATA_DIR]
 
 Every *.ged file of TREES_DIR (any case) is resolved as a family historian
 would: `tws-find resolve` of the tree with its own MAPs taken out, with
@@ -22,6 +23,13 @@ Massachusetts) and the townships, each with its answer. `--keep DIR` keeps each
 tree's outputs (answers, review, filled choices, copies) in DIR. `--rebuilt
 DATA_DIR2` reads the same choices against data built again (the sample's rows
 shuffled, say) and says whether every answer is the same.
+
+`--probe CASES.tsv` (bench/trees_probe.tsv) resolves a list of places, each
+with the date of its event, as one GEDCOM tree and checks each answer against
+what is right: `STATE COUNTY` (the answer lies in that county), `STATE`,
+`not-outside`, `not-written`, and `+written` when `--gedcom-out` must write
+it. Each line says `ok` or `FAULT` with what was answered; the status is 1
+when any is a fault.
 
 DATA_DIR defaults to build/share/townscope; TWS_FIND names the program
 (default build/tws-find). Status 2 when a tool or the data is missing.
@@ -316,6 +324,75 @@ def print_details(results):
 REBUILT = None
 
 
+def probe_cases(path):
+    cases = []
+    for n, line in enumerate(open(path, encoding='utf-8'), 1):
+        if not line.strip() or line.startswith('#'):
+            continue
+        f = line.rstrip('\n').split('\t')
+        if len(f) < 3:
+            fail(f'{path} line {n}: place, date and what is right, a tab between')
+        cases.append((f[0], f[1].strip(), f[2].strip(), f[3] if len(f) > 3 else ''))
+    return cases
+
+
+def probe_tree(cases):
+    out = ['0 HEAD', '1 GEDC', '2 VERS 5.5.1', '2 FORM LINEAGE-LINKED', '1 CHAR UTF-8']
+    for i, (place, date, _, _) in enumerate(cases):
+        out += [f'0 @I{i}@ INDI', f'1 NAME Probe{i} /Probe/', '1 BIRT']
+        out += [f'2 DATE {date}'] if date else []
+        out += [f'2 PLAC {place}']
+    return '\n'.join(out + ['0 TRLR']) + '\n'
+
+
+def probe_verdict(right, answer, written):
+    must_write = right.endswith('+written')
+    want = right.replace('+written', '').split()
+    if want == ['not-outside']:
+        good = answer['status'] != 'outside'
+    elif want == ['not-written']:
+        good = not written
+    else:
+        good = (answer['status'] == 'unique' and answer['state'] == want[0] and
+                (len(want) == 1 or answer['county'].lower() == ' '.join(want[1:]).lower()))
+    return good and (written or not must_write)
+
+
+def probe_one(case, data, program, work):
+    """The answer to one case, resolved as a tree of its own (a place spans the
+    years of all its uses, so a dated and an undated use are two trees), and
+    whether the copy wrote it."""
+    tree, copy = os.path.join(work, 'probe.ged'), os.path.join(work, 'probe.out.ged')
+    open(tree, 'w', encoding='utf-8').write(probe_tree([case]))
+    if os.path.exists(copy):
+        os.remove(copy)
+    r = run([program, '-d', data, '--gedcom-out', copy, 'resolve', tree])
+    if r.returncode == 2:
+        fail('resolve refused the probe: ' + r.stderr.decode('utf-8', 'replace').strip())
+    answers = answers_of(r.stdout)
+    out = open(copy, 'rb').read() if os.path.exists(copy) else b''
+    return (answers[0] if answers else None), bool(MAP_LINE.search(out))
+
+
+def run_probe(path, data, program):
+    cases = probe_cases(path)
+    work = tempfile.mkdtemp(prefix='trees_probe.')
+    results = [probe_one(case, data, program, work) for case in cases]
+    shutil.rmtree(work, ignore_errors=True)
+    faults = 0
+    print('| place | date | what is right | answered | |')
+    print('|---|---|---|---|---|')
+    for (place, date, right, _), (a, was_written) in zip(cases, results):
+        a = a or {'place': place, 'status': 'missing', 'how': '', 'level': '',
+                  'standard': '', 'flags': '', 'state': '', 'county': ''}
+        good = probe_verdict(right, a, was_written)
+        faults += not good
+        shown = answer_text(a, {place} if was_written else set())
+        print(f"| {place} | {date} | {right} | {shown} | {'ok' if good else 'FAULT'} |")
+    print(f'\n{faults} of {len(cases)} a fault')
+    return 1 if faults else 0
+
+
 def option_value(name, args):
     """The folder after NAME on the command line, taken out of ARGS."""
     if name not in sys.argv:
@@ -331,6 +408,7 @@ def option_value(name, args):
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith('--')]
+    probe = option_value('--probe', args)
     details = '--details' in sys.argv
     keep = option_value('--keep', args)
     if keep:
@@ -339,12 +417,15 @@ def main():
     REBUILT = option_value('--rebuilt', args)
     if REBUILT and not os.path.isdir(REBUILT):
         fail(f'{REBUILT}: no such folder of rebuilt state files')
-    if not args or len(args) > 2:
+    if not probe and (not args or len(args) > 2):
         fail('usage: bench/trees_measure.py TREES_DIR [DATA_DIR] [--details] [--keep DIR] '
              '[--rebuilt DATA_DIR2]')
-    trees_dir = args[0]
+    trees_dir = args[0] if args else ''
     data = args[1] if len(args) > 1 else 'build/share/townscope'
     program = os.environ.get('TWS_FIND', 'build/tws-find')
+    if probe:
+        data = args[0] if args else 'build/share/townscope'
+        trees_dir = os.path.dirname(os.path.abspath(probe))
     if not os.path.isdir(trees_dir):
         fail(f'{trees_dir}: no such folder of trees')
     if not (shutil.which(program) or (os.path.isfile(program) and os.access(program, os.X_OK))):
@@ -354,6 +435,10 @@ def main():
     if not os.path.isdir(data) or not any(n.startswith('TWS.') for n in os.listdir(data)):
         fail(f'{data}: no state files (TWS.XX) there; make builds the sample\'s into '
              'build/share/townscope')
+    if probe:
+        if not os.path.isfile(probe):
+            fail(f'{probe}: no such file of cases')
+        sys.exit(run_probe(probe, data, program))
     trees = sorted(os.path.join(trees_dir, n) for n in os.listdir(trees_dir)
                    if n.lower().endswith('.ged'))
     if not trees:
