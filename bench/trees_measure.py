@@ -27,7 +27,7 @@ shuffled, say) and says whether every answer is the same.
 `--probe CASES.tsv` (bench/trees_probe.tsv) resolves a list of places, each
 with the date of its event, as one GEDCOM tree and checks each answer against
 what is right: `STATE COUNTY` (the answer lies in that county), `STATE`,
-`not-outside`, `not-written`, and `+written` when `--gedcom-out` must write
+`outside`, `not-outside`, `not-written`, and `+written` when `--gedcom-out` must write
 it. Each line says `ok` or `FAULT` with what was answered; the status is 1
 when any is a fault.
 
@@ -87,6 +87,7 @@ def lines_of(data):
 
 def strip_maps(lines):
     """The tree without its MAP structures, and each place's own position."""
+    sys.dont_write_bytecode = True
     sys.path.insert(0, HERE)
     import tree_accuracy  # noqa: E402  (beside this script)
     own = {}
@@ -350,6 +351,8 @@ def probe_verdict(right, answer, written):
     want = right.replace('+written', '').split()
     if want == ['not-outside']:
         good = answer['status'] != 'outside'
+    elif want == ['outside']:
+        good = answer['status'] == 'outside' and not written
     elif want == ['not-written']:
         good = not written
     else:
