@@ -255,8 +255,13 @@ def review(result, program, data, stripped, base):
     result['round'] = f'{chosen} chosen, {maps} MAPs, {still_open} open after'
     if REBUILT:
         r4 = run([program, '-d', REBUILT, '--choices', choices, 'resolve', stripped])
-        same = r4.returncode != 2 and r4.stdout == r2.stdout
-        result['round'] += ', rebuilt data: ' + ('same answers' if same else 'DIFFERENT answers')
+        if r4.returncode == 2:
+            why = r4.stderr.decode('utf-8', 'replace').strip().splitlines()[-1:]
+            result['round'] += ', rebuilt data: refused (' + ' '.join(why)[:160] + ')'
+        else:
+            same = r4.stdout == r2.stdout
+            result['round'] += ', rebuilt data: ' + ('same answers' if same else
+                                                     'DIFFERENT answers')
 
 
 def print_table(results):
