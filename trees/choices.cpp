@@ -143,17 +143,19 @@ bool WithinTheStates(double lat, double lon) {
     return false;
 }
 
+// A position in range, latitude first: a pair whose swapped reading lies
+// within the states while the pair as written does not is refused.
 bool ParsePosition(const std::string& t, double lat, double lon, Choice& c, std::string& why) {
-    if (lat < -90 || lat > 90 || lon < -180 || lon > 180) {
-        why = "\"" + t + "\" is no position: the latitude is from -90 to 90, the longitude "
-              "from -180 to 180";
-        return false;
-    }
     if (!WithinTheStates(lat, lon) && WithinTheStates(lon, lat)) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%g %g", lon, lat);
         why = "\"" + t + "\" is no position of the states as written: a position is written latitude "
               "first (\"" + buf + "\")";
+        return false;
+    }
+    if (lat < -90 || lat > 90 || lon < -180 || lon > 180) {
+        why = "\"" + t + "\" is no position: the latitude is from -90 to 90, the longitude "
+              "from -180 to 180";
         return false;
     }
     c.kind = ChoiceKind::Position;
