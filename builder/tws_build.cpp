@@ -24,6 +24,7 @@
 #include "builder/archive_input.h"
 #include "builder/gnis_reader.h"
 #include "builder/line_reader.h"
+#include "builder/memory_share.h"
 #include "builder/place_runs.h"
 #include "platform/processors.h"
 #include "builder/side_file_writer.h"
@@ -61,10 +62,6 @@ bool MakeDirectories(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The places read that a build holds in memory by default, in bytes: the
-// national file's 2.3 million places take about 110 MB.
-constexpr uint64_t DefaultMemoryBound = uint64_t{64} << 20;
-
 // A size as --memory gives it: digits, then K, M or G (or nothing: bytes);
 // false for anything else, or more than a terabyte.
 bool ReadSize(const std::string& text, uint64_t& bytes) {
@@ -88,8 +85,8 @@ bool ReadSize(const std::string& text, uint64_t& bytes) {
 // What the command line asks for.
 struct BuildOptions {
     std::string outDir = ".";
-    uint64_t memoryBound = DefaultMemoryBound;
-    std::string memoryText;  // as given
+    uint64_t memoryBound = 0;
+    std::string memoryText;  // as given; empty: the default bound, DefaultMemoryBound
     ts::RowFilter filter;
     std::vector<std::string> files;
 };
@@ -419,7 +416,7 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
                 bool& failed) {
     WrittenStates states;
     {
-        const int threads = std::min(ts::UsableProcessors(), 8);
+        const int threads = ts::UsableProcessors();
         ts::SideFilePipeline pipeline(
             threads, static_cast<size_t>(in.memoryBound / ts::SideFileBytesAPlace));
         for (int s = 1; s <= ts::StateTableSize; ++s)
@@ -473,7 +470,11 @@ int BuildMain(int argc, char** argv) {
         return 1;
     }
     in.outDir = opt.outDir;
-    in.memoryBound = opt.memoryBound;
+    // Without --memory, a share of the machine's memory that the input can
+    // fill: the side files of more states are made at once.
+    in.memoryBound = opt.memoryText.empty()
+                         ? ts::DefaultMemoryBound(ts::PhysicalMemory(), ts::PlainInputBytes(opt.files))
+                         : opt.memoryBound;
     if (in.memoryBound < ts::LeastMemoryBound()) {
         in.memoryBound = ts::LeastMemoryBound();
         std::fprintf(stderr, "tws-build: --memory %s is less than a build can work in; it works in %lluK\n",
