@@ -600,7 +600,7 @@ TEST(TwsBuild, PlacesKeptOnDiskGiveTheSameFiles) {
         ASSERT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     ASSERT_NE(whole.out.find("AllNames rows of features not kept: 1\n"), std::string::npos)
         << whole.out;
-    for (const std::string bound : {"0", "1K", "40K", "100k"}) {
+    for (const std::string bound : {"0", "1K", "40K", "100k", "64M", "4G"}) {
         const std::string out = dir.path + "/bound" + bound;
         const BuildRun spilled =
             Builder("--memory " + bound + " --all-classes -o " + out + files);
