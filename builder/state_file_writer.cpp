@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cctype>
 #include <cstring>
@@ -233,6 +234,12 @@ std::string StageFile(const std::string& dir, const std::string& name, const std
         err = errno;
     if (err == 0)
         return "";
+    // A file-size limit's signal goes to the thread that wrote, and the
+    // side files' threads hold every signal: sent again to the process, it
+    // reaches the main thread, which removes the temporaries and ends the
+    // build by it (where it is not ignored) as when the main thread wrote.
+    if (err == EFBIG)
+        kill(getpid(), SIGXFSZ);
     if (staged.fd >= 0)
         failed = staged.tempPath;
     AbandonBeside(staged);

@@ -703,17 +703,22 @@ TEST(TwsBuild, NextBuildRemovesWhatAKilledBuildLeft) {
 
 // A file-size limit ends a build by SIGXFSZ without leaving its temporary
 // file; with the signal ignored the write fails, is reported, and the
-// temporary file goes too. The old state files stay in both.
+// temporary file goes too. The old state files stay in both. The limit is
+// met by the state file (38 KB), written by the main thread, or only by the
+// feature ids (66 KB), written by a side file's thread, which holds every
+// signal.
 TEST(TwsBuild, FileSizeLimitLeavesNoTemporaryFile) {
     TempDir dir;
     dir.Write("big.txt", ManyPlaces(2000));
+    for (const rlim_t size : {4096, 50000})
     for (bool ignored : {false, true}) {
+        SCOPED_TRACE("limit " + std::to_string(size));
         TempDir out;
         out.Write("TWS.AK", "the old state file");
         TempDir logs;
         const pid_t pid = fork();
         if (pid == 0) {
-            const rlimit limit{4096, 4096};
+            const rlimit limit{size, size};
             setrlimit(RLIMIT_FSIZE, &limit);
             signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
             const int null = open("/dev/null", O_WRONLY);
