@@ -26,6 +26,7 @@
 #include "builder/line_reader.h"
 #include "builder/memory_share.h"
 #include "builder/place_runs.h"
+#include "builder/row_batches.h"
 #include "platform/processors.h"
 #include "builder/side_file_writer.h"
 #include "builder/state_file_writer.h"
@@ -166,6 +167,7 @@ struct BuildInput {
     int territoriesWritten = 0;  // of the files written, those of DC and the territories
     long long closeTwins = 0;    // places of one name and county a few kilometres apart
     bool progress = false;
+    int parseThreads = 1;  // that parse the rows read
 };
 
 // What one build holds at most, so that its memory and its scratch file are
@@ -228,14 +230,12 @@ void SpillAll(BuildInput& in) {
 }
 
 
-// One row counted and, when it is a place of the chosen classes, kept.
-void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const std::string& line,
-             bool tooLong, const ts::GnisColumns& cols, const ts::RowFilter& filter) {
+// One row, parsed, counted and, when it is a place of the chosen classes,
+// kept.
+void TakeRow(BuildInput& in, const std::string& file, long long lineNo, bool tooLong,
+             ts::RowOutcome outcome, const ts::PlaceRow& row) {
     Counts& counts = in.counts;
     ++counts.rows;
-    ts::PlaceRow row;
-    const ts::RowOutcome outcome = tooLong ? ts::RowOutcome::Malformed
-                                           : ts::ParseGnisRow(line, cols, filter, row, in.cuts);
     switch (outcome) {
         case ts::RowOutcome::Kept:
             if (in.placesOf[row.state] >= MaxPlacesPerState ||
@@ -313,12 +313,25 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
     }
     in.encodings.push_back(file + " read as " + reader.encoding);
     long long lineNo = 1;
+    // The rows are parsed a batch at a time, on as many threads as there are
+    // processors, and taken in the order read.
+    ts::RowBatch batch;
+    auto takeBatch = [&] {
+        ts::ParseBatch(batch, cols, filter, in.parseThreads, in.cuts);
+        for (size_t i = 0; i < batch.ends.size(); ++i)
+            TakeRow(in, file, batch.lineNumbers[i], batch.tooLong[i] != 0, batch.outcomes[i],
+                    batch.rows[i]);
+        ts::ClearBatch(batch);
+    };
     while (ts::NextLine(reader, line, tooLong)) {
         ++lineNo;
         if (!tooLong && line.find_first_not_of("\r\n") == std::string::npos)
             continue;
-        TakeRow(in, file, lineNo, line, tooLong, cols, filter);
+        ts::AddLine(batch, tooLong ? std::string_view() : std::string_view(line), lineNo, tooLong);
+        if (batch.ends.size() >= ts::RowBatchLines)
+            takeBatch();
     }
+    takeBatch();
     if (in.progress && in.counts.rows >= 200000)
         std::fputc('\n', stderr);
     return finished();
@@ -464,6 +477,7 @@ int BuildMain(int argc, char** argv) {
     ts::RemoveTemporariesOnSignals();
     BuildInput in;
     in.progress = isatty(STDERR_FILENO);
+    in.parseThreads = ts::UsableProcessors();
     std::vector<ts::InputPart> parts;
     if (std::string why; !ts::InputParts(opt.files, parts, why)) {
         std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());
