@@ -15,7 +15,7 @@ inline const std::vector<OptionRow> OptionTable = {
     {"output", 'o', true, OptOut, "DIR",
      "write the files into DIR (created if missing; by default the current directory)"},
     {"class", 0, true, OptClass, "NAME",
-     "keep rows of this feature class (default Populated Place); repeatable"},
+     "keep rows of this feature class (default Populated Place and Civil); repeatable"},
     {"all-classes", 0, false, OptAllClasses, nullptr, "keep every row"},
     {"memory", 0, true, OptMemory, "SIZE",
      "hold at most SIZE bytes of places read (K, M, G: kilo-, mega-, gigabytes; default "

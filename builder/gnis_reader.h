@@ -75,7 +75,10 @@ enum class RowOutcome {
 };
 
 struct RowFilter {
-    std::vector<std::string> classes{"populated place"};  // lower case
+    // Lower case. Civil: the townships, New England towns and other minor
+    // civil divisions of the national and state files, which family trees
+    // name as places.
+    std::vector<std::string> classes{"populated place", "civil"};
     bool allClasses = false;
 };
 

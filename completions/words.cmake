@@ -15,7 +15,7 @@ set(TWS_FIND_FORMATS text csv json geojson ndjson kml gpx svg webtrees)
 set(TWS_FIND_SORTS distance name state)
 set(TWS_FIND_FLAGS --report --cp437 --fuzzy --review -h --help -V --version)
 set(TWS_FIND_VALUES --limit --pick -j --jobs)
-set(TWS_FIND_ACCEPTS soundex fuzzy state)
+set(TWS_FIND_ACCEPTS soundex fuzzy state county)
 set(TWS_FIND_FILES --gedcom-out --choices)
 set(TWS_FIND_DIRS -d --data)
 # Completed by their own lists: -s --states, --format, --sort, --soundex, --class,

@@ -65,7 +65,7 @@ inline const std::vector<OptionRow> OptionTable = {
      "resolve: a copy of the GEDCOM file with the positions of the places resolved"},
     {"accept", 0, true, OptAccept, "KINDS",
      "resolve: --gedcom-out also writes these answers, separated by commas: @",
-     [] { return std::vector<std::string>{"soundex", "fuzzy", "state"}; }},
+     [] { return std::vector<std::string>{"soundex", "fuzzy", "state", "county"}; }},
     {"review", 0, false, OptReview, nullptr,
      "resolve: the review file: the places of FILE a person should look at, most used first, "
      "with a column for a choice"},

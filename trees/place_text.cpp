@@ -6,13 +6,16 @@
 
 #include "common/states.h"
 #include "common/text.h"
+#include "names/phonetic.h"
+#include "trees/jurisdictions.h"
+#include "trees/place_rules.h"
 
 namespace ts {
 
 const char* const PlaceFlagWords[PlaceFlagCount] = {
     "county-differs", "qualifier", "part-skipped", "state-guessed",
     "guess",          "far-name",  "county-by-habit", "county-far",
-    "no-state",
+    "no-state",       "former-jurisdiction", "township", "town-unknown",
 };
 
 std::string FlagText(unsigned flags) {
@@ -50,6 +53,13 @@ bool NotInStateFiles(std::string_view text) {
                        [&](const char* o) { return k == o; });
 }
 
+// The text without the blanks and tabs at its ends.
+std::string_view TrimmedView(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+
 bool EndsWithWord(std::string_view text, std::string_view word) {
     if (text.size() <= word.size())
         return false;
@@ -84,29 +94,27 @@ std::string Joined(const std::vector<std::string>& words, size_t from, size_t to
 
 // ---- Qualifiers: what the writer was not sure of -------------------------
 
-constexpr const char* LeadingQualifiers[] = {"near",   "nr.",      "nr",   "prob.",
-                                             "prob",   "probably", "poss.", "possibly",
-                                             "of",     "abt.",     "about"};
-
 // Takes "near", "prob." and the like off the front of a part, "?" off either
 // end, and "(now Y)" out of it; true when any was there.
 bool TakeQualifiers(std::string& part, std::string* nowName) {
     bool any = false;
+    // Taken off a view of the part, each byte looked at a bounded number of
+    // times: a part of any length is read in time linear in it.
+    std::string_view v(part);
     for (bool again = true; again;) {
         again = false;
-        part = TrimBlanks(part);
-        while (!part.empty() && part.back() == '?') part.pop_back(), any = again = true;
-        while (!part.empty() && part.front() == '?') part.erase(0, 1), any = again = true;
-        for (const char* q : LeadingQualifiers) {
-            const std::string_view w(q);
-            if (part.size() > w.size() + 1 && LowerAz(part.substr(0, w.size())) == w &&
-                part[w.size()] == ' ') {
-                part.erase(0, w.size() + 1);
+        v = TrimmedView(v);
+        while (!v.empty() && v.back() == '?') v.remove_suffix(1), any = again = true;
+        while (!v.empty() && v.front() == '?') v.remove_prefix(1), any = again = true;
+        for (const std::string_view w : PlaceRules::Qualifiers) {
+            if (v.size() > w.size() + 1 && LowerAz(v.substr(0, w.size())) == w && v[w.size()] == ' ') {
+                v.remove_prefix(w.size() + 1);
                 any = again = true;
                 break;
             }
         }
     }
+    part = std::string(v);
     const std::string lower = LowerAz(part);
     for (const char* open : {"(now ", "[now "}) {
         const size_t at = lower.find(open);
@@ -126,27 +134,22 @@ bool TakeQualifiers(std::string& part, std::string* nowName) {
 
 // ---- Parts before the town ------------------------------------------------
 
-// The last words of a part that is a place in a town rather than the town:
-// a cemetery, a church, a farm, a street. Township words name a division
-// that a county may follow, so they are skipped only before a town and a
-// county.
-constexpr const char* InTownWords[] = {
-    "cemetery", "cemetary", "cem.",      "cem",         "graveyard",  "churchyard",
-    "church",   "chapel",   "cathedral", "synagogue",   "library",    "farm",
-    "plantation", "hospital", "infirmary", "asylum",    "sanitarium", "school",
-    "university", "seminary", "hotel",   "prison",      "penitentiary", "courthouse",
-    "street",   "avenue",   "ave.",      "road",        "rd.",        "boulevard",
-    "blvd.",
-};
-constexpr const char* TownshipWords[] = {"township", "twp.", "twp", "hundred", "precinct",
-                                         "district", "ward"};
-
-bool LastWordIn(std::string_view part, const char* const* words, size_t count) {
+// Whether the last word of a part of two words or more is one of the words:
+// of a place in a town rather than the town (a cemetery, a church, a street),
+// or of a township, which a county may follow, so that it is skipped only
+// before a town and a county.
+template <size_t N>
+bool LastWordIn(std::string_view part, const std::string_view (&words)[N]) {
     const std::vector<std::string> w = Words(part);
     if (w.size() < 2)
         return false;
     const std::string last = LowerAz(w.back());
-    return std::any_of(words, words + count, [&](const char* x) { return last == x; });
+    return std::any_of(std::begin(words), std::end(words), [&](std::string_view x) { return last == x; });
+}
+
+// A township, a hundred, a precinct ("Perry Twp.").
+bool IsTownship(std::string_view part) {
+    return LastWordIn(part, PlaceRules::TownshipWords);
 }
 
 // True when the part is not the town but lies in it (or, for a township,
@@ -156,9 +159,9 @@ bool NotATown(std::string_view part, int partsAfter) {
         return false;
     if (std::any_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return true;
-    if (LastWordIn(part, InTownWords, std::size(InTownWords)))
+    if (LastWordIn(part, PlaceRules::InTownWords))
         return true;
-    return partsAfter >= 2 && LastWordIn(part, TownshipWords, std::size(TownshipWords));
+    return partsAfter >= 2 && IsTownship(part);
 }
 
 // ---- States written oddly --------------------------------------------------
@@ -201,14 +204,16 @@ bool NamePrefix(std::string_view word) {
 // a state had to be found among the words.
 bool Unglue(std::vector<std::string>& j, int top, bool* guessed) {
     const std::string& part = j[top];
-    if (StateOfText(part) || NamesUnitedStates(part) || NamesCountryAbroad(part))
+    if (StateOfText(part) || NamesUnitedStates(part) || NamesCountryAbroad(part) ||
+        !JurisdictionRowsOf(part).empty())
         return false;
     std::vector<std::string> w = Words(part);
     if (w.size() < 2)
         return false;
     size_t end = w.size();
     bool country = false;
-    for (size_t from = 1; from < end; ++from)
+    // The country's name is at most four words ("United States of America").
+    for (size_t from = end > 5 ? end - 4 : 1; from < end; ++from)
         if (IsUsWords(w, from)) {
             end = from;
             country = true;
@@ -256,8 +261,7 @@ Level LevelOfFormPart(std::string_view part) {
 
 // "Town of Acton", "City of Boston": the town's own name.
 std::string WithoutTownWords(std::string town) {
-    for (const char* w : {"town of ", "city of ", "village of ", "borough of "}) {
-        const std::string_view word(w);
+    for (const std::string_view word : PlaceRules::TownWords) {
         if (town.size() > word.size() && LowerAz(town.substr(0, word.size())) == word)
             return TrimBlanks(town.substr(word.size()));
     }
@@ -290,14 +294,30 @@ void Finish(PlaceText& p, std::string town, std::string county) {
 
 // The state of the highest part, a cut name guessed; 0 when none.
 int StateOfTop(PlaceText& p, std::string_view part) {
-    if (const int s = StateOfText(part))
+    if (const int s = StateOfText(part)) {
+        p.formerRows = JurisdictionRowsOfState(s);
         return s;
+    }
+    if (std::vector<int> rows = JurisdictionRowsOf(part); !rows.empty()) {
+        p.formerRows = std::move(rows);
+        p.formerOnly = true;
+        return JurisdictionSuccessor(p.formerRows[0]);
+    }
     if (NamesCountryAbroad(part))
         return 0;
-    const int s = StateOfPrefix(part);
+    int s = StateOfPrefix(part);
+    if (s == 0)
+        s = StateOfMisspelling(part);
     if (s)
         p.flags |= FlagStateGuessed;
     return s;
+}
+
+// True when a part of the place names a country or realm abroad.
+bool AnyPartAbroad(const std::vector<std::string>& j) {
+    return std::any_of(j.begin(), j.end(), [](const std::string& x) {
+        return NamesCountryAbroad(x) && !StateOfText(x) && JurisdictionRowsOf(x).empty();
+    });
 }
 
 struct FormSlots {
@@ -342,6 +362,8 @@ bool ReadByForm(PlaceText& p, std::string_view form) {
     if (f.state >= 0 && !j[f.state].empty()) {
         p.state = StateOfTop(p, j[f.state]);
         if (p.state == 0) {
+            if (!us && !NotInStateFiles(j[f.state]) && !AnyPartAbroad(j))
+                return false;  // read by position, as a place with no state
             p.scope = us || NotInStateFiles(j[f.state]) ? PlaceScope::NotInFiles
                                                          : PlaceScope::Outside;
             return true;
@@ -362,6 +384,12 @@ void TakeTownAndCounty(PlaceText& p, int below, bool threePartsWithCountry, Tree
     while (skip && below - first >= 2 && NotATown(j[first], below - first - 1)) {
         ++first;
         p.flags |= FlagPartSkipped;
+    }
+    if (skip && below == 2 && IsTownship(j[0])) {
+        // "Perry Twp., Stark Co., Ohio": a township the data may lack, in its county.
+        Finish(p, std::string(), j[1]);
+        p.flags |= FlagTownship;
+        return;
     }
     Finish(p, j[first], below - first >= 2 ? j[below - 1] : std::string());
     if (p.scope != PlaceScope::Town || below - first != 1 || p.state == 0)
@@ -396,6 +424,7 @@ void ReadByPosition(PlaceText& p, TreeHabit habit, bool skip) {
     if (Unglue(j, top, &guessed)) {
         if (guessed)
             p.flags |= FlagStateGuessed;
+        p.glued = guessed;
         top = static_cast<int>(j.size()) - 1;
     }
     bool us = false;
@@ -408,7 +437,7 @@ void ReadByPosition(PlaceText& p, TreeHabit habit, bool skip) {
             return;
         }
     }
-    if (NamesCountryAbroad(j[top]) && !StateOfText(j[top])) {
+    if (NamesCountryAbroad(j[top]) && !StateOfText(j[top]) && JurisdictionRowsOf(j[top]).empty()) {
         p.scope = PlaceScope::Outside;
         return;
     }
@@ -421,10 +450,11 @@ void ReadByPosition(PlaceText& p, TreeHabit habit, bool skip) {
     } else if (NotInStateFiles(j[top])) {
         p.scope = PlaceScope::NotInFiles;
         return;
-    } else if (us || top == 0 || marked) {
+    } else if (us || top == 0 || marked || !AnyPartAbroad(j)) {
+        // No state written ("Boston, Suffolk"): looked for in every state.
         below = top + 1;
     } else {
-        // Another country, or a region of one: "Berlin, Brandenburg, Germany".
+        // A region of a country abroad: "Berlin, Brandenburg, Prussia".
         p.scope = PlaceScope::Outside;
         return;
     }
@@ -475,6 +505,27 @@ int StateOfText(std::string_view text) {
     return StateNamedBy(text);
 }
 
+int StateOfMisspelling(std::string_view text) {
+    const std::string k = LettersKey(text);
+    if (k.size() < 6 || k.size() > 40)
+        return 0;
+    // One slip in a name of six letters or more, two in one of nine or more.
+    const int allowed = k.size() >= 9 ? 2 : 1;
+    int found = 0, best = allowed + 1;
+    bool tie = false;
+    for (int i = 1; i <= StateTableSize; ++i) {
+        const int d = EditDistance(k, LettersKey(StateNames[i]), allowed);
+        if (d < best) {
+            best = d;
+            found = i;
+            tie = false;
+        } else if (d == best) {
+            tie = true;
+        }
+    }
+    return best <= allowed && !tie ? found : 0;
+}
+
 int StateOfPrefix(std::string_view text) {
     const std::string k = LettersKey(text);
     if (k.size() < 4)
@@ -497,25 +548,21 @@ bool NamesUnitedStates(std::string_view text) {
 }
 
 std::string CountyCore(std::string_view text, bool* marked) {
-    std::string t = TrimBlanks(text);
-    static const char* const words[] = {"City and Borough", "Census Area", "Municipality",
-                                        "County",           "Parish",      "Borough",
-                                        "Co.",              "Co",          "Cnty",
-                                        "Cnty.",            "Par.",        "(CA)"};
+    std::string_view t = TrimmedView(text);
     bool found = false;
     // "Caddo Parish County" and "Bethel Census Area" alike come to their core.
     for (bool again = true; again;) {
         again = false;
-        for (const char* w : words)
+        for (const std::string_view w : PlaceRules::CountyWords)
             if (EndsWithWord(t, w)) {
-                t = TrimBlanks(std::string_view(t).substr(0, t.size() - std::string_view(w).size()));
+                t = TrimmedView(t.substr(0, t.size() - w.size()));
                 found = again = true;
                 break;
             }
     }
     if (marked)
         *marked = found;
-    return t;
+    return std::string(t);
 }
 
 TreeHabit HabitOf(const std::vector<std::string>& texts) {
@@ -578,6 +625,35 @@ PlaceText Qualified(std::string_view utf8) {
 
 }  // namespace
 
+namespace {
+
+// The readings under the jurisdictions of the past the state part names,
+// each in the state that holds the land now: after the readings in the
+// state as written, or in their place where the part names no state of
+// today ("Ohio Territory").
+std::vector<PlaceText> UnderFormerJurisdictions(std::vector<PlaceText> readings) {
+    if (readings.empty() || readings[0].formerRows.empty())
+        return readings;
+    std::vector<PlaceText> out;
+    if (!readings[0].formerOnly)
+        out = readings;
+    for (const int row : readings[0].formerRows) {
+        const int state = JurisdictionSuccessor(row);
+        for (const PlaceText& r : readings) {
+            if (state == 0 || r.formerRows.empty())
+                continue;
+            PlaceText moved = r;
+            moved.state = state;
+            moved.formerRow = row;
+            moved.flags |= FlagFormerJurisdiction;
+            out.push_back(std::move(moved));
+        }
+    }
+    return out.empty() ? readings : out;
+}
+
+}  // namespace
+
 PlaceText ReadPlaceText(std::string_view utf8, std::string_view form, TreeHabit habit) {
     return ReadOne(Qualified(utf8), form, habit, false);
 }
@@ -590,8 +666,32 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
     if (first.scope != PlaceScope::Town && first.scope != PlaceScope::County)
         return out;
     PlaceText skipped = ReadOne(qualified, form, habit, true);
-    if (skipped.flags & FlagPartSkipped)
+    if (skipped.flags & (FlagPartSkipped | FlagTownship))
         out.push_back(std::move(skipped));
+    // "Odessa Ector Texas": the town and its county without commas.
+    if (first.scope == PlaceScope::Town && (first.flags & FlagStateGuessed) && first.county.empty()) {
+        const std::vector<std::string> w = Words(first.town);
+        if (w.size() >= 2 && w.size() <= 6) {
+            PlaceText split = first;
+            split.town = Joined(w, 0, w.size() - 1);
+            split.county = w.back();
+            split.mayBeCounty = false;
+            out.push_back(std::move(split));
+        }
+    }
+    // "Perry Twp.": a township, as the data names one ("Perry Township").
+    if (first.scope == PlaceScope::Town && IsTownship(first.town)) {
+        std::vector<std::string> w = Words(first.town);
+        PlaceText named = first;
+        named.mayBeCounty = false;
+        named.town = "Township of " + Joined(w, 0, w.size() - 1);
+        out.insert(out.begin() + 1, named);
+        if (LowerAz(w.back()) != "township") {
+            w.back() = "Township";
+            named.town = Joined(w, 0, w.size());
+            out.insert(out.begin() + 1, std::move(named));
+        }
+    }
     // "New York City": the town may be written with a word its record lacks.
     if (first.scope == PlaceScope::Town && EndsWithWord(first.town, "City")) {
         PlaceText plain = first;
@@ -605,7 +705,19 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
         now.mayBeCounty = false;
         out.push_back(std::move(now));
     }
-    return out;
+    return UnderFormerJurisdictions(std::move(out));
+}
+
+}  // namespace ts
+
+namespace ts {
+
+std::string DivisionCore(std::string_view county) {
+    const std::string_view t = TrimmedView(county);
+    for (const std::string_view w : PlaceRules::DivisionWords)
+        if (t.size() > w.size() && LowerAz(t.substr(t.size() - w.size())) == w)
+            return std::string(TrimmedView(t.substr(0, t.size() - w.size())));
+    return std::string(t);
 }
 
 }  // namespace ts

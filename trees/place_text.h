@@ -30,8 +30,11 @@ enum PlaceFlag : unsigned {
     FlagCountyByHabit = 1u << 6,  // a three-part place read as a county by the tree's habit
     FlagCountyFar = 1u << 7,      // the town found lies far from the county written
     FlagNoState = 1u << 8,        // no state written: the one town of the name in all of them
+    FlagFormerJurisdiction = 1u << 9,  // read under a jurisdiction of the past, answered in today's state
+    FlagTownship = 1u << 10,      // a township the data lacks: its county answers
+    FlagTownUnknown = 1u << 11,   // a town the data lacks in a county it has: the county answers
 };
-constexpr int PlaceFlagCount = 9;
+constexpr int PlaceFlagCount = 12;
 extern const char* const PlaceFlagWords[PlaceFlagCount];
 // The words of the flags set, ';'-joined.
 std::string FlagText(unsigned flags);
@@ -49,6 +52,16 @@ struct PlaceText {
     bool mayBeCounty = false;
     // A county read by the tree's habit may be a town after all.
     bool mayBeTown = false;
+    // The rows of JurisdictionRules the state part names: a jurisdiction of
+    // the past ("Ohio Territory": formerOnly), or a state of today that once
+    // held the land of others (Virginia: Kentucky and West Virginia).
+    std::vector<int> formerRows;
+    bool formerOnly = false;
+    // The state was found glued to the words before it ("Ector Texas").
+    bool glued = false;
+    // In a reading: the row it is looked up under, its state the row's
+    // successor; -1 for the state as written.
+    int formerRow = -1;
 };
 
 // How a tree writes its places, which decides a three-part place: most of
@@ -85,6 +98,11 @@ int StateOfText(std::string_view text);
 // none or several do.
 int StateOfPrefix(std::string_view text);
 
+// A state's name misspelt ("Pensylvania", "Tennesee"): the one state whose
+// name is one edit away (two for names of nine letters or more), the text
+// six letters at least; 0 when none or several are.
+int StateOfMisspelling(std::string_view text);
+
 // True for USA, U.S.A., US, United States, United States of America (any
 // case, periods and blanks aside).
 bool NamesUnitedStates(std::string_view text);
@@ -92,6 +110,10 @@ bool NamesUnitedStates(std::string_view text);
 // True for a country of the world, or a realm of the past, other than the
 // United States ("England", "Prussia", "Kingdom of Bavaria", "Ontario").
 bool NamesCountryAbroad(std::string_view text);
+
+// A territory's division without its word ("Ponce Municipio", "St. Thomas
+// Island", "Eastern District" are Ponce, St. Thomas, Eastern).
+std::string DivisionCore(std::string_view county);
 
 // A county's name without "County", "Co.", "Parish", "Borough" and the like;
 // sets marked when such a word was there.

@@ -33,6 +33,7 @@
 #include "records/state_file_format.h"
 #include "output/finder_formats.h"
 #include "trees/gedcom.h"
+#include "trees/jurisdictions.h"
 #include "trees/resolved_maps.h"
 
 namespace ts {
@@ -64,6 +65,13 @@ struct Wanted {
     std::string areaKey;    // a county to answer with, when the place may name one
     bool wantState = false; // the place names only its state
     bool townAfterAreas = false;  // a county first, the town only when there is none
+    // The town's name is one the tree writes elsewhere as a county of the
+    // state ("Ector Texas" beside "Odessa Ector Texas USA").
+    bool countyInTree = false;
+    // Not guessed at by sound or as a near miss: a reading in a state that
+    // took over land of the state written, whose guesses would cost a read
+    // of that state for every place of the written one.
+    bool noGuesses = false;
     std::vector<uint64_t> sounds;  // the sound codes looked for
     int limit = 1;          // near misses: the edit distance allowed
     uint64_t letters = 0;   // which letters the key holds
@@ -76,6 +84,8 @@ struct Found {
     std::vector<Candidate> elsewhere;  // exact names outside the written county
     std::vector<AreaAnswer> areas;     // the county or state it names
     std::vector<AreaAnswer> written;   // the county written, where the state has it
+    bool countyHere = false;  // the state has a county of the name written
+    bool areaHere = false;    // the state has a county of the name areaKey gives
     bool Before(int s) const {
         for (int k = ExactStep; k < s; ++k)
             if (!step[k].empty())
@@ -165,16 +175,8 @@ uint32_t NaraKey(std::string_view folded) {
 // however it is written ("Baltimore City", "Baltimore (city)", "City of
 // Richmond" are one).
 std::string CountyKey(std::string_view cp437County) {
-    std::string core = CountyCore(cp437County);
-    // The divisions of the territories: "Ponce Municipio", "St. Thomas
-    // Island", "Eastern District" compare without their word.
-    for (const char* word : {" municipio", " island", " district"}) {
-        const std::string_view w(word);
-        if (core.size() > w.size() && LowerAz(core.substr(core.size() - w.size())) == w) {
-            core = TrimBlanks(core.substr(0, core.size() - w.size()));
-            break;
-        }
-    }
+    // The divisions of the territories compare without their word.
+    std::string core = DivisionCore(CountyCore(cp437County));
     bool city = false;
     auto strip = [&](std::string_view affix, bool front) {
         const std::string upper = UpperAz(core);
@@ -253,7 +255,13 @@ struct AreaSum {
 
 // What a reading wants of a state's counties: the county it may name (and
 // the state it names), the county written beside a town found outside it.
-enum AreaWant : unsigned { WantsAreas = 1, WantsWritten = 2 };
+// WantsTownCounty: the county written, for a town the data lacks.
+enum AreaWant : unsigned { WantsAreas = 1, WantsWritten = 2, WantsTownCounty = 4 };
+
+// Whether a reading takes the centre of the county written.
+bool WrittenWanted(unsigned wants, const Found& f) {
+    return ((wants & WantsWritten) && !f.elsewhere.empty()) || (wants & WantsTownCounty);
+}
 
 // The centres of the counties and of the state that the readings of a
 // state want, summed over its places as they come.
@@ -273,7 +281,7 @@ struct AreaTotals {
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
             stateWanted = stateWanted || (p.wantState && (wants[i] & WantsAreas));
-            const bool written = (wants[i] & WantsWritten) && !found[i].elsewhere.empty();
+            const bool written = WrittenWanted(wants[i], found[i]);
             for (const std::string* k : {(wants[i] & WantsAreas) ? &p.areaKey : nullptr,
                                          written ? &p.countyKey : nullptr})
                 if (k && !k->empty())
@@ -316,7 +324,7 @@ struct AreaTotals {
         for (size_t i = 0; i < here.size(); ++i) {
             const Wanted& p = wanted[here[i]];
             const bool areas = (wants[i] & WantsAreas) != 0;
-            const bool written = (wants[i] & WantsWritten) && !found[i].elsewhere.empty();
+            const bool written = WrittenWanted(wants[i], found[i]);
             if (areas && p.wantState && whole.places > 0)
                 found[i].areas.push_back(whole.Centre(state));
             for (size_t c = 0; c < sums.size(); ++c) {
@@ -588,6 +596,7 @@ struct PassSink : MatchSink {
         for (size_t i = 0; i < here.size(); ++i)
             if (found[i].Before(SoundexStep) || !found[i].elsewhere.empty())
                 settled.insert(wanted[here[i]].place);
+        CountiesHere();
         if (areasFromKept)
             Areas();
         unfoundSounds = Unfounds(SoundexStep);
@@ -624,6 +633,19 @@ struct PassSink : MatchSink {
         c.sourceAt = -1;
     }
 
+    // Which readings' counties the state has, by its county table.
+    void CountiesHere() {
+        if (!countyTable || countyTable->empty())
+            return;
+        std::unordered_set<std::string> keys;
+        for (const std::string& c : *countyTable) keys.insert(CountyKeyOf(c));
+        for (size_t i = 0; i < here.size(); ++i) {
+            const Wanted& p = wanted[here[i]];
+            found[i].countyHere = !p.countyKey.empty() && keys.count(p.countyKey) != 0;
+            found[i].areaHere = !p.areaKey.empty() && keys.count(p.areaKey) != 0;
+        }
+    }
+
     // Whether the sink is handed every record of the state, whose centres
     // it then takes over its kept records.
     bool areasFromKept = true;
@@ -634,7 +656,7 @@ struct PassSink : MatchSink {
     // the kept records only where some reading needs them.
     void Areas() {
         AreaTotals totals;
-        const std::vector<unsigned> wants(here.size(), WantsAreas | WantsWritten);
+        const std::vector<unsigned> wants(here.size(), WantsAreas | WantsWritten | WantsTownCounty);
         if (!totals.Ready(wanted, here, found, wants, countyTable))
             return;
         for (const Kept& k : kept) totals.Add(k.county, k.position);
@@ -652,7 +674,7 @@ struct PassSink : MatchSink {
     std::unordered_set<int> settled;  // places found exactly in the state
 
     bool Unfound(size_t i, Step step) const {
-        return wanted[here[i]].searched && !found[i].Before(step) && found[i].elsewhere.empty() &&
+        return wanted[here[i]].searched && !wanted[here[i]].noGuesses && !found[i].Before(step) && found[i].elsewhere.empty() &&
                !settled.count(wanted[here[i]].place);
     }
 
@@ -748,6 +770,7 @@ struct PassSink : MatchSink {
 Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
     Wanted w;
     w.text = text;
+    w.noGuesses = text.formerRow >= 0 && !text.formerOnly;
     bool cut = false;
     auto cp437 = [&](const std::string& utf8) { return Cp437Name(utf8, utf8.size() + 1, cut); };
     std::string town;
@@ -781,16 +804,23 @@ Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
     return w;
 }
 
-// Two candidates from overlapping sources (the same name and county a few
-// kilometres apart) are one place.
+// How far apart two sources may put one town of one name and county.
+constexpr double OverlapKm = 12.0;
+
+// Two candidates from overlapping sources are one place: the same GNIS
+// feature, or the same name and county less than OverlapKm apart. The
+// first (the earlier record of the state file) answers.
 bool OnePlace(const StoredMatch& a, const StoredMatch& b) {
-    if (a.State.abbreviation != b.State.abbreviation ||
-        ComparisonForm(a.Name) != ComparisonForm(b.Name) || CountyKey(a.County) != CountyKey(b.County))
+    if (a.State.abbreviation != b.State.abbreviation)
+        return false;
+    if (!a.FeatureId.empty() && a.FeatureId == b.FeatureId)
+        return true;
+    if (ComparisonForm(a.Name) != ComparisonForm(b.Name) || CountyKey(a.County) != CountyKey(b.County))
         return false;
     double la = 0, oa = 0, lb = 0, ob = 0;
     DegreesOf(a.Position, la, oa);
     DegreesOf(b.Position, lb, ob);
-    return GreatCircleMiles(la, oa, lb, ob) * 1.609344 < 5.0;
+    return GreatCircleMiles(la, oa, lb, ob) * 1.609344 < OverlapKm;
 }
 
 void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, const Wanted& w) {
@@ -851,11 +881,184 @@ void AreaAnswerOf(ResolvedPlace& a, std::vector<AreaAnswer>& areas, const Wanted
         a.flags |= FlagNoState;
 }
 
+// How a reading under a jurisdiction of the past may answer: as any
+// reading, held back (answered, never unique: a person settles it), or
+// not at all. The dates of the place's events decide: a successor is
+// taken where every dated use falls within the years the old name held its
+// land; uses outside them, or an undated place or one used on both sides of
+// the change, take it only where town and county match exactly. A place
+// whose state part names no state of today ("Ohio Territory") has no other
+// reading: it is held back rather than refused.
+enum class Under { Taken, Held, Refused };
+
+Under UnderFormer(const Wanted& w, const PlaceInput& in, bool exact) {
+    if (w.text.formerRow < 0)
+        return Under::Taken;
+    const TimeFit fit = FitOfYears(w.text.formerRow, in.firstYear, in.lastYear);
+    if (fit == TimeFit::Within || (fit != TimeFit::Outside && exact))
+        return Under::Taken;
+    return w.text.formerOnly ? Under::Held : Under::Refused;
+}
+
+// The candidates of a reading under a jurisdiction of the past that lie in
+// its old land (the District's Alexandria County is Alexandria and
+// Arlington, not all Virginia).
+void KeepToFormerLand(const Wanted& w, std::vector<Candidate>& c) {
+    c.erase(std::remove_if(c.begin(), c.end(),
+                           [&](const Candidate& k) {
+                               return !InFormerLand(w.text.formerRow, CountyKey(k.match.County));
+                           }),
+            c.end());
+}
+void KeepToFormerLand(const Wanted& w, std::vector<AreaAnswer>& areas) {
+    areas.erase(std::remove_if(areas.begin(), areas.end(),
+                               [&](const AreaAnswer& k) {
+                                   return !k.county.empty() &&
+                                          !InFormerLand(w.text.formerRow, CountyKey(k.county));
+                               }),
+                areas.end());
+}
+
+void Hold(ResolvedPlace& a, Under u) {
+    if (u == Under::Held && a.status == ResolveStatus::Unique)
+        a.status = ResolveStatus::Ambiguous;
+}
+
+// A town of the name of a county the tree writes elsewhere, lying in
+// another county ("Ector Texas": the town Ector is in Fannin County): the
+// county of the name.
+void CountyOfTheTownsName(ResolvedPlace& a, const Wanted& w, Found& f) {
+    if (!w.countyInTree || f.areas.empty() || a.candidates.empty() ||
+        CountyKey(a.candidates[0].County) == w.areaKey)
+        return;
+    a.level = ResolveLevel::County;
+    a.how = ResolveHow::Exact;
+    a.candidates.clear();
+    a.areas = std::move(f.areas);
+    a.flags |= FlagCountyByHabit;
+    a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+}
+
+// The written county where the state has it and holds no such town, when
+// the written state is one that took over the land of the successor the
+// county is in: "Lexington, Fayette, Virginia" is no Lexington of Virginia.
+bool CountyOfASuccessor(const std::vector<int>& readings, const std::vector<Wanted>& wanted,
+                        const std::vector<Found>& found, int r) {
+    if (found[r].countyHere || wanted[r].countyKey.empty())
+        return false;
+    return std::any_of(readings.begin(), readings.end(), [&](int o) {
+        return wanted[o].text.formerRow >= 0 && found[o].countyHere;
+    });
+}
+
+// A town the data lacks in a county it has: the county answers, written
+// only under --accept county.
+bool TownUnknown(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>& readings,
+                 const std::vector<Wanted>& wanted, std::vector<Found>& found) {
+    for (int r : readings) {
+        const Wanted& w = wanted[r];
+        KeepToFormerLand(w, found[r].written);
+        if (w.text.scope != PlaceScope::Town || w.countyKey.empty() || found[r].written.empty())
+            continue;
+        const Under u = UnderFormer(w, in, true);
+        if (u == Under::Refused)
+            continue;
+        a.how = ResolveHow::Exact;
+        a.level = ResolveLevel::County;
+        a.flags = w.text.flags | FlagTownUnknown | (w.text.state == 0 ? FlagNoState : 0u);
+        a.candidates.clear();
+        a.areas = std::move(found[r].written);
+        a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+        Hold(a, u);
+        return true;
+    }
+    return false;
+}
+
+// A county written that the written state has keeps the place there: the
+// states that took over land of the written one are not looked in
+// ("Springfield, Washington, Virginia" is not Kentucky's Springfield).
+void KeepToTheWrittenCounty(const std::vector<int>& readings, const std::vector<Wanted>& wanted,
+                            std::vector<Found>& found) {
+    const bool here = std::any_of(readings.begin(), readings.end(), [&](int r) {
+        return wanted[r].text.formerRow < 0 && found[r].countyHere;
+    });
+    if (!here)
+        return;
+    for (const int r : readings) {
+        if (wanted[r].text.formerRow < 0)
+            continue;
+        Found& f = found[r];
+        for (std::vector<Candidate>& s : f.step) s.clear();
+        f.elsewhere.clear();
+        f.areas.clear();
+        f.written.clear();
+        f.countyHere = f.areaHere = false;
+    }
+}
+
+static const ResolveHow StepHows[StepCount] = {ResolveHow::Exact, ResolveHow::Variant,
+                                               ResolveHow::Soundex, ResolveHow::Fuzzy};
+
+// The town of the first reading (of those read for a town first, or for a
+// county first) that a step from `from` to `to` found, as its jurisdiction allows.
+bool TownOfReadings(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>& readings,
+                    const std::vector<Wanted>& wanted, std::vector<Found>& found, int from, int to,
+                    bool afterAreas) {
+    for (int r : readings) {
+        if (wanted[r].townAfterAreas != afterAreas)
+            continue;
+        for (int s = from; s < to; ++s) {
+            KeepToFormerLand(wanted[r], found[r].step[s]);
+            if (found[r].step[s].empty())
+                continue;
+            const bool exact = s < SoundexStep && (!wanted[r].countyKey.empty() ||
+                                                   FormerHasNoCounties(wanted[r].text.formerRow));
+            const Under u = UnderFormer(wanted[r], in, exact);
+            if (u == Under::Refused)
+                break;
+            TownAnswer(a, StepHows[s], found[r].step[s], wanted[r]);
+            Hold(a, u);
+            if (s < SoundexStep)
+                CountyOfTheTownsName(a, wanted[r], found[r]);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The town of the name outside the county written, where the state holds
+// no such town in it: near the county written, or the county itself.
+bool ElsewhereOfReadings(ResolvedPlace& a, const PlaceInput& in, const std::vector<int>& readings,
+                         const std::vector<Wanted>& wanted, std::vector<Found>& found) {
+    for (int r : readings) {
+        const Under u = UnderFormer(wanted[r], in, false);
+        KeepToFormerLand(wanted[r], found[r].elsewhere);
+        if (found[r].elsewhere.empty() || u == Under::Refused)
+            continue;
+        TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);
+        a.flags |= FlagCountyDiffers;
+        FarFromTheCountyWritten(a, found[r].written);
+        if (a.flags & FlagCountyFar) {
+            // The town of the name in the county written is one the data lacks.
+            a.level = ResolveLevel::County;
+            a.flags |= FlagTownUnknown;
+            a.candidates.clear();
+            a.areas = std::move(found[r].written);
+            a.status = a.areas.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
+        }
+        Hold(a, CountyOfASuccessor(readings, wanted, found, r) ? Under::Held : u);
+        return true;
+    }
+    return false;
+}
+
 // The answer of a place from what its readings found, in the order a
 // person would trust them: a town found exactly or by a former name in the
 // first reading that has one; the town elsewhere in its state when the
-// written county holds none; the county or the state the place names; and
-// only then a town found by sound or as a near miss.
+// written county holds none; the county or the state the place names; a
+// town found by sound or as a near miss when it is unique; the county
+// written for a town the data lacks; and then the guesses that are not.
 ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
                      const std::vector<Wanted>& wanted, std::vector<Found>& found) {
     ResolvedPlace a;
@@ -866,36 +1069,25 @@ ResolvedPlace Answer(const PlaceInput& in, const std::vector<int>& readings,
         a.status = ResolveStatus::Outside;
         return a;
     }
-    static const ResolveHow hows[StepCount] = {ResolveHow::Exact, ResolveHow::Variant,
-                                               ResolveHow::Soundex, ResolveHow::Fuzzy};
-    auto towns = [&](int from, int to, bool afterAreas) {
-        for (int r : readings) {
-            if (wanted[r].townAfterAreas != afterAreas)
-                continue;
-            for (int s = from; s < to; ++s)
-                if (!found[r].step[s].empty()) {
-                    TownAnswer(a, hows[s], found[r].step[s], wanted[r]);
-                    return true;
-                }
-        }
-        return false;
-    };
-    if (towns(ExactStep, SoundexStep, false))
+    KeepToTheWrittenCounty(readings, wanted, found);
+    if (TownOfReadings(a, in, readings, wanted, found, ExactStep, SoundexStep, false) ||
+        ElsewhereOfReadings(a, in, readings, wanted, found))
         return a;
-    for (int r : readings)
-        if (!found[r].elsewhere.empty()) {
-            TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);
-            a.flags |= FlagCountyDiffers;
-            FarFromTheCountyWritten(a, found[r].written);
-            return a;
-        }
-    for (int r : readings)
-        if (!found[r].areas.empty()) {
-            AreaAnswerOf(a, found[r].areas, wanted[r]);
-            return a;
-        }
-    if (towns(ExactStep, SoundexStep, true) || towns(SoundexStep, StepCount, false) ||
-        towns(SoundexStep, StepCount, true))
+    for (int r : readings) {
+        const Under u = UnderFormer(wanted[r], in, true);
+        KeepToFormerLand(wanted[r], found[r].areas);
+        if (found[r].areas.empty() || u == Under::Refused)
+            continue;
+        AreaAnswerOf(a, found[r].areas, wanted[r]);
+        Hold(a, u);
+        return a;
+    }
+    if (TownOfReadings(a, in, readings, wanted, found, ExactStep, SoundexStep, true))
+        return a;
+    const bool guessed = TownOfReadings(a, in, readings, wanted, found, SoundexStep, StepCount, false) ||
+                         TownOfReadings(a, in, readings, wanted, found, SoundexStep, StepCount, true);
+    if ((guessed && a.status == ResolveStatus::Unique) || TownUnknown(a, in, readings, wanted, found) ||
+        guessed)
         return a;
     a.flags |= first.flags;
     return a;
@@ -954,8 +1146,11 @@ bool ParseAccept(std::string_view list, unsigned& accept, std::string& why) {
             accept |= AcceptFuzzy;
         else if (word == "state")
             accept |= AcceptState;
+        else if (word == "county")
+            accept |= AcceptCounty;
         else {
-            why = "--accept takes soundex, fuzzy and state (comma-separated), not \"" + word + "\"";
+            why = "--accept takes soundex, fuzzy, state and county (comma-separated), not \"" + word +
+                  "\"";
             return false;
         }
         start = comma + 1;
@@ -967,10 +1162,12 @@ bool WrittenPosition(const ResolvedPlace& a, unsigned accept, double& latitude,
                      double& longitude) {
     // A chosen place is the person's word: written whatever its kind.
     if (a.how == ResolveHow::Chosen && a.status == ResolveStatus::Unique)
-        accept |= AcceptSoundex | AcceptFuzzy | AcceptState;
+        accept |= AcceptSoundex | AcceptFuzzy | AcceptState | AcceptCounty;
     // A place that names no state may lie abroad: a tree's bare
-    // "Scarborough" may be England's.
-    else if (a.status != ResolveStatus::Unique || (a.flags & FlagNoState))
+    // "Scarborough" may be England's. A town the data lacks is only near
+    // its county's centre.
+    if (a.status != ResolveStatus::Unique || ((a.flags & FlagNoState) && !(accept & AcceptState)) ||
+        ((a.flags & FlagTownUnknown) && !(accept & AcceptCounty)))
         return false;
     if (a.level != ResolveLevel::Town) {
         if (a.areas.empty() || (a.level == ResolveLevel::State && !(accept & AcceptState)))
@@ -1201,7 +1398,7 @@ void StreamingSteps(Task& task, const std::vector<Wanted>& wanted, const std::st
     // The centres the readings may want, summed on the way (the towns found
     // outside the county written are those the lookups found).
     AreaTotals totals;
-    const std::vector<unsigned> wants(task.here.size(), WantsAreas | WantsWritten);
+    const std::vector<unsigned> wants(task.here.size(), WantsAreas | WantsWritten | WantsTownCounty);
     struct First : MatchSink {
         PassSink& sink;
         AreaTotals& totals;
@@ -1390,25 +1587,36 @@ void RunTasks(const std::vector<Task*>& tasks, const std::string& directory,
 std::vector<unsigned> AreasWanted(const std::vector<Task>& tasks,
                                   const std::vector<std::vector<int>>& readingsOf,
                                   const std::vector<Wanted>& wanted) {
-    std::vector<char> town(wanted.size()), elsewhere(wanted.size());
+    std::vector<char> town(wanted.size()), elsewhere(wanted.size()), county(wanted.size()),
+        area(wanted.size());
     for (const Task& task : tasks)
         for (size_t i = 0; i < task.here.size(); ++i) {
             const Found& f = task.found[i];
-            town[task.here[i]] |= static_cast<char>(!f.step[ExactStep].empty() || !f.step[VariantStep].empty());
-            elsewhere[task.here[i]] |= static_cast<char>(!f.elsewhere.empty());
+            const int r = task.here[i];
+            town[r] |= static_cast<char>(!f.step[ExactStep].empty() || !f.step[VariantStep].empty());
+            elsewhere[r] |= static_cast<char>(!f.elsewhere.empty());
+            county[r] |= static_cast<char>(f.countyHere);
+            area[r] |= static_cast<char>(f.areaHere);
         }
     std::vector<unsigned> wants(wanted.size(), 0);
     for (const std::vector<int>& readings : readingsOf) {
         if (std::any_of(readings.begin(), readings.end(),
-                        [&](int r) { return !wanted[r].townAfterAreas && town[r]; }))
+                        [&](int r) { return !wanted[r].townAfterAreas && town[r]; })) {
+            // A town of the name of a county the tree writes: the county too.
+            for (const int r : readings)
+                if (wanted[r].countyInTree && area[r])
+                    wants[r] = WantsAreas;
             continue;
+        }
         const auto outside =
             std::find_if(readings.begin(), readings.end(), [&](int r) { return elsewhere[r] != 0; });
         if (outside != readings.end()) {
             wants[*outside] = WantsWritten;
             continue;
         }
-        for (const int r : readings) wants[r] = WantsAreas;
+        // The county written too, for a town the data lacks.
+        for (const int r : readings)
+            wants[r] = WantsAreas | (county[r] ? WantsTownCounty : 0u);
     }
     return wants;
 }
@@ -1467,6 +1675,8 @@ std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* 
             for (Candidate& c : from.elsewhere) to.elsewhere.push_back(std::move(c));
             for (AreaAnswer& a : from.areas) to.areas.push_back(std::move(a));
             for (AreaAnswer& a : from.written) to.written.push_back(std::move(a));
+            to.countyHere = to.countyHere || from.countyHere;
+            to.areaHere = to.areaHere || from.areaHere;
         }
         if (!stats)
             continue;
@@ -1497,6 +1707,29 @@ void KeepFirstSteps(Found& f) {
         }
 }
 
+// The readings of a town's name alone under its state, written without
+// commas, that the tree writes in another place as a county of that state.
+void MarkCountiesOfTheTree(std::vector<Wanted>& wanted) {
+    // Each county written, and the first place and another place writing it.
+    std::unordered_map<std::string, std::pair<int, int>> counties;
+    for (const Wanted& w : wanted) {
+        if (w.text.scope != PlaceScope::Town || w.countyKey.empty() || w.text.state == 0)
+            continue;
+        const auto [at, added] =
+            counties.emplace(std::to_string(w.text.state) + "|" + w.countyKey, std::pair{w.place, -1});
+        if (!added && at->second.first != w.place)
+            at->second.second = w.place;
+    }
+    for (Wanted& w : wanted) {
+        // Written without commas only: "Houston, Texas" is the city.
+        if (!w.text.mayBeCounty || !w.text.glued || w.areaKey.empty())
+            continue;
+        const auto at = counties.find(std::to_string(w.text.state) + "|" + w.areaKey);
+        w.countyInTree = at != counties.end() &&
+                         (at->second.first != w.place || at->second.second >= 0);
+    }
+}
+
 }  // namespace
 
 std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
@@ -1515,6 +1748,7 @@ std::vector<ResolvedPlace> ResolvePlaces(const std::vector<PlaceInput>& places,
             wanted.push_back(Prepare(t, sounds));
             wanted.back().place = static_cast<int>(i);
         }
+    MarkCountiesOfTheTree(wanted);
     std::vector<Task> tasks = TasksOf(wanted, directory);
     FindInStates(tasks, wanted, readingsOf, directory, progress, jobs, sounds);
     std::vector<Found> merged = Merged(tasks, wanted.size(), stats);

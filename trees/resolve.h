@@ -43,8 +43,10 @@ struct ResolvedPlace {
 };
 
 // The kinds of answer --gedcom-out writes beside those found exactly or by
-// a former name: --accept soundex,fuzzy,state.
-enum AcceptKind : unsigned { AcceptSoundex = 1, AcceptFuzzy = 2, AcceptState = 4 };
+// a former name: --accept soundex,fuzzy,state,county (state: a state's
+// centre, or the one town of a name written without its state; county: the
+// county of a town the data lacks).
+enum AcceptKind : unsigned { AcceptSoundex = 1, AcceptFuzzy = 2, AcceptState = 4, AcceptCounty = 8 };
 // A comma-separated list of kinds; false with the reason for a word that is none.
 bool ParseAccept(std::string_view list, unsigned& accept, std::string& why);
 

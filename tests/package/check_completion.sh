@@ -85,8 +85,8 @@ _tws_build#tws-build --class X# nospace=0
 _tws_build#tws-build --cl#--class nospace=0
 _tws_build#tws-build -o #gnis nospace=0
 _tws_build#tws-build --output=#gnis nospace=0
-_tws_find#tws-find --accept #soundex|fuzzy|state nospace=1
-_tws_find#tws-find --accept soundex,#soundex,fuzzy|soundex,state nospace=1
+_tws_find#tws-find --accept #soundex|fuzzy|state|county nospace=1
+_tws_find#tws-find --accept soundex,#soundex,fuzzy|soundex,state|soundex,county nospace=1
 _tws_find#tws-find --accept f#fuzzy nospace=1
 _tws_find#tws-find -s co,nm#co,nm nospace=1
 _tws_find#tws-find -s co,n#co,ne|co,nv|co,nh|co,nj|co,nm|co,ny|co,nc|co,nd nospace=1

@@ -32,7 +32,7 @@ tws-find --sort d#distance
 tws-find --soundex n#nara
 tws-find --class po#Populated Place
 tws-find --class C#Census|Civil
-tws-find --accept soundex,#soundex,fuzzy|soundex,state
+tws-find --accept soundex,#soundex,county|soundex,fuzzy|soundex,state
 tws-find -s co,nm#co,nm
 tws-find -s co,n#co,nc|co,nd|co,ne|co,nh|co,nj|co,nm|co,nv|co,ny
 tws-find -s co,nm,u#co,nm,ut

@@ -72,6 +72,12 @@ check_installed() {  # root prefix
   out=$(cd / && XDG_DATA_DIRS="$root$prefix/share" TOWNSCOPE_DATA= HOME="$scratch" \
         "$root$prefix/bin/tws-find" city springfield -s il)
   echo "$out" | grep -q '^IL Springfield' || fail "no Springfield IL from the installed data: $out"
+  # The side files installed beside the state files are taken: the feature
+  # id and class of the .ids file come with the place.
+  out=$(cd / && XDG_DATA_DIRS="$root$prefix/share" TOWNSCOPE_DATA= HOME="$scratch" \
+        "$root$prefix/bin/tws-find" --format json city springfield -s il)
+  echo "$out" | grep -q '"feature_id": "[0-9]' && echo "$out" | grep -q '"feature_class": "Populated Place"' ||
+    fail "the installed data in $root gives no feature id or class (its side files passed over): $(echo "$out" | grep feature_ | head -2)"
 }
 check_installed "$scratch/root" /usr
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include "common/states.h"
 #include "trees/place_text.h"
@@ -153,9 +154,18 @@ TEST(PlaceText, ReadingsInTheOrderTheyAreTried) {
               "West Hill Cem./Grayson Co./ | Sherman/Grayson Co./part-skipped");
     EXPECT_EQ(towns(PlaceReadings("Truman Library, Independence, Missouri")),
               "Truman Library/Independence/ | Independence//part-skipped");
-    // A township is skipped only before a town and a county.
+    // A township is skipped only before a town and a county; before only
+    // its county it is looked for as the data names townships, then its
+    // county answers.
     EXPECT_EQ(towns(PlaceReadings("Lower Merion Township, Montgomery, Pennsylvania")),
-              "Lower Merion Township/Montgomery/");
+              "Lower Merion Township/Montgomery/ | Township of Lower Merion/Montgomery/ | "
+              "/Montgomery/township");
+    EXPECT_EQ(towns(PlaceReadings("Perry Twp., Stark Co., Ohio")),
+              "Perry Twp./Stark Co./ | Perry Township/Stark Co./ | Township of Perry/Stark Co./ | "
+              "/Stark Co./township");
+    // A town and its county glued to the state: also read as the two.
+    EXPECT_EQ(towns(PlaceReadings("Odessa Ector Texas USA")),
+              "Odessa Ector//state-guessed | Odessa/Ector/state-guessed");
     EXPECT_EQ(towns(PlaceReadings("Oak Park, Cook, Illinois")), "Oak Park/Cook/");
     EXPECT_EQ(towns(PlaceReadings("New York City, , , NY, USA")),
               "New York City// | New York//");
@@ -217,6 +227,30 @@ TEST(PlaceText, CountyCores) {
         bool marked = false;
         EXPECT_EQ(CountyCore(c.text, &marked), c.core) << c.text;
         EXPECT_EQ(marked, c.marked) << c.text;
+    }
+}
+
+}  // namespace ts
+
+namespace ts {
+
+// A place text of any length is read in time linear in it: long repeats of
+// county words, short forms, qualifiers and parts come through well within
+// a generous bound (each took minutes when every word removed copied the rest).
+TEST(PlaceText, LongRepeatedTextsReadInLinearTime) {
+    const char* repeats[] = {"Co. ", "Saint St. Ste. Mt. Ft. ", "near ", "? ", "Co Co. County Parish ",
+                             "Twp. ", "x, "};
+    for (const char* r : repeats) {
+        std::string text;
+        while (text.size() < 1600000) text += r;
+        for (const std::string& place : {text, text + "Boston, MA"}) {
+            const auto start = std::chrono::steady_clock::now();
+            const std::vector<PlaceText> readings = PlaceReadings(place);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_FALSE(readings.empty());
+            EXPECT_LT(seconds, 5.0) << "\"" << r << "\" repeated to " << place.size() << " bytes";
+        }
     }
 }
 

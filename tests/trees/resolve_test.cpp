@@ -94,7 +94,8 @@ TEST(Resolve, PlaceTextsAndTheirAnswers) {
         {"Bouldar, CO", "unique", "soundex", "CO Boulder / Boulder"},
         {"Nashvile, Davidson, Tenn.", "unique", "soundex", "TN Nashville / Davidson"},
         {"Voulder, Colorado", "unique", "fuzzy", "CO Boulder / Boulder"},
-        {"Boulder, Otero, Colorado", "ambiguous", "exact", "CO Boulder / Boulder"},
+        // No Boulder in Otero County: the county, for a town the data lacks.
+        {"Boulder, Otero, Colorado", "unique", "exact", "CO / Otero"},
         {"Berlin, Brandenburg, Germany", "outside", "", ""},
         {"Montreal, Quebec, Canada", "outside", "", ""},
         {"Sangamon County, Illinois", "unique", "exact", "IL / Sangamon"},
@@ -150,9 +151,10 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
          "OH Cincinnati / Hamilton", true},
         {"Walnut Creek, Conta Costa, California", "unique", "exact", "town", "county-differs",
          "CA Walnut Creek / Contra Costa", true},
-        // Far from the county written, a town of the same name is not taken for it.
-        {"Brownwood, Harris, Texas", "ambiguous", "exact", "town", "county-differs;county-far",
-         "TX Brownwood / Brown", false},
+        // Far from the county written, a town of the same name is not taken
+        // for it: the county written answers, only under --accept county.
+        {"Brownwood, Harris, Texas", "unique", "exact", "county",
+         "county-differs;county-far;town-unknown", "TX / Harris", false},
         {"Ottawa, La Salle, Illinois", "unique", "exact", "town", "", "IL Ottawa / LaSalle", true},
         // Blanks, hyphens and periods aside, a name is the same name.
         {"McLean, Fairfax, Virginia", "unique", "exact", "town", "", "VA Mc Lean / Fairfax", true},
@@ -169,9 +171,12 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
         {"Nashvile, Davidson, Tenn.", "unique", "soundex", "town", "guess",
          "TN Nashville / Davidson", false},
         {"Voulder, Colorado", "unique", "fuzzy", "town", "guess", "CO Boulder / Boulder", false},
-        // Charlestown is not Carlisle: a sound alike that far is never unique.
-        {"Charlestwn, Middlesex, Massachusetts", "ambiguous", "soundex", "town", "guess;far-name",
-         "MA Carlisle / Middlesex", false},
+        // Charlestown is not Carlisle: a sound alike that far is never unique;
+        // the county written answers, only under --accept county.
+        {"Charlestwn, Middlesex, Massachusetts", "unique", "exact", "county", "town-unknown",
+         "MA / Middlesex", false},
+        {"Bauolduoar, Colorado", "ambiguous", "soundex", "town", "guess;far-name",
+         "CO Boulder / Boulder", false},
         // Without a state a town may lie abroad: answered, never written.
         {"Akiachak", "unique", "exact", "town", "no-state", "AK Akiachak / Bethel Census Area",
          false},
@@ -203,13 +208,17 @@ TEST(Resolve, WhatTreesWriteAndWhatIsWritten) {
     EXPECT_TRUE(WrittenPosition(out[6], AcceptState, lat, lon));
     EXPECT_NEAR(lat, 31.5, 2.0);
     EXPECT_FALSE(WrittenPosition(out[24], AcceptSoundex | AcceptFuzzy, lat, lon));
+    EXPECT_TRUE(WrittenPosition(out[24], AcceptCounty, lat, lon));
+    EXPECT_FALSE(WrittenPosition(out[25], AcceptSoundex | AcceptFuzzy | AcceptCounty, lat, lon));
+    // A town of all the states, with no state written: only under --accept state.
+    EXPECT_TRUE(WrittenPosition(out[26], AcceptState, lat, lon));
     // A county's position is the centre of its places.
     EXPECT_EQ(StandardText(out[3]), "Tippah, Mississippi, United States");
     EXPECT_EQ(StandardText(out[7]), "Sherman, Grayson, Texas, United States");
     unsigned accept = 0;
     std::string why;
-    EXPECT_TRUE(ParseAccept("soundex,FUZZY, state", accept, why));
-    EXPECT_EQ(accept, AcceptSoundex | AcceptFuzzy | AcceptState);
+    EXPECT_TRUE(ParseAccept("soundex,FUZZY, state,county", accept, why));
+    EXPECT_EQ(accept, AcceptSoundex | AcceptFuzzy | AcceptState | AcceptCounty);
     EXPECT_FALSE(ParseAccept("soundex,guess", accept, why));
     EXPECT_NE(why.find("guess"), std::string::npos);
 }
