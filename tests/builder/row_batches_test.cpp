@@ -21,8 +21,8 @@ TEST(RowBatches, ParsedOnThreadsAsOneByOne) {
     // state, no position, too few fields, and a line too long to read.
     const char* const kinds[] = {
         "%d|Place %d|Populated Place|AK|Kenai|600000N|1510000W",
-        "%d|A Name Far Longer Than Its Column Holds %d|Populated Place|OH|A County Longer "
-        "Than Its Column Holds Here|400000N|0830000W",
+        ("%d|A Name Far Longer Than Its Column Holds %d|Populated Place|OH|A County Longer "
+         "Than Its Column Holds Here|400000N|0830000W"),
         "%d|Creek %d|Stream|AK|Kenai|600000N|1510000W",
         "%d|Place %d|Populated Place|ZZ|Kenai|600000N|1510000W",
         "%d|Place %d|Populated Place|AK|Kenai|x|y",
