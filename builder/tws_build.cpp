@@ -267,6 +267,32 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, bool too
         std::fprintf(stderr, "\rtws-build: %lld rows read", counts.rows);
 }
 
+// The rows after the header, each taken in the order read; they are parsed
+// a batch at a time, on as many threads as there are processors.
+void TakeRows(BuildInput& in, const std::string& file, ts::LineReader& reader,
+              const ts::GnisColumns& cols, const ts::RowFilter& filter) {
+    ts::RowBatch batch;
+    auto takeBatch = [&] {
+        ts::ParseBatch(batch, cols, filter, in.parseThreads, in.cuts);
+        for (size_t i = 0; i < batch.ends.size(); ++i)
+            TakeRow(in, file, batch.lineNumbers[i], batch.tooLong[i] != 0, batch.outcomes[i],
+                    batch.rows[i]);
+        ts::ClearBatch(batch);
+    };
+    std::string line;
+    bool tooLong = false;
+    long long lineNo = 1;
+    while (ts::NextLine(reader, line, tooLong)) {
+        ++lineNo;
+        if (!tooLong && line.find_first_not_of("\r\n") == std::string::npos)
+            continue;
+        ts::AddLine(batch, tooLong ? std::string_view() : std::string_view(line), lineNo, tooLong);
+        if (batch.ends.size() >= ts::RowBatchLines)
+            takeBatch();
+    }
+    takeBatch();
+}
+
 // The rows of one GNIS text: a file, standard input, or a member of a .zip
 // or the text of a .gz; false, said, when it cannot be read. An AllNames
 // file's names are held until every places file has been read.
@@ -312,26 +338,7 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         return false;
     }
     in.encodings.push_back(file + " read as " + reader.encoding);
-    long long lineNo = 1;
-    // The rows are parsed a batch at a time, on as many threads as there are
-    // processors, and taken in the order read.
-    ts::RowBatch batch;
-    auto takeBatch = [&] {
-        ts::ParseBatch(batch, cols, filter, in.parseThreads, in.cuts);
-        for (size_t i = 0; i < batch.ends.size(); ++i)
-            TakeRow(in, file, batch.lineNumbers[i], batch.tooLong[i] != 0, batch.outcomes[i],
-                    batch.rows[i]);
-        ts::ClearBatch(batch);
-    };
-    while (ts::NextLine(reader, line, tooLong)) {
-        ++lineNo;
-        if (!tooLong && line.find_first_not_of("\r\n") == std::string::npos)
-            continue;
-        ts::AddLine(batch, tooLong ? std::string_view() : std::string_view(line), lineNo, tooLong);
-        if (batch.ends.size() >= ts::RowBatchLines)
-            takeBatch();
-    }
-    takeBatch();
+    TakeRows(in, file, reader, cols, filter);
     if (in.progress && in.counts.rows >= 200000)
         std::fputc('\n', stderr);
     return finished();
