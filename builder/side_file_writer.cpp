@@ -168,10 +168,11 @@ void SideFilePipeline::Add(const std::string& dir, const std::string& name, File
     MakeRoom(places);
     reports_.push_back(std::move(done));
     FileStamp stamp;
-    StampOf(stateFile.fd, stamp);
-    staged_.push_back({stateFile, {}, {}});
+    StampOf(stateFile.fd.Get(), stamp);
+    const std::string stagedPath = stateFile.tempPath;
+    staged_.push_back({std::move(stateFile), {}, {}});
     std::vector<SideFileMaker> makers =
-        SideFileMakers(stateFile.tempPath, stamp, std::make_shared<const std::string>(std::move(bytes)),
+        SideFileMakers(stagedPath, stamp, std::make_shared<const std::string>(std::move(bytes)),
                        std::make_shared<const std::vector<SideRecord>>(std::move(records)));
     for (size_t i = 0; i < makers.size(); ++i) {
         auto file = std::make_shared<File>();
@@ -218,10 +219,10 @@ bool SideFilePipeline::WriteNext(bool wait) {
     // renamed into place.
     if (!failed_.empty())
         AbandonBeside(file->staged);
-    else if (file->staged.fd < 0)
+    else if (!file->staged.fd.Valid())
         staged.removed.push_back(file->dir + "/" + file->name);
     else
-        staged.sides.push_back(file->staged);
+        staged.sides.push_back(std::move(file->staged));
     if (file->stateEnds > 0) {
         RenameIntoPlace(staged);
         staged_.pop_front();
@@ -280,7 +281,7 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
     if (!why.empty())
         return why;
     SideFilePipeline pipeline(threads, SIZE_MAX);
-    pipeline.Add(dir, name, stateFile, bytes, std::move(records),
+    pipeline.Add(dir, name, std::move(stateFile), bytes, std::move(records),
                  [&](std::string w) { why = std::move(w); });
     pipeline.Finish();
     return why;

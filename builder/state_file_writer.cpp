@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cmath>
 #include <cctype>
 #include <cstring>
@@ -229,18 +228,12 @@ std::string StageFile(const std::string& dir, const std::string& name, const std
                       FileBeside& staged) {
     std::string failed;
     int err = OpenBeside(staged, dir + "/." + name + ".XXXXXX", dir + "/" + name, 0644, failed);
-    if (err == 0 && (err = WriteAll(staged.fd, bytes.data(), bytes.size())) == 0 &&
-        fsync(staged.fd) != 0)
+    if (err == 0 && (err = WriteAll(staged.fd.Get(), bytes.data(), bytes.size())) == 0 &&
+        fsync(staged.fd.Get()) != 0)
         err = errno;
     if (err == 0)
         return "";
-    // A file-size limit's signal goes to the thread that wrote, and the
-    // side files' threads hold every signal: sent again to the process, it
-    // reaches the main thread, which removes the temporaries and ends the
-    // build by it (where it is not ignored) as when the main thread wrote.
-    if (err == EFBIG)
-        kill(getpid(), SIGXFSZ);
-    if (staged.fd >= 0)
+    if (staged.fd.Valid())
         failed = staged.tempPath;
     AbandonBeside(staged);
     return failed + ": " + std::strerror(err);
