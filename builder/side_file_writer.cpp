@@ -87,7 +87,7 @@ struct SideFilePipeline::File {
     std::function<std::string()> make;
     std::promise<std::string> made;
     std::future<std::string> content;  // "" once staged or empty; else why it failed
-    FileBeside staged;  // fd -1: nothing written
+    FileBeside staged;  // without a descriptor: nothing written
     size_t places = 0;  // of its state
     int stateEnds = 0;  // the last file of its state: the number of the state's report
 };
