@@ -3,42 +3,19 @@
 // the tasks found put together, and each place answered (ResolvePlaces).
 #include "trees/resolve.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <bit>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <string>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
-#include "common/cp437.h"
 #include "common/states.h"
-#include "common/text.h"
-#include "common/unique_fd.h"
 #include "search/every_place.h"
-#include "names/name_fold.h"
-#include "names/near_miss_rule.h"
 #include "search/offered_states.h"
-#include "names/phonetic.h"
-#include "search/side_files.h"
-#include "names/soundex.h"
-#include "records/state_file_format.h"
-#include "output/finder_formats.h"
-#include "trees/gedcom.h"
-#include "trees/jurisdictions.h"
-#include "trees/resolved_maps.h"
-
 #include "trees/resolve_parts.h"
 
 namespace ts {

@@ -11,8 +11,7 @@
 #include "names/name_fold.h"
 #include "names/phonetic.h"
 #include "names/soundex.h"
-#include "records/state_file_format.h"
-#include "trees/place_text.h"
+#include "records/position.h"
 #include "trees/resolve_parts.h"
 
 namespace ts {

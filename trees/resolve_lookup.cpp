@@ -7,36 +7,24 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <nlohmann/json.hpp>
-#include <thread>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
-#include "common/cp437.h"
 #include "common/states.h"
 #include "common/text.h"
 #include "common/unique_fd.h"
-#include "search/every_place.h"
-#include "names/name_fold.h"
 #include "names/near_miss_rule.h"
-#include "search/offered_states.h"
 #include "names/phonetic.h"
-#include "search/side_files.h"
 #include "names/soundex.h"
 #include "records/state_file_format.h"
-#include "output/finder_formats.h"
-#include "trees/gedcom.h"
-#include "trees/jurisdictions.h"
-#include "trees/resolved_maps.h"
+#include "search/every_place.h"
+#include "search/side_files.h"
 #include "trees/resolve_parts.h"
 
 namespace ts {
