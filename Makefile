@@ -39,9 +39,10 @@ check-deps:
 	[ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/curses.h ] || missing="$$missing libncurses-dev"; \
 	[ -f /usr/include/nlohmann/json.hpp ] || missing="$$missing nlohmann-json3-dev"; \
 	[ -f /usr/include/archive.h ] || missing="$$missing libarchive-dev"; \
+	[ -f /usr/include/xxhash.h ] || missing="$$missing libxxhash-dev"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Missing:$$missing"; \
-	  echo "Install with: $(SUDO)apt-get install -y g++ cmake make libncurses-dev nlohmann-json3-dev libarchive-dev"; \
+	  echo "Install with: $(SUDO)apt-get install -y g++ cmake make libncurses-dev nlohmann-json3-dev libarchive-dev libxxhash-dev"; \
 	  exit 1; \
 	fi
 

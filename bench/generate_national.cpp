@@ -30,7 +30,7 @@ struct SamplePlace {
 
 struct StateShape {
     std::vector<SamplePlace> places;
-    int latMin = 1 << 30, latMax = 0, lonMin = 1 << 30, lonMax = 0;
+    int latMin = 1 << 30, latMax = -(1 << 30), lonMin = 1 << 30, lonMax = -(1 << 30);
 };
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -61,6 +61,12 @@ std::string Numbered(const std::string& name, long long copy, size_t width) {
     return base + suffix;
 }
 
+// A stored latitude in seconds, south below zero.
+int SignedLatitude(const uint8_t* position) {
+    const int seconds = (position[0] & ~ts::SouthLatitudeBit) * 3600 + position[1] * 60 + position[2];
+    return (position[0] & ts::SouthLatitudeBit) != 0 ? -seconds : seconds;
+}
+
 std::string Dms(int seconds, int degreeDigits, char hemisphere) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*d%02d%02d%c", degreeDigits, seconds / 3600,
@@ -68,45 +74,31 @@ std::string Dms(int seconds, int degreeDigits, char hemisphere) {
     return buf;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    bool gnis = argc > 1 && std::strcmp(argv[1], "--gnis") == 0;
-    if (gnis) {
-        --argc;
-        ++argv;
-    }
-    if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: tws-generate SAMPLE OUTDIR [TOTAL_PLACES]\n"
-                     "       tws-generate --gnis SAMPLE OUTFILE [TOTAL_PLACES]\n");
-        return 2;
-    }
-    const long long total = argc > 3 ? std::atoll(argv[3]) : 2300000;
-    FILE* in = std::fopen(argv[1], "rb");
+// The rows of a GNIS text that tws-build keeps, by state (the 50, DC and the
+// territories); false with a message when the file cannot be read.
+bool ReadSample(const char* path, std::vector<StateShape>& shapes, long long& count) {
+    FILE* in = std::fopen(path, "rb");
     if (!in) {
-        std::perror(argv[1]);
-        return 1;
+        std::perror(path);
+        return false;
     }
-    std::vector<StateShape> shapes(ts::StateCount + 1);
     char* line = nullptr;
     size_t cap = 0;
     ssize_t len = getline(&line, &cap, in);
     ts::GnisColumns cols;
     std::string why;
-    if (len < 0 || !ts::ParseGnisHeader(std::string_view(line, len), cols, why)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], why.c_str());
-        return 1;
-    }
+    const bool header = len >= 0 && ts::ParseGnisHeader(std::string_view(line, len), cols, why);
+    if (!header)
+        std::fprintf(stderr, "%s: %s\n", path, len < 0 ? "empty" : why.c_str());
     ts::RowFilter filter;
     filter.allClasses = true;
     ts::NameCuts cuts;
-    long long sampleCount = 0;
-    while ((len = getline(&line, &cap, in)) >= 0) {
+    while (header && (len = getline(&line, &cap, in)) >= 0) {
         std::string_view text(line, len);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
         ts::PlaceRow row;
-        if (ts::ParseGnisRow(text, cols, filter, row, cuts) != ts::RowOutcome::Kept)
+        if (ts::ParseGnisRow(text, cols, filter, row, cuts) != ts::RowOutcome::Kept ||
+            row.state < 1 || row.state > ts::StateTableSize)
             continue;
         const std::vector<std::string_view> f = Fields(text);
         StateShape& s = shapes[row.state];
@@ -115,25 +107,57 @@ int main(int argc, char** argv) {
         p.county = row.county;
         p.nameText = f[cols.name];
         p.countyText = f[cols.county];
-        p.lat = row.position[0] * 3600 + row.position[1] * 60 + row.position[2];
+        p.lat = SignedLatitude(row.position);
         p.lon = row.position[3] * 3600 + row.position[4] * 60 + row.position[5];
         s.latMin = std::min(s.latMin, p.lat);
         s.latMax = std::max(s.latMax, p.lat);
         s.lonMin = std::min(s.lonMin, p.lon);
         s.lonMax = std::max(s.lonMax, p.lon);
         s.places.push_back(std::move(p));
-        ++sampleCount;
+        ++count;
     }
     std::free(line);
     std::fclose(in);
+    return header;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool gnis = false;
+    // The samples: the first positional argument and each --also FILE (the
+    // territories' text, say), read as one.
+    std::vector<const char*> samples, args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gnis") == 0)
+            gnis = true;
+        else if (std::strcmp(argv[i], "--also") == 0 && i + 1 < argc)
+            samples.push_back(argv[++i]);
+        else
+            args.push_back(argv[i]);
+    }
+    if (args.size() < 2 || args.size() > 3) {
+        std::fprintf(stderr,
+                     "usage: tws-generate [--also SAMPLE2]... SAMPLE OUTDIR [TOTAL_PLACES]\n"
+                     "       tws-generate --gnis [--also SAMPLE2]... SAMPLE OUTFILE [TOTAL_PLACES]\n");
+        return 2;
+    }
+    samples.insert(samples.begin(), args[0]);
+    const char* out = args[1];
+    const long long total = args.size() > 2 ? std::atoll(args[2]) : 2300000;
+    std::vector<StateShape> shapes(ts::StateTableSize + 1);
+    long long sampleCount = 0;
+    for (const char* path : samples)
+        if (!ReadSample(path, shapes, sampleCount))
+            return 1;
     if (sampleCount == 0)
         return 1;
 
     FILE* text = nullptr;
     if (gnis) {
-        text = std::fopen(argv[2], "wb");
+        text = std::fopen(out, "wb");
         if (!text) {
-            std::perror(argv[2]);
+            std::perror(out);
             return 1;
         }
         std::fputs(
@@ -146,7 +170,7 @@ int main(int argc, char** argv) {
     std::mt19937_64 rng(1990);
     std::uniform_int_distribution<int> jitter(-1800, 1800);  // half a degree
     long long written = 0;
-    for (int st = 1; st <= ts::StateCount; ++st) {
+    for (int st = 1; st <= ts::StateTableSize; ++st) {
         const StateShape& s = shapes[st];
         if (s.places.empty())
             continue;
@@ -163,7 +187,8 @@ int main(int argc, char** argv) {
                     lon <= 180 * 3600 ? Dms(lon, 3, 'W') : Dms(360 * 3600 - lon, 3, 'E');
                 std::fprintf(text, "%lld|%s|Populated Place|%s||%s|001|||||||%s|%s||||||\n",
                              written + i + 1, Numbered(p.nameText, copy, ts::PlaceNameWidth).c_str(),
-                             ts::StateNames[st], p.countyText.c_str(), Dms(lat, 2, 'N').c_str(),
+                             ts::StateNames[st], p.countyText.c_str(),
+                             Dms(std::abs(lat), 2, lat < 0 ? 'S' : 'N').c_str(),
                              lonText.c_str());
                 continue;
             }
@@ -171,9 +196,11 @@ int main(int argc, char** argv) {
             r.state = st;
             r.name = Numbered(p.name, copy, ts::PlaceNameWidth);
             r.county = p.county;
-            const int pos[6] = {lat / 3600, lat / 60 % 60, lat % 60, lon / 3600, lon / 60 % 60,
-                                lon % 60};
+            const int a = std::abs(lat);
+            const int pos[6] = {a / 3600, a / 60 % 60, a % 60, lon / 3600, lon / 60 % 60, lon % 60};
             for (int m = 0; m < 6; ++m) r.position[m] = static_cast<uint8_t>(pos[m]);
+            if (lat < 0)
+                r.position[0] |= ts::SouthLatitudeBit;
             r.featureId = std::to_string(written + i + 1);
             r.featureClass = "Populated Place";
             if (!ts::HoldPlace(held, r)) {
@@ -191,7 +218,7 @@ int main(int argc, char** argv) {
         const std::string name = std::string("TWS.") + ts::StateAbbreviations[st];
         int64_t variants = 0;
         const std::string err = ts::WriteSideFiles(
-            argv[2], name, bytes,
+            out, name, bytes,
             ts::SideRecordsOf(bytes, held, order, ts::VariantNames{}, variants));
         if (!err.empty()) {
             std::fprintf(stderr, "tws-generate: %s\n", err.c_str());
@@ -199,9 +226,9 @@ int main(int argc, char** argv) {
         }
     }
     if (text && std::fclose(text) != 0) {
-        std::perror(argv[2]);
+        std::perror(out);
         return 1;
     }
-    std::printf("%lld places written to %s\n", written, argv[2]);
+    std::printf("%lld places written to %s\n", written, out);
     return 0;
 }

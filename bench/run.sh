@@ -17,6 +17,10 @@ sample=$2
 sizes=$3
 table=$build/bench-table.md
 have() { command -v "$1" >/dev/null 2>&1; }
+# DC and the territories' places (their own text beside the sample) go into
+# the sets with the 50's.
+also=()
+[ -f "$(dirname "$sample")/us-dc-territories.txt" ] && also=(--also "$(dirname "$sample")/us-dc-territories.txt")
 
 {
   echo "## make bench, $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -45,10 +49,10 @@ set_ready() {
   echo "writing the ${n}x set into $dir ..." >&2
   mkdir -p "$dir" || return 1
   if [ "$n" = 1 ]; then
-    "$build/bench/tws-generate" --gnis "$sample" "$build/national.txt" >/dev/null &&
+    "$build/bench/tws-generate" --gnis "${also[@]}" "$sample" "$build/national.txt" >/dev/null &&
       "$build/tws-build" -o "$dir" "$build/national.txt" >/dev/null
   else
-    "$build/bench/tws-generate" "$sample" "$dir" $((n * 2300000)) >/dev/null
+    "$build/bench/tws-generate" "${also[@]}" "$sample" "$dir" $((n * 2300000)) >/dev/null
   fi || { echo "- note: ${n}x: the set could not be written" | tee -a "$table"; return 1; }
   touch "$dir/.built"
 }
@@ -95,7 +99,7 @@ build_row() {
 build_row "$build/national.txt" "the 1x text" 8.6 >>"$table"
 if [ "${BENCH_BUILD_4X:-}" = 1 ]; then
   # Written in seconds, so not kept: 800 MB.
-  "$build/bench/tws-generate" --gnis "$sample" "$build/national-4.txt" 9200000 >/dev/null &&
+  "$build/bench/tws-generate" --gnis "${also[@]}" "$sample" "$build/national-4.txt" 9200000 >/dev/null &&
     build_row "$build/national-4.txt" "the 4x text" 0 >>"$table"
   rm -f "$build/national-4.txt"
 fi

@@ -61,10 +61,10 @@ std::vector<SideFileMaker> SideFileMakers(const std::string& path, const FileSta
         return [path, indexed, kind] { return indexed ? IndexBytes(path, kind) : std::string(); };
     };
     auto groups = [path] {
-        GroupIndex index;
-        if (!BuildGroupIndex(path, index))
+        GroupIndex groupIndex;
+        if (!BuildGroupIndex(path, groupIndex))
             throw std::system_error(errno, std::generic_category(), path);
-        return GroupIndexBytes(index);
+        return GroupIndexBytes(groupIndex);
     };
     return {{".idx", groups},
             {".ids", [bytes, records, stamp] { return FeatureIdsBytes(*bytes, stamp, *records); }},

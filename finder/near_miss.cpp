@@ -86,10 +86,21 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
     if (!InfoOf(q.SearchType).OffersNearMisses || q.FoldedKey.empty() ||
         states.empty())
         return found;
-    // Every place of every state is looked at: the states several at a
-    // time, what each found put together in table order.
+    // Every place of every state is looked at: the first states on this
+    // thread until the pass shows it is worth threads (WorthThreads), then
+    // the rest several at a time, what each found put together in table order.
     std::vector<std::vector<NearMiss>> byState(states.size());
-    std::atomic<size_t> next{0};
+    size_t first = 0;
+    {
+        EngineState engine;
+        while (first < states.size() &&
+               (first == 0 ||
+                !WorthThreads(first, states.size() - first, engine.bytesRead + engine.sideBytesRead))) {
+            byState[first] = StateNearMisses(q, states[first], directory, engine);
+            ++first;
+        }
+    }
+    std::atomic<size_t> next{first};
     // What a thread threw (out of memory) is thrown again here.
     std::mutex failureMutex;
     std::exception_ptr failure;
@@ -104,13 +115,13 @@ std::vector<NearMiss> FindNearMisses(const SearchQuery& q, const std::vector<Sta
             next = states.size();
         }
     };
-    const int wanted = jobs > 0 ? jobs : UsableProcessors();
+    const int wanted = std::min(MostWorkers, ProcessorsFree(jobs > 0 ? jobs : UsableProcessors()));
     const auto workers = static_cast<size_t>(
-        WorkersFor(wanted, StateFilesBytes(states, directory), states.size()));
+        WorkersFor(wanted, StateFilesBytes(states, directory), states.size() - first));
     std::vector<std::thread> threads;
     // With fewer threads than asked for, those there are share the states.
     try {
-        for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+        for (size_t w = 1; w < workers && first < states.size(); ++w) threads.emplace_back(work);
     } catch (const std::system_error&) {
     }
     work();

@@ -81,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      ts::IndexKind::DaitchMokotoff, ts::IndexKind::Cells}) {
         std::string index;
         if ((flags & 1) == 0) {
-            index = ts::IndexBytes(withIndex, kind);
+            // Blocks of the sorted keys and pages of their directory as
+            // small as the flags ask, so that a small file has many.
+            index = (flags & 2) == 0 ? ts::IndexBytes(withIndex, kind)
+                                     : ts::IndexBytes(withIndex, kind, 8 + (flags >> 4 & 7) * 8,
+                                                      24 + (flags >> 2 & 3) * 24);
             for (size_t i = 0; i + 3 <= restLength && !index.empty(); i += 3)
                 if (rest[i + 2] % 5 == static_cast<int>(kind))
                     index[(rest[i] | (rest[i + 1] << 8)) % index.size()] = static_cast<char>(rest[i + 2]);

@@ -1,5 +1,8 @@
 #include "records/file_stamp.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include <sys/stat.h>
 
 #include <ctime>
@@ -22,13 +25,8 @@ FileStamp StampOfStat(const struct stat& st) {
 
 }  // namespace
 
-uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check) {
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < n; ++i) {
-        check ^= p[i];
-        check *= 0x100000001b3ULL;
-    }
-    return check;
+uint64_t BytesCheck(const void* bytes, size_t n, uint64_t seed) {
+    return XXH3_64bits_withSeed(bytes, n, seed);
 }
 
 bool StampOf(int fd, FileStamp& stamp) {

@@ -19,8 +19,13 @@
 
 namespace ts {
 
-// 64-bit FNV-1a of bytes, continuing from check.
-uint64_t BytesCheck(const void* bytes, size_t n, uint64_t check = 0xcbf29ce484222325ULL);
+// The check of bytes that every side file and index stores: 64-bit XXH3
+// (xxHash), seeded by seed (the check of what the bytes are the check of
+// with, where a check covers two things; not the check of the two one after
+// the other). It reads the bytes at memory speed, so that checking a block
+// costs far less than reading it. Files of the layouts checked by the
+// earlier byte-at-a-time check bear earlier magics and are passed over.
+uint64_t BytesCheck(const void* bytes, size_t n, uint64_t seed = 0);
 
 struct FileStamp {
     int64_t size = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The layout of the indexes tws-build writes beside a state file, as tables
 // of named offsets (offset, size in bytes, meaning). Every word is
-// little-endian (records/little_endian.h), every check 64-bit FNV-1a. A new
+// little-endian (records/little_endian.h), every check 64-bit XXH3 (BytesCheck). A new
 // field goes at the end of its head, the head's size moved along, with a new
 // magic; the readers take each field by its name here, never by a number.
 // What the words mean, and how the buckets are laid out, is told in
@@ -16,8 +16,8 @@ namespace ts {
 // of its layout (.sdx, .nar, .dmc, .geo):
 //
 //   Offset  Size  Meaning
-//        0     8  magic ("TWSNAM2\n", "TWSSDX2\n", "TWSNAR2\n", "TWSDMC2\n",
-//                 "TWSGEO2\n")
+//        0     8  magic ("TWSNAM3\n", "TWSSDX3\n", "TWSNAR3\n", "TWSDMC3\n",
+//                 "TWSGEO3\n")
 //        8     8  the state file's size
 //       16     8  its number of place records
 //       24     8  its stamped check (records/side_file_layout.h)
@@ -43,7 +43,7 @@ enum NameIndexHeadOffset : size_t {
 // The head of the partial-name index (TWS.XX.tri):
 //
 //   Offset  Size  Meaning
-//        0     8  magic "TWSTRI1\n"
+//        0     8  magic "TWSTRI2\n"
 //        8     8  the state file's size
 //       16     8  where its place records begin
 //       24     8  its stamped check

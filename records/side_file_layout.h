@@ -2,7 +2,7 @@
 // The layout of the side files tws-build writes beside a state file TWS.XX,
 // as tables of named offsets: where each field stands, its size in bytes and
 // what it means. Every word is little-endian (records/little_endian.h);
-// every check is 64-bit FNV-1a (BytesCheck). A new field goes at the end of
+// every check is 64-bit XXH3 (BytesCheck). A new field goes at the end of
 // its table, with the size of the table moved along, and a new magic.
 //
 // "The stamped check" of a state file, kept in every side file and index:
@@ -18,7 +18,7 @@ namespace ts {
 // with the same head:
 //
 //   Offset  Size  Meaning
-//        0     8  magic: "TWSIDS2\n" or "TWSVAR1\n"
+//        0     8  magic: "TWSIDS3\n" or "TWSVAR2\n"
 //        8     8  the state file's size
 //       16     8  its number of place records
 //       24     8  its stamped check

@@ -182,8 +182,7 @@ bool PostingsOf(StatePass& pass, const IndexLookup& lookup, std::vector<NamePost
 // With bounded, false too when reading the records one by one would cost
 // more than reading the file.
 bool RecordsLookedUp(StatePass& pass, const std::vector<IndexLookup>& lookups,
-                     std::vector<NamePosting>& postings, std::vector<std::string>& records,
-                     bool bounded) {
+                     std::vector<NamePosting>& postings, IndexedRecords& records, bool bounded) {
     for (const IndexLookup& lookup : lookups)
         if (!PostingsOf(pass, lookup, postings, bounded))
             return false;
@@ -205,13 +204,13 @@ bool RecordsLookedUp(StatePass& pass, const std::vector<IndexLookup>& lookups,
 // The records of the index's keys that the names want, in file order, each
 // shown to be the reader's own; false when the index does not fit.
 bool RecordsNamed(StatePass& pass, IndexKind kind, const std::vector<NameWanted>& wanted,
-                  std::vector<NamePosting>& postings, std::vector<std::string>& records) {
+                  std::vector<NamePosting>& postings, IndexedRecords& records) {
     return RecordsLookedUp(pass, {{kind, wanted}}, postings, records, false);
 }
 
 // The records to the sink, at their postings' offsets.
 bool PostRecords(StatePass& pass, const std::vector<NamePosting>& postings,
-                 const std::vector<std::string>& records, MatchSink& sink) {
+                 const IndexedRecords& records, MatchSink& sink) {
     for (size_t i = 0; i < records.size(); ++i) {
         Record r;
         r.data = reinterpret_cast<const uint8_t*>(records[i].data());
@@ -257,9 +256,11 @@ bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, Engi
                        const std::vector<NameWanted>& names, MatchSink& sink, bool& used,
                        IndexKind kind) {
     used = false;
-    StatePass pass(state, directory, engine);
+    // The county table and the records named: no window of the places (a
+    // state whose index does not fit is read whole by the caller's pass).
+    StatePass pass(state, directory, engine, false);
     std::vector<NamePosting> postings;
-    std::vector<std::string> records;
+    IndexedRecords records;
     if (!pass.readable || !RecordsNamed(pass, kind, names, postings, records))
         return true;
     used = true;
@@ -278,7 +279,7 @@ bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, E
             return true;
     StatePass pass(state, directory, engine, false);
     std::vector<NamePosting> postings;
-    std::vector<std::string> records;
+    IndexedRecords records;
     if (!pass.readable || !RecordsLookedUp(pass, lookups, postings, records, true))
         return true;
     used = true;

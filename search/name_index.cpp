@@ -29,11 +29,11 @@ struct KindInfo {
     const char* suffix;
     char magic[9];
 };
-constexpr KindInfo Kinds[] = {{".nam", "TWSNAM2\n"},
-                              {".sdx", "TWSSDX2\n"},
-                              {".nar", "TWSNAR2\n"},
-                              {".dmc", "TWSDMC2\n"},
-                              {".geo", "TWSGEO2\n"}};
+constexpr KindInfo Kinds[] = {{".nam", "TWSNAM3\n"},
+                              {".sdx", "TWSSDX3\n"},
+                              {".nar", "TWSNAR3\n"},
+                              {".dmc", "TWSDMC3\n"},
+                              {".geo", "TWSGEO3\n"}};
 
 const KindInfo& InfoOf(IndexKind kind) {
     return Kinds[static_cast<int>(kind)];
@@ -46,10 +46,6 @@ uint64_t RulesOf(IndexKind kind) {
 }
 
 constexpr size_t HeadBytes = NameHeadBytes;
-// The sorted keys are written in blocks of about this many bytes.
-constexpr size_t KeyBlockBytes = 2048;
-// No directory of sorted keys is larger than this (a key and two words a block).
-constexpr int64_t LargestDirectory = int64_t{1} << 26;
 constexpr size_t EntryBytes = BucketRowBytes;
 // No bucket tws-build writes is larger: a state's records under one name.
 constexpr int64_t LargestBucket = int64_t{1} << 26;
@@ -126,21 +122,40 @@ bool ReadKeys(const std::string& path, IndexKind kind, KeyList& keys, uint64_t& 
     return true;
 }
 
-// The distinct keys in increasing order, for the walks over them: a
-// directory (its length and check, then for each block its first key, where
-// the block ends and its check), then the blocks, each key as its length
-// and bytes.
-std::string SortedKeys(const KeyList& keys) {
-    std::string directory, blocks, block, first;
+// The distinct keys in increasing order, for the walks over them, as
+// name_index.h lays them out: the top directory (its length and check, then
+// for each page its first key, where the page ends, its check and where its
+// first block begins), the pages (for each block its first key, where it
+// ends and its check), then the blocks, each key as its length and bytes.
+std::string SortedKeys(const KeyList& keys, size_t blockBytes, size_t pageBytes) {
+    std::string top, pages, page, directory, blocks, block, first, pageFirst;
+    int64_t pageBlocksBegin = 0;
+    auto closePage = [&] {
+        if (page.empty())
+            return;
+        pages += page;
+        top.push_back(static_cast<char>(pageFirst.size()));
+        top += pageFirst;
+        PutInt64(top, pages.size());
+        PutInt64(top, BytesCheck(page.data(), page.size()));
+        PutInt64(top, static_cast<uint64_t>(pageBlocksBegin));
+        page.clear();
+    };
     auto close = [&] {
         if (block.empty())
             return;
+        if (page.empty()) {
+            pageFirst = first;
+            pageBlocksBegin = static_cast<int64_t>(blocks.size());
+        }
         blocks += block;
-        directory.push_back(static_cast<char>(first.size()));
-        directory += first;
-        PutInt64(directory, blocks.size());
-        PutInt64(directory, BytesCheck(block.data(), block.size()));
+        page.push_back(static_cast<char>(first.size()));
+        page += first;
+        PutInt64(page, blocks.size());
+        PutInt64(page, BytesCheck(block.data(), block.size()));
         block.clear();
+        if (page.size() >= pageBytes)
+            closePage();
     };
     for (size_t i = 0; i < keys.entries.size(); ++i) {
         const std::string_view key = keys.Key(keys.entries[i]);
@@ -150,14 +165,15 @@ std::string SortedKeys(const KeyList& keys) {
             first = key;
         block.push_back(static_cast<char>(key.size()));
         block += key;
-        if (block.size() >= KeyBlockBytes)
+        if (block.size() >= blockBytes)
             close();
     }
     close();
+    closePage();
     std::string out;
-    PutInt64(out, directory.size());
-    PutInt64(out, BytesCheck(directory.data(), directory.size()));
-    return out + directory + blocks;
+    PutInt64(out, top.size());
+    PutInt64(out, BytesCheck(top.data(), top.size()));
+    return out + top + pages + blocks;
 }
 
 // The keys in increasing order, each key's records in file order (keys are
@@ -275,7 +291,8 @@ std::string IndexPath(const std::string& stateFilePath, IndexKind kind) {
     return stateFilePath + InfoOf(kind).suffix;
 }
 
-std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
+std::string IndexBytes(const std::string& stateFilePath, IndexKind kind, size_t keyBlockBytes,
+                       size_t keyPageBytes) {
     KeyList keys;
     uint64_t headCheck = 0;
     int64_t size = 0;
@@ -289,7 +306,7 @@ std::string IndexBytes(const std::string& stateFilePath, IndexKind kind) {
     const uint64_t buckets = std::max<size_t>(1, distinct / KeysABucket);
     std::vector<uint64_t> ends;
     const std::string body = BucketBodies(keys, buckets, ends);
-    const std::string sorted = SortedKeys(keys);
+    const std::string sorted = SortedKeys(keys, keyBlockBytes, keyPageBytes);
     keys = KeyList();
     std::string out(InfoOf(kind).magic, 8);
     out.reserve(HeadBytes + buckets * EntryBytes + body.size() + sorted.size());
@@ -418,293 +435,6 @@ bool LookUpName(NameIndex& index, std::string_view key, std::vector<NamePosting>
 
 namespace {
 
-// A walk forward over the sorted keys, a block read when the walk reaches
-// it; every key is checked to come after the one before.
-struct KeyWalk {
-    struct Block {
-        std::string first;
-        int64_t end = 0;
-        uint64_t check = 0;
-    };
-    explicit KeyWalk(NameIndex& i) : index(i) {}
-    NameIndex& index;
-    std::vector<Block> blocks;
-    int64_t blocksAt = 0;
-    size_t current = 0;
-    bool loaded = false, failed = false, keepsBlocks = false;
-    std::string bytes, last;
-    size_t at = 0;
-
-    bool Open() {
-        unsigned char h[16];
-        if (PreadFully(index.fd.Get(), h, 16, index.keysAt) != 16)
-            return false;
-        const auto length = static_cast<int64_t>(GetInt(h, 8));
-        if (length < 0 || length > LargestDirectory || length > index.size - index.keysAt - 16)
-            return false;
-        std::string d(static_cast<size_t>(length), '\0');
-        if (PreadFully(index.fd.Get(), d.data(), d.size(), index.keysAt + 16) !=
-                static_cast<ssize_t>(d.size()) ||
-            BytesCheck(d.data(), d.size()) != GetInt(h + 8, 8))
-            return false;
-        index.bytesRead += 16 + length;
-        blocksAt = index.keysAt + 16 + length;
-        const auto* p = reinterpret_cast<const unsigned char*>(d.data());
-        for (size_t i = 0; i < d.size();) {
-            const size_t n = p[i];
-            if (d.size() - i < 1 + n + 16)
-                return false;
-            Block b{d.substr(i + 1, n), static_cast<int64_t>(GetInt(p + i + 1 + n, 8)),
-                    GetInt(p + i + 1 + n + 8, 8)};
-            const int64_t begin = blocks.empty() ? 0 : blocks.back().end;
-            if (b.end <= begin || b.end > index.size - blocksAt ||
-                (!blocks.empty() && b.first <= blocks.back().first))
-                return false;
-            blocks.push_back(std::move(b));
-            i += 1 + n + 16;
-        }
-        return true;
-    }
-    // The blocks read and found good (their number, and where their bytes
-    // stand in held), for the walks that come back to a block.
-    struct Held {
-        size_t number, at, size;
-    };
-    std::vector<Held> good;
-    std::string held;
-    bool Load(size_t b) {
-        for (const Held& h : good)
-            if (h.number == b) {
-                bytes.assign(held, h.at, h.size);
-                current = b;
-                loaded = true;
-                at = 0;
-                return true;
-            }
-        const int64_t begin = b == 0 ? 0 : blocks[b - 1].end;
-        bytes.assign(static_cast<size_t>(blocks[b].end - begin), '\0');
-        if (PreadFully(index.fd.Get(), bytes.data(), bytes.size(), blocksAt + begin) !=
-                static_cast<ssize_t>(bytes.size()) ||
-            BytesCheck(bytes.data(), bytes.size()) != blocks[b].check ||
-            static_cast<size_t>(static_cast<unsigned char>(bytes[0])) + 1 > bytes.size() ||
-            std::string_view(bytes).substr(1, static_cast<unsigned char>(bytes[0])) != blocks[b].first) {
-            failed = true;
-            return false;
-        }
-        index.bytesRead += static_cast<int64_t>(bytes.size());
-        if (keepsBlocks) {
-            good.push_back({b, held.size(), bytes.size()});
-            held += bytes;
-        }
-        current = b;
-        loaded = true;
-        at = 0;
-        return true;
-    }
-    // The next key; false at the end, or when a block does not fit.
-    bool Next(std::string& key) {
-        for (;;) {
-            if (loaded && at < bytes.size()) {
-                const size_t n = static_cast<unsigned char>(bytes[at]);
-                if (bytes.size() - at < 1 + n) {
-                    failed = true;
-                    return false;
-                }
-                key.assign(bytes, at + 1, n);
-                at += 1 + n;
-                if (!last.empty() && key <= last) {
-                    failed = true;
-                    return false;
-                }
-                last = key;
-                return true;
-            }
-            const size_t b = loaded ? current + 1 : 0;
-            if (b >= blocks.size() || !Load(b))
-                return false;
-        }
-    }
-    // Back to the beginning, for another walk over the keys.
-    void Rewind() {
-        at = 0;
-        last.clear();
-    }
-    // On to the first key at or after target (after a Rewind, any target).
-    void Seek(const std::string& target) {
-        const auto it = std::upper_bound(blocks.begin(), blocks.end(), target,
-                                         [](const std::string& t, const Block& b) { return t < b.first; });
-        const size_t b = it == blocks.begin() ? 0 : static_cast<size_t>(it - blocks.begin()) - 1;
-        if ((!loaded || b != current) && !Load(b))
-            return;
-        while (at < bytes.size()) {
-            const size_t n = static_cast<unsigned char>(bytes[at]);
-            if (bytes.size() - at < 1 + n ||
-                std::string_view(bytes).substr(at + 1, n) >= std::string_view(target))
-                return;
-            at += 1 + n;
-        }
-    }
-};
-
-// The smallest text after every text that begins with prefix; empty when
-// there is none.
-std::string After(std::string prefix) {
-    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
-    if (!prefix.empty())
-        prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
-    return prefix;
-}
-
-// The row of the edit table for one more letter of a key, as EditDistance
-// makes it; the smallest value of the row.
-int NextRow(const int* back2, const int* back1, int* row, int i, const std::string& key,
-            std::string_view query) {
-    const int m = static_cast<int>(query.size());
-    row[0] = i;
-    int best = row[0];
-    for (int j = 1; j <= m; ++j) {
-        const int cost = key[i - 1] == query[j - 1] ? 0 : 1;
-        int v = std::min({back1[j] + 1, row[j - 1] + 1, back1[j - 1] + cost});
-        if (i > 1 && j > 1 && key[i - 1] == query[j - 2] && key[i - 2] == query[j - 1])
-            v = std::min(v, back2[j - 2] + 1);
-        row[j] = v;
-        best = std::min(best, v);
-    }
-    return best;
-}
-
-}  // namespace
-
-bool AllKeys(NameIndex& index, std::vector<std::string>& out) {
-    out.clear();
-    KeyWalk walk(index);
-    if (!index.fits || !walk.Open())
-        return false;
-    std::string key;
-    while (walk.Next(key)) out.push_back(key);
-    return !walk.failed;
-}
-
-bool KeysNear(NameIndex& index, std::string_view query, int limit, std::vector<std::string>& out,
-              bool trimmed) {
-    out.clear();
-    KeyWalk walk(index);
-    if (!index.fits || !walk.Open())
-        return false;
-    const size_t width = query.size() + 1;
-    // rows holds the table's rows for the letters of prefix, one a letter.
-    std::vector<int> rows(width);
-    for (size_t j = 0; j < width; ++j) rows[j] = static_cast<int>(j);
-    std::string prefix, key;
-    bool more = walk.Next(key);
-    while (more && !walk.failed) {
-        size_t common = 0;
-        while (common < prefix.size() && common < key.size() && prefix[common] == key[common]) ++common;
-        prefix.resize(common);
-        rows.resize((common + 1) * width);
-        bool tooFar = false;
-        for (size_t i = common + 1; i <= key.size() && !tooFar; ++i) {
-            rows.resize((i + 1) * width);
-            const int* back2 = i >= 2 ? &rows[(i - 2) * width] : nullptr;
-            // Blanks that may end the key are measured as none.
-            tooFar = NextRow(back2, &rows[(i - 1) * width], &rows[i * width], static_cast<int>(i),
-                             key, query) > limit &&
-                     !(trimmed && key[i - 1] == ' ');
-            prefix.push_back(key[i - 1]);
-        }
-        if (tooFar) {
-            // No key that begins so can come within the limit.
-            const std::string next = After(prefix);
-            if (next.empty())
-                break;
-            walk.Seek(next);
-        } else {
-            size_t end = key.size();
-            while (trimmed && end > 0 && key[end - 1] == ' ') --end;
-            if (std::abs(static_cast<int>(end) - static_cast<int>(query.size())) <= limit &&
-                rows[end * width + query.size()] <= limit)
-                out.push_back(key);
-        }
-        more = walk.Next(key);
-    }
-    return !walk.failed;
-}
-
-namespace {
-
-// The walk's keys that are spelled, once the bytes of skipped are left out
-// of them, into out: a key that cannot begin a spelling sends the walk on
-// to the next key that may.
-void SpelledKeys(KeyWalk& walk, const std::string& spelled, std::string_view skipped,
-                 std::vector<std::string>& out) {
-    std::string key, next;
-    while (!walk.failed && walk.Next(key)) {
-        size_t i = 0, j = 0;
-        for (; i < key.size(); ++i) {
-            if (skipped.find(key[i]) != std::string_view::npos)
-                continue;
-            if (j < spelled.size() && key[i] == spelled[j]) {
-                ++j;
-                continue;
-            }
-            break;
-        }
-        if (i == key.size()) {
-            if (j == spelled.size())
-                out.push_back(key);
-            continue;
-        }
-        // The least byte after key[i] that may stand there.
-        const auto here = static_cast<unsigned char>(key[i]);
-        int least = 256;
-        for (const char c : skipped)
-            if (static_cast<unsigned char>(c) > here)
-                least = std::min(least, static_cast<int>(static_cast<unsigned char>(c)));
-        if (j < spelled.size() && static_cast<unsigned char>(spelled[j]) > here)
-            least = std::min(least, static_cast<int>(static_cast<unsigned char>(spelled[j])));
-        next.assign(key, 0, i);
-        if (least < 256)
-            next.push_back(static_cast<char>(least));
-        else
-            next = After(next);
-        if (next.empty())
-            return;
-        walk.Seek(next);
-    }
-}
-
-}  // namespace
-
-bool KeysSpelled(NameIndex& index, const std::vector<std::string>& spellings,
-                 std::string_view skipped, std::vector<std::string>& out) {
-    out.clear();
-    KeyWalk walk(index);
-    if (!index.fits || !walk.Open())
-        return false;
-    walk.keepsBlocks = true;
-    for (const std::string& spelled : spellings) {
-        walk.Rewind();
-        walk.Seek(std::string());
-        SpelledKeys(walk, spelled, skipped, out);
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return !walk.failed;
-}
-
-bool KeysBeginning(NameIndex& index, std::string_view prefix, std::vector<std::string>& out) {
-    out.clear();
-    KeyWalk walk(index);
-    if (!index.fits || !walk.Open())
-        return false;
-    walk.Seek(std::string(prefix));
-    std::string key;
-    while (walk.Next(key) && key.compare(0, prefix.size(), prefix) == 0) out.push_back(key);
-    return !walk.failed;
-}
-
-namespace {
-
 constexpr int BytesBefore = 2 * ShortestPlaceRecord - 1;
 constexpr int BytesAfter = PlaceNameWidth + ShortestPlaceRecord;
 // The most bytes one read fetches for the records of several postings.
@@ -713,7 +443,7 @@ constexpr int64_t LargestRead = 64 * 1024;
 // The record of a posting from the file's bytes [from, from + n), which
 // hold the bytes its check needs.
 bool RecordInBytes(const uint8_t* buffer, int64_t from, int64_t length, int64_t firstPlace,
-                   const NamePosting& p, std::string& out) {
+                   const NamePosting& p, IndexedRecords& out) {
     const int64_t lo = std::max(firstPlace, p.offset - BytesBefore);
     const int64_t hi = std::min(length, p.offset + BytesAfter);
     const uint8_t* bytes = buffer + (lo - from);
@@ -731,7 +461,8 @@ bool RecordInBytes(const uint8_t* buffer, int64_t from, int64_t length, int64_t 
     const auto size = static_cast<size_t>(sep + ShortestPlaceRecord - (bytes + at));
     if (BytesCheck(bytes + at, size) != p.check)
         return false;
-    out.assign(reinterpret_cast<const char*>(bytes + at), size);
+    out.bytes.append(reinterpret_cast<const char*>(bytes + at), size);
+    out.ends.push_back(out.bytes.size());
     return true;
 }
 
@@ -739,7 +470,20 @@ bool RecordInBytes(const uint8_t* buffer, int64_t from, int64_t length, int64_t 
 
 bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<NamePosting>& postings,
                         std::vector<std::string>& out) {
-    out.assign(postings.size(), std::string());
+    IndexedRecords records;
+    out.clear();
+    if (!ReadIndexedRecords(f, firstPlace, postings, records))
+        return false;
+    out.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) out.emplace_back(records[i]);
+    return true;
+}
+
+bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<NamePosting>& postings,
+                        IndexedRecords& out) {
+    out.bytes.clear();
+    out.ends.clear();
+    out.ends.reserve(postings.size());
     std::vector<uint8_t> buffer;
     for (size_t i = 0; i < postings.size();) {
         const NamePosting& first = postings[i];
@@ -761,7 +505,7 @@ bool ReadIndexedRecords(FileSource& f, int64_t firstPlace, const std::vector<Nam
             return false;
         f.bytesFetched += to - from;
         for (size_t k = i; k < j; ++k)
-            if (!RecordInBytes(buffer.data(), from, f.length, firstPlace, postings[k], out[k]))
+            if (!RecordInBytes(buffer.data(), from, f.length, firstPlace, postings[k], out))
                 return false;
         i = j;
     }

@@ -6,7 +6,7 @@
 // its initial's group.
 //
 // Layout, little-endian words:
-//   head (72 bytes): magic "TWSNAM2\n", the state file's size, its number of
+//   head (72 bytes): magic "TWSNAM3\n", the state file's size, its number of
 //     place records, a check of its header and county table, the fingerprint
 //     of the fold rules the keys were folded by (FoldRulesFingerprint), the
 //     number of buckets, where the sorted keys begin and their length (to the
@@ -19,11 +19,16 @@
 //     records (4 bytes), then for each record in file order its offset and a
 //     check of its bytes.
 //   the sorted keys: every key once, in increasing byte order, for the walks
-//     that look for names near a key: the length and check of a directory,
-//     the directory (for each block: its first key as a length and bytes,
-//     where the block ends counted from the directory's end, a check of its
-//     bytes), then the blocks of keys, each key as a length and bytes.
-// A key's bucket is its 64-bit FNV-1a check modulo the number of buckets.
+//     that look for names near a key: the length and check of the top
+//     directory; the top directory (for each page of the directory: its
+//     first key as a length and bytes, where the page ends counted from the
+//     top's end, a check of its bytes, where its first block begins counted
+//     from the last page's end); the pages (for each block: its first key,
+//     where the block ends counted as its page's first block begins, a check
+//     of its bytes); then the blocks of keys (about 512 bytes each), each key
+//     as a length and bytes. A walk reads the top, then only the pages and
+//     blocks where a key it wants can fall.
+// A key's bucket is its check (BytesCheck) modulo the number of buckets.
 //
 // The index only ever saves reading; it never changes an answer. A head that
 // names another file, a bucket or entry whose check fails, a bucket that is
@@ -43,11 +48,11 @@
 namespace ts {
 
 // The same layout keys the records by their sound codes, an index for each
-// scheme (magic "TWSSDX2\n", "TWSNAR2\n", "TWSDMC2\n"): the classic code of
+// scheme (magic "TWSSDX3\n", "TWSNAR3\n", "TWSDMC3\n"): the classic code of
 // the name's bytes as "B" and the code, and of its folded name as "F" and the
 // code (TWS.XX.sdx); the National Archives' code of the folded name
 // (TWS.XX.nar); each Daitch-Mokotoff code of the folded name (TWS.XX.dmc).
-// A spatial index in the same layout (TWS.XX.geo, "TWSGEO2\n") keys each
+// A spatial index in the same layout (TWS.XX.geo, "TWSGEO3\n") keys each
 // record by the cell of a grid of CellsADegree cells a degree that holds its
 // position: the floors of its decimal latitude and longitude (DecimalDegrees)
 // times CellsADegree, each plus 32768 as a 2-byte big-endian number; its
@@ -65,10 +70,18 @@ bool CellOfKey(std::string_view key, int& latitudeCell, int& longitudeCell);
 
 std::string IndexPath(const std::string& stateFilePath, IndexKind kind);
 
+// The sorted keys are written in blocks of about KeyBlockBytes, their
+// directory in pages of about KeyPageBytes: a walk that looks a key up reads
+// the top directory, one page and one block.
+constexpr size_t KeyBlockBytes = 512;
+constexpr size_t KeyPageBytes = 1024;
+
 // The bytes of an index of a state file, read as the search reads it;
 // empty when it has no place records, a name too long to index, or records
-// out of the order of their first bytes.
-std::string IndexBytes(const std::string& stateFilePath, IndexKind kind);
+// out of the order of their first bytes. (The tests and the fuzzing give
+// small blocks and pages, so that a small file has many.)
+std::string IndexBytes(const std::string& stateFilePath, IndexKind kind,
+                       size_t keyBlockBytes = KeyBlockBytes, size_t keyPageBytes = KeyPageBytes);
 
 struct NamePosting {
     int64_t offset = 0;
@@ -134,5 +147,19 @@ struct FileSource;
 // it could make a data byte) with the bytes its posting's check says.
 bool ReadIndexedRecords(FileSource& stateFile, int64_t firstPlace,
                         const std::vector<NamePosting>& postings, std::vector<std::string>& out);
+
+// The records read for postings one after another in one text, with where
+// each ends: what many records cost is their bytes, not a string apiece.
+struct IndexedRecords {
+    std::string bytes;
+    std::vector<size_t> ends;
+    size_t size() const { return ends.size(); }
+    std::string_view operator[](size_t i) const {
+        const size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes).substr(begin, ends[i] - begin);
+    }
+};
+bool ReadIndexedRecords(FileSource& stateFile, int64_t firstPlace,
+                        const std::vector<NamePosting>& postings, IndexedRecords& out);
 
 }  // namespace ts

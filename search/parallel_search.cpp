@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -183,6 +184,29 @@ int64_t StateFilesBytes(const std::vector<StateRef>& states, const std::string& 
     return bytes;
 }
 
+bool WorthThreads(size_t done, size_t left, int64_t bytes, int64_t bytesPerWorker) {
+    // What the states left would read at the rate of those done.
+    return done > 0 && left > 0 &&
+           bytes / static_cast<int64_t>(done) * static_cast<int64_t>(left) >= 2 * bytesPerWorker;
+}
+
+int ProcessorsFree(int jobs, const char* statPath) {
+    // The threads that are running or ready to run on the machine now, this
+    // one among them.
+    std::FILE* stat = std::fopen(statPath, "r");
+    if (!stat)
+        return jobs;
+    char line[256];
+    long running = 0;
+    while (std::fgets(line, sizeof line, stat))
+        if (std::sscanf(line, "procs_running %ld", &running) == 1)
+            break;
+    std::fclose(stat);
+    const long busy = std::max(0L, running - 1);
+    const long machine = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+    return static_cast<int>(std::clamp<long>(machine - busy, 1, std::max(1, jobs)));
+}
+
 int WorkersFor(int jobs, int64_t bytes, size_t states, int64_t bytesPerWorker) {
     const int64_t byBytes = std::max<int64_t>(1, bytes / std::max<int64_t>(1, bytesPerWorker));
     return static_cast<int>(
@@ -211,42 +235,34 @@ size_t UnpackRecord(const std::string& b, size_t at, const StateRef* state, Matc
     return at;
 }
 
-bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& states,
-                            const std::string& directory, int jobs, MatchSink& sink,
-                            const StateBegins& begins, int64_t bytesPerWorker) {
-    if (jobs > 1)
-        jobs = WorkersFor(jobs, StateFilesBytes(states, directory), states.size(), bytesPerWorker);
-    if (jobs < 2) {
-        EngineState engine;
-        bool goOn = true;
-        for (size_t i = 0; i < states.size() && goOn; ++i) {
-            if (begins)
-                begins(states[i]);
-            sink.Begin(states[i]);
-            goOn = SearchStateFile(q, states[i], directory, engine, sink);
-        }
-        sink.Finish(SearchTotals{goOn});
-        return goOn;
-    }
+namespace {
+
+// The states from first on, each on the first worker free, to the sink in
+// order; false when the sink stopped. Fewer threads than asked for when the
+// system gives no more: those there are share the states; none at all, and
+// the calling thread reads them.
+bool SearchOnWorkers(const SearchQuery& q, const std::vector<StateRef>& states, size_t first,
+                     const std::string& directory, size_t jobs, MatchSink& sink,
+                     const StateBegins& begins, EngineState& engine) {
     Shared shared(states.size());
-    std::atomic<size_t> next{0};
+    shared.head = first;
+    std::atomic<size_t> next{first};
     std::vector<std::thread> workers;
-    const size_t n = std::min<size_t>(static_cast<size_t>(jobs), states.size());
-    // Fewer threads than asked for when the system gives no more: those
-    // there are share the states; none at all, and this thread reads them.
     try {
-        for (size_t w = 0; w < n; ++w)
+        for (size_t w = 0; w < jobs; ++w)
             workers.emplace_back(Work, std::ref(shared), std::cref(q), std::cref(states),
                                  std::cref(directory), std::ref(next));
     } catch (const std::system_error&) {
-        if (workers.empty())
-            return SearchStatesInParallel(q, states, directory, 1, sink, begins, bytesPerWorker);
     }
     bool goOn = true;
-    for (size_t i = 0; i < states.size() && goOn; ++i) {
+    for (size_t i = first; i < states.size() && goOn; ++i) {
         if (begins)
             begins(states[i]);
         sink.Begin(states[i]);
+        if (workers.empty()) {
+            goOn = SearchStateFile(q, states[i], directory, engine, sink);
+            continue;
+        }
         goOn = Deliver(shared, i, states[i], sink);
         if (goOn)
             MoveHead(shared, i + 1);
@@ -262,6 +278,37 @@ bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& s
     for (std::thread& t : workers) t.join();
     if (shared.failure)
         std::rethrow_exception(shared.failure);
+    return goOn;
+}
+
+}  // namespace
+
+bool SearchStatesInParallel(const SearchQuery& q, const std::vector<StateRef>& states,
+                            const std::string& directory, int jobs, MatchSink& sink,
+                            const StateBegins& begins, int64_t bytesPerWorker) {
+    if (jobs > 1)
+        jobs = WorkersFor(jobs, StateFilesBytes(states, directory), states.size(), bytesPerWorker);
+    // The first states here, until the search shows it is worth the threads.
+    EngineState engine;
+    bool goOn = true;
+    size_t i = 0, workers = 0;
+    for (; i < states.size() && goOn; ++i) {
+        if (jobs > 1 && WorthThreads(i, states.size() - i, engine.bytesRead + engine.sideBytesRead,
+                                     bytesPerWorker)) {
+            // One worker would be this thread's pace and the hand-over's cost.
+            workers = std::min<size_t>({static_cast<size_t>(ProcessorsFree(jobs)), states.size() - i,
+                                        static_cast<size_t>(MostWorkers)});
+            if (workers > 1)
+                break;
+            jobs = 1;
+        }
+        if (begins)
+            begins(states[i]);
+        sink.Begin(states[i]);
+        goOn = SearchStateFile(q, states[i], directory, engine, sink);
+    }
+    if (goOn && i < states.size())
+        goOn = SearchOnWorkers(q, states, i, directory, workers, sink, begins, engine);
     sink.Finish(SearchTotals{goOn});
     return goOn;
 }

@@ -21,6 +21,26 @@ using StateBegins = std::function<void(const StateRef&)>;
 constexpr int64_t BytesPerWorker = 4 << 20;
 int WorkersFor(int jobs, int64_t bytes, size_t states, int64_t bytesPerWorker = BytesPerWorker);
 
+// A search begins on the calling thread alone, as with -j 1, and goes on
+// with threads for the states left once, at the rate of the states done,
+// they would read twice bytesPerWorker (WorthThreads, asked after each
+// state): threads cost about a millisecond to start and wake, more on a
+// loaded machine, so a search that reads little (through an index) never
+// pays for them, whatever the load, and one that reads much has them after
+// its first state or two.
+bool WorthThreads(size_t done, size_t left, int64_t bytes, int64_t bytesPerWorker = BytesPerWorker);
+
+// Of jobs threads, those the machine has processors free for now (its
+// processors less its threads running or ready to run but this one, as
+// /proc/stat counts them; jobs where it cannot be read), at least 1: on a loaded machine a worker would wait for a
+// processor, and the thread that hands its records on for it again.
+int ProcessorsFree(int jobs, const char* statPath = "/proc/stat");
+
+// A worker holds about half a megabyte (its read buffer, the records waiting
+// in its state's queue, the chunk it fills): no search has more workers than
+// this, so that each stays within 8 MB at its peak.
+constexpr int MostWorkers = 6;
+
 // false when the sink stopped the search. jobs below 2 searches on the
 // calling thread alone; so does a search whose files are too small to pay
 // for a thread (WorkersFor).

@@ -20,7 +20,7 @@ namespace ts {
 
 namespace {
 
-constexpr char Magic[] = "TWSTRI1\n";
+constexpr char Magic[] = "TWSTRI2\n";
 constexpr int64_t HeadBytes = TriHeadBytes;
 constexpr int64_t EntryBytes = BucketRowBytes;
 // A block's entry in the block table: where it ends and the check of its bytes.

@@ -8,7 +8,7 @@
 // rule; the other blocks cannot hold a match.
 //
 // Layout, little-endian words:
-//   head (80 bytes): magic "TWSTRI1\n", the state file's size, where its
+//   head (80 bytes): magic "TWSTRI2\n", the state file's size, where its
 //     place records begin, a check of its header and county table, the
 //     fingerprint of the fold rules the names were folded by
 //     (FoldRulesFingerprint), the number of blocks, the number of buckets,
@@ -27,7 +27,7 @@
 //     blocks in increasing order, the first as its number and each other as
 //     the step from the one before, each of these numbers in 7-bit groups,
 //     low first, the high bit set in every group but the last.
-// A gram's bucket is the 64-bit FNV-1a check of its code's 4 bytes (low
+// A gram's bucket is the check (BytesCheck) of its code's 4 bytes (low
 // first) modulo the number of buckets.
 //
 // The index only ever saves reading. A head that names another file, or

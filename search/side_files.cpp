@@ -22,9 +22,9 @@ namespace ts {
 
 namespace {
 
-constexpr char IdsMagic[8] = {'T', 'W', 'S', 'I', 'D', 'S', '2', '\n'};
+constexpr char IdsMagic[8] = {'T', 'W', 'S', 'I', 'D', 'S', '3', '\n'};
 constexpr size_t IdsBlockBytes = IdsDirectoryRowBytes;
-constexpr char VariantsMagic[8] = {'T', 'W', 'S', 'V', 'A', 'R', '1', '\n'};
+constexpr char VariantsMagic[8] = {'T', 'W', 'S', 'V', 'A', 'R', '2', '\n'};
 constexpr size_t HeadSize = SideHeadBytes;
 // A side file of another state file changed no longer ago than this may be
 // one a build is renaming into place: the search looks again.
@@ -376,12 +376,14 @@ std::string VariantsBytes(const std::string& state, const FileStamp& stamp,
 
 uint64_t StateFileCheck(int stateFd, const uint8_t* header,
                         const std::vector<std::string>& countyTable) {
-    uint64_t check = BytesCheck(header, HeaderSize);
-    const uint8_t separator = RecordSeparator;
+    // The header and county table's bytes as they stand in the file, checked
+    // whole as tws-build checks them.
+    std::string bytes(reinterpret_cast<const char*>(header), HeaderSize);
     for (size_t i = 1; i < countyTable.size(); ++i) {
-        check = BytesCheck(countyTable[i].data(), countyTable[i].size(), check);
-        check = BytesCheck(&separator, 1, check);
+        bytes += countyTable[i];
+        bytes += static_cast<char>(RecordSeparator);
     }
+    const uint64_t check = BytesCheck(bytes.data(), bytes.size());
     FileStamp stamp;
     StampOf(stateFd, stamp);
     return StampedCheck(check, stamp);

@@ -32,8 +32,9 @@ BuildRun Build(const std::vector<std::string>& args, const TempDir& logs) {
         std::vector<char*> argv{const_cast<char*>(TWS_BUILD)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen((logs.path + "/err").c_str(), "w", stderr);
+        if (!std::freopen("/dev/null", "w", stdout) ||
+            !std::freopen((logs.path + "/err").c_str(), "w", stderr))
+            _exit(126);
         execv(TWS_BUILD, argv.data());
         _exit(127);
     }

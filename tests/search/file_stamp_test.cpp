@@ -142,13 +142,15 @@ TEST(FileStamp, SearchesDuringBuildsAreOfOneBuild) {
         // P107999 in both builds, P108000 in the second alone.
         for (const char* key : {"P107999", "P108000"}) {
             const CollectSink found = Search(dir.path, CityExact, key);
-            if (key[4] == '7')
+            if (key[4] == '7') {
                 EXPECT_EQ(found.records.size(), 1u) << key;
+            }
             for (const StoredMatch& m : found.records) {
                 const std::string first = m.FeatureId.substr(0, 1);
                 EXPECT_TRUE(first == "1" || first == "2") << key << " " << m.FeatureId;
-                if (key[4] == '8')
+                if (key[4] == '8') {
                     EXPECT_EQ(first, "2") << "a place of the second build with another's id";
+                }
             }
         }
         ++answers;

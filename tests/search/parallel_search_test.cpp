@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 #include <random>
 
@@ -248,6 +251,92 @@ TEST(ParallelSearch, SinkHearsBeginMissingAndFinish) {
         want.push_back("finish stopped");
         EXPECT_EQ(stopped.events, want) << jobs << " threads";
     }
+}
+
+}  // namespace ts
+
+namespace ts {
+
+namespace {
+
+// The threads of this process as its Begin of each state finds them.
+struct ThreadCountingSink : test::CollectSink {
+    size_t most = 0;
+    void Begin(const StateRef&) override {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+            (void)e;
+            ++n;
+        }
+        most = std::max(most, n);
+    }
+};
+
+}  // namespace
+
+// The threads are for the bytes a search reads, not those of the files: a
+// search answered by an index stays on the calling thread as -j 1 would,
+// one that reads every place of every state starts its workers, and both
+// post what one thread posts.
+TEST(ParallelSearch, ThreadsForTheBytesRead) {
+    test::TempDir dir;
+    // About 7 MB of state files with their indexes.
+    ASSERT_EQ(std::system((std::string(TWS_GENERATE) + " " + TOWNSCOPE_SAMPLE + " " + dir.path +
+                           " 300000 >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::vector<StateRef> states = AllStates();
+    const int64_t mb = 1 << 20;
+    ASSERT_GT(WorkersFor(8, StateFilesBytes(states, dir.path), states.size(), mb), 4);
+    const struct {
+        int type;
+        const char* key;
+        bool threads;
+    } cases[] = {{CityExact, "SPRINGFIELD 3", false}, {CityPartial, "QZX", false},
+                 {CountyCities, "JEFFERSON", true}};
+    for (const auto& c : cases) {
+        SearchQuery q;
+        q.SearchType = c.type;
+        q.SearchKey = c.key;
+        PrepareQuery(q);
+        ThreadCountingSink one, many;
+        SearchStatesInParallel(q, states, dir.path, 1, one, {}, mb);
+        const bool free = ProcessorsFree(8) > 1;
+        SearchStatesInParallel(q, states, dir.path, 8, many, {}, mb);
+        EXPECT_EQ(many.lines, one.lines) << c.key;
+        EXPECT_EQ(one.most, 1u) << c.key;
+        // The heavy search has its threads where the machine has processors
+        // free for them.
+        if (!c.threads || free) {
+            EXPECT_EQ(many.most > 1, c.threads) << c.key << ": " << many.most << " threads";
+        }
+        // However many asked for, no more workers than keep it within 8 MB.
+        EXPECT_LE(many.most, static_cast<size_t>(MostWorkers) + 1) << c.key;
+    }
+}
+
+// No more threads than the machine has processors free: its processors less
+// the threads running or ready to run but the caller's, at least one, at
+// most those asked for; as asked where the count cannot be read.
+TEST(ParallelSearch, ThreadsForTheProcessorsFree) {
+    const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    test::TempDir dir;
+    const struct {
+        const char* stat;
+        int jobs, free;
+    } cases[] = {
+        {"cpu  1 2 3\nprocs_running 1\nprocs_blocked 0\n", 1000, machine},  // quiet: all
+        {"procs_running 1\n", 4, std::min(4, machine)},                        // quiet: as asked
+        {"procs_running 3\n", 1000, std::max(1, machine - 2)},                 // two others
+        {"procs_running 400\n", 8, 1},                                         // loaded: one
+        {"procs_running 1\n", 1, 1},                                           // -j 1
+        {"no such line\n", 6, 6},                                              // unread: as asked
+    };
+    for (const auto& c : cases) {
+        dir.Write("stat", c.stat);
+        EXPECT_EQ(ProcessorsFree(c.jobs, (dir.path + "/stat").c_str()), c.free) << c.stat;
+    }
+    EXPECT_EQ(ProcessorsFree(6, "/nonexistent/stat"), 6);
 }
 
 }  // namespace ts
