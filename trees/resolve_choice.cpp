@@ -4,7 +4,11 @@
 // written in, and the position --gedcom-out writes.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/cp437.h"
@@ -25,19 +29,41 @@ constexpr double OverlapKm = 12.0;
 
 // Two candidates from overlapping sources are one place: the same GNIS
 // feature, or the same name and county less than OverlapKm apart. The
-// first (the earlier record of the state file) answers.
-bool OnePlace(const StoredMatch& a, const StoredMatch& b) {
-    if (a.State.abbreviation != b.State.abbreviation)
+// first (the earlier record of the state file) answers. The candidates kept
+// so far, each one's keys made once: a candidate is compared only with the
+// kept ones of its state, name and county, and its feature id looked up.
+struct KeptPlaces {
+    using Group = std::tuple<std::string, std::string, std::string>;  // state, name, county
+    std::set<std::pair<std::string, std::string>> features;          // state, feature id
+    std::map<Group, std::vector<std::pair<double, double>>> positions;
+
+    // Whether the candidate is one of those kept; if not, it is kept.
+    bool Twin(const StoredMatch& m) {
+        if (!m.FeatureId.empty() && features.count({m.State.abbreviation, m.FeatureId}))
+            return true;
+        double latitude = 0, longitude = 0;
+        DegreesOf(m.Position, latitude, longitude);
+        auto& near = positions[{m.State.abbreviation, ComparisonForm(m.Name), CountyKey(m.County)}];
+        for (const auto& [la, oa] : near)
+            if (GreatCircleMiles(la, oa, latitude, longitude) * 1.609344 < OverlapKm)
+                return true;
+        Keep(m, near, latitude, longitude);
         return false;
-    if (!a.FeatureId.empty() && a.FeatureId == b.FeatureId)
-        return true;
-    if (ComparisonForm(a.Name) != ComparisonForm(b.Name) || CountyKey(a.County) != CountyKey(b.County))
-        return false;
-    double la = 0, oa = 0, lb = 0, ob = 0;
-    DegreesOf(a.Position, la, oa);
-    DegreesOf(b.Position, lb, ob);
-    return GreatCircleMiles(la, oa, lb, ob) * 1.609344 < OverlapKm;
-}
+    }
+    void Keep(const StoredMatch& m, std::vector<std::pair<double, double>>& near, double latitude,
+              double longitude) {
+        if (!m.FeatureId.empty())
+            features.emplace(m.State.abbreviation, m.FeatureId);
+        near.emplace_back(latitude, longitude);
+    }
+    // One kept already, twin or not.
+    void Keep(const StoredMatch& m) {
+        double latitude = 0, longitude = 0;
+        DegreesOf(m.Position, latitude, longitude);
+        Keep(m, positions[{m.State.abbreviation, ComparisonForm(m.Name), CountyKey(m.County)}],
+             latitude, longitude);
+    }
+};
 
 void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, const Wanted& w) {
     std::stable_sort(c.begin(), c.end(), [](const Candidate& x, const Candidate& y) {
@@ -50,12 +76,11 @@ void TownAnswer(ResolvedPlace& a, ResolveHow how, std::vector<Candidate>& c, con
     a.how = how;
     a.level = ResolveLevel::Town;
     a.flags |= w.text.flags;
-    for (Candidate& k : c) {
-        const bool twin = std::any_of(a.candidates.begin(), a.candidates.end(),
-                                      [&](const StoredMatch& m) { return OnePlace(m, k.match); });
-        if (!twin)
+    KeptPlaces kept;
+    for (const StoredMatch& m : a.candidates) kept.Keep(m);
+    for (Candidate& k : c)
+        if (!kept.Twin(k.match))
             a.candidates.push_back(std::move(k.match));
-    }
     a.status = a.candidates.size() == 1 ? ResolveStatus::Unique : ResolveStatus::Ambiguous;
     if (a.status == ResolveStatus::Unique && w.text.state == 0)
         a.flags |= FlagNoState;
