@@ -243,7 +243,7 @@ bench-compare: $(BUILD)/townscope data $(NATIONAL)/.built
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_state_file fuzz_gnis fuzz_keys fuzz_numbers fuzz_group_index fuzz_side_files fuzz_gedcom \
-                fuzz_name_index fuzz_outlines fuzz_partial_index fuzz_choices
+                fuzz_name_index fuzz_outlines fuzz_partial_index fuzz_choices fuzz_atlas
 
 fuzz: check-deps
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang: $(SUDO)apt-get install -y clang"; exit 1; }

@@ -1,6 +1,7 @@
 // Townscope Explorer: the places of the 50 states, searched on an 80 x 25 screen.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/program.h"
 #include "common/command_line.h"
 #include "common/text.h"
+#include "common/text_guard.h"
 #include "platform/curses_terminal.h"
 #include "platform/data_directory.h"
 #include "platform/output_channel.h"
@@ -31,9 +33,18 @@ const char* const Environment =
     "                        for lp\n"
     "  TOWNSCOPE_SOUNDEX     the sound code, as --soundex gives it\n";
 
-[[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "townscope: %s (see townscope --help)\n", what.c_str());
-    std::exit(2);
+// A usage error: said, and the status main ends with.
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "townscope: %s (see townscope --help)\n", ts::GuardedText(what).c_str());
+    return 2;
+}
+
+// What the screen's pictures may use: colours, and glyphs beyond ASCII and
+// line drawing (a VT100 shows no half blocks even where the locale is UTF-8).
+void DescribeTerminal(ts::Screen& screen, const ts::CursesTerminal& terminal) {
+    screen.monochromeAdapter = !terminal.HasColours();
+    const char* term = std::getenv("TERM");
+    screen.narrowGlyphs = !terminal.Utf8() || (term && std::strncmp(term, "vt", 2) == 0);
 }
 
 }  // namespace
@@ -41,7 +52,7 @@ const char* const Environment =
 int TownscopeMain(int argc, char** argv) {
     const ts::CommandLine line = ts::ReadCommandLine(argc, argv, OptionTable);
     if (!line.error.empty())
-        UsageError(line.error);
+        return UsageError(line.error);
     std::string data;
     // The option wins over the environment.
     const char* soundexEnv = std::getenv("TOWNSCOPE_SOUNDEX");
@@ -63,12 +74,12 @@ int TownscopeMain(int argc, char** argv) {
     std::string tail;
     for (const std::string& word : line.words) {
         if (!tail.empty() || ts::UpperAz(ts::TrimBlanks(word)) != "M")
-            UsageError(std::string("unexpected word '").append(word).append("'"));
+            return UsageError(std::string("unexpected word '").append(word).append("'"));
         tail = word;
     }
     ts::SoundexScheme scheme = ts::SoundexScheme::Classic;
     if (!soundex.empty() && !ts::ParseSoundexScheme(soundex, scheme))
-        UsageError(std::string("unknown Soundex scheme '").append(soundex).append("': classic, nara or dm"));
+        return UsageError("unknown Soundex scheme '" + soundex + "': classic, nara or dm");
     // NO_COLOR asks for what M asks for, on a terminal driven without colour:
     // bold and reverse only, the look of a monochrome terminal.
     const bool noColour = ts::NoColourAsked(std::getenv("NO_COLOR"));
@@ -76,19 +87,19 @@ int TownscopeMain(int argc, char** argv) {
         tail.assign(1, 'M');
     const ts::DataDirectoryChoice choice = ts::FindDataDirectory(data);
     if (const std::string problem = ts::DataDirectoryProblem(choice); !problem.empty()) {
-        std::fprintf(stderr, "townscope: %s\n", problem.c_str());
+        std::fprintf(stderr, "townscope: %s\n", ts::GuardedText(problem).c_str());
         return 1;
     }
 
     ts::CursesTerminal terminal;
     std::string why;
     if (!terminal.Start(why, !noColour)) {
-        std::fprintf(stderr, "townscope: %s\n", why.c_str());
+        std::fprintf(stderr, "townscope: %s\n", ts::GuardedText(why).c_str());
         return 1;
     }
     ts::Program program;
     program.con.terminal = &terminal;
-    program.con.screen.monochromeAdapter = !terminal.HasColours();
+    DescribeTerminal(program.con.screen, terminal);
     program.run.DataDirectory = choice.directory;
     program.dlg.Query.Scheme = scheme;
     if (const char* printer = std::getenv("TOWNSCOPE_PRINTER"))

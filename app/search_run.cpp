@@ -228,6 +228,12 @@ bool SearchRun(Program& p) {
     }
     ShowFinished(p);
     p.out.DataDirectory = p.run.DataDirectory;
+    // The map of a search around a centre draws its circle.
+    p.out.AroundCentre = q.SearchType == CitiesNear && q.SearchRadius > 0;
+    p.out.CentreLatitude = q.Center.exactLatitude;
+    p.out.CentreLongitude = q.Center.exactLongitude <= 180 ? -q.Center.exactLongitude
+                                                           : 360 - q.Center.exactLongitude;
+    p.out.RadiusMiles = q.SearchRadius;
     return ResultsBrowser(p.con, p.out, m, CurrentReport(p), p.StartCursor);
 }
 

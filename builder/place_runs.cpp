@@ -9,6 +9,7 @@
 #include <queue>
 
 #include "builder/state_file_writer.h"
+#include "records/little_endian.h"
 #include "platform/file_beside.h"
 
 namespace ts {
@@ -25,12 +26,11 @@ constexpr size_t WriteChunk = 1 << 16;
 constexpr size_t ReadChunk = 1 << 16;
 
 void PutWord(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    PutLittleEndian(out, v, 4);
 }
 
 uint32_t GetWord(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(GetLittleEndian(p, 4));
 }
 
 void PutPiece(std::string& out, std::string_view s) {

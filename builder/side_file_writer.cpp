@@ -157,10 +157,11 @@ void SideFilePipeline::Add(const std::string& dir, const std::string& name, File
     MakeRoom(places);
     reports_.push_back(std::move(done));
     FileStamp stamp;
-    StampOf(stateFile.fd, stamp);
-    staged_.push_back({stateFile, {}, {}});
+    StampOf(stateFile.fd.Get(), stamp);
+    const std::string stagedPath = stateFile.tempPath;
+    staged_.push_back({std::move(stateFile), {}, {}});
     std::vector<SideFileMaker> makers =
-        SideFileMakers(stateFile.tempPath, stamp, std::make_shared<const std::string>(std::move(bytes)),
+        SideFileMakers(stagedPath, stamp, std::make_shared<const std::string>(std::move(bytes)),
                        std::make_shared<const std::vector<SideRecord>>(std::move(records)));
     for (size_t i = 0; i < makers.size(); ++i) {
         auto file = std::make_shared<File>();
@@ -267,7 +268,7 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
     if (!why.empty())
         return why;
     SideFilePipeline pipeline(threads, SIZE_MAX);
-    pipeline.Add(dir, name, stateFile, bytes, std::move(records),
+    pipeline.Add(dir, name, std::move(stateFile), bytes, std::move(records),
                  [&](std::string w) { why = std::move(w); });
     pipeline.Finish();
     return why;

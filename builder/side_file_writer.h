@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "search/side_files.h"
+#include "records/side_file_bytes.h"
 #include "builder/all_names.h"
 #include "builder/gnis_reader.h"
 #include "platform/file_beside.h"

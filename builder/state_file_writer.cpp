@@ -228,12 +228,12 @@ std::string StageFile(const std::string& dir, const std::string& name, const std
                       FileBeside& staged) {
     std::string failed;
     int err = OpenBeside(staged, dir + "/." + name + ".XXXXXX", dir + "/" + name, 0644, failed);
-    if (err == 0 && (err = WriteAll(staged.fd, bytes.data(), bytes.size())) == 0 &&
-        fsync(staged.fd) != 0)
+    if (err == 0 && (err = WriteAll(staged.fd.Get(), bytes.data(), bytes.size())) == 0 &&
+        fsync(staged.fd.Get()) != 0)
         err = errno;
     if (err == 0)
         return "";
-    if (staged.fd >= 0)
+    if (staged.fd.Valid())
         failed = staged.tempPath;
     AbandonBeside(staged);
     return failed + ": " + std::strerror(err);

@@ -129,6 +129,9 @@ BuildOptions ReadOptions(int argc, char** argv) {
                     std::string("tws-build ") + TOWNSCOPE_VERSION + "\n" TOWNSCOPE_LICENCE "\n"));
             case OptOut: opt.outDir = o.value; break;
             case OptClass:
+                // An empty class would keep no row: a build of nothing.
+                if (ts::TrimBlanks(o.value).empty())
+                    UsageError("--class needs a feature class name");
                 if (!classGiven)
                     opt.filter.classes.clear();
                 classGiven = true;
@@ -408,7 +411,8 @@ void WriteState(BuildInput& in, int s, const ts::VariantNames& variants, int64_t
     if (!why.empty())
         report(why);
     else
-        pipeline.Add(in.outDir, name, stateFile, std::move(bytes), std::move(records), report);
+        pipeline.Add(in.outDir, name, std::move(stateFile), std::move(bytes), std::move(records),
+                     report);
 }
 
 // Each state with places written, with its side files; the count of files,

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cctype>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+
+#include "common/text_guard.h"
 
 namespace ts {
 
@@ -87,7 +90,7 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>&
             continue;
         }
         if (c == '?' || c == ':') {
-            line.error = OptionError(c == ':', Unmarked(args[optind - 1]), optopt, specs);
+            line.error = GuardedText(OptionError(c == ':', Unmarked(args[optind - 1]), optopt, specs));
             return line;
         }
         const OptionRow* found = nullptr;
@@ -96,7 +99,7 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>&
                 (index < 0 && s.shortName == c))
                 found = &s;
         if (!found) {
-            line.error = "unknown option " + Unmarked(args[optind - 1]);
+            line.error = GuardedText("unknown option " + Unmarked(args[optind - 1]));
             return line;
         }
         line.options.push_back({found->id, optarg ? Unmarked(optarg) : std::string()});
@@ -209,6 +212,10 @@ int WriteProgramText(const char* program, std::string_view text) {
 }
 
 int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG, which
+    // every writer reports as it reports a full disk, rather than killing
+    // the program without a word with part of the answer in the file.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return body(argc, argv);
     } catch (const std::bad_alloc&) {

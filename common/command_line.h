@@ -59,7 +59,8 @@ int WriteProgramText(const char* program, std::string_view text);
 // Runs a program's body and turns running out of memory (std::bad_alloc)
 // or of threads and other system resources (std::system_error) into one
 // line on standard error saying what ran out, and exit status 2, instead
-// of an abort.
+// of an abort. A file-size limit (SIGXFSZ) is ignored for the run: a write
+// it stops fails, and is reported as a full disk is.
 int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv);
 
 // Digits only, no sign, no blanks: the numbers of options (-j 4, --limit 10).

@@ -10,11 +10,11 @@
 
 # tws-find
 set(TWS_FIND_TYPES city city-sounds city-partial county-cities county county-sounds
-    county-partial near near-place nearest resolve code)
+    county-partial near near-place nearest resolve atlas code)
 set(TWS_FIND_FORMATS text csv json geojson ndjson kml gpx svg webtrees)
 set(TWS_FIND_SORTS distance name state)
-set(TWS_FIND_FLAGS --report --cp437 --fuzzy --review -h --help -V --version)
-set(TWS_FIND_VALUES --limit --pick -j --jobs)
+set(TWS_FIND_FLAGS --report --cp437 --fuzzy --review --family-lines -h --help -V --version)
+set(TWS_FIND_VALUES --limit --pick -j --jobs --living)
 set(TWS_FIND_ACCEPTS soundex fuzzy state county)
 set(TWS_FIND_FILES --gedcom-out --choices)
 set(TWS_FIND_DIRS -d --data)

@@ -5,6 +5,11 @@ cartographic boundaries, ISC licence).
 
     npm pack us-atlas && tar xzf us-atlas-*.tgz
     python3 data/make_outlines.py package/states-10m.json > data/state-outlines.txt
+    python3 data/make_outlines.py --counties package/counties-10m.json > data/county-outlines.txt
+
+With --counties it writes the counties' outlines in the same form, each ring
+under its state's abbreviation (the maps draw them as borders inside a state,
+so a county's name is not kept).
 
 The shared borders are simplified once, as the arcs the states share, so two
 neighbours keep the same border; islands too small to show at the sizes the
@@ -90,7 +95,31 @@ def extent(points):
     return max(max(xs) - min(xs), max(ys) - min(ys))
 
 
+COUNTY_TOLERANCE = 0.01  # degrees: the county borders are drawn on zoomed maps only
+
+
+def counties(path):
+    topology = json.load(open(path, encoding="utf-8"))
+    arcs = [simplify(a, COUNTY_TOLERANCE) for a in decode_arcs(topology)]
+    print("# Townscope Explorer county outlines, format 1")
+    print("# From us-atlas 3.0.1 counties-10m.json (U.S. Census Bureau cartographic")
+    print("# boundaries; ISC licence, Copyright 2013-2019 Michael Bostock), simplified")
+    print("# by data/make_outlines.py --counties. One ring a line: the state's")
+    print("# abbreviation, then longitude and latitude pairs in hundredths of a degree.")
+    geometries = [g for g in topology["objects"]["counties"]["geometries"] if g["id"][:2] in FIPS]
+    for geometry in sorted(geometries, key=lambda g: (FIPS[g["id"][:2]], g["id"])):
+        abbreviation = FIPS[geometry["id"][:2]]
+        polygons = geometry["arcs"] if geometry["type"] == "MultiPolygon" else [geometry["arcs"]]
+        for polygon in polygons:
+            cells = hundredths(ring_points(polygon[0], arcs))
+            if len(cells) >= 4:
+                print(abbreviation, " ".join(f"{x} {y}" for x, y in cells))
+
+
 def main():
+    if sys.argv[1] == "--counties":
+        counties(sys.argv[2])
+        return
     topology = json.load(open(sys.argv[1], encoding="utf-8"))
     arcs = [simplify(a, TOLERANCE) for a in decode_arcs(topology)]
     full = decode_arcs(topology)

@@ -28,7 +28,7 @@ inline std::vector<std::string> FormatWords() {
 // A new option is one row here.
 enum OptionId { OptData = 1, OptStates, OptLimit, OptPick, OptFormat, OptSort, OptJobs, OptReport,
                 OptCp437, OptHelp, OptVersion, OptSoundex, OptGedcomOut, OptClass, OptFuzzy,
-                OptAccept, OptReview, OptChoices };
+                OptAccept, OptReview, OptChoices, OptLiving, OptFamilyLines };
 inline const std::vector<OptionRow> OptionTable = {
     {"data", 'd', true, OptData, "DIR",
      "the state files' directory; otherwise TOWNSCOPE_DATA, the current directory when it "
@@ -54,8 +54,8 @@ inline const std::vector<OptionRow> OptionTable = {
     {"report", 0, false, OptReport, nullptr,
      "the report exactly as the results browser saves it"},
     {"cp437", 0, false, OptCp437, nullptr,
-     "the state files' code page 437 bytes as they are (on a terminal, their control bytes "
-     "as glyphs)"},
+     "code page 437 both ways: the lines in the state files' bytes (on a terminal, their "
+     "control bytes as glyphs), and the names typed read as code page 437 bytes, not UTF-8"},
     {"soundex", 0, true, OptSoundex, "S", "the sound code of the sounds-like searches: @",
      [] { return std::vector<std::string>{"classic", "nara", "dm"}; }},
     {"jobs", 'j', true, OptJobs, "N",
@@ -71,6 +71,11 @@ inline const std::vector<OptionRow> OptionTable = {
      "with a column for a choice"},
     {"choices", 0, true, OptChoices, "CHOICES",
      "resolve: the choices of a review file put in (with --review, kept in the new one)"},
+    {"living", 0, true, OptLiving, "L",
+     "atlas: the people taken for living left out (leave-out, the default) or put in "
+     "(include)"},
+    {"family-lines", 0, false, OptFamilyLines, nullptr,
+     "atlas: a line from each parent's birthplace to the child's"},
     {"help", 'h', false, OptHelp, nullptr, "this help"},
     {"version", 'V', false, OptVersion, nullptr, "the version and the licence"}};
 

@@ -1,14 +1,17 @@
 #include "finder/nearest.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/cp437.h"
+#include "common/state_notices.h"
 #include "common/states.h"
 #include "common/text.h"
+#include "common/text_guard.h"
 #include "search/coordinates.h"
 #include "search/every_place.h"
 #include "search/name_index.h"
@@ -17,6 +20,8 @@
 #include "records/state_file_format.h"
 #include "output/finder_formats.h"
 #include "output/map_formats.h"
+#include "finder/finder_run.h"
+#include "finder/typed_centre.h"
 
 namespace ts {
 
@@ -203,10 +208,7 @@ void Report(const std::vector<StateReport>& reports, std::vector<std::string>* m
             unreadable->push_back("cannot read TWS." + ref.abbreviation +
                                   " or its side files: " + std::strerror(reports[s].systemError));
         } else if (reports[s].missing && missing) {
-            MatchRecord m;
-            m.Kind = MatchKind::StateNotFound;
-            m.State = &ref;
-            missing->push_back(MatchLine(m));
+            missing->push_back(ref.abbreviation);
         }
     }
 }
@@ -257,27 +259,13 @@ void ReadCells(NearestSink& sink, const std::vector<Cell>& cells, size_t from, s
     }
 }
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "tws-find: %s\n", message.c_str());
-    std::exit(2);
-}
-
+// The centre as near measures from: to the second, whatever form was typed.
 double Coordinate(const std::string& word, bool latitude) {
-    const std::string text = TrimBlanks(word);
-    const char* what = latitude ? "latitude" : "longitude";
-    std::string ddmmss, why;
-    double decimal = 0;
-    if (!ParseCentreCoordinate(text, latitude, ddmmss, decimal, why))
-        Fail(std::string("bad ") + what + " '" + text + "' (" + why + ")");
-    if (!PlainDdmmssForm(text))
-        return decimal;
-    const int length = latitude ? 6 : 7;
-    if (!CoordinateAccepted(ddmmss, length))
-        Fail(std::string("bad ") + what + " '" + text + "' (" +
-             (latitude ? "ddmmss or ddmm, degrees 0 to 90"
-                       : "dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180") +
-             ")");
-    return DecimalOfDdmmss(NormaliseCoordinate(ddmmss, length), latitude);
+    TypedCoordinate c;
+    std::string message;
+    if (!ReadTypedCoordinate(word, latitude, c, message))
+        Fail(message);
+    return c.degrees;
 }
 
 }  // namespace
@@ -346,7 +334,8 @@ NearestWords ReadNearestWords(const std::vector<std::string>& words) {
 }
 
 int RunNearest(const std::vector<std::string>& words, const std::string& directory,
-               const std::string& format, long long limit, const NearestChoice& choice) {
+               const std::string& format, long long limit, const NearestChoice& choice,
+               const NearestLook& look) {
     const NearestWords w = ReadNearestWords(words);
     const double latitude = w.latitude, longitude = w.longitude;
     const long long count = limit >= 0 ? std::min(w.count, limit) : w.count;
@@ -354,24 +343,29 @@ int RunNearest(const std::vector<std::string>& words, const std::string& directo
     const std::vector<NearPlace> places = NearestPlaces(
         latitude, longitude, static_cast<int>(count), directory, &missing, choice, &unreadable);
     // A file there but not read leaves the answer incomplete: an error.
-    for (const std::string& why : unreadable) std::fprintf(stderr, "tws-find: %s\n", why.c_str());
+    for (const std::string& why : unreadable) Say(why);
     if (!unreadable.empty())
         return 2;
-    for (const std::string& line : missing)
-        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
+    const std::string notice = NoStateFileNotice([&](int i) {
+        return std::find(missing.begin(), missing.end(), StateAbbreviations[i]) != missing.end();
+    });
+    if (!notice.empty())
+        Say(notice);
     FormatShape shape;
     shape.Near = true;
     shape.From = {latitude, longitude};
     shape.Title = "Nearest places to " + words[1] + " " + words[2];
     shape.DataDirectory = directory;
     shape.NearestPlaces = true;
+    shape.Cp437 = look.cp437;
+    shape.ToTerminal = look.toTerminal;
     std::vector<StoredMatch> nearest;
     nearest.reserve(places.size());
     for (const NearPlace& p : places) nearest.push_back(p.match);
     const std::string out = WrittenAll(format, shape, nearest);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        Fail("cannot write to standard output");
-    return places.empty() ? 1 : 0;
+    if (!WriteOut(out))
+        return OutputFailure(errno);
+    return FinishOutput(places.empty() ? 1 : 0);
 }
 
 }  // namespace ts

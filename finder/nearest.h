@@ -38,7 +38,7 @@ struct NearestWords {
 NearestWords ReadNearestWords(const std::vector<std::string>& words);
 
 // The count nearest places to the point (decimal degrees), nearest first;
-// missing gets the not-found lines of state files that could not be read,
+// missing gets the abbreviations of the states whose file is missing,
 // unreadable a line for each state whose file or side file is there but could
 // not be opened (no descriptor left, no permission).
 std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int count,
@@ -47,10 +47,18 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
                                      const NearestChoice& choice = {},
                                      std::vector<std::string>* unreadable = nullptr);
 
+// How the lines go out: code page 437 bytes (--cp437) rather than UTF-8,
+// shown safely when standard output is a terminal.
+struct NearestLook {
+    bool cp437 = false;
+    bool toTerminal = false;
+};
+
 // tws-find nearest LAT LON [N]: the words after "nearest", the records in
 // format (one of Formats) on standard output, at most limit of them
 // (below 0: no limit). The exit status.
 int RunNearest(const std::vector<std::string>& words, const std::string& directory,
-               const std::string& format, long long limit, const NearestChoice& choice);
+               const std::string& format, long long limit, const NearestChoice& choice,
+               const NearestLook& look = {});
 
 }  // namespace ts

@@ -243,6 +243,31 @@ std::vector<std::string> DaitchMokotoff(std::string_view text) {
     return codes;
 }
 
+std::vector<std::string> TCommaSpellings(std::string_view utf8) {
+    // U+0162 U+0163 (cedilla) and U+021A U+021B (comma below), capital first.
+    static constexpr std::string_view Letters[] = {"\xC5\xA2", "\xC5\xA3", "\xC8\x9A", "\xC8\x9B"};
+    std::vector<std::string> spellings(1);
+    int branches = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        int letter = -1;
+        for (int k = 0; k < 4 && letter < 0; ++k)
+            if (utf8.substr(i, 2) == Letters[k])
+                letter = k;
+        if (letter < 0) {
+            for (std::string& s : spellings) s += utf8[i];
+            ++i;
+            continue;
+        }
+        const char t = letter % 2 == 0 ? 'T' : 't';
+        const size_t before = spellings.size();
+        if (branches++ < TCommaBranchLimit)
+            for (size_t b = 0; b < before; ++b) spellings.push_back(spellings[b] + t + 's');
+        for (size_t b = 0; b < before; ++b) spellings[b] += t;
+        i += 2;
+    }
+    return spellings;
+}
+
 std::vector<std::string> SoundCodes(SoundexScheme scheme, std::string_view text) {
     switch (scheme) {
         case SoundexScheme::Nara: return {NaraSoundex(text)};

@@ -25,6 +25,14 @@ std::string NaraSoundex(std::string_view text);
 // list without repeats.
 std::vector<std::string> DaitchMokotoff(std::string_view text);
 
+// The Romanian t with a cedilla or a comma below (ţ Ţ ț Ț), which code page
+// 437 has not: Daitch-Mokotoff's tables code it as T or as TS. The spellings
+// of a UTF-8 text with each of its first TCommaBranchLimit such letters as t
+// or ts (T or Ts), the later ones as t; the text alone when it has none. The
+// codes of a name as typed are those of its spellings, each folded.
+constexpr int TCommaBranchLimit = 5;
+std::vector<std::string> TCommaSpellings(std::string_view utf8);
+
 // The codes of a text under a scheme: one for classic and nara, one or more
 // for dm.
 std::vector<std::string> SoundCodes(SoundexScheme scheme, std::string_view text);

@@ -129,6 +129,16 @@ Measure MeasureFrom(const Centre& centre, double latitude, double longitude) {
 
 namespace {
 
+// The lines print a place east of 180 as the files store it, in degrees
+// west past 180 (Guam: 2151504W): dddmmss or dddmm from 181 to 359 degrees,
+// its minutes and seconds as any longitude's.
+bool WestBeyond180(const std::string& digits) {
+    if (digits.size() != 7 && digits.size() != 5)
+        return false;
+    const int degrees = std::atoi(digits.substr(0, 3).c_str());
+    return degrees > 180 && degrees < 360 && CoordinateAccepted("100" + digits.substr(3), 7);
+}
+
 // ddmmss digits with the hemisphere after them, as the lines print them
 // (141641S, 1704209W): the decimal degrees, north and east positive; false
 // for a text of another form.
@@ -138,9 +148,12 @@ bool DmsWithHemisphere(const std::string& t, bool latitude, double& decimal, std
     const char h = static_cast<char>(t.back() & ~0x20);
     const std::string digits = t.substr(0, t.size() - 1);
     const int length = latitude ? 6 : 7;
-    if ((h == 'N' || h == 'S') != latitude || !CoordinateAccepted(digits, length)) {
+    const bool accepted = CoordinateAccepted(digits, length) ||
+                          (h == 'W' && !latitude && WestBeyond180(digits));
+    if ((h == 'N' || h == 'S') != latitude || !accepted) {
         why = latitude ? "ddmmss or ddmm, degrees 0 to 90, then N or S"
-                       : "dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180, then E or W";
+                       : "dddmmss, dddmm, ddmmss or ddmm, degrees 0 to 180 (to 359 west, as "
+                         "the lines print the places past 180), then E or W";
         return true;
     }
     const double v = DecimalOfDdmmss(NormaliseCoordinate(digits, length), latitude);
@@ -151,8 +164,14 @@ bool DmsWithHemisphere(const std::string& t, bool latitude, double& decimal, std
 
 }  // namespace
 
+// Digits too few to be ddmm (39, 104) are whole degrees, read as decimal
+// degrees are.
+constexpr size_t ShortestDdmm = 4;
+
 bool PlainDdmmssForm(std::string_view text) {
     const std::string t = TrimBlanks(text);
+    if (AllDigits(t) && t.size() < ShortestDdmm)
+        return false;
     return t.find_first_of(".+-") == std::string::npos &&
            (t.empty() || std::string("NSEWnsew").find(t.back()) == std::string::npos);
 }
@@ -323,15 +342,28 @@ std::string CsvLine(const MatchRecord& r, const FormatShape& shape) {
         if (!first)
             out += ',';
         first = false;
-        const FieldValue v = f.Value(r, shape);
-        switch (f.Kind) {
-            case FieldKind::Text:
-            case FieldKind::TextOrNull: out += CsvText(v.Text); break;
-            case FieldKind::Number: out += Number(v.Number, f.Decimals); break;
-            case FieldKind::Whole: out += Number(v.Number, 0); break;
-        }
+        const std::string text = FieldText(f, f.Value(r, shape));
+        out += f.Kind == FieldKind::Text || f.Kind == FieldKind::TextOrNull ? CsvText(text) : text;
     }
     return out + "\r\n";
+}
+
+std::string FieldText(const RecordField& f, const FieldValue& v) {
+    switch (f.Kind) {
+        case FieldKind::Text:
+        case FieldKind::TextOrNull: return v.Text;
+        case FieldKind::Number: return Number(v.Number, f.Decimals);
+        case FieldKind::Whole: return Number(v.Number, 0);
+    }
+    return {};
+}
+
+std::vector<NamedText> FieldTexts(const MatchRecord& r, const FormatShape& shape) {
+    std::vector<NamedText> out;
+    for (const RecordField& f : RecordFields)
+        if (FieldWanted(f, shape))
+            out.push_back({f.Name, FieldText(f, f.Value(r, shape))});
+    return out;
 }
 
 nlohmann::ordered_json JsonObject(const MatchRecord& r, const FormatShape& shape) {

@@ -78,6 +78,7 @@ struct FormatShape {
     bool Places = true;
     bool Near = false;
     Centre From;
+    int RadiusMiles = 0;  // around a centre: the circle a picture draws
     bool Cp437 = false;
     bool ToTerminal = false;
     // For the formats that are documents with a title (a map file): the
@@ -112,6 +113,15 @@ struct RecordField {
 };
 extern const std::vector<RecordField> RecordFields;
 bool FieldWanted(const RecordField& f, const FormatShape& shape);
+
+// A field's text as CSV writes it (before the quoting), numbers to their
+// decimals; and every field the shape wants of a record, by name, in the
+// order of RecordFields: what a map file's data of a place holds.
+std::string FieldText(const RecordField& f, const FieldValue& v);
+struct NamedText {
+    std::string name, text;
+};
+std::vector<NamedText> FieldTexts(const MatchRecord& r, const FormatShape& shape);
 
 // One record's fields: its CSV line (CRLF at the end) and its JSON object.
 std::string CsvHeader(const FormatShape& shape);

@@ -52,16 +52,7 @@ public:
                 s += "      <Data name=\"" + std::string(name) + "\"><value>" + XmlText(value) +
                      "</value></Data>\n";
         };
-        data("state", r.state);
-        data("county", r.county);
-        data("feature_id", r.featureId);
-        data("feature_class", r.featureClass);
-        if (r.variant)
-            data("matched_name", r.matchedName);
-        if (r.near) {
-            data("distance_miles", Number(r.distanceMiles, 2));
-            data("bearing", std::to_string(r.bearingDegrees));
-        }
+        for (const NamedText& f : r.fields) data(f.name.c_str(), f.text);
         if (uses > 1)
             data("uses", std::to_string(uses));
         // KML: longitude first.
@@ -119,14 +110,22 @@ private:
         int uses;
     };
     std::string Outlines(const MapLayout& layout) const;
-    std::string Dots(const MapLayout& layout) const;
-    std::string Legend() const;
+    std::string Dots(const MapLayout& layout, int& thinned) const;
+    std::string Lines(const MapLayout& layout) const;
+    std::string Legend(int thinned) const;
 
     std::shared_ptr<const StateOutlines> outlines_;
     MapCaption caption_;
     std::vector<std::string> states_;
     std::vector<Place> places_;
 };
+
+// The letters of a UTF-8 text (its bytes less the continuation bytes).
+size_t Utf8Length(std::string_view s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
 
 std::string Coord(double v) {
     return Number(v, 1);
@@ -171,11 +170,57 @@ std::string SvgWriter::Outlines(const MapLayout& layout) const {
             s += "  <path id=\"state-" + o->abbreviation + "\" d=\"" + d + "\"/>\n";
         }
         s += "</g>\n";
+        // A zoomed map: the county borders over the states' ground.
+        const auto counties = CountiesIn(layout, f, *outlines_);
+        if (counties.empty())
+            continue;
+        s += "<g clip-path=\"url(#frame" + std::to_string(i) +
+             ")\" fill=\"none\" stroke=\"#a9a294\" stroke-width=\"0.4\">\n";
+        for (const StateOutline* o : counties) {
+            std::string d;
+            for (const auto& ring : o->rings) d += RingPath(f, ring);
+            s += "  <path class=\"counties\" d=\"" + d + "\"/>\n";
+        }
+        s += "</g>\n";
     }
     return s;
 }
 
-std::string SvgWriter::Dots(const MapLayout& layout) const {
+// Where the labels already stand, so that no two overlap: a name goes to
+// the right of its dot, else to its left, above or below it, else it is
+// left out (the legend counts those).
+struct LabelBox {
+    double left, top, right, bottom;
+};
+
+bool PlaceLabel(std::vector<LabelBox>& placed, double x, double y, double r, size_t letters,
+                double& tx, double& ty, const char*& anchor) {
+    const double w = 5.6 * static_cast<double>(letters), h = 11;
+    const struct {
+        double dx, dy;
+        const char* anchor;
+        double left;  // the box's left edge from the text's x
+    } tries[] = {{r + 2, 3.5, "start", 0},  {-r - 2, 3.5, "end", -w},
+                 {0, -r - 3, "middle", -w / 2}, {0, r + 10, "middle", -w / 2}};
+    for (const auto& t : tries) {
+        const LabelBox b{x + t.dx + t.left, y + t.dy - 8.5, x + t.dx + t.left + w, y + t.dy - 8.5 + h};
+        if (b.left < 0 || b.right > SvgWidth || b.top < SvgTitleBand || b.bottom > SvgTitleBand + SvgMapHeight)
+            continue;
+        const bool clash = std::any_of(placed.begin(), placed.end(), [&](const LabelBox& o) {
+            return b.left < o.right && o.left < b.right && b.top < o.bottom && o.top < b.bottom;
+        });
+        if (clash)
+            continue;
+        placed.push_back(b);
+        tx = x + t.dx;
+        ty = y + t.dy;
+        anchor = t.anchor;
+        return true;
+    }
+    return false;
+}
+
+std::string SvgWriter::Dots(const MapLayout& layout, int& thinned) const {
     // The most used are labelled; a list of ties keeps its order.
     std::vector<size_t> order(places_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -191,6 +236,8 @@ std::string SvgWriter::Dots(const MapLayout& layout) const {
     for (size_t k = 0; k < named; ++k) labelled[order[k]] = true;
     std::string dots = "<g fill=\"#c0392b\" fill-opacity=\"0.8\" stroke=\"#ffffff\" stroke-width=\"0.6\">\n";
     std::string labels = "<g font-family=\"sans-serif\" font-size=\"10\" fill=\"#1f2933\">\n";
+    std::vector<LabelBox> placed;
+    thinned = 0;
     // The largest dots first, so that a small one stays visible on top.
     for (auto it = order.begin(); it != order.end(); ++it) {
         const Place& p = places_[*it];
@@ -202,17 +249,60 @@ std::string SvgWriter::Dots(const MapLayout& layout) const {
                 Number(r, 1) + "\"><title>" + XmlText(WhereLine(p.record)) +
                 (p.uses > 1 ? " (" + std::to_string(p.uses) + " uses)" : std::string()) +
                 "</title></circle>\n";
-        // A label near the right edge stands to the left of its dot.
-        const bool left = x > SvgWidth - 120;
-        if (labelled[*it])
-            labels += "  <text x=\"" + Coord(left ? x - r - 2 : x + r + 2) + "\" y=\"" +
-                      Coord(y + SvgTitleBand + 3.5) + (left ? "\" text-anchor=\"end" : "") + "\">" +
-                      XmlText(p.record.name + ", " + p.record.state) + "</text>\n";
+        const std::string name = p.record.name + ", " + p.record.state;
+        double tx = 0, ty = 0;
+        const char* anchor = "start";
+        if (!labelled[*it])
+            continue;
+        if (!PlaceLabel(placed, x, y + SvgTitleBand, r, Utf8Length(name), tx, ty, anchor)) {
+            ++thinned;
+            continue;
+        }
+        labels += "  <text x=\"" + Coord(tx) + "\" y=\"" + Coord(ty) + "\"" +
+                  (std::string(anchor) == "start" ? "" : " text-anchor=\"" + std::string(anchor) + "\"") +
+                  ">" + XmlText(name) + "</text>\n";
     }
     return dots + "</g>\n" + labels + "</g>\n";
 }
 
-std::string SvgWriter::Legend() const {
+// The circle of a search around a centre, dashed, and a cross on the centre.
+std::string CirclePath(const MapLayout& layout, const MapCircle& circle) {
+    if (!circle.shown || layout.frames.empty())
+        return {};
+    const MapFrame& f = layout.frames.front();
+    double x, y;
+    Project(f, circle.centre, x, y);
+    y += SvgTitleBand;
+    return "<path id=\"circle\" d=\"" + RingPath(f, CircleRing(circle)) +
+           "\" fill=\"#2c6e9b\" fill-opacity=\"0.06\" stroke=\"#2c6e9b\" stroke-width=\"1.5\" "
+           "stroke-dasharray=\"6 4\"/>\n<path id=\"centre\" d=\"M" + Coord(x - 6) + " " + Coord(y) + "H" +
+           Coord(x + 6) + "M" + Coord(x) + " " + Coord(y - 6) + "V" + Coord(y + 6) +
+           "\" stroke=\"#1f2933\" stroke-width=\"2\"/>\n";
+}
+
+std::string SvgWriter::Lines(const MapLayout& layout) const {
+    if (caption_.lines.empty())
+        return CirclePath(layout, caption_.circle);
+    std::string s = "<g fill=\"none\" stroke=\"#2c6e9b\" stroke-opacity=\"0.6\" stroke-width=\"1.2\">\n";
+    for (const auto& line : caption_.lines) {
+        std::string points;
+        for (const MapPoint& p : line) {
+            double x, y;
+            if (!ProjectPlace(layout, p, x, y))
+                continue;
+            if (!points.empty())
+                points += ' ';
+            points += Coord(x);
+            points += ',';
+            points += Coord(y + SvgTitleBand);
+        }
+        if (points.find(' ') != std::string::npos)
+            s += "  <polyline points=\"" + points + "\"/>\n";
+    }
+    return CirclePath(layout, caption_.circle) + s + "</g>\n";
+}
+
+std::string SvgWriter::Legend(int thinned) const {
     const double top = SvgTitleBand + SvgMapHeight;
     int most = 1;
     for (const Place& p : places_) most = std::max(most, p.uses);
@@ -234,6 +324,10 @@ std::string SvgWriter::Legend() const {
              "</text>\n";
         x += 2 * r + 90;
     }
+    if (thinned > 0)
+        s += "  <text x=\"944\" y=\"" + Coord(top + 22) + "\" font-size=\"11\" text-anchor=\"end\">" +
+             std::to_string(thinned) + (thinned == 1 ? " name" : " names") +
+             " left out where they would overlap</text>\n";
     return s + "  <text x=\"944\" y=\"" + Coord(top + 48) +
            "\" font-size=\"9\" text-anchor=\"end\" fill=\"#7d8590\">Outlines: U.S. Census Bureau "
            "(us-atlas)</text>\n</g>\n";
@@ -243,15 +337,19 @@ std::string SvgWriter::End() {
     std::vector<MapPoint> points;
     for (const Place& p : places_) points.push_back({p.record.state, {p.record.longitude, p.record.latitude}});
     static const StateOutlines none;
-    const MapLayout layout = LayOutMap(outlines_ ? *outlines_ : none, states_, points, SvgWidth, SvgMapHeight);
+    const MapLayout layout =
+        caption_.circle.shown ? LayOutAround(caption_.circle, SvgWidth, SvgMapHeight)
+                              : LayOutMap(outlines_ ? *outlines_ : none, states_, points, SvgWidth, SvgMapHeight);
     const double height = SvgTitleBand + SvgMapHeight + SvgLegendBand;
+    int thinned = 0;
+    const std::string dots = Dots(layout, thinned);
     return std::string(XmlDeclaration) +
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + Coord(SvgWidth) +
            "\" height=\"" + Coord(height) + "\" viewBox=\"0 0 " + Coord(SvgWidth) + " " +
            Coord(height) + "\">\n<title>" + XmlText(caption_.title) + "</title>\n"
            "<rect width=\"100%\" height=\"100%\" fill=\"#f5f8fb\"/>\n"
            "<text x=\"16\" y=\"29\" font-family=\"sans-serif\" font-size=\"18\" fill=\"#1f2933\">" +
-           XmlText(caption_.title) + "</text>\n" + Outlines(layout) + Dots(layout) + Legend() +
+           XmlText(caption_.title) + "</text>\n" + Outlines(layout) + Lines(layout) + dots + Legend(thinned) +
            "</svg>\n";
 }
 
@@ -299,8 +397,11 @@ std::shared_ptr<const StateOutlines> OutlinesForFormat(std::string_view format,
         return nullptr;
     auto outlines = std::make_shared<StateOutlines>();
     std::string why;
-    if (ReadStateOutlines(directory, *outlines, why))
+    if (ReadStateOutlines(directory, *outlines, why)) {
+        if (!outlines->countiesWhy.empty())
+            warning = "the picture has no county borders: " + outlines->countiesWhy;
         return outlines;
+    }
     warning = "the picture has no state outlines: " + why;
     return nullptr;
 }
@@ -311,9 +412,11 @@ MapPlace MapPlaceOf(const MatchRecord& r, const FormatShape& shape) {
     p.county = ShownCounty(r);
     if (r.Kind != MatchKind::Place || !r.Position) {
         p.place = false;
+        p.fields = {{"state", p.state}, {"county", p.county}};
         return p;
     }
     p.name = ShownName(r);
+    p.fields = FieldTexts(r, shape);
     const DecodedPosition at = DecodePosition(r.Position);
     p.latitude = at.Latitude;
     p.longitude = at.Longitude;
@@ -352,7 +455,11 @@ public:
         std::string warning;
         const auto writer =
             MapWriterFor(format_, OutlinesForFormat(format_, shape_.DataDirectory, warning));
-        out += writer->Begin({shape_.Title, description});
+        MapCaption caption{shape_.Title, description};
+        if (shape_.Near && shape_.RadiusMiles > 0)
+            caption.circle = {true, {shape_.From.Longitude, shape_.From.Latitude},
+                              static_cast<double>(shape_.RadiusMiles)};
+        out += writer->Begin(caption);
         for (const MapPlace& p : places_) out += writer->Record(p, 1);
         out += writer->End();
         if (!warning.empty())

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/map_layout.h"
 #include "output/state_outlines.h"
 #include "output/finder_formats.h"
 
@@ -28,6 +29,10 @@ struct MapPlace {
     std::string compass;
     std::string featureId, featureClass, matchedName;
     bool variant = false;
+    // The record's fields as CSV writes them (RecordFields, the same
+    // precision): a KML placemark's data. A county or a state at its
+    // centre, which resolve makes, has its state and county.
+    std::vector<NamedText> fields;
 };
 MapPlace MapPlaceOf(const MatchRecord& r, const FormatShape& shape);
 
@@ -42,6 +47,11 @@ std::unique_ptr<RecordWriter> MakeSvgFormat(const FormatShape& shape);
 struct MapCaption {
     std::string title;
     std::string description;
+    // Lines the picture draws under the dots (a tree's life lines); the
+    // other formats leave them out.
+    std::vector<std::vector<MapPoint>> lines = {};
+    // Around a centre: the picture is zoomed to the circle, which it draws.
+    MapCircle circle = {};
 };
 
 // One map file: Begin once, Record for each record, End once; each gives

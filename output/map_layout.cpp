@@ -119,6 +119,49 @@ MapLayout LayOutMap(const StateOutlines& outlines, const std::vector<std::string
     return layout;
 }
 
+namespace {
+
+// Miles in a degree of latitude, and of longitude at the equator.
+constexpr double MilesPerDegreeLatitude = 69.05;
+constexpr double MilesPerDegreeLongitude = 69.17;
+constexpr int CirclePoints = 72;
+// A map around a circle keeps this much of the radius beyond it on each side.
+constexpr double CircleMargin = 0.15;
+
+void CircleExtent(const MapCircle& c, double& latitudeDegrees, double& longitudeDegrees) {
+    latitudeDegrees = c.radiusMiles / MilesPerDegreeLatitude;
+    const double cosine = std::max(0.05, std::cos(c.centre.lat * Pi / 180));
+    longitudeDegrees = c.radiusMiles / (MilesPerDegreeLongitude * cosine);
+}
+
+}  // namespace
+
+std::vector<GeoPoint> CircleRing(const MapCircle& c) {
+    double dLat = 0, dLon = 0;
+    CircleExtent(c, dLat, dLon);
+    std::vector<GeoPoint> ring;
+    for (int i = 0; i < CirclePoints; ++i) {
+        const double t = 2 * Pi * i / CirclePoints;
+        ring.push_back({c.centre.lon + dLon * std::cos(t), c.centre.lat + dLat * std::sin(t)});
+    }
+    return ring;
+}
+
+MapLayout LayOutAround(const MapCircle& c, double width, double height) {
+    double dLat = 0, dLon = 0;
+    CircleExtent(c, dLat, dLon);
+    const double m = 1 + CircleMargin;
+    GeoBox box;
+    box.Add(GeoPoint{c.centre.lon - dLon * m, c.centre.lat - dLat * m});
+    box.Add(GeoPoint{c.centre.lon + dLon * m, c.centre.lat + dLat * m});
+    MapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.zoomed = true;
+    layout.frames.push_back(Fitted(MapRegion::Lower48, box, 0, 0, width, height));
+    return layout;
+}
+
 int FrameOf(const MapLayout& layout, std::string_view abbreviation) {
     if (layout.zoomed)
         return 0;
@@ -143,6 +186,16 @@ bool Project(const MapFrame& f, GeoPoint p, double& x, double& y) {
 bool ProjectPlace(const MapLayout& layout, const MapPoint& point, double& x, double& y) {
     const int frame = FrameOf(layout, point.state);
     return frame >= 0 && Project(layout.frames[static_cast<size_t>(frame)], point.at, x, y);
+}
+
+std::vector<const StateOutline*> CountiesIn(const MapLayout& layout, const MapFrame& frame,
+                                            const StateOutlines& outlines) {
+    std::vector<const StateOutline*> out;
+    if (layout.zoomed)
+        for (const StateOutline& s : outlines.counties)
+            if (Meets(s.box, frame.geo))
+                out.push_back(&s);
+    return out;
 }
 
 std::vector<const StateOutline*> OutlinesIn(const MapLayout& layout, const MapFrame& frame,

@@ -45,6 +45,18 @@ struct MapPoint {
 MapLayout LayOutMap(const StateOutlines& outlines, const std::vector<std::string>& states,
                     const std::vector<MapPoint>& points, double width, double height);
 
+// A search's circle: its centre (decimal degrees, east positive) and radius.
+struct MapCircle {
+    bool shown = false;
+    GeoPoint centre;
+    double radiusMiles = 0;
+};
+// The circle as a ring of points on the earth, for drawing it.
+std::vector<GeoPoint> CircleRing(const MapCircle& circle);
+// The map of a search around a centre: one zoomed frame that shows the
+// circle whole with a margin around it, every state it meets drawn.
+MapLayout LayOutAround(const MapCircle& circle, double width, double height);
+
 // The frame that shows a state, or -1 when the map has none for it.
 int FrameOf(const MapLayout& layout, std::string_view abbreviation);
 // Canvas position of a point in a frame; false when it falls outside the
@@ -52,6 +64,10 @@ int FrameOf(const MapLayout& layout, std::string_view abbreviation);
 bool Project(const MapFrame& frame, GeoPoint p, double& x, double& y);
 // Canvas position of a place: through the frame of its state.
 bool ProjectPlace(const MapLayout& layout, const MapPoint& point, double& x, double& y);
+// The counties' rings a zoomed frame draws under the state borders: those
+// of the states whose counties' box meets the frame; none on the whole map.
+std::vector<const StateOutline*> CountiesIn(const MapLayout& layout, const MapFrame& frame,
+                                            const StateOutlines& outlines);
 // The outlines a frame draws: its region's states, or, zoomed, every state
 // whose box meets the frame.
 std::vector<const StateOutline*> OutlinesIn(const MapLayout& layout, const MapFrame& frame,

@@ -20,6 +20,11 @@ struct OutputState {
     std::string FixedDate;
     // Where the state files are read from: a save never replaces one of them.
     std::string DataDirectory = ".";
+    // A search around a centre: the centre (decimal degrees, east positive)
+    // and the radius in miles, which the map of the results draws.
+    bool AroundCentre = false;
+    double CentreLatitude = 0, CentreLongitude = 0;
+    int RadiusMiles = 0;
 };
 
 }  // namespace ts

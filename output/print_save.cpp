@@ -91,6 +91,26 @@ bool EscGivesUpPrinting(Console& con) {
     return false;
 }
 
+// A printer setting that names a device or a file (not a command, not lp).
+bool PrintsToAFile(const std::string& setting) {
+    return !setting.empty() && setting[0] != '|';
+}
+
+// "Cannot print to PATH: REASON (a command begins with |)" on one row: a
+// long path loses its beginning to "...", never the reason or the hint.
+std::string CannotPrintToFileText(const std::string& path, int systemError) {
+    const std::string before = "Cannot print to ";
+    const std::string after =
+        std::string(": ") + std::strerror(systemError) + " (a command begins with |)";
+    std::string shown = path;
+    const size_t room = ScreenCols > before.size() + after.size() + 3
+                            ? ScreenCols - before.size() - after.size()
+                            : 3;
+    if (shown.size() > room)
+        shown = "..." + shown.substr(shown.size() - (room - 3));
+    return before + shown + after;
+}
+
 }  // namespace
 
 void ShowOutputError(Console& con, const OutputState& out) {
@@ -120,7 +140,12 @@ void PrintResults(Console& con, OutputState& out, const ReportContent& report, c
     out.LastError = OpenPrinter(ch, out.PrinterSetting);
     out.LastSystemError = ch.systemError;
     bool reported = false;
-    if (out.LastError != 0) {
+    if (out.LastError != 0 && PrintsToAFile(out.PrinterSetting) && out.LastSystemError != 0) {
+        // A file or device that could not be opened is named, with its
+        // reason, and the hint for a command meant instead.
+        Warn(con, CannotPrintToFileText(out.PrinterSetting, out.LastSystemError));
+        reported = true;
+    } else if (out.LastError != 0) {
         ShowOutputError(con, out);
         reported = true;
     } else {

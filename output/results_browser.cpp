@@ -18,10 +18,17 @@ void DrawPage(Console& con, const MatchList& m, int topLine) {
 }
 
 void ShowActiveKeys(Console& con, const MatchList& m) {
+    const bool paging = m.MatchCount >= 20;
+    // Alt+M named where the list has a place or county to draw; where the
+    // row would run past 80 columns (with the paging keys) the Alt keys
+    // share one "Alt +".
+    const char* alt = !MapCanBeDrawn(m) ? "  Alt + (P)rint   Alt + (S)ave"
+                      : paging          ? "  Alt + (P)rint (S)ave (M)ap"
+                                        : "  Alt + (P)rint   Alt + (S)ave   Alt + (M)ap";
     std::string s = "  Active Keys:";
-    if (m.MatchCount >= 20)
+    if (paging)
         s += "  PgUp, PgDn, Home, End, A-Z, \x18\x19";
-    s += "  Alt + (P)rint   Alt + (S)ave";
+    s += alt;
     Print(con, PadTo(s, 80), 25, 1, StatusLine);
 }
 
@@ -149,7 +156,9 @@ bool ResultsBrowser(Console& con, OutputState& out, MatchList& m, const ReportCo
                 break;
             case KeyAltM:
             case KeyMetaM:
-                ShowResultsMap(con, out.DataDirectory, m, std::max(1, v.topLine));
+                ShowResultsMap(con, out.DataDirectory, m, std::max(1, v.topLine),
+                               {out.AroundCentre, {out.CentreLongitude, out.CentreLatitude},
+                                static_cast<double>(out.RadiusMiles)});
                 break;
             case KeyAltS:
             case KeyMetaS:

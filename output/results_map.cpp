@@ -24,12 +24,38 @@ constexpr uint8_t FullBlock = 219;
 // marked place light red; without colour, normal and bright.
 int DotColour(MapDot d, bool monochrome) {
     switch (d) {
+        case MapDot::County: return monochrome ? 7 : 8;
         case MapDot::Outline: return monochrome ? 7 : 3;
+        case MapDot::Circle: return monochrome ? 7 : 10;
         case MapDot::Found: return monochrome ? 15 : 14;
         case MapDot::Marked: return monochrome ? 15 : 12;
         case MapDot::Empty: break;
     }
     return 0;
+}
+
+// A cell of two dots in half blocks: the upper, the lower or both.
+Cell HalfBlockCell(MapDot top, MapDot bottom, bool monochrome) {
+    const int ct = DotColour(top, monochrome), cb = DotColour(bottom, monochrome);
+    if (top == MapDot::Empty && bottom == MapDot::Empty)
+        return {' ', 0x07};
+    if (bottom == MapDot::Empty)
+        return {UpperHalf, static_cast<uint8_t>(ct)};
+    if (top == MapDot::Empty)
+        return {LowerHalf, static_cast<uint8_t>(cb)};
+    if (ct == cb || monochrome)
+        return {FullBlock, static_cast<uint8_t>(std::max(ct, cb))};
+    if (static_cast<int>(top) >= static_cast<int>(bottom))
+        return {UpperHalf, static_cast<uint8_t>(ct | (cb & 7) << 4)};
+    return {LowerHalf, static_cast<uint8_t>(cb | (ct & 7) << 4)};
+}
+
+// A cell of two dots as one ASCII mark, the weightier dot's.
+Cell NarrowCell(MapDot top, MapDot bottom, bool monochrome) {
+    const MapDot d = static_cast<int>(top) >= static_cast<int>(bottom) ? top : bottom;
+    static const char marks[] = {' ', ',', '.', ':', 'o', 'X'};
+    return {static_cast<uint8_t>(marks[static_cast<int>(d)]),
+            static_cast<uint8_t>(d == MapDot::Empty ? 0x07 : DotColour(d, monochrome))};
 }
 
 void Plot(MapDots& dots, int x, int y, MapDot kind) {
@@ -41,30 +67,53 @@ void Plot(MapDots& dots, int x, int y, MapDot kind) {
 }
 
 // A straight line of dots between two canvas points.
-void PlotLine(MapDots& dots, double x0, double y0, double x1, double y1) {
+void PlotLine(MapDots& dots, double x0, double y0, double x1, double y1,
+              MapDot kind = MapDot::Outline) {
     const int steps =
         static_cast<int>(std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)))) + 1;
     for (int i = 0; i <= steps; ++i) {
         const double t = static_cast<double>(i) / steps;
         Plot(dots, static_cast<int>(std::floor(x0 + (x1 - x0) * t)),
-             static_cast<int>(std::floor(y0 + (y1 - y0) * t)), MapDot::Outline);
+             static_cast<int>(std::floor(y0 + (y1 - y0) * t)), kind);
     }
 }
 
+void PlotRings(MapDots& dots, const MapFrame& frame, const StateOutline& s, MapDot kind) {
+    for (const auto& ring : s.rings)
+        for (size_t i = 0; i < ring.size(); ++i) {
+            double x0, y0, x1, y1;
+            const bool inA = Project(frame, ring[i], x0, y0);
+            const bool inB = Project(frame, ring[(i + 1) % ring.size()], x1, y1);
+            // A zoomed frame draws its neighbours' borders up to its edge.
+            if (inA || inB)
+                PlotLine(dots, x0, y0, x1, y1, kind);
+        }
+}
+
 void PlotOutlines(MapDots& dots, const MapLayout& layout, const StateOutlines& outlines) {
-    for (const MapFrame& frame : layout.frames)
-        for (const StateOutline* s : OutlinesIn(layout, frame, outlines))
-            for (const auto& ring : s->rings)
-                for (size_t i = 0; i < ring.size(); ++i) {
-                    const GeoPoint& a = ring[i];
-                    const GeoPoint& b = ring[(i + 1) % ring.size()];
-                    double x0, y0, x1, y1;
-                    const bool inA = Project(frame, a, x0, y0);
-                    const bool inB = Project(frame, b, x1, y1);
-                    // A zoomed frame draws its neighbours' borders up to its edge.
-                    if (inA || inB)
-                        PlotLine(dots, x0, y0, x1, y1);
-                }
+    for (const MapFrame& frame : layout.frames) {
+        for (const StateOutline* s : CountiesIn(layout, frame, outlines)) PlotRings(dots, frame, *s, MapDot::County);
+        for (const StateOutline* s : OutlinesIn(layout, frame, outlines)) PlotRings(dots, frame, *s, MapDot::Outline);
+    }
+}
+
+// The circle of a search around a centre, and an x on its centre (the
+// place marked has a +).
+void PlotCircle(MapDots& dots, const MapLayout& layout, const MapCircle& circle) {
+    const MapFrame& frame = layout.frames.front();
+    const std::vector<GeoPoint> ring = CircleRing(circle);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        double x0, y0, x1, y1;
+        Project(frame, ring[i], x0, y0);
+        Project(frame, ring[(i + 1) % ring.size()], x1, y1);
+        PlotLine(dots, x0, y0, x1, y1, MapDot::Circle);
+    }
+    double x, y;
+    if (!Project(frame, circle.centre, x, y))
+        return;
+    const int px = static_cast<int>(x), py = static_cast<int>(y);
+    const int mark[5][2] = {{0, 0}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+    for (const auto& d : mark) Plot(dots, px + d[0], py + d[1], MapDot::Circle);
 }
 
 }  // namespace
@@ -92,11 +141,25 @@ MapContent MapContentOf(const MatchList& m, int firstShownSlot) {
     return c;
 }
 
+bool MapCanBeDrawn(const MatchList& m) {
+    const int count = static_cast<int>(std::min<int64_t>(m.MatchCount, MatchCapacity));
+    for (int i = 1; i <= count; ++i) {
+        const StoredMatch& r = m.Records[i];
+        if ((r.Kind == MatchKind::Place || r.Kind == MatchKind::County) && !r.State.abbreviation.empty())
+            return true;
+    }
+    return false;
+}
+
 MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content) {
     MapDots dots;
     const MapLayout layout =
-        LayOutMap(outlines, content.states, content.points, MapDotColumns, MapDotRows);
+        content.circle.shown
+            ? LayOutAround(content.circle, MapDotColumns, MapDotRows)
+            : LayOutMap(outlines, content.states, content.points, MapDotColumns, MapDotRows);
     PlotOutlines(dots, layout, outlines);
+    if (content.circle.shown)
+        PlotCircle(dots, layout, content.circle);
     dots.states = static_cast<int>(content.states.size());
     for (size_t i = 0; i < content.points.size(); ++i) {
         double x, y;
@@ -104,6 +167,8 @@ MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content) {
             continue;
         ++dots.places;
         const int px = static_cast<int>(x), py = static_cast<int>(y);
+        if (px >= 0 && py >= 0 && px < MapDotColumns && py < MapDotRows && dots.shared[py / 2][px] < 255)
+            ++dots.shared[py / 2][px];
         Plot(dots, px, py, MapDot::Found);
         if (static_cast<int>(i) == content.markedPoint) {
             // A cross, so that the mark shows without colour too.
@@ -132,20 +197,18 @@ void DrawResultsMap(Console& con, const MapDots& dots, const MapContent& content
         for (int col = 1; col <= ScreenCols; ++col) {
             const MapDot top = dots.dot[2 * (row - 2)][col - 1];
             const MapDot bottom = dots.dot[2 * (row - 2) + 1][col - 1];
-            const int ct = DotColour(top, monochrome), cb = DotColour(bottom, monochrome);
             Cell& cell = con.screen.cells[row - 1][col - 1];
-            if (top == MapDot::Empty && bottom == MapDot::Empty)
-                cell = {' ', 0x07};
-            else if (bottom == MapDot::Empty)
-                cell = {UpperHalf, static_cast<uint8_t>(ct)};
-            else if (top == MapDot::Empty)
-                cell = {LowerHalf, static_cast<uint8_t>(cb)};
-            else if (ct == cb || monochrome)
-                cell = {FullBlock, static_cast<uint8_t>(std::max(ct, cb))};
-            else if (static_cast<int>(top) >= static_cast<int>(bottom))
-                cell = {UpperHalf, static_cast<uint8_t>(ct | (cb & 7) << 4)};
-            else
-                cell = {LowerHalf, static_cast<uint8_t>(cb | (ct & 7) << 4)};
+            cell = con.screen.narrowGlyphs ? NarrowCell(top, bottom, monochrome)
+                                           : HalfBlockCell(top, bottom, monochrome);
+            // Without colour a place is told from an outline by its shape.
+            const bool place = top == MapDot::Found || bottom == MapDot::Found;
+            if (monochrome && place && top != MapDot::Marked && bottom != MapDot::Marked)
+                cell = {'o', static_cast<uint8_t>(DotColour(MapDot::Found, true))};
+            // Several places in one cell: their number, unless the mark is there.
+            const int shared = dots.shared[row - 2][col - 1];
+            if (shared >= 2 && top != MapDot::Marked && bottom != MapDot::Marked)
+                cell = {static_cast<uint8_t>(shared <= 9 ? '0' + shared : '#'),
+                        static_cast<uint8_t>(DotColour(MapDot::Found, monochrome))};
         }
     std::string status = "  " + Digits(dots.places) + (dots.places == 1 ? " place, " : " places, ") +
                          Digits(dots.states) + (dots.states == 1 ? " state" : " states");
@@ -156,7 +219,7 @@ void DrawResultsMap(Console& con, const MapDots& dots, const MapContent& content
 }
 
 void ShowResultsMap(Console& con, const std::string& dataDirectory, const MatchList& m,
-                    int firstShownSlot) {
+                    int firstShownSlot, const MapCircle& circle) {
     const Screen kept = con.screen;
     StateOutlines outlines;
     std::string why;
@@ -167,7 +230,8 @@ void ShowResultsMap(Console& con, const std::string& dataDirectory, const MatchL
         con.screen = kept;
         return;
     }
-    const MapContent content = MapContentOf(m, firstShownSlot);
+    MapContent content = MapContentOf(m, firstShownSlot);
+    content.circle = circle;
     DrawResultsMap(con, DrawMapDots(outlines, content), content, MonochromeLook(con));
     con.screen.focusRow = 25;
     con.screen.focusCol = 1;

@@ -5,15 +5,19 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/unique_fd.h"
 #include "records/position.h"
 #include "records/state_file_format.h"
 
 namespace ts {
 
 const char* const OutlineFileName = "state-outlines.txt";
+const char* const CountyOutlineFileName = "county-outlines.txt";
 
 void GeoBox::Add(GeoPoint p) {
     if (empty) {
@@ -113,19 +117,86 @@ bool ParseStateOutlines(std::string_view text, StateOutlines& out, std::string& 
     return true;
 }
 
-bool ReadStateOutlines(const std::string& directory, StateOutlines& out, std::string& why) {
-    const std::string path = directory + "/" + OutlineFileName;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+namespace {
+
+// The file's text: a regular file of at most OutlineFileLimit bytes, opened
+// so that a FIFO or a device cannot keep the open or the read waiting. missing:
+// there is no file of that name.
+bool ReadOutlineFile(const std::string& path, std::string& text, std::string& why, bool& missing) {
+    missing = false;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid()) {
+        missing = errno == ENOENT;
         why = path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!ParseStateOutlines(text.str(), out, why)) {
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = path + ": not a regular file";
+        return false;
+    }
+    if (st.st_size > static_cast<off_t>(OutlineFileLimit)) {
+        why = path + ": larger than " + std::to_string(OutlineFileLimit >> 20) + " MB";
+        return false;
+    }
+    // Read no further than the limit even if the file grows meanwhile.
+    text.assign(static_cast<size_t>(st.st_size) + 1, '\0');
+    const ssize_t got = PreadFully(fd.Get(), text.data(), text.size(), 0);
+    if (got < 0) {
+        why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (static_cast<size_t>(got) > static_cast<size_t>(st.st_size)) {
+        why = path + ": changed while it was read";
+        return false;
+    }
+    text.resize(static_cast<size_t>(got));
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The county outline file beside the state files, when there is one: a
+// file that cannot be read leaves the counties out, with the reason.
+void ReadCountyOutlines(const std::string& directory, StateOutlines& out) {
+    const std::string path = directory + "/" + CountyOutlineFileName;
+    std::string text, why;
+    bool missing = false;
+    StateOutlines counties;
+    if (!ReadOutlineFile(path, text, why, missing)) {
+        if (!missing)
+            out.countiesWhy = why;
+        return;
+    }
+    if (!ParseStateOutlines(text, counties, why)) {
+        out.countiesWhy = path + ": " + why;
+        return;
+    }
+    out.counties = std::move(counties.states);
+}
+
+}  // namespace
+
+bool ReadStateOutlines(const std::string& directory, StateOutlines& out, std::string& why) {
+    const std::string path = directory + "/" + OutlineFileName;
+    std::string text;
+    bool missing = false;
+    if (!ReadOutlineFile(path, text, why, missing)) {
+        // No file beside the state files (a directory made by tws-build):
+        // the copy built into the program.
+        if (!missing || !ParseStateOutlines(BuiltInOutlineText(), out, why))
+            return false;
+    } else if (!ParseStateOutlines(text, out, why)) {
         why = path + ": " + why;
         return false;
     }
+    ReadCountyOutlines(directory, out);
     return true;
 }
 

@@ -22,6 +22,9 @@
 
 namespace ts {
 
+// The fewest rows the screen works in: the grid without its top border.
+constexpr int SmallestRows = ScreenRows - 1;
+
 namespace {
 
 // The terminal a stop signal gives back before the program ends.
@@ -354,7 +357,7 @@ void CursesTerminal::Measure() {
     // 25 rows or more: the whole grid, in the middle. Exactly 24 rows (the
     // default of most terminal windows): grid rows 2 to 25, the top border
     // with the name left out. Fewer, or under 80 columns: the size notice.
-    tooSmall_ = LINES < ScreenRows - 1 || COLS < ScreenCols;
+    tooSmall_ = LINES < SmallestRows || COLS < ScreenCols;
     firstRow_ = LINES == ScreenRows - 1 ? 1 : 0;
     rowOffset_ = tooSmall_ || firstRow_ ? 0 : (LINES - ScreenRows) / 2;
     colOffset_ = tooSmall_ ? 0 : (COLS - ScreenCols) / 2;
@@ -365,8 +368,9 @@ void CursesTerminal::Measure() {
 void CursesTerminal::DrawSizeNotice() {
     erase();
     char line[160];
+    // The least that works, as the check above takes it.
     std::snprintf(line, sizeof line, "Townscope Explorer needs a terminal of %d x %d;", ScreenCols,
-                  ScreenRows);
+                  SmallestRows);
     mvaddstr(0, 0, line);
     std::snprintf(line, sizeof line, "this one is %d x %d. Please make it larger.", COLS, LINES);
     mvaddstr(1, 0, line);

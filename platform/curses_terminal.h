@@ -22,6 +22,8 @@ public:
     // Gives the terminal back as it was found; safe to call more than once.
     void Stop();
     bool HasColours() const { return colours_; }
+    // Whether the locale speaks UTF-8 (else only ASCII and line drawing go out).
+    bool Utf8() const { return utf8_; }
 
     void Present(const Screen& screen) override;
     void PresentSoon(const Screen& screen) override;

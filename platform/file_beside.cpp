@@ -91,6 +91,22 @@ bool Unlocked(int dir, const char* name, const struct stat& st) {
            held.st_ino == st.st_ino && held.st_dev == st.st_dev;
 }
 
+// The file that replaces another keeps its owner and group where the
+// process may give them (root may; a user may give a group of its own):
+// root replacing a user's file must not take it from the user. Before the
+// mode, which a change of owner may clear the set-id bits of.
+void KeepOwner(int fd, const std::string& finalPath) {
+    struct stat old {}, made {};
+    if (stat(finalPath.c_str(), &old) != 0 || fstat(fd, &made) != 0)
+        return;
+    if (old.st_uid != made.st_uid && fchown(fd, old.st_uid, old.st_gid) == 0)
+        return;
+    // Where even the group is not allowed, the file is the process's own,
+    // as any new file it makes.
+    if (old.st_gid != made.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        errno = 0;
+}
+
 }  // namespace
 
 int CreateTemporary(std::string& pattern, int& slot) {
@@ -180,10 +196,11 @@ int OpenBeside(FileBeside& file, const std::string& pattern, const std::string& 
         failedPath = pattern;
         return errno;
     }
-    file.fd = fd;
+    file.fd.Reset(fd);
     file.slot = slot;
     file.tempPath = temp;
     file.finalPath = finalPath;
+    KeepOwner(fd, finalPath);
     if (fchmod(fd, mode) != 0) {
         const int err = errno;
         failedPath = temp;
@@ -194,9 +211,9 @@ int OpenBeside(FileBeside& file, const std::string& pattern, const std::string& 
 }
 
 int FinishBeside(FileBeside& file, std::string& failedPath) {
-    if (file.fd < 0)
+    if (!file.fd.Valid())
         return 0;
-    int err = fsync(file.fd) == 0 ? 0 : errno;
+    int err = fsync(file.fd.Get()) == 0 ? 0 : errno;
     failedPath = file.tempPath;
     if (err == 0 && rename(file.tempPath.c_str(), file.finalPath.c_str()) != 0) {
         err = errno;
@@ -205,15 +222,15 @@ int FinishBeside(FileBeside& file, std::string& failedPath) {
     if (err != 0)
         unlink(file.tempPath.c_str());
     ForgetTemporary(file.slot);
-    UniqueFd fd(file.fd);
+    UniqueFd fd = std::move(file.fd);
     file = FileBeside{};
     const int closeErr = fd.Close();
     return err != 0 ? err : closeErr;
 }
 
 void AbandonBeside(FileBeside& file) {
-    if (file.fd >= 0) {
-        close(file.fd);
+    if (file.fd.Valid()) {
+        file.fd.Reset();
         unlink(file.tempPath.c_str());
         ForgetTemporary(file.slot);
     }
@@ -225,7 +242,7 @@ int WriteBeside(const std::string& pattern, const std::string& finalPath, std::s
     FileBeside file;
     if (const int err = OpenBeside(file, pattern, finalPath, mode, failedPath); err != 0)
         return err;
-    if (const int err = WriteAll(file.fd, bytes.data(), bytes.size()); err != 0) {
+    if (const int err = WriteAll(file.fd.Get(), bytes.data(), bytes.size()); err != 0) {
         failedPath = file.tempPath;
         AbandonBeside(file);
         return err;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/unique_fd.h"
+
 namespace ts {
 
 // A fresh temporary file from pattern (a path ending in "XXXXXX", which gets
@@ -62,13 +64,14 @@ mode_t ReplacementMode(const std::string& path);
 
 // A file being written beside the one it replaces.
 struct FileBeside {
-    int fd = -1;
+    UniqueFd fd;
     int slot = -1;
     std::string tempPath;
     std::string finalPath;
 };
 // Opens a temporary file from pattern (as CreateTemporary) with the given
-// mode, to replace finalPath: 0, or the errno of the failure (failedPath
+// mode and, where allowed, the owner and group of the finalPath there now,
+// to replace finalPath: 0, or the errno of the failure (failedPath
 // then names the pattern or the temporary file).
 int OpenBeside(FileBeside& file, const std::string& pattern, const std::string& finalPath,
                mode_t mode, std::string& failedPath);

@@ -74,6 +74,7 @@ int StartPiped(OutputChannel& ch, const std::vector<const char*>& argv) {
     // The program never blocks on a command that reads nothing: a full pipe
     // is waited for with the keyboard watched.
     fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    ch.owned.Reset(fds[1]);
     ch.fd = fds[1];
     ch.child = pid;
     return 0;
@@ -96,8 +97,7 @@ bool HasEnded(pid_t pid) {
 // leader stays unreaped until then, so the group's number cannot pass to
 // another process meanwhile.
 void EndCommand(OutputChannel& ch) {
-    if (ch.fd >= 0 && ch.ownsFd)
-        close(ch.fd);
+    ch.owned.Reset();
     ch.fd = -1;
     if (ch.child <= 0)
         return;
@@ -359,6 +359,7 @@ int OpenSaveFile(OutputChannel& ch, const SaveTarget& target) {
         const int fd = open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return Failed(ch, errno);
+        ch.owned.Reset(fd);
         ch.fd = fd;
         return 0;
     }
@@ -370,14 +371,13 @@ int OpenSaveFile(OutputChannel& ch, const SaveTarget& target) {
                                    failed);
         err != 0)
         return Failed(ch, err);
-    ch.fd = ch.beside.fd;
+    ch.fd = ch.beside.fd.Get();
     return 0;
 }
 
 void AttachStream(OutputChannel& ch, int fd) {
     AbandonChannel(ch);
     ch.fd = fd;
-    ch.ownsFd = false;
 }
 
 std::string HomeExpanded(const std::string& path) {
@@ -385,6 +385,11 @@ std::string HomeExpanded(const std::string& path) {
         return path;
     const char* home = std::getenv("HOME");
     return home && *home ? std::string(home) + path.substr(1) : path;
+}
+
+bool LooksLikeCommand(const std::string& setting) {
+    return !setting.empty() && setting[0] != '|' &&
+           setting.find_first_of("<>|;&") != std::string::npos;
 }
 
 int OpenPrinter(OutputChannel& ch, const std::string& setting) {
@@ -402,11 +407,17 @@ int OpenPrinter(OutputChannel& ch, const std::string& setting) {
         return StartPiped(ch, {"/bin/sh", "-c", command.c_str(), nullptr});
     }
     const std::string path = HomeExpanded(setting);
+    // A command written without its | ("cat > file") names no file: none
+    // is made by that name, and the printer's message says to add the |.
+    struct stat st {};
+    if (LooksLikeCommand(setting) && stat(path.c_str(), &st) != 0)
+        return Failed(ch, ENOENT);
     // Non-blocking for good: a device or FIFO that takes nothing is waited
     // for with the keyboard watched, never blocked on.
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         return Failed(ch, errno);
+    ch.owned.Reset(fd);
     ch.fd = fd;
     return 0;
 }
@@ -451,17 +462,17 @@ int WriteChar(OutputChannel& ch, char c) {
 
 int CloseChannel(OutputChannel& ch) {
     int result = 0;
-    if (ch.beside.fd >= 0) {
+    if (ch.beside.fd.Valid()) {
         // A save: renamed over its target only when every byte is on the disk.
         std::string failed;
         if (const int err = FinishBeside(ch.beside, failed); err != 0)
             result = Failed(ch, err);
         ch.fd = -1;
-    } else if (ch.fd >= 0) {
-        if (ch.ownsFd && close(ch.fd) != 0 && errno != EINTR)
-            result = Failed(ch, errno);
-        ch.fd = -1;
+    } else if (ch.owned.Valid()) {
+        if (const int err = ch.owned.Close(); err != 0 && err != EINTR)
+            result = Failed(ch, err);
     }
+    ch.fd = -1;
     if (ch.child > 0) {
         int status = 0;
         if (!AwaitCommand(ch, status)) {
@@ -473,17 +484,14 @@ int CloseChannel(OutputChannel& ch) {
             ch.child = -1;
         }
     }
-    ch.ownsFd = true;
     return result;
 }
 
 void AbandonChannel(OutputChannel& ch) {
-    if (ch.beside.fd >= 0)
+    if (ch.beside.fd.Valid())
         AbandonBeside(ch.beside);
-    else if (ch.fd >= 0 && ch.ownsFd)
-        close(ch.fd);
+    ch.owned.Reset();
     ch.fd = -1;
-    ch.ownsFd = true;
     // An unfinished job is not left to print half a report.
     EndCommand(ch);
 }

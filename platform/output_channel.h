@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/unique_fd.h"
 #include "platform/file_beside.h"
 
 namespace ts {
@@ -29,8 +30,12 @@ constexpr int WaitSliceMs = 50;
 std::string HomeExpanded(const std::string& path);
 
 struct OutputChannel {
+    // The descriptor the channel opened (a pipe, a device, a printer file),
+    // closed with it.
+    UniqueFd owned;
+    // The descriptor written: owned's, the save's beside, or a standard
+    // stream the channel only writes to (never closed through this).
     int fd = -1;
-    bool ownsFd = true;  // false for a standard stream the channel only writes to
     pid_t child = -1;    // the spooler or command behind a pipe
     bool printer = false;
     // A save is written under a temporary name beside its target and renamed
@@ -93,7 +98,11 @@ void AttachStream(OutputChannel& ch, int fd);
 // Opens "LPT1": setting is a device or file path (~/ for the home
 // directory), "|command", or empty for the system's spooler (lp); without a
 // spooler there is no printer (71).
+// A setting that opens no file there, of a command written without its |
+// ("cat > file", "lpr -P x | y"), is not made as a file: ENOENT.
 int OpenPrinter(OutputChannel& ch, const std::string& setting);
+// A setting with a shell's redirection or joining in it, not beginning with |.
+bool LooksLikeCommand(const std::string& setting);
 // The text followed by CR LF.
 int WriteLine(OutputChannel& ch, std::string_view text);
 int WriteChar(OutputChannel& ch, char c);

@@ -3,11 +3,14 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
 
+#include "common/unique_fd.h"
 #include "records/little_endian.h"
+#include "records/record_reader.h"
 
 namespace ts {
 
@@ -35,16 +38,24 @@ bool StampOf(int fd, FileStamp& stamp) {
     if (fd < 0 || fstat(fd, &st) != 0)
         return false;
     stamp = StampOfStat(st);
+    // A small file is named by its bytes: read whole by a search's first
+    // read, its check costs nothing more, and it holds through a copy or an
+    // installation (a package cannot keep an inode) and any edit.
+    if (S_ISREG(st.st_mode) && st.st_size <= SmallFile) {
+        std::string bytes(static_cast<size_t>(st.st_size), '\0');
+        if (PreadFully(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+            return false;
+        stamp = FileStamp{};
+        stamp.size = st.st_size;
+        stamp.inode = BytesCheck(bytes.data(), bytes.size());
+    }
     return true;
 }
 
 bool StampOfPath(const std::string& path, FileStamp& stamp) {
-    struct stat st {};
     stamp = FileStamp{};
-    if (stat(path.c_str(), &st) != 0)
-        return false;
-    stamp = StampOfStat(st);
-    return true;
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    return fd.Valid() && StampOf(fd.Get(), stamp);
 }
 
 FileStamp StampAt(const std::string& path) {

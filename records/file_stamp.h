@@ -11,6 +11,12 @@
 // place; a rename keeps the inode, the device and the time of the last write,
 // so the stamp taken of the temporary file once its last byte is written is
 // the stamp of the file in place.
+//
+// A state file of SmallFile bytes or fewer (which a search reads whole at
+// its first read) is stamped by its bytes instead: its size and a check of
+// every byte (in the inode's place, the times and device zero). Such a stamp
+// holds through a copy or an installation, as no inode does, and two builds
+// of one input stamp it alike.
 #include <sys/types.h>
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "records/little_endian.h"
 #include "records/state_file_format.h"
 #include "records/state_header.h"
 
@@ -23,14 +24,11 @@ constexpr int HeadBytes = 8 + 8;
 constexpr int EntryBytes = 16;
 
 void PutInt64(std::string& out, int64_t v) {
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF));
+    PutLittleEndian(out, static_cast<uint64_t>(v), 8);
 }
 
 int64_t GetInt64(const unsigned char* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return static_cast<int64_t>(v);
+    return static_cast<int64_t>(GetLittleEndian(p, 8));
 }
 
 bool ReadFully(int fd, unsigned char* dst, size_t n, off_t at) {

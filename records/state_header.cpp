@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "records/little_endian.h"
+
 namespace ts {
 
 StateHeader DecodeStateHeader(const uint8_t* bytes, int got) {
@@ -25,17 +27,15 @@ StateHeader ReadStateHeader(FileSource& f) {
 
 void PutStateHeader(std::string& out, int countyCount, const StateLimits& limits,
                     bool southern) {
-    char bytes[HeaderSize];
-    auto put = [&](int at, int v) {
-        bytes[at] = static_cast<char>(v & 0xFF);
-        bytes[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-    };
-    put(CountyCountAt, countyCount | (southern ? SouthernFileBit : 0));
-    put(NorthLimitAt, limits.NorthLimit);
-    put(SouthLimitAt, limits.SouthLimit);
-    put(EastLimitAt, limits.EastLimit);
-    put(WestLimitAt, limits.WestLimit);
-    out.append(bytes, HeaderSize);
+    // The words in the order of their offsets.
+    static_assert(CountyCountAt == 0 && NorthLimitAt == 2 && SouthLimitAt == 4 &&
+                  EastLimitAt == 6 && WestLimitAt == 8);
+    const auto word = [](int v) { return static_cast<uint64_t>(static_cast<uint16_t>(v)); };
+    PutLittleEndian(out, word(countyCount | (southern ? SouthernFileBit : 0)), 2);
+    PutLittleEndian(out, word(limits.NorthLimit), 2);
+    PutLittleEndian(out, word(limits.SouthLimit), 2);
+    PutLittleEndian(out, word(limits.EastLimit), 2);
+    PutLittleEndian(out, word(limits.WestLimit), 2);
 }
 
 bool ReadCountyTable(RecordReader& reader, int count, std::vector<std::string>& table) {

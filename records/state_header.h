@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/little_endian.h"
 #include "records/position.h"
 #include "records/record_reader.h"
 #include "records/state_file_format.h"
@@ -53,7 +54,7 @@ struct StateHeader {
 
 // One signed little-endian word of the header.
 inline int16_t HeaderWord(const uint8_t* header, int at) {
-    return static_cast<int16_t>(header[at] | (header[at + 1] << 8));
+    return static_cast<int16_t>(GetLittleEndian(header + at, 2));
 }
 
 // The header from its first got bytes (at most HeaderSize); what was not

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "names/fold_rules.h"
+#include "records/bucket_table.h"
 #include "records/index_layout.h"
 #include "records/little_endian.h"
 #include "search/coordinates.h"
@@ -363,22 +364,26 @@ bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kin
     return true;
 }
 
+namespace {
+
+// The bucket table of an index that fits.
+BucketTable TableOf(const NameIndex& index) {
+    return {index.fd.Get(), static_cast<int64_t>(HeadBytes), index.buckets, index.size,
+            LargestBucket};
+}
+
+}  // namespace
+
 bool BucketBytes(NameIndex& index, std::string_view key, int64_t& bytes) {
     bytes = 0;
     if (!index.fits)
         return false;
     const uint64_t b = BucketOf(key, static_cast<uint64_t>(index.buckets));
-    unsigned char e[EntryBytes];
-    if (PreadFully(index.fd.Get(), e, EntryBytes, static_cast<off_t>(HeadBytes + EntryBytes * b)) !=
-            static_cast<ssize_t>(EntryBytes) ||
-        GetInt(e + BucketRowCheckAt, 8) != EntryCheck(e, b))
+    BucketRowRead row;
+    if (!ReadBucketRow(TableOf(index), b, [b](const unsigned char* e) { return EntryCheck(e, b); },
+                       row, index.bytesRead))
         return false;
-    index.bytesRead += EntryBytes;
-    const auto begin = static_cast<int64_t>(GetInt(e + BucketBeginAt, 8)),
-               end = static_cast<int64_t>(GetInt(e + BucketEndAt, 8));
-    if (begin > end)
-        return false;
-    bytes = end - begin;
+    bytes = row.end - row.begin;
     return true;
 }
 
@@ -387,23 +392,13 @@ bool LookUpName(NameIndex& index, std::string_view key, std::vector<NamePosting>
     if (!index.fits)
         return false;
     const uint64_t b = BucketOf(key, static_cast<uint64_t>(index.buckets));
-    unsigned char e[EntryBytes];
-    const int64_t bodyStart = static_cast<int64_t>(HeadBytes + EntryBytes * index.buckets);
-    if (PreadFully(index.fd.Get(), e, EntryBytes, static_cast<off_t>(HeadBytes + EntryBytes * b)) !=
-            static_cast<ssize_t>(EntryBytes) ||
-        GetInt(e + BucketRowCheckAt, 8) != EntryCheck(e, b))
+    const BucketTable table = TableOf(index);
+    BucketRowRead row;
+    std::string body;
+    if (!ReadBucketRow(table, b, [b](const unsigned char* e) { return EntryCheck(e, b); }, row,
+                       index.bytesRead) ||
+        !ReadBucketBody(table, row, body, index.bytesRead))
         return false;
-    index.bytesRead += EntryBytes;
-    const auto begin = static_cast<int64_t>(GetInt(e + BucketBeginAt, 8)),
-               end = static_cast<int64_t>(GetInt(e + BucketEndAt, 8));
-    if (begin < 0 || begin > end || end - begin > LargestBucket || end > index.size - bodyStart)
-        return false;
-    std::string body(static_cast<size_t>(end - begin), '\0');
-    if (PreadFully(index.fd.Get(), body.data(), body.size(), bodyStart + begin) !=
-            static_cast<ssize_t>(body.size()) ||
-        BytesCheck(body.data(), body.size()) != GetInt(e + BucketBytesCheckAt, 8))
-        return false;
-    index.bytesRead += static_cast<int64_t>(body.size());
     // Every key of the bucket read, so that one out of order is seen.
     const auto* p = reinterpret_cast<const unsigned char*>(body.data());
     size_t at = 0;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "names/fold_rules.h"
+#include "records/bucket_table.h"
 #include "records/index_layout.h"
 #include "records/little_endian.h"
 #include "names/name_fold.h"
@@ -372,25 +373,18 @@ bool GramEntry(const unsigned char* p, size_t size, size_t& at, int64_t blocks,
 bool LookUpGram(PartialIndex& index, uint32_t code, std::vector<int64_t>& out) {
     out.clear();
     const uint64_t b = CodeCheck(code) % static_cast<uint64_t>(index.buckets);
-    const int64_t tableAt = HeadBytes + BlockEntryBytes * index.blocks;
-    const int64_t bodyAt = tableAt + EntryBytes * index.buckets;
-    unsigned char e[EntryBytes];
-    if (PreadFully(index.fd.Get(), e, EntryBytes, tableAt + EntryBytes * static_cast<int64_t>(b)) !=
-            EntryBytes ||
-        GetInt(e + BucketRowCheckAt, 8) != EntryCheck(e, b, static_cast<uint64_t>(index.buckets),
-                                        static_cast<uint64_t>(index.blocks)))
+    const BucketTable table{index.fd.Get(), HeadBytes + BlockEntryBytes * index.blocks,
+                            index.buckets, index.size, LargestBucket};
+    BucketRowRead row;
+    std::string body;
+    if (!ReadBucketRow(table, b,
+                       [&](const unsigned char* e) {
+                           return EntryCheck(e, b, static_cast<uint64_t>(index.buckets),
+                                             static_cast<uint64_t>(index.blocks));
+                       },
+                       row, index.bytesRead) ||
+        !ReadBucketBody(table, row, body, index.bytesRead))
         return false;
-    index.bytesRead += EntryBytes;
-    const auto begin = static_cast<int64_t>(GetInt(e + BucketBeginAt, 8)),
-               end = static_cast<int64_t>(GetInt(e + BucketEndAt, 8));
-    if (begin < 0 || begin > end || end - begin > LargestBucket || end > index.size - bodyAt)
-        return false;
-    std::string body(static_cast<size_t>(end - begin), '\0');
-    if (PreadFully(index.fd.Get(), body.data(), body.size(), bodyAt + begin) !=
-            static_cast<ssize_t>(body.size()) ||
-        BytesCheck(body.data(), body.size()) != GetInt(e + BucketBytesCheckAt, 8))
-        return false;
-    index.bytesRead += static_cast<int64_t>(body.size());
     // Every gram of the bucket read, so that one out of order is seen.
     const auto* p = reinterpret_cast<const unsigned char*>(body.data());
     size_t at = 0;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "common/unique_fd.h"
 #include "records/little_endian.h"
+#include "records/side_file_bytes.h"
 #include "records/side_file_layout.h"
 #include "search/search_type_info.h"
 #include "records/state_file_format.h"
@@ -22,12 +24,11 @@ namespace ts {
 
 namespace {
 
-constexpr char IdsMagic[8] = {'T', 'W', 'S', 'I', 'D', 'S', '3', '\n'};
 constexpr size_t IdsBlockBytes = IdsDirectoryRowBytes;
-constexpr char VariantsMagic[8] = {'T', 'W', 'S', 'V', 'A', 'R', '2', '\n'};
 constexpr size_t HeadSize = SideHeadBytes;
-// A side file of another state file changed no longer ago than this may be
-// one a build is renaming into place: the search looks again.
+// A side file of another state file changed no longer ago than this, after
+// the state file, while the build's temporary state file is there, is one a
+// build is renaming into place: the search looks again.
 constexpr double ReplacingSeconds = 2.0;
 // A side file larger than this is not one tws-build wrote.
 constexpr int64_t LargestSideFile = int64_t{1} << 30;
@@ -35,32 +36,8 @@ constexpr int LongestRecord = ShortestPlaceRecord + PlaceNameWidth;
 // No block of entries is longer: two checks and two texts of 255 bytes each.
 constexpr int64_t LargestIdsBlock = IdsBlockEntries * (8 + 8 + 2 * 256);
 
-void PutInt64(std::string& out, uint64_t v) {
-    PutLittleEndian(out, v, 8);
-}
-
 uint64_t GetInt64(const unsigned char* p) {
     return GetLittleEndian(p, 8);
-}
-
-void PutText(std::string& out, std::string_view text) {
-    const size_t n = std::min<size_t>(text.size(), 255);
-    out.push_back(static_cast<char>(n));
-    out.append(text.data(), n);
-}
-
-// The head, then the body, made in the body's own bytes: a side file can be
-// as large as its state file, and is held once.
-std::string Head(const char magic[8], const std::string& state, const FileStamp& stamp,
-                 int64_t first, size_t places, size_t entries, std::string body) {
-    std::string out(magic, 8);
-    PutInt64(out, state.size());
-    PutInt64(out, places);
-    PutInt64(out, StampedCheck(BytesCheck(state.data(), static_cast<size_t>(first)), stamp));
-    PutInt64(out, entries);
-    PutInt64(out, BytesCheck(body.data(), body.size()));
-    body.insert(0, out);
-    return body;
 }
 
 // The head of a side file open as fd: false when it is not a regular file
@@ -124,6 +101,25 @@ bool ReadFitting(int fd, const char magic[8], SideFiles& side, std::string& body
         return false;
     body = all.substr(HeadSize);
     return true;
+}
+
+// Whether a build is writing the state file at path: its temporary file
+// (".TWS.XX." and six letters or digits, as StageFile names it) is there.
+bool StateFileBeingWritten(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string prefix(1, '.');
+    prefix.append(path, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+    prefix.push_back('.');
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (const dirent* e = readdir(d))
+        found = found || (std::strlen(e->d_name) == prefix.size() + 6 &&
+                          std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0);
+    closedir(d);
+    return found;
 }
 
 // Reads the fields of a body one by one; false once it runs short.
@@ -285,110 +281,6 @@ bool Posted(const SideFiles& side, int64_t offset) {
 
 }  // namespace
 
-int64_t PlaceRecordSpans(const std::string& bytes, std::vector<RecordSpan>& spans) {
-    const int64_t size = static_cast<int64_t>(bytes.size());
-    const StateHeader header = DecodeStateHeader(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                 static_cast<int>(std::min<int64_t>(size, HeaderSize)));
-    const int counties = header.HasCounties() ? header.CountyCount : 0;
-    int64_t at = std::min<int64_t>(HeaderSize, size);
-    for (int i = 0; i < counties && at < size; ++i) {
-        const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));
-        at = sep == std::string::npos ? size : static_cast<int64_t>(sep) + 1;
-    }
-    const int64_t first = at;
-    while (at < size) {
-        const size_t sep = bytes.find(static_cast<char>(RecordSeparator), static_cast<size_t>(at));
-        if (sep == std::string::npos || static_cast<int64_t>(sep) + PlaceDataBytes >= size)
-            break;
-        const int64_t end = static_cast<int64_t>(sep) + 1 + PlaceDataBytes;
-        spans.push_back({at, static_cast<int>(end - at)});
-        at = end;
-    }
-    return first;
-}
-
-std::string FeatureIdsPath(const std::string& stateFilePath) {
-    return stateFilePath + ".ids";
-}
-
-std::string VariantsPath(const std::string& stateFilePath) {
-    return stateFilePath + ".var";
-}
-
-std::string FeatureIdsBytes(const std::string& state, const FileStamp& stamp,
-                            const std::vector<SideRecord>& records) {
-    std::vector<RecordSpan> spans;
-    const int64_t first = PlaceRecordSpans(state, spans);
-    bool any = false;
-    std::string directory, body;
-    // The head and directory go in front of the entries in the bytes
-    // reserved for the whole file, not in a copy.
-    size_t whole = HeadSize + (spans.size() + IdsBlockEntries - 1) / IdsBlockEntries * IdsBlockBytes;
-    for (size_t i = 0; i < spans.size(); ++i)
-        whole += 18 + (i < records.size() ? std::min<size_t>(records[i].featureId.size(), 255) +
-                                                std::min<size_t>(records[i].featureClass.size(), 255)
-                                          : 0);
-    body.reserve(whole);
-    size_t blockStart = 0;
-    for (size_t i = 0; i < spans.size(); ++i) {
-        const SideRecord none;
-        const SideRecord& r = i < records.size() ? records[i] : none;
-        any = any || !r.featureId.empty() || !r.featureClass.empty();
-        if (i % IdsBlockEntries == 0)
-            PutInt64(directory, static_cast<uint64_t>(spans[i].offset));
-        PutInt64(body, static_cast<uint64_t>(spans[i].offset));
-        PutInt64(body, BytesCheck(state.data() + spans[i].offset, spans[i].length));
-        PutText(body, r.featureId);
-        PutText(body, r.featureClass);
-        if ((i + 1) % IdsBlockEntries == 0 || i + 1 == spans.size()) {
-            PutInt64(directory, body.size());
-            PutInt64(directory, BytesCheck(body.data() + blockStart, body.size() - blockStart));
-            blockStart = body.size();
-        }
-    }
-    if (!any)
-        return "";
-    body.insert(0, Head(IdsMagic, state, stamp, first, spans.size(), spans.size(),
-                        std::move(directory)));
-    return body;
-}
-
-std::string VariantsBytes(const std::string& state, const FileStamp& stamp,
-                          const std::vector<SideRecord>& records) {
-    std::vector<RecordSpan> spans;
-    const int64_t first = PlaceRecordSpans(state, spans);
-    std::string body;
-    size_t entries = 0;
-    for (size_t i = 0; i < spans.size() && i < records.size(); ++i) {
-        const uint64_t check = BytesCheck(state.data() + spans[i].offset, spans[i].length);
-        for (const std::string& name : records[i].variants) {
-            PutInt64(body, static_cast<uint64_t>(spans[i].offset));
-            body.push_back(static_cast<char>(spans[i].length));
-            PutInt64(body, check);
-            PutText(body, std::string_view(name).substr(0, PlaceNameWidth));
-            ++entries;
-        }
-    }
-    if (entries == 0)
-        return "";
-    return Head(VariantsMagic, state, stamp, first, spans.size(), entries, std::move(body));
-}
-
-uint64_t StateFileCheck(int stateFd, const uint8_t* header,
-                        const std::vector<std::string>& countyTable) {
-    // The header and county table's bytes as they stand in the file, checked
-    // whole as tws-build checks them.
-    std::string bytes(reinterpret_cast<const char*>(header), HeaderSize);
-    for (size_t i = 1; i < countyTable.size(); ++i) {
-        bytes += countyTable[i];
-        bytes += static_cast<char>(RecordSeparator);
-    }
-    const uint64_t check = BytesCheck(bytes.data(), bytes.size());
-    FileStamp stamp;
-    StampOf(stateFd, stamp);
-    return StampedCheck(check, stamp);
-}
-
 bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateFd,
                    int64_t stateSize, const uint8_t* header,
                    const std::vector<std::string>& countyTable) {
@@ -407,34 +299,19 @@ bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateF
     // state file, one after the other). Worth a new look while the file at
     // the path is no longer the one open, or a side file was put there a
     // moment ago, after the state file: a build's, its state file to come.
+    // The build's temporary state file looked for first, the state file at
+    // the path last: a rename between is seen by one or the other.
+    const bool writing = StateFileBeingWritten(stateFilePath);
+    const double state = SecondsSinceChange(stateFilePath);
+    bool sideJustPut = false;
+    for (const std::string& sidePath : {FeatureIdsPath(stateFilePath), VariantsPath(stateFilePath)}) {
+        const double since = SecondsSinceChange(sidePath);
+        sideJustPut = sideJustPut || (since < ReplacingSeconds && since <= state);
+    }
     FileStamp open, atPath;
     StampOf(stateFd, open);
     StampOfPath(stateFilePath, atPath);
-    if (!(open == atPath))
-        return false;
-    const double state = SecondsSinceChange(stateFilePath);
-    for (const std::string& sidePath : {FeatureIdsPath(stateFilePath), VariantsPath(stateFilePath)}) {
-        const double since = SecondsSinceChange(sidePath);
-        if (since < ReplacingSeconds && since <= state)
-            return false;
-    }
-    return true;
-}
-
-bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at) {
-    FileSource& f = at.file;
-    if (!OpenSource(f, path))
-        return false;
-    const StateHeader header = ReadStateHeader(f);
-    if (header.BytesRead != HeaderSize || !header.HasCounties())
-        return false;
-    f.blockSize = LargeBlock;
-    StartReader(at.reader, f);
-    std::vector<std::string> table;
-    if (!ReadCountyTable(at.reader, header.CountyCount, table))
-        return false;
-    at.headCheck = StateFileCheck(f.fd, header.Bytes, table);
-    return true;
+    return open == atPath && !(writing && sideJustPut);
 }
 
 void AddSideFacts(SideFiles& side, int64_t offset, const uint8_t* record, int length,

@@ -37,6 +37,7 @@
 
 #include "common/unique_fd.h"
 #include "records/file_stamp.h"
+#include "records/side_file_bytes.h"
 #include "records/record_reader.h"
 #include "search/match_record.h"
 
@@ -46,32 +47,6 @@ class MatchSink;
 struct SearchQuery;
 struct StateRef;
 
-
-std::string FeatureIdsPath(const std::string& stateFilePath);
-std::string VariantsPath(const std::string& stateFilePath);
-
-// Where the place records of a well-formed state file's bytes begin, and
-// each record's offset and length, in file order.
-struct RecordSpan {
-    int64_t offset;
-    int length;
-};
-int64_t PlaceRecordSpans(const std::string& stateFileBytes, std::vector<RecordSpan>& spans);
-
-// What the writer knows of one place record of a state file.
-struct SideRecord {
-    std::string featureId, featureClass;
-    std::vector<std::string> variants;  // code page 437, at most 31 bytes each
-};
-
-// The side files of a well-formed state file's bytes, given the facts of
-// each place record in file order (records past the list get none). A file
-// with nothing to say comes back empty.
-// stamp is the state file's as it will stand in place (records/file_stamp.h).
-std::string FeatureIdsBytes(const std::string& stateFileBytes, const FileStamp& stamp,
-                            const std::vector<SideRecord>& records);
-std::string VariantsBytes(const std::string& stateFileBytes, const FileStamp& stamp,
-                          const std::vector<SideRecord>& records);
 
 struct FeatureFacts {
     int64_t offset = 0;
@@ -143,39 +118,20 @@ struct RecordSource {
 // file, empty where it has none that fits.
 void FactsOf(const RecordSource& source, std::string& id, std::string& featureClass);
 
-// The stamped check of the state file open as stateFd, of its header and
-// county table as read: what its side files and indexes must name.
-uint64_t StateFileCheck(int stateFd, const uint8_t* header,
-                        const std::vector<std::string>& countyTable);
-
 // Readies the side files of a state file for the search, from the state
 // file open as stateFd, its size and the header and county table the search
 // has read: the ids and the variants are opened now, so that the search reads
 // the files of one build. False when a side file names another state file
 // while a build may be replacing them (the state file at the path is not the
-// one open, or a file changed a moment ago): the caller opens the state file
-// again, a few times at most (SettleTries, SettleMicroseconds apart), and then
-// searches without what does not fit.
+// one open, or a side file was put there a moment ago, after the state file,
+// and the build's temporary state file is there to be renamed after it): the
+// caller opens the state file again, for a second at most (SettleTries,
+// SettleMicroseconds apart), and then searches without what does not fit.
 bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateFd,
                    int64_t stateSize, const uint8_t* header,
                    const std::vector<std::string>& countyTable);
-constexpr int SettleTries = 50;
+constexpr int SettleTries = 500;
 constexpr int SettleMicroseconds = 2000;
-
-// A state file's place records as the side files' makers read them: after
-// the header and the county table, in large windows.
-struct PlaceRecordsOf {
-    FileSource file;
-    RecordReader reader;
-    uint64_t headCheck = 0;  // of the header and county table, as a side file records it
-    PlaceRecordsOf() = default;
-    PlaceRecordsOf(const PlaceRecordsOf&) = delete;
-    PlaceRecordsOf& operator=(const PlaceRecordsOf&) = delete;
-    ~PlaceRecordsOf() { CloseSource(file); }
-};
-// Opens the state file at path and reads up to its first place record;
-// false when it is not a file the search can read.
-bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at);
 
 // Adds the feature id and class of the record at offset, when the ids file
 // fits it, and notes the record as posted.

@@ -217,11 +217,7 @@ std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* 
             stats->unreadable.push_back(std::string("TWS.") + StateAbbreviations[task.state] + ": " +
                                         std::strerror(task.systemError));
         } else if (task.missing) {
-            const StateRef ref{StateAbbreviations[task.state], StateNames[task.state]};
-            MatchRecord m;
-            m.Kind = MatchKind::StateNotFound;
-            m.State = &ref;
-            stats->missingStates.push_back(MatchLine(m));
+            stats->missingStates.push_back(task.state);
         }
     }
     if (stats)

@@ -100,7 +100,7 @@ std::vector<PlaceInput> DistinctPlaces(const std::vector<PlaceInput>& all);
 struct ResolveStats {
     int statesRead = 0;
     int64_t bytesRead = 0;
-    std::vector<std::string> missingStates;  // the not-found lines of missing files
+    std::vector<int> missingStates;  // the states (StateTable index) whose file is missing
     std::vector<std::string> unreadable;     // files there that could not be opened, and why
 };
 
@@ -138,6 +138,10 @@ std::string ReviewList(const std::vector<ResolvedPlace>& answers, unsigned accep
 // for each (its readings, keys and candidates), so this bounds it near
 // 600 MB; a tree of a million people names far fewer places.
 constexpr size_t MaxDistinctPlaces = 250000;
+
+// The states without a file in one line, and each file that could not be
+// read, on standard error; false when the answers are not whole.
+bool ReportResolveStats(const ResolveStats& stats);
 
 struct ResolveOptions {
     std::string format = "csv";  // csv, json or ndjson

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/cp437.h"
+#include "common/state_notices.h"
 #include "common/text_guard.h"
 #include "common/unique_fd.h"
 #include "trees/choices.h"
@@ -213,14 +214,6 @@ bool ReadInputs(const std::string& file, const ResolveOptions& options, ChoicesF
     return ReadPlaces(file, options, gedcom, all, why);
 }
 
-// The answers' problems reported; false when the answers are not whole.
-bool ReportStats(const ResolveStats& stats) {
-    for (const std::string& line : stats.missingStates)
-        std::fprintf(stderr, "tws-find: %s\n", Utf8FromCp437(line).c_str());
-    for (const std::string& line : stats.unreadable)
-        std::fprintf(stderr, "tws-find: %s\n", GuardedText(line).c_str());
-    return stats.unreadable.empty();
-}
 
 // A progress line, on a terminal only, once the run has taken a second.
 struct Progress {
@@ -267,7 +260,7 @@ int Resolve(const std::string& file, const std::string& directory, const Resolve
     CountUses(all, answers);
     // A file that is there but could not be read leaves the answers short:
     // nothing is written from them.
-    if (!ReportStats(stats))
+    if (!ReportResolveStats(stats))
         return Fail("state files could not be read; nothing written");
     if (!options.choices.empty() && !ApplyChoices(choices, answers, directory, why))
         return Fail(why + "; nothing written");
@@ -306,6 +299,20 @@ int RunResolve(const std::string& file, const std::string& directory, const Reso
     } catch (const std::bad_alloc&) {
         return Fail("out of memory; nothing written");
     }
+}
+
+// The answers' problems reported; false when the answers are not whole.
+bool ReportResolveStats(const ResolveStats& stats) {
+    // One line for the states without a file, as every search gives it.
+    const std::string notice = NoStateFileNotice([&](int i) {
+        return std::find(stats.missingStates.begin(), stats.missingStates.end(), i) !=
+               stats.missingStates.end();
+    });
+    if (!notice.empty())
+        std::fprintf(stderr, "tws-find: %s\n", notice.c_str());
+    for (const std::string& line : stats.unreadable)
+        std::fprintf(stderr, "tws-find: %s\n", GuardedText(line).c_str());
+    return stats.unreadable.empty();
 }
 
 }  // namespace ts

@@ -63,6 +63,7 @@ bool MapRecordOf(const ResolvedPlace& a, unsigned accept, MapPlace& r) {
         r.name = a.place;
         r.state = area.state >= 1 && area.state <= StateCount ? StateAbbreviations[area.state] : "";
         r.county = Utf8FromCp437(area.county);
+        r.fields = {{"state", r.state}, {"county", r.county}};
     } else {
         return false;
     }

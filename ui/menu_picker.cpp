@@ -67,7 +67,7 @@ MenuKind MenuKindFor(int count) {
     switch (count) {
         case 8:
         case 2: return MenuKind::Described;
-        case 7: return MenuKind::StateGroups;
+        case 7: return MenuKind::GroupMasks;
         default:
             return count >= StateCount && count <= StateTableSize ? MenuKind::StateList
                                                                   : MenuKind::Plain;
@@ -98,7 +98,7 @@ struct MenuView {
 void Describe(MenuView& v) {
     if (v.kind == MenuKind::Described) {
         HelpLine(v.con, v.tab, v.sel);
-    } else if (v.kind == MenuKind::StateGroups) {
+    } else if (v.kind == MenuKind::GroupMasks) {
         v.menu.GroupMask = StateGroupMask[v.sel];
         MaskToTicks(v.tab, v.menu);
         SelectedLine(v.con, v.tab, v.menu);
@@ -240,7 +240,7 @@ void MenuPicker(Console& con, Tables& tab, MenuState& menu, const MenuLayout& la
             if (TickState(v))
                 return;
         } else if (key == KeyEnter) {
-            if (v.kind == MenuKind::StateGroups || v.kind == MenuKind::StateList)
+            if (v.kind == MenuKind::GroupMasks || v.kind == MenuKind::StateList)
                 TicksToFlags(tab);
             return;
         } else if (key == KeyEsc) {

@@ -29,7 +29,7 @@ struct MenuLayout {
 // search types and the 2 centres describe the item on row 25; the 7 groups
 // apply their masks; the State List (the 50 states, and DC and the
 // territories where their files are) keeps its ticks.
-enum class MenuKind { Described, StateGroups, StateList, Plain };
+enum class MenuKind { Described, GroupMasks, StateList, Plain };
 MenuKind MenuKindFor(int count);
 
 // items[1] to items[count]. Returns with sel on the item under the bar and

@@ -44,6 +44,9 @@ struct Screen {
     // What the backend reports about the terminal; the kind is taken from it
     // on the first print and kept for the run.
     bool monochromeAdapter = false;
+    // The terminal shows ASCII and its own line drawing only (no UTF-8, or a
+    // VT100): pictures drawn in half blocks take a coarser form.
+    bool narrowGlyphs = false;
     bool kindDetected = false;
     DisplayKind kind = DisplayKind::Colour;
 };

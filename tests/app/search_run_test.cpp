@@ -68,7 +68,7 @@ TEST_F(RunFixture, ExactSearchOverChosenStates) {
               "AL " + PadTo("Springfield", 31) + PadTo("Greene", 30) + "325000N 0875000W");
     EXPECT_EQ(t.Row(7).substr(0, 14), "AL Springfield");
     EXPECT_EQ(t.RowTrim(8), "TWS.AK not found!  Alaska not searched!");
-    EXPECT_EQ(t.RowTrim(25), "  Active Keys:  Alt + (P)rint   Alt + (S)ave");
+    EXPECT_EQ(t.RowTrim(25), "  Active Keys:  Alt + (P)rint   Alt + (S)ave   Alt + (M)ap");
     EXPECT_EQ(t.p.run.Matches.MatchCount, 3);
 }
 

@@ -217,6 +217,8 @@ TEST(TwsBuild, SmallFailuresSaySo) {
         {"-o " + dir.path + " /tmp", "/tmp: is a directory"},
         {"-o " + dir.path + " - </tmp", "standard input: is a directory"},
         {"--class", "--class needs a feature class name"},
+        {"--class '' -o " + dir.path + " " + dir.path + "/ok.txt", "--class needs a feature class name"},
+        {"--class ' ' -o " + dir.path + " " + dir.path + "/ok.txt", "--class needs a feature class name"},
         {"-o", "-o needs a directory"},
         {"--bogus x", "unknown option --bogus"},
         {"--help >/dev/full", "tws-build: cannot write to standard output: No space left on device"},
@@ -701,9 +703,9 @@ TEST(TwsBuild, NextBuildRemovesWhatAKilledBuildLeft) {
     EXPECT_EQ(SearchAll(out.path, "AR", "Arkansas", 1, "SEARCY").size(), 1u);
 }
 
-// A file-size limit ends a build by SIGXFSZ without leaving its temporary
-// file; with the signal ignored the write fails, is reported, and the
-// temporary file goes too. The old state files stay in both.
+// A file-size limit makes a build's write fail: reported, status 1, its
+// temporary file gone, whether or not SIGXFSZ was ignored when it started.
+// The old state files stay in both.
 TEST(TwsBuild, FileSizeLimitLeavesNoTemporaryFile) {
     TempDir dir;
     dir.Write("big.txt", ManyPlaces(2000));
@@ -726,13 +728,10 @@ TEST(TwsBuild, FileSizeLimitLeavesNoTemporaryFile) {
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        if (ignored) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-            EXPECT_NE(logs.Read("err").find("File too large"), std::string::npos)
-                << logs.Read("err");
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-        }
+        // Whether or not the signal was ignored when it started, the build
+        // ignores it: the write fails and says so.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(logs.Read("err").find("File too large"), std::string::npos) << logs.Read("err");
         EXPECT_EQ(Temporaries(out.path), std::vector<std::string>{}) << "ignored " << ignored;
         EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << "ignored " << ignored;
     }
@@ -794,8 +793,8 @@ TEST(TwsBuild, StoppedWhileKeepingPlacesOnDiskLeavesNothing) {
 }
 
 // A disk that fills while the places are kept on it (a file-size limit
-// here) stops the build: by SIGXFSZ, or, the signal ignored, with a clear
-// error and status 1; either way nothing is written and nothing is left.
+// here) stops the build with a clear error and status 1, SIGXFSZ ignored
+// or not; nothing is written and nothing is left.
 TEST(TwsBuild, FullDiskWhileKeepingPlacesStopsTheBuild) {
     TempDir dir;
     // More places than the least bound holds (--memory 1K is raised to it).
@@ -818,15 +817,11 @@ TEST(TwsBuild, FullDiskWhileKeepingPlacesStopsTheBuild) {
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        if (ignored) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-            EXPECT_NE(logs.Read("err").find(out.path + ": cannot keep the places read in a "
-                                            "scratch file there: File too large; nothing written"),
-                      std::string::npos)
-                << logs.Read("err");
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(logs.Read("err").find(out.path + ": cannot keep the places read in a "
+                                        "scratch file there: File too large; nothing written"),
+                  std::string::npos)
+            << logs.Read("err");
         EXPECT_EQ(test::FileNames(out.path), std::vector<std::string>{"TWS.AK"})
             << "ignored " << ignored;
         EXPECT_EQ(out.Read("TWS.AK"), "the old state file") << "ignored " << ignored;

@@ -2,6 +2,7 @@
 // bound, and a bound too small to work in is raised to the least that works.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,9 +33,10 @@ BuildRun Build(const std::vector<std::string>& args, const TempDir& logs) {
         std::vector<char*> argv{const_cast<char*>(TWS_BUILD)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        if (!std::freopen("/dev/null", "w", stdout) ||
-            !std::freopen((logs.path + "/err").c_str(), "w", stderr))
-            _exit(126);
+        const int null = open("/dev/null", O_WRONLY);
+        const int err = open((logs.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(null, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
         execv(TWS_BUILD, argv.data());
         _exit(127);
     }

@@ -182,6 +182,7 @@ TEST(TwsFind, ErrorsAndStatus) {
         {"near 4000 1050000 0x5", 2, "radius must be"},
         {"near 39.7 -0x68 5", 2, "bad longitude '-0x68'"},
         {"near 3.97e1 -104.9 5", 2, "bad latitude '3.97e1'"},
+        {"--class '' city springfield", 2, "--class needs a feature class name"},
     };
     for (const auto& c : cases) {
         const Result r = Find("-d " + SampleDir() + " " + c.args);
@@ -669,8 +670,9 @@ TEST(TwsFind, OutputCutShortFails) {
 }
 
 // With only some state files there, one line names the states without one,
-// in table order, however many threads search; the report keeps its own
-// not-found lines; a search around a place says it once, not per pass.
+// in table order, however many threads search, for every command (nearest
+// and resolve too); the report keeps its own not-found lines; a search
+// around a place says it once, not per pass.
 TEST(TwsFind, MissingStatesInOneLine) {
     TempDir dir;
     dir.Write("TWS.CO", test::StateFile({"Boulder"},
@@ -684,11 +686,15 @@ TEST(TwsFind, MissingStatesInOneLine) {
     const std::string expected = "tws-find: no state file for 49 states:" + all + "\n";
     EXPECT_EQ(expected.substr(0, 45), "tws-find: no state file for 49 states: AL AK ");
     const std::string d = "-d " + dir.path + " ";
+    TempDir tree;
+    tree.Write("places.txt", "Boulder\nSpringfield, Illinois\n");
     for (const std::string& args :
          {std::string("city boulder"), std::string("-j 4 city-partial o"),
           std::string("-j 1 city-partial o"), std::string("--format csv city niwot"),
           std::string("near-place niwot 10"), std::string("near 400100 1051700 10"),
-          std::string("city nowhere"), std::string("--report city boulder")}) {
+          std::string("city nowhere"), std::string("--report city boulder"),
+          std::string("nearest 400100 1051700 2"), std::string("nearest 30 -90 2"),
+          "resolve " + tree.path + "/places.txt"}) {
         const Result r = Find(d + args);
         EXPECT_EQ(r.err, expected) << args;
     }

@@ -1,6 +1,7 @@
 #include "output/map_formats.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,10 +256,16 @@ TEST(MapFormats, SvgRenders) {
     EXPECT_EQ(Count(svg.run.out, "<path id=\"state-"), 51);
     EXPECT_NE(svg.run.out.find("<path id=\"state-MO\""), std::string::npos);
     EXPECT_NE(svg.run.out.find(">tws-find city springfield</text>"), std::string::npos);
-    // A few dozen places are named; a longer list, all found alike, is not.
-    const std::regex label("<text x=\"[0-9.]+\" y=\"[0-9.]+\"( text-anchor=\"end\")?>Springfield, [A-Z]{2}</text>");
+    // A few dozen places are named, but for those whose name would overlap
+    // another's (the legend counts them); a longer list, all found alike, is not.
+    const std::regex label("<text x=\"[0-9.]+\" y=\"[0-9.]+\"( text-anchor=\"(end|middle)\")?>Springfield, [A-Z]{2}</text>");
+    std::smatch left;
+    const int leftOut = std::regex_search(svg.run.out, left, std::regex("([0-9]+) names? left out where"))
+                            ? std::stoi(left[1])
+                            : 0;
+    EXPECT_LE(leftOut, 2);
     EXPECT_EQ(std::distance(std::sregex_iterator(svg.run.out.begin(), svg.run.out.end(), label),
-                            std::sregex_iterator()),
+                            std::sregex_iterator()) + leftOut,
               places);
     const Written many = Find(tmp, "svg", "city-partial san");
     EXPECT_GT(Count(many.run.out, "<circle "), SvgLabelLimit + 1);
@@ -282,12 +289,25 @@ TEST(MapFormats, SvgRenders) {
 // standard error says why.
 TEST(MapFormats, SvgWithoutOutlinesSaysSo) {
     TempDir tmp;
-    const Result r = Shell(std::string(TWS_FIND) + " -d " + test::SampleDir() +
-                         " --format svg city springfield");
+    // No outline file beside the state files: the outlines built in.
+    Result r = Shell(std::string(TWS_FIND) + " -d " + test::SampleDir() +
+                     " --format svg city springfield");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("no state outlines"), std::string::npos) << r.err;
-    EXPECT_EQ(Count(r.out, "<path id=\"state-"), 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_GT(Count(r.out, "<path id=\"state-"), 40);
     EXPECT_GT(Count(r.out, "<circle "), 20);
+    // An outline file that cannot be read (a FIFO with no writer): said, and
+    // the picture still drawn, without waiting.
+    ASSERT_EQ(std::system(("cp -p " + test::SampleDir() + "/TWS.* " + tmp.path).c_str()), 0);
+    const std::string fifo = tmp.path + "/" + ts::OutlineFileName;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    r = Shell("timeout 10 " + std::string(TWS_FIND) + " -d " + tmp.path +
+              " --format svg city springfield");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("no state outlines"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(Count(r.out, "<path id=\"state-"), 0);
+    EXPECT_GT(Count(r.out, "<circle "), 2);
 }
 
 // The formats a search cannot fill are refused with the reason: counties

@@ -393,8 +393,7 @@ TEST(PrintResults, HomeDirectoryPath) {
 TEST(PrintResults, RefusedJobAndNoPrinter) {
     const std::string printerMessage = Pad("Printer is OFF, OFF-Line, or Out of Paper");
     for (const std::string& setting :
-         {std::string("|cat >/dev/null; exit 3"), std::string("|exit 1"),
-          std::string("/nonexistent/dir/lpt1")}) {
+         {std::string("|cat >/dev/null; exit 3"), std::string("|exit 1")}) {
         TestProgram t;
         Ready(t);
         t.p.out.PrinterSetting = setting;
@@ -419,6 +418,36 @@ TEST(PrintResults, RefusedJobAndNoPrinter) {
     EXPECT_EQ(peek.rows[0], Pad("No printer set up (TOWNSCOPE_PRINTER or lp)"));
     EXPECT_EQ(t.term.Chirps(), 1);
     EXPECT_FALSE(t.p.out.PrintingFlag);
+}
+
+// A printer file or device that cannot be opened is named with the reason
+// and the hint that a command begins with |; a command written without its
+// | ("cat > file") is not made into a file of that name.
+TEST(PrintResults, AFileThatCannotBeOpenedIsNamed) {
+    TempDir dir;
+    const test::ScopedChdir here(dir.path);
+    const struct {
+        const char* setting;
+        const char* row;
+    } cases[] = {
+        {"/nonexistent/dir/lpt1",
+         "Cannot print to ...dir/lpt1: No such file or directory (a command begins with |)"},
+        {"cat > file", "Cannot print to cat > file: No such file or directory (a command begins with |)"},
+        {"lpr -P x | tee y",
+         "Cannot print to ... | tee y: No such file or directory (a command begins with |)"},
+    };
+    for (const auto& c : cases) {
+        TestProgram t;
+        Ready(t);
+        t.p.out.PrinterSetting = c.setting;
+        Row25Peek peek(t);
+        t.term.Press({'x'});
+        test::PrintReport(t);
+        ASSERT_FALSE(peek.rows.empty()) << c.setting;
+        EXPECT_EQ(peek.rows.back(), Pad(c.row)) << c.setting;
+        EXPECT_EQ(t.term.Chirps(), 1) << c.setting;
+    }
+    EXPECT_EQ(test::FileNames(dir.path), std::vector<std::string>{});
 }
 
 // A print command that never ends: row 25 says the program waits and that

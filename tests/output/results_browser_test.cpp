@@ -59,7 +59,7 @@ TEST(ResultsBrowser, NineteenAndTwentyLines) {
     EXPECT_EQ(u.RowTrim(24), test::LabelledLine(19));
     EXPECT_EQ(
         u.Row(25),
-        "  Active Keys:  PgUp, PgDn, Home, End, A-Z, \x18\x19  Alt + (P)rint   Alt + (S)ave    ");
+        "  Active Keys:  PgUp, PgDn, Home, End, A-Z, \x18\x19  Alt + (P)rint (S)ave (M)ap      ");
     for (int key : std::initializer_list<int>{KeyDown, KeyPgDn, KeyEnd, '2', '3', '1'}) {
         TestProgram v;
         FillList(v, 20);

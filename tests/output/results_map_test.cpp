@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -182,6 +185,72 @@ TEST(ResultsMap, FewStatesZoomed) {
     EXPECT_GT(x2 > x1 ? x2 - x1 : x1 - x2, 10.0) << "not zoomed";
 }
 
+// A search around a centre: the map is zoomed to its circle, which it draws
+// whole with an x on the centre, and the places lie inside it; without the
+// circle the same places are drawn on Illinois' whole outline.
+TEST(ResultsMap, RadiusSearchShowsItsCircle) {
+    static const StateRef il{"IL", "Illinois"};
+    MatchList m;
+    ResetMatchList(m);
+    StorePlace(m, il, "Springfield", 39, 46, 89, 37);
+    StorePlace(m, il, "Chatham", 39, 40, 89, 42);
+    StorePlace(m, il, "Athens", 39, 59, 89, 40);
+    MapContent content = MapContentOf(m, 1);
+    content.circle = {true, {-89.65, 39.8}, 15};
+    const MapDots dots = DrawMapDots(Bundled(), content);
+    int circleDots = 0, left = MapDotColumns, right = -1, top = MapDotRows, bottom = -1;
+    for (int y = 0; y < MapDotRows; ++y)
+        for (int x = 0; x < MapDotColumns; ++x)
+            if (dots.dot[y][x] == MapDot::Circle) {
+                ++circleDots;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    // The circle fills most of the height and lies whole on the map.
+    EXPECT_GT(circleDots, 60);
+    EXPECT_GT(bottom - top, MapDotRows * 3 / 4);
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, MapDotRows - 1);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, MapDotColumns - 1);
+    // The centre's x in the middle of the circle.
+    const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+    EXPECT_EQ(dots.dot[cy][cx], MapDot::Circle) << cx << "," << cy;
+    EXPECT_EQ(dots.places, 3);
+    // The places are spread over the circle, not in a blob of a few cells.
+    const MapLayout layout = LayOutAround(content.circle, MapDotColumns, MapDotRows);
+    double x1, y1, x2, y2;
+    ASSERT_TRUE(ProjectPlace(layout, content.points[1], x1, y1));
+    ASSERT_TRUE(ProjectPlace(layout, content.points[2], x2, y2));
+    EXPECT_GT(y1 - y2, 15.0);
+    content.circle = {};
+    const MapDots plain = DrawMapDots(Bundled(), content);
+    for (const auto& row : plain.dot)
+        for (const MapDot d : row) EXPECT_NE(d, MapDot::Circle);
+}
+
+// County borders are drawn on a zoomed map (a few states, a circle) under
+// the state borders, never on the whole map.
+TEST(ResultsMap, CountyBordersWhenZoomed) {
+    static const StateRef il{"IL", "Illinois"};
+    MatchList m;
+    ResetMatchList(m);
+    StorePlace(m, il, "Springfield", 39, 46, 89, 37);
+    MapContent content = MapContentOf(m, 1);
+    const auto counted = [](const MapDots& dots) {
+        int n = 0;
+        for (const auto& row : dots.dot)
+            for (const MapDot d : row) n += d == MapDot::County;
+        return n;
+    };
+    EXPECT_GT(counted(DrawMapDots(Bundled(), content)), 200);
+    content.circle = {true, {-89.65, 39.8}, 15};
+    EXPECT_GT(counted(DrawMapDots(Bundled(), content)), 20);
+    MatchList all;
+    SearchSample(all, "SPRINGFIELD");
+    EXPECT_EQ(counted(DrawMapDots(Bundled(), MapContentOf(all, 1))), 0);
+}
+
 // Alt+M shows the map; any key (a letter that would jump the list too) gives
 // the browser back its screen and its window unchanged, without a warning.
 TEST(ResultsMap, AltMAndBackUnchanged) {
@@ -246,7 +315,29 @@ TEST(ResultsMap, EmptyAndOverflowingLists) {
 
 // Without the outline file the map is not drawn: row 25 says why, with the
 // warning, and a key gives the browser back its screen.
-TEST(ResultsMap, MissingOutlinesTold) {
+TEST(ResultsMap, UnreadableOutlinesTold) {
+    TempDir dir;
+    // A FIFO nobody writes to: told at once, not waited on.
+    ASSERT_EQ(::mkfifo((dir.path + "/" + OutlineFileName).c_str(), 0600), 0);
+    TestProgram t;
+    t.p.out.DataDirectory = dir.path;
+    SearchSample(t.p.run.Matches, "SPRINGFIELD");
+    std::vector<Screen> seen;
+    t.term.onWait = [&](const Screen& s) { seen.push_back(s); };
+    t.term.Press({KeyAltM, 'x', KeyEnter});
+    EXPECT_TRUE(test::Browse(t));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(RowText(seen[1], 25).rfind("  No map: ", 0), 0u) << RowText(seen[1], 25);
+    EXPECT_NE(RowText(seen[1], 25).find(OutlineFileName), std::string::npos);
+    EXPECT_NE(RowText(seen[1], 25).find("not a regular file"), std::string::npos);
+    EXPECT_EQ(CellAt(seen[1], 25, 1).attr, t.Entry(WarningLine));
+    EXPECT_EQ(t.term.Chirps(), 1);
+    EXPECT_EQ(RowText(seen[2], 25), RowText(seen[0], 25));
+}
+
+// Where the data directory has no outline file the map is drawn from the
+// outlines built into the program.
+TEST(ResultsMap, DrawnWithoutAnOutlineFile) {
     TempDir empty;
     TestProgram t;
     t.p.out.DataDirectory = empty.path;
@@ -256,11 +347,61 @@ TEST(ResultsMap, MissingOutlinesTold) {
     t.term.Press({KeyAltM, 'x', KeyEnter});
     EXPECT_TRUE(test::Browse(t));
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(RowText(seen[1], 25).rfind("  No map: ", 0), 0u) << RowText(seen[1], 25);
-    EXPECT_NE(RowText(seen[1], 25).find(OutlineFileName), std::string::npos);
-    EXPECT_EQ(CellAt(seen[1], 25, 1).attr, t.Entry(WarningLine));
-    EXPECT_EQ(t.term.Chirps(), 1);
-    EXPECT_EQ(RowText(seen[2], 25), RowText(seen[0], 25));
+    EXPECT_EQ(RowText(seen[1], 1).rfind("  Townscope Explorer   Map of the results", 0), 0u);
+    EXPECT_NE(RowText(seen[1], 25).find(" places, "), std::string::npos) << RowText(seen[1], 25);
+    EXPECT_EQ(t.term.Chirps(), 0);
+}
+
+// Several places in one cell: the cell shows how many, in the places'
+// colour; a cell of one place keeps its half block.
+TEST(ResultsMap, SharedCellsShowTheirCount) {
+    static const StateRef il{"IL", "Illinois"};
+    MatchList m;
+    ResetMatchList(m);
+    StorePlace(m, il, "Springfield", 39, 47, 89, 39);
+    StorePlace(m, il, "Leland Grove", 39, 47, 89, 39);
+    StorePlace(m, il, "Jerome", 39, 47, 89, 39);
+    StorePlace(m, il, "Chicago", 41, 53, 87, 38);
+    const MapContent content = MapContentOf(m, 30);  // no place marked
+    const MapDots dots = DrawMapDots(Bundled(), content);
+    TestProgram t;
+    DrawResultsMap(t.p.con, dots, content, false);
+    int threes = 0, twos = 0;
+    for (int row = 2; row <= 24; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const Cell& c = CellAt(t.p.con.screen, row, col);
+            threes += c.ch == '3';
+            twos += c.ch == '2';
+            if (c.ch == '3') {
+                EXPECT_EQ(c.attr & 0x0F, 14);
+            }
+        }
+    EXPECT_EQ(threes, 1);
+    EXPECT_EQ(twos, 0);
+}
+
+// Without half blocks (no UTF-8, a VT100) each cell is one ASCII mark: the
+// outlines dots, the places o, the place marked X; no byte above 127.
+TEST(ResultsMap, NarrowGlyphsDrawAsciiMarks) {
+    MatchList m;
+    SearchSample(m, "SPRINGFIELD");
+    const MapContent content = MapContentOf(m, 1);
+    const MapDots dots = DrawMapDots(Bundled(), content);
+    TestProgram t;
+    t.p.con.screen.narrowGlyphs = true;
+    DrawResultsMap(t.p.con, dots, content, false);
+    int outline = 0, places = 0, marked = 0;
+    for (int row = 2; row <= 24; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const uint8_t ch = CellAt(t.p.con.screen, row, col).ch;
+            EXPECT_LT(ch, 128) << row << "," << col;
+            outline += ch == '.';
+            places += ch == 'o' || (ch >= '2' && ch <= '9');
+            marked += ch == 'X';
+        }
+    EXPECT_GT(outline, 300);
+    EXPECT_GE(places, 15);
+    EXPECT_GE(marked, 1);
 }
 
 // In colour the outlines are cyan and the places yellow on black; with the
@@ -282,7 +423,16 @@ TEST(ResultsMap, ColourAndMonochrome) {
                 const Cell& c = CellAt(t.p.con.screen, row, col);
                 if (c.ch == ' ')
                     continue;
-                EXPECT_TRUE(c.ch == 220 || c.ch == 223 || c.ch == 219) << row << "," << col;
+                // Half blocks, or the number of places that share a cell.
+                const bool shared = dots.shared[row - 2][col - 1] >= 2;
+                // Without colour a place's cell is an o, told from the outlines by its shape.
+                const MapDot top = dots.dot[2 * (row - 2)][col - 1], bottom = dots.dot[2 * (row - 2) + 1][col - 1];
+                const bool place = (top == MapDot::Found || bottom == MapDot::Found) &&
+                                   top != MapDot::Marked && bottom != MapDot::Marked;
+                EXPECT_TRUE(shared   ? c.ch == '0' + dots.shared[row - 2][col - 1]
+                            : mono && place ? c.ch == 'o'
+                                            : c.ch == 220 || c.ch == 223 || c.ch == 219)
+                    << row << "," << col;
                 if (mono) {
                     EXPECT_TRUE(c.attr == 0x07 || c.attr == 0x0F) << row << "," << col << " " << c.attr;
                 } else {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <fstream>
 
 #include "output/map_layout.h"
 #include "records/state_file_format.h"
+#include "tests/support/fixtures.h"
 
 namespace ts {
 
@@ -26,6 +32,97 @@ GeoPoint Dms(int latD, int latM, int lonD, int lonM) {
 }
 
 }  // namespace
+
+// An outline file that is no regular file, or too large, is refused at once
+// with the reason, never waited on nor read to its end: a FIFO with no
+// writer, /dev/zero, a directory, a file past the limit.
+TEST(StateOutlines, UnreadableFilesRefusedAtOnce) {
+    const struct {
+        const char* kind;
+        const char* reason;
+    } cases[] = {
+        {"fifo", "not a regular file"},
+        {"zero", "not a regular file"},
+        {"directory", "not a regular file"},
+        {"huge", "larger than 16 MB"},
+        {"damaged", "line 1: no state abbreviation"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string path = dir.path + "/" + OutlineFileName;
+        const std::string kind = c.kind;
+        if (kind == "fifo")
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else if (kind == "zero")
+            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+        else if (kind == "directory")
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        else if (kind == "huge")
+            ASSERT_EQ(::truncate((dir.Write(OutlineFileName, "AL"), path).c_str(),
+                                 static_cast<off_t>(OutlineFileLimit) + 1),
+                      0);
+        else
+            dir.Write(OutlineFileName, "not an outline\n");
+        const auto started = std::chrono::steady_clock::now();
+        StateOutlines o;
+        std::string why;
+        EXPECT_FALSE(ReadStateOutlines(dir.path, o, why)) << kind;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << kind << ": " << why;
+        EXPECT_NE(why.find(path), std::string::npos) << kind << ": " << why;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << kind;
+    }
+}
+
+// A directory without an outline file (made by tws-build) has the outlines
+// built into the program, the same as the bundled file.
+TEST(StateOutlines, BuiltInWhereTheDirectoryHasNone) {
+    test::TempDir empty;
+    StateOutlines o;
+    std::string why;
+    ASSERT_TRUE(ReadStateOutlines(empty.path, o, why)) << why;
+    const StateOutlines bundled = Bundled();
+    ASSERT_EQ(o.states.size(), bundled.states.size());
+    for (size_t i = 0; i < o.states.size(); ++i) {
+        EXPECT_EQ(o.states[i].abbreviation, bundled.states[i].abbreviation);
+        EXPECT_EQ(o.states[i].rings.size(), bundled.states[i].rings.size());
+    }
+    std::ifstream in(TOWNSCOPE_OUTLINES, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(BuiltInOutlineText(), file);
+}
+
+// The county outline file beside the state outlines: every state's
+// counties read, each state's within its own outline's box (which leaves
+// out its smallest islands, as the Kentucky Bend: 0.15 degrees); a directory
+// without it has none, and a damaged one leaves them out with the reason.
+TEST(StateOutlines, CountyOutlinesBeside) {
+    const StateOutlines o = Bundled();
+    EXPECT_EQ(o.countiesWhy, "");
+    EXPECT_GE(o.counties.size(), 51u);
+    size_t rings = 0;
+    for (const StateOutline& c : o.counties) {
+        rings += c.rings.size();
+        const StateOutline* state = OutlineOf(o, c.abbreviation);
+        ASSERT_NE(state, nullptr) << c.abbreviation;
+        EXPECT_GE(c.box.west, state->box.west - 0.15) << c.abbreviation;
+        EXPECT_LE(c.box.east, state->box.east + 0.15) << c.abbreviation;
+        EXPECT_GE(c.box.south, state->box.south - 0.15) << c.abbreviation;
+        EXPECT_LE(c.box.north, state->box.north + 0.15) << c.abbreviation;
+    }
+    EXPECT_GT(rings, 3000u);
+    test::TempDir dir;
+    StateOutlines none;
+    std::string why;
+    ASSERT_TRUE(ReadStateOutlines(dir.path, none, why)) << why;
+    EXPECT_TRUE(none.counties.empty());
+    EXPECT_EQ(none.countiesWhy, "");
+    dir.Write(CountyOutlineFileName, "IL 1 2\n");
+    StateOutlines damaged;
+    ASSERT_TRUE(ReadStateOutlines(dir.path, damaged, why)) << why;
+    EXPECT_FALSE(damaged.states.empty());
+    EXPECT_TRUE(damaged.counties.empty());
+    EXPECT_NE(damaged.countiesWhy.find("line 1: a ring"), std::string::npos) << damaged.countiesWhy;
+}
 
 // A damaged outline text is refused with its line and what is wrong in it.
 TEST(StateOutlines, DamagedTextsRefused) {

@@ -118,4 +118,47 @@ TEST(FileBeside, WriteBesideReplacesOrLeavesAsItWas) {
     EXPECT_EQ(test::FileNames(dir.path), (std::vector<std::string>{"file", "folder"}));
 }
 
+// A file replaced by another user (root saving over a user's file) keeps
+// its owner and group as well as its mode, by each writer of files beside.
+TEST(FileBeside, ReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    constexpr uid_t Someone = 65534;
+    constexpr gid_t TheirGroup = 65534;
+    const struct {
+        const char* writer;
+        int (*write)(const std::string& path);
+    } writers[] = {
+        {"WriteBeside",
+         [](const std::string& path) {
+             std::string failed;
+             return WriteBeside(path + ".XXXXXX", path, "new", ReplacementMode(path), failed);
+         }},
+        {"the screen's save",
+         [](const std::string& path) {
+             SaveTarget target;
+             int systemError = 0;
+             OutputChannel ch;
+             if (ResolveSaveTarget(path, target, systemError) != 0 || OpenSaveFile(ch, target) != 0 ||
+                 WriteLine(ch, "new") != 0)
+                 return -1;
+             return CloseChannel(ch);
+         }},
+    };
+    for (const auto& w : writers) {
+        TempDir dir;
+        dir.Write("theirs", "old");
+        const std::string path = dir.path + "/theirs";
+        ASSERT_EQ(chown(path.c_str(), Someone, TheirGroup), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(w.write(path), 0) << w.writer;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, Someone) << w.writer;
+        EXPECT_EQ(st.st_gid, TheirGroup) << w.writer;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << w.writer;
+        EXPECT_NE(dir.Read("theirs"), "old") << w.writer;
+    }
+}
+
 }  // namespace ts

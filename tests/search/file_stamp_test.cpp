@@ -125,6 +125,34 @@ TEST(FileStamp, NewStateFileBesideOldIdsTakesNone) {
     EXPECT_EQ(Search(fresh.path, CityExact, "ACRES GREEN").records.at(0).FeatureId, "20");
 }
 
+// A small state file (read whole by a search's first read) is stamped by its
+// bytes: a copy elsewhere (another inode, another time, as an installation
+// makes) keeps its ids, two builds of one input write the same side files,
+// and an edit in place of the same size, at once, passes them over.
+TEST(FileStamp, SmallStateFileStampedByItsBytes) {
+    TempDir built, again, copy;
+    std::vector<PlaceRow> few;
+    for (int i = 0; i < 20; ++i) few.push_back(Place("Q" + std::to_string(100 + i), i));
+    std::string bytes = Build(built.path, few, "7");
+    ASSERT_LE(static_cast<int64_t>(bytes.size()), SmallFile);
+    Build(again.path, few, "7");
+    EXPECT_EQ(built.Read("TWS.OH.ids"), again.Read("TWS.OH.ids"));
+    copy.Write("TWS.OH", bytes);
+    copy.Write("TWS.OH.ids", built.Read("TWS.OH.ids"));
+    EXPECT_EQ(Search(copy.path, CityExact, "Q105").records.at(0).FeatureId, "75");
+    // Q105's longitude seconds, 5 to 6: its record in the same place.
+    const size_t at = bytes.find("Q105") + 4 + 1 + 1 + 5;
+    ASSERT_EQ(bytes[at], 5);
+    {
+        const int fd = open((copy.path + "/TWS.OH").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "\x06", 1, static_cast<off_t>(at)), 1);
+        close(fd);
+    }
+    for (const char* key : {"Q104", "Q105", "Q106"})
+        EXPECT_EQ(Search(copy.path, CityExact, key).records.at(0).FeatureId, "") << key;
+}
+
 // Builds of two inputs, one after the other into one folder, while searches
 // run: every answer is all of one build, its places with their ids (the
 // places of the second, one more, with ids "2..."), never one build's places

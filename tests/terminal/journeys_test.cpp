@@ -343,7 +343,7 @@ TEST_F(Journey, TerminalChanges) {
     See("Find exact City spelling");
     // Too small: the notice, keys thrown away (Esc y would quit unseen), Ctrl+C quits.
     tmux->Resize(70, 20);
-    See("needs a terminal of 80 x 25");
+    See("needs a terminal of 80 x 24");
     See("this one is 70 x 20");
     See("Ctrl+C quits");
     tmux->Keys("Escape");

@@ -2,6 +2,7 @@
 // 80 x 25 and at 80 x 24, in colour, monochrome and with NO_COLOR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -97,6 +98,63 @@ TEST_F(MapJourney, AltMAndBack) {
         EXPECT_EQ(tmux->Screen(), before);
         tmux->Kill();
     }
+}
+
+// Without UTF-8 (LANG=C) and on a VT100 the map is drawn in ASCII marks, one
+// a cell: outlines as dots, places as o, the place marked as X.
+TEST_F(MapJourney, AsciiMapWithoutHalfBlocks) {
+    for (const char* env : {"LC_ALL=C LANG=C", "TERM=vt100"}) {
+        SCOPED_TRACE(env);
+        SearchSpringfield("", 25, env);
+        tmux->Keys("M-m");
+        See("Any key returns");
+        const std::string map = tmux->Screen();
+        EXPECT_EQ(map.find("\u2580"), std::string::npos) << map;
+        EXPECT_EQ(map.find("\u2584"), std::string::npos) << map;
+        EXPECT_EQ(map.find("#"), std::string::npos) << map;
+        EXPECT_GT(std::count(map.begin(), map.end(), '.'), 300) << map;
+        EXPECT_GT(std::count(map.begin(), map.end(), 'o'), 10) << map;
+        EXPECT_NE(map.find('X'), std::string::npos) << map;
+        tmux->Kill();
+    }
+}
+
+// A search around coordinates: the map is zoomed to the circle, drawn in
+// light green with an x on its centre, the places spread inside it; the key
+// row names the map.
+TEST_F(MapJourney, RadiusSearchDrawsItsCircle) {
+    tmux = std::make_unique<TmuxSession>(
+        MapSampleDir(), std::string(TOWNSCOPE_BIN) + "; sleep 600", 80, 25);
+    See("T O W N S C O P E");
+    tmux->Keys("x");
+    See("Search Type");
+    tmux->Keys("Down Down Down Down Enter");
+    See("Search List");
+    tmux->Keys("Down Enter");
+    See("North Latitude");
+    tmux->Text("394800");
+    tmux->Keys("Enter");
+    See("West Longitude");
+    tmux->Text("0893900");
+    tmux->Keys("Enter");
+    See("radius of search");
+    tmux->Text("15");
+    tmux->Keys("Enter");
+    See("16 items found");
+    See("Alt + (M)ap");
+    tmux->Keys("M-m");
+    See("Any key returns");
+    const std::string map = tmux->Screen();
+    EXPECT_NE(map.find("16 places, 1 state"), std::string::npos) << map;
+    const auto lines = tmux->Lines();
+    ASSERT_EQ(lines.size(), 25u);
+    // The circle's top and bottom rows of half blocks, near the map's edges.
+    const auto blocks = [](const std::string& line) { return line.find("\u2584") != std::string::npos || line.find("\u2580") != std::string::npos; };
+    EXPECT_TRUE(blocks(lines[2]) || blocks(lines[3])) << map;
+    EXPECT_TRUE(blocks(lines[22]) || blocks(lines[21])) << map;
+    const std::string escapes = tmux->ScreenWithEscapes();
+    EXPECT_TRUE(std::regex_search(escapes, std::regex("\x1b\\[[0-9;]*(92|1;32)m"))) << escapes;
+    tmux->Kill();
 }
 
 }  // namespace
