@@ -84,7 +84,10 @@ TEST(MemoryBound, MergeCountsWithinTheBound) {
                                    " is less than a build can work in; it works in " +
                                    std::to_string(LeastMemoryBound() / 1024) + "K\n";
         EXPECT_EQ(r.err, c.raised ? notice : "") << c.bound;
-        EXPECT_LT(r.maxRssKb, 96 * 1024) << c.bound;
+        // A sanitizer's shadow memory is no part of the bound.
+        if (!test::UnderSanitizer) {
+            EXPECT_LT(r.maxRssKb, 96 * 1024) << c.bound;
+        }
         EXPECT_EQ(test::FileNames(out), names) << c.bound;
         for (const std::string& name : names)
             EXPECT_TRUE(test::WithoutStamp(name, dir.Read("bound" + std::string(c.bound) + "/" + name)) ==
