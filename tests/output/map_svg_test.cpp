@@ -116,4 +116,27 @@ TEST(MapSvg, CountyBordersWhenZoomed) {
     EXPECT_EQ(Count(Svg("near 394800 0893900 15"), "class=\"counties\""), 0);
 }
 
+// A directory made by tws-build has no county outlines: the program reads
+// the ones installed with it, in share/townscope beside its bin directory.
+TEST(MapSvg, CountyBordersFromTheInstalledShare) {
+    test::TempDir root;
+    const std::string bin = root.path + "/bin", share = root.path + "/share/townscope", data = root.path + "/data";
+    ASSERT_EQ(std::system(("mkdir -p " + bin + " " + share + " " + data + " && cp " + std::string(TWS_FIND) +
+                           " " + bin + "/ && cp " + test::SampleDir() + "/TWS.* " + data)
+                              .c_str()),
+              0);
+    const std::string installed = bin + "/" + std::string(TWS_FIND).substr(std::string(TWS_FIND).rfind('/') + 1);
+    const auto svg = [&] {
+        test::TempDir tmp;
+        const int rc = std::system((installed + " -d " + data + " --format svg near 394800 0893900 15 >" +
+                                    tmp.path + "/out 2>/dev/null")
+                                       .c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+        return tmp.Read("out");
+    };
+    EXPECT_EQ(Count(svg(), "class=\"counties\""), 0);
+    ASSERT_EQ(std::system(("cp " + std::string(TOWNSCOPE_SOURCE) + "/data/county-outlines.txt " + share).c_str()), 0);
+    EXPECT_GT(Count(svg(), "class=\"counties\""), 0);
+}
+
 }  // namespace ts
