@@ -301,6 +301,26 @@ TEST(Atlas, SvgWithLifeLines) {
     EXPECT_EQ(std::system(("xmllint --noout " + tmp.path + "/a.svg").c_str()), 0);
 }
 
+// Places the tree itself puts on the map, which resolve does not answer: in
+// the picture each in the state it lies in, named with it; one abroad not
+// drawn, and the caption (short, beside the legend) says so.
+TEST(Atlas, SvgOfTheTreesOwnPlaces) {
+    TempDir tmp;
+    tmp.Write("own.ged",
+              "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n"
+              "1 BIRT\n2 DATE 1800\n2 PLAC Paris, France\n3 MAP\n4 LATI N48.8566\n4 LONG E2.3522\n"
+              "1 RESI\n2 DATE 1830\n2 PLAC Home farm\n3 MAP\n4 LATI N40.0150\n4 LONG W105.2705\n"
+              "1 DEAT\n2 DATE 1840\n2 PLAC Mill Creek\n3 MAP\n4 LATI N39.7392\n4 LONG W104.9903\n"
+              "0 TRLR\n");
+    const Outcome r = RunAtlasOf("--format svg", tmp.path + "/own.ged");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 events of 1 person, 1 line; 1 off the map<"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(">Home farm, CO<"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(">Mill Creek, CO<"), std::string::npos) << r.out;
+    EXPECT_EQ(Count(r.out, "<circle "), 2 + 1);  // 2 places, the legend's dot
+    EXPECT_EQ(Count(r.out, "<polyline "), 1);
+}
+
 // A tree in UTF-16, either byte order, with CRLF line ends: the same people,
 // ids and events as in UTF-8.
 TEST(Atlas, Utf16TreeGivesTheSameAtlas) {
