@@ -277,12 +277,11 @@ void AddFamilyLines(AtlasBuild& b, const GedcomFamily& f) {
 
 }  // namespace
 
-bool TakenForLiving(const GedcomPerson& p, const GedcomTree& tree, int thisYear) {
-    (void)tree;
-    if (p.markedLiving)
-        return true;
-    if (p.died)
-        return false;
+namespace {
+
+// The year a person's own events put their birth at: the birth or
+// christening, else the earliest dated event; 0 with no date.
+int OwnYear(const GedcomPerson& p) {
     int born = 0, any = 0;
     for (const GedcomEvent& e : p.events) {
         const int year = YearOf(e);
@@ -292,8 +291,43 @@ bool TakenForLiving(const GedcomPerson& p, const GedcomTree& tree, int thisYear)
             born = year;
         any = any == 0 ? year : std::min(any, year);
     }
-    const int year = born != 0 ? born : any;
-    return year != 0 && thisYear - year <= LivingYears;
+    return born != 0 ? born : any;
+}
+
+// Without a date of their own, the years of the family put a person's birth
+// near a generation after the parents', with the spouses', or one before the
+// children's (and the family's own events, a marriage); 0 when none is dated.
+int FamilyYear(const GedcomPerson& p, const GedcomTree& tree) {
+    constexpr int Generation = 20;
+    int year = 0;
+    auto take = [&](int y) { year = year == 0 ? y : std::min(year, y); };
+    for (size_t f : p.childIn)
+        for (size_t parent : tree.families[f].spouses)
+            if (int y = OwnYear(tree.people[parent]); y != 0) take(y + Generation);
+    for (size_t f : p.spouseIn) {
+        const GedcomFamily& family = tree.families[f];
+        for (size_t spouse : family.spouses)
+            if (int y = OwnYear(tree.people[spouse]); y != 0) take(y);
+        for (const GedcomEvent& e : family.events)
+            if (int y = YearOf(e); y != 0) take(y - Generation);
+        for (size_t child : family.children)
+            if (int y = OwnYear(tree.people[child]); y != 0) take(y - Generation);
+    }
+    return year;
+}
+
+}  // namespace
+
+bool TakenForLiving(const GedcomPerson& p, const GedcomTree& tree, int thisYear) {
+    if (p.markedLiving)
+        return true;
+    if (p.died)
+        return false;
+    int year = OwnYear(p);
+    if (year == 0)
+        year = FamilyYear(p, tree);
+    // Nothing dated in the person or the family: nothing shows them dead.
+    return year == 0 || thisYear - year <= LivingYears;
 }
 
 Atlas BuildAtlas(const GedcomFile& file, const GedcomTree& tree,

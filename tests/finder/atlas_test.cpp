@@ -194,8 +194,9 @@ TEST(Atlas, WhoIsTakenForLiving) {
         {"1 RESI\n2 DATE 1850\n", false},
         {"1 BIRT\n2 DATE 1850\n1 RESI\n2 DATE 1990\n", false},
         {"1 _LIVING Y\n1 BIRT\n2 DATE 1800\n", true},
-        {"1 BIRT\n2 DATE garbage\n", false},
-        {"", false},
+        {"1 BIRT\n2 DATE garbage\n", true},
+        {"", true},
+        {"1 RESI\n2 PLAC Boston, Massachusetts\n", true},
     };
     for (const auto& c : cases) {
         const GedcomFile file =
@@ -203,6 +204,33 @@ TEST(Atlas, WhoIsTakenForLiving) {
         const GedcomTree tree = ReadGedcomTree(file);
         ASSERT_EQ(tree.people.size(), 1u);
         EXPECT_EQ(TakenForLiving(tree.people[0], tree, 2027), c.living) << c.lines;
+    }
+}
+
+// A person with no date of their own is dated by the family: a generation
+// after a parent, with a spouse, a generation before a child or the
+// marriage; with nothing dated in the family, taken for living.
+TEST(Atlas, UndatedPeopleDatedByTheirFamily) {
+    const struct {
+        const char* family;  // the lines of @F1@, I1 being the undated person
+        const char* other;   // the other person's dated lines (I2)
+        bool living;
+    } cases[] = {
+        {"1 HUSB @I2@\n1 CHIL @I1@\n", "1 BIRT\n2 DATE 1850\n", false},
+        {"1 HUSB @I2@\n1 CHIL @I1@\n", "1 BIRT\n2 DATE 1960\n", true},
+        {"1 HUSB @I1@\n1 WIFE @I2@\n", "1 BIRT\n2 DATE 1840\n", false},
+        {"1 HUSB @I1@\n1 CHIL @I2@\n", "1 BIRT\n2 DATE 1930\n", false},
+        {"1 HUSB @I1@\n1 CHIL @I2@\n", "1 BIRT\n2 DATE 1990\n", true},
+        {"1 HUSB @I1@\n1 MARR\n2 DATE 1925\n", "", false},
+        {"1 HUSB @I1@\n1 WIFE @I2@\n", "1 RESI\n2 PLAC Boston\n", true},
+    };
+    for (const auto& c : cases) {
+        const GedcomFile file = ReadTreeFile(std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n") +
+                                             "0 @I2@ INDI\n1 NAME C /B/\n" + c.other + "0 @F1@ FAM\n" +
+                                             c.family + "0 TRLR\n");
+        const GedcomTree tree = ReadGedcomTree(file);
+        ASSERT_EQ(tree.people.size(), 2u);
+        EXPECT_EQ(TakenForLiving(tree.people[0], tree, 2027), c.living) << c.family << c.other;
     }
 }
 
