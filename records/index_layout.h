@@ -102,8 +102,8 @@ struct StampedWords {
     size_t headCheckAt;
 };
 constexpr StampedWords StampedFiles[] = {
-    {".ids", SideStateCheckAt, 0},
-    {".var", SideStateCheckAt, 0},
+    {".ids", SideStateCheckAt, SideHeadCheckAt},
+    {".var", SideStateCheckAt, SideHeadCheckAt},
     {".nam", NameStateCheckAt, NameHeadCheckAt},
     {".sdx", NameStateCheckAt, NameHeadCheckAt},
     {".nar", NameStateCheckAt, NameHeadCheckAt},

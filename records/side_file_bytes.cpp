@@ -36,6 +36,7 @@ std::string Head(const char magic[8], const std::string& state, const FileStamp&
     PutInt64(out, entries);
     PutInt64(out, BytesCheck(body.data(), body.size()));
     PutInt64(out, BytesCheck(state.data(), state.size()));
+    PutInt64(out, BytesCheck(out.data(), out.size()));
     body.insert(0, out);
     return body;
 }

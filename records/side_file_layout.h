@@ -30,7 +30,8 @@ namespace ts {
 //       40     8  check of what follows the head (.var: every byte; .ids:
 //                 the directory)
 //       48     8  its bytes check
-//       56        the body
+//       56     8  check of the head's first 56 bytes
+//       64        the body
 enum SideHeadOffset : size_t {
     SideMagicAt = 0,
     SideStateSizeAt = 8,
@@ -39,7 +40,8 @@ enum SideHeadOffset : size_t {
     SideEntriesAt = 32,
     SideBodyCheckAt = 40,
     SideStateBytesAt = 48,
-    SideHeadBytes = 56,
+    SideHeadCheckAt = 56,
+    SideHeadBytes = 64,
 };
 
 // The directory of TWS.XX.ids after its head: a row a block of

@@ -57,7 +57,8 @@ bool ReadSideHead(int fd, const char magic[8], SideFiles& side, unsigned char (&
     size = st.st_size;
     side.bytesRead += static_cast<int64_t>(HeadSize);
     return PreadFully(fd, h, HeadSize, 0) == static_cast<ssize_t>(HeadSize) &&
-           std::memcmp(h, magic, 8) == 0;
+           std::memcmp(h, magic, 8) == 0 &&
+           GetInt64(h + SideHeadCheckAt) == BytesCheck(h, SideHeadCheckAt);
 }
 
 // Opens a side file and reads its head: the descriptor, kept when the head
@@ -100,7 +101,8 @@ bool ReadFitting(int fd, const char magic[8], SideFiles& side, std::string& body
     const auto* h = reinterpret_cast<const unsigned char*>(all.data());
     places = static_cast<int64_t>(GetInt64(h + SidePlacesAt));
     entries = static_cast<int64_t>(GetInt64(h + SideEntriesAt));
-    if (!HeadNamesState(side, h) || places < 0 || entries < 0 ||
+    if (GetInt64(h + SideHeadCheckAt) != BytesCheck(h, SideHeadCheckAt) ||
+        !HeadNamesState(side, h) || places < 0 || entries < 0 ||
         GetInt64(h + SideBodyCheckAt) != BytesCheck(all.data() + HeadSize, all.size() - HeadSize))
         return false;
     body = all.substr(HeadSize);

@@ -86,7 +86,7 @@ TEST(SideCheck, EarlierLayoutsPassedOver) {
     } files[] = {{".nam", '4', NameHeadCheckAt}, {".sdx", '4', NameHeadCheckAt},
                  {".nar", '4', NameHeadCheckAt}, {".dmc", '4', NameHeadCheckAt},
                  {".geo", '4', NameHeadCheckAt}, {".tri", '3', TriHeadCheckAt},
-                 {".ids", '4', -1}};
+                 {".ids", '4', SideHeadCheckAt}};
     for (const auto& f : files) {
         const std::string name = std::string("data/TWS.CO") + f.suffix;
         const std::string bytes = dir.Read(name);
@@ -99,7 +99,7 @@ TEST(SideCheck, EarlierLayoutsPassedOver) {
             PutWord(earlier, static_cast<size_t>(f.headCheckAt),
                     BytesCheck(earlier.data(), static_cast<size_t>(f.headCheckAt)));
         dir.Write(name, earlier);
-        if (f.headCheckAt > 0) {
+        if (std::string(f.suffix) != ".ids") {
             EXPECT_FALSE(Opens(dir.path + "/data/TWS.CO", f.suffix)) << name;
         }
         const std::string answers = Shell(find + "city denver") + Shell(find + "city-partial enve") +
