@@ -40,6 +40,18 @@ int RunNearestCommand(FinderOptions& opt) {
                       {opt.cp437, opt.toTerminal});
 }
 
+// The sound codes resolve and atlas compare a tree's places by: the
+// program's own and the National Archives' unless --soundex chooses one.
+SoundsLikeCodes SoundsOfTree(const FinderOptions& opt) {
+    if (!opt.schemeGiven)
+        return SoundsLikeCodes::ClassicAndNara;
+    if (opt.scheme == SoundexScheme::Nara)
+        return SoundsLikeCodes::Nara;
+    if (opt.scheme == SoundexScheme::DaitchMokotoff)
+        return SoundsLikeCodes::DaitchMokotoff;
+    return SoundsLikeCodes::Classic;
+}
+
 // resolve FILE with the options that apply to it.
 int RunResolveCommand(FinderOptions& opt) {
     ResolveOptions r;
@@ -51,11 +63,7 @@ int RunResolveCommand(FinderOptions& opt) {
     r.review = opt.review;
     r.choices = opt.choices;
     r.jobs = Jobs(opt);
-    if (opt.schemeGiven)
-        r.sounds = opt.scheme == SoundexScheme::Nara ? SoundsLikeCodes::Nara
-                   : opt.scheme == SoundexScheme::DaitchMokotoff
-                       ? SoundsLikeCodes::DaitchMokotoff
-                       : SoundsLikeCodes::Classic;
+    r.sounds = SoundsOfTree(opt);
     return RunResolve(opt.words[1], opt.dir, r);
 }
 
@@ -68,12 +76,7 @@ int RunAtlasCommand(FinderOptions& opt) {
     a.choice.familyLines = opt.familyLines;
     a.choices = opt.choices;
     a.jobs = Jobs(opt);
-    // The sound codes resolve would use, so that the answers are resolve's.
-    if (opt.schemeGiven)
-        a.sounds = opt.scheme == SoundexScheme::Nara ? SoundsLikeCodes::Nara
-                   : opt.scheme == SoundexScheme::DaitchMokotoff
-                       ? SoundsLikeCodes::DaitchMokotoff
-                       : SoundsLikeCodes::Classic;
+    a.sounds = SoundsOfTree(opt);
     return RunAtlas(opt.words[1], opt.dir, a);
 }
 

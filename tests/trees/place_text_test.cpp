@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 
 #include "common/states.h"
@@ -235,21 +236,34 @@ TEST(PlaceText, CountyCores) {
 namespace ts {
 
 // A place text of any length is read in time linear in it: long repeats of
-// county words, short forms, qualifiers and parts come through well within
-// a generous bound (each took minutes when every word removed copied the rest).
+// county words, short forms, qualifiers and parts take about four times as
+// long at four times the length (each took minutes when every word removed
+// copied the rest), however slow the machine or the build.
 TEST(PlaceText, LongRepeatedTextsReadInLinearTime) {
     const char* repeats[] = {"Co. ", "Saint St. Ste. Mt. Ft. ", "near ", "? ", "Co Co. County Parish ",
                              "Twp. ", "x, "};
-    for (const char* r : repeats) {
-        std::string text;
-        while (text.size() < 1600000) text += r;
-        for (const std::string& place : {text, text + "Boston, MA"}) {
+    // The least of three runs, in seconds: a busy machine only adds.
+    auto fastest = [](const std::string& place) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
             const auto start = std::chrono::steady_clock::now();
             const std::vector<PlaceText> readings = PlaceReadings(place);
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             EXPECT_FALSE(readings.empty());
-            EXPECT_LT(seconds, 5.0) << "\"" << r << "\" repeated to " << place.size() << " bytes";
+        }
+        return best;
+    };
+    for (const char* r : repeats) {
+        std::string text;
+        while (text.size() < 400000) text += r;
+        std::string longer;
+        while (longer.size() < 4 * text.size()) longer += text;
+        for (const std::string& tail : {std::string(), std::string("Boston, MA")}) {
+            const double shorter = fastest(text + tail), four = fastest(longer + tail);
+            // Linear gives 4, quadratic 16; the floor keeps timer noise out.
+            EXPECT_LT(four, 8 * std::max(shorter, 0.02))
+                << "\"" << r << "\" repeated: " << shorter << " s at " << text.size() << " bytes, "
+                << four << " s at " << longer.size();
         }
     }
 }
