@@ -68,6 +68,9 @@ struct Wanted {
     // The town's name is one the tree writes elsewhere as a county of the
     // state ("Ector Texas" beside "Odessa Ector Texas USA").
     bool countyInTree = false;
+    // Written without commas, the town's name a county's ("Kiowa Oklahoma"):
+    // a town of the name in another county is no answer alone.
+    bool countyOfName = false;
     // Not guessed at by sound or as a near miss: a reading in a state that
     // took over land of the state written, whose guesses would cost a read
     // of that state for every place of the written one.
@@ -928,9 +931,15 @@ void Hold(ResolvedPlace& a, Under u) {
 // another county ("Ector Texas": the town Ector is in Fannin County): the
 // county of the name.
 void CountyOfTheTownsName(ResolvedPlace& a, const Wanted& w, Found& f) {
-    if (!w.countyInTree || f.areas.empty() || a.candidates.empty() ||
+    if (!(w.countyInTree || w.countyOfName) || f.areas.empty() || a.candidates.empty() ||
         CountyKey(a.candidates[0].County) == w.areaKey)
         return;
+    if (!w.countyInTree) {
+        // The county or the far town: the person's choice, both offered.
+        a.areas = std::move(f.areas);
+        a.status = ResolveStatus::Ambiguous;
+        return;
+    }
     a.level = ResolveLevel::County;
     a.how = ResolveHow::Exact;
     a.candidates.clear();
@@ -1604,7 +1613,7 @@ std::vector<unsigned> AreasWanted(const std::vector<Task>& tasks,
                         [&](int r) { return !wanted[r].townAfterAreas && town[r]; })) {
             // A town of the name of a county the tree writes: the county too.
             for (const int r : readings)
-                if (wanted[r].countyInTree && area[r])
+                if ((wanted[r].countyInTree || wanted[r].countyOfName) && area[r])
                     wants[r] = WantsAreas;
             continue;
         }
@@ -1720,6 +1729,7 @@ void MarkCountiesOfTheTree(std::vector<Wanted>& wanted) {
         // Written without commas only: "Houston, Texas" is the city.
         if (!w.text.mayBeCounty || !w.text.glued || w.areaKey.empty())
             continue;
+        w.countyOfName = true;
         const auto at = counties.find(std::to_string(w.text.state) + "|" + w.areaKey);
         w.countyInTree = at != counties.end() &&
                          (at->second.first != w.place || at->second.second >= 0);

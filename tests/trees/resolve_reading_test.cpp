@@ -122,9 +122,33 @@ TEST(Resolve, CountiesForTownsUnknownAndWithoutCommas) {
         },
         {{"Odessa Ector Texas USA", ""}, {"Murfreesboro, Rutherford, Tennessee", ""},
          {"Crockett, Houston, Texas", ""}});
-    // Without the tree's word for it, the town of the name.
-    const auto alone = ResolvePlaces({{"Ector Texas", ""}}, SampleDir());
-    EXPECT_EQ(Best(alone[0]), "TX Ector / Fannin");
+    // Without the tree's word for it, the town of the name in another county
+    // or the county: both offered, neither written, whatever is accepted.
+    const struct {
+        const char* text;
+        const char* town;
+        const char* county;
+    } alone[] = {
+        {"Ector Texas", "TX Ector / Fannin", "Ector"},
+        {"Rutherford Tennessee", "TN Rutherford / Gibson", "Rutherford"},
+        {"Crittenden Kentucky", "KY Crittenden / Grant", "Crittenden"},
+        {"Kiowa Oklahoma", "OK Kiowa / Pittsburg", "Kiowa"},
+    };
+    for (const auto& c : alone) {
+        SCOPED_TRACE(c.text);
+        const auto out = ResolvePlaces({{c.text, ""}}, SampleDir());
+        EXPECT_STREQ(StatusWord(out[0].status), "ambiguous");
+        EXPECT_EQ(Best(out[0]), c.town);
+        ASSERT_EQ(out[0].areas.size(), 1u);
+        EXPECT_EQ(out[0].areas[0].county, c.county);
+        double lat = 0, lon = 0;
+        EXPECT_FALSE(WrittenPosition(out[0], AcceptSoundex | AcceptFuzzy | AcceptState | AcceptCounty,
+                                     lat, lon));
+    }
+    // In a county of its own name, the town.
+    const auto dallas = ResolvePlaces({{"Dallas Texas", ""}}, SampleDir());
+    EXPECT_EQ(Best(dallas[0]), "TX Dallas / Dallas");
+    EXPECT_STREQ(StatusWord(dallas[0].status), "unique");
 }
 
 // Two sources of one town: the same GNIS feature, or one name and county
