@@ -70,6 +70,8 @@ mutations=(
 "a jurisdiction's land unchecked|trees/jurisdictions.cpp|Rows[row].Land.empty())|Rows[row].Land.empty() or true)|Resolve.PlaceTexts*:Resolve.Jurisdictions*|fail"
 "a country form removed|trees/countries_abroad.cpp|\"Englan\", \"Scot\",|\"Scot\",|PlaceText.*|fail"
 "a county of the isles removed|trees/countries_abroad.cpp|\"Hertfordshire\", \"Herts\",|\"Hertfordshire\",|PlaceText.*|fail"
+"a colonial part removed|trees/place_rules.h|\"british colonial america\", \"colonial america\",|\"colonial america\",|PlaceRules.*|fail"
+"a colonial part without its example|trees/place_rules.h|\"colonies\", \"colony\",|\"colonies\", \"colony\", \"provinces\",|PlaceRules.*|fail"
 "a state's alias removed|common/states.h|\"Cal.;Calif.\"|\"Cal.\"|StateRows.*|fail"
 "a name a state is listed under removed|common/states.h|\"Commonwealth of Puerto Rico\"},|\"\"},|StateRows.*|fail"
 "a territory's map region|common/states.h|MapRegion::Caribbean, NotOneOfThe50, \"Porto Rico\"|MapRegion::Lower48, NotOneOfThe50, \"Porto Rico\"|StateRows.*|fail"

@@ -82,6 +82,26 @@ TEST(Resolve, AbroadOnlyWhereAPartNamesIt) {
     });
 }
 
+// A part naming colonial America is read past; a part that is only a county
+// word belongs to the part before it.
+TEST(Resolve, ColonialPartsAndLoneCountyWords) {
+    ExpectAnswers({
+        {"Shadwell, Albemarle, British Colonial America, Virginia, USA", "unique", "county",
+         "town-unknown", "VA / Albemarle", false, AcceptCounty},
+        {"Milford, Bucks, Pennsylvania, Colonial America", "unique", "county",
+         "county-differs;county-far;town-unknown", "PA / Bucks", false, AcceptCounty},
+        {"Scituate, Plymouth County, Massachusetts, colony", "unique", "town", "",
+         "MA Scituate / Plymouth", true, 0},
+        {"Berks, Co., Penn.", "unique", "county", "", "PA / Berks", true, 0},
+        {"Rockingham, Co., VA.", "unique", "county", "", "VA / Rockingham", true, 0},
+        {"Lancaster, Lancaster, Co., Penn.", "unique", "town", "", "PA Lancaster / Lancaster", true,
+         0},
+        // Not Amity of Washington County, 366 km off.
+        {"Amity, Berks., Co., Penn.", "unique", "county", "county-differs;county-far;town-unknown",
+         "PA / Berks", false, AcceptCounty},
+    });
+}
+
 // The misspellings read as a state, and the texts that are none.
 TEST(PlaceText, StateOfMisspelling) {
     const struct {
