@@ -758,4 +758,10 @@ std::string DivisionCore(std::string_view county) {
     return std::string(t);
 }
 
+bool DivisionWordFits(std::string_view written, int state, std::string_view dataCounty) {
+    if (IsTerritory(state) || DivisionCore(written) == TrimmedView(written))
+        return true;
+    return DivisionCore(dataCounty) != TrimmedView(dataCounty);
+}
+
 }  // namespace ts

@@ -102,6 +102,25 @@ TEST(Resolve, ColonialPartsAndLoneCountyWords) {
     });
 }
 
+// A territory's division word names a county only in the territories, or
+// where the data's county carries it too.
+TEST(Resolve, DivisionWordsOnlyInTheTerritories) {
+    ExpectAnswers({
+        // Not Long County, Georgia, 1300 km off.
+        {"Youngs Mem. Cem.,Oyster Bay,Long Island,", "unique", "town",
+         "county-differs;part-skipped;no-state", "NY Oyster Bay / Nassau", false, AcceptState},
+        {"Qqzzy, Long Island", "none", "town", "", "", false, 0},
+        {"Qqzzy, Rock Island", "unique", "county", "no-state;town-unknown", "IL / Rock Island",
+         false, AcceptCounty | AcceptState},
+        {"Moline, Rock Island, Illinois, USA", "unique", "town", "", "IL Moline / Rock Island",
+         true, 0},
+    });
+    EXPECT_FALSE(DivisionWordFits("Long Island", StateOfText("GA"), "Long"));
+    EXPECT_TRUE(DivisionWordFits("Rock Island", StateOfText("IL"), "Rock Island"));
+    EXPECT_TRUE(DivisionWordFits("St. Thomas Island", StateOfText("VI"), "St. Thomas"));
+    EXPECT_TRUE(DivisionWordFits("Long", StateOfText("GA"), "Long"));
+}
+
 // The misspellings read as a state, and the texts that are none.
 TEST(PlaceText, StateOfMisspelling) {
     const struct {
