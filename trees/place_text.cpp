@@ -616,43 +616,6 @@ std::string WithoutInvisibles(std::string_view utf8) {
     return out;
 }
 
-// A part that names colonial America, not a place ("Colonial America").
-bool ColonialPart(std::string_view part) {
-    std::string l = LowerAz(TrimBlanks(part));
-    while (!l.empty() && l.back() == '.') l.pop_back();
-    return std::any_of(std::begin(PlaceRules::ColonialParts), std::end(PlaceRules::ColonialParts),
-                       [&](std::string_view w) { return l == w; });
-}
-
-// A part that is only a county word ("Berks, Co., Penn."), with a state after it.
-bool LoneCountyWord(const std::vector<std::string>& j, size_t i) {
-    const std::string l = LowerAz(j[i]);
-    if (std::none_of(std::begin(PlaceRules::CountyWords), std::end(PlaceRules::CountyWords),
-                     [&](std::string_view w) { return l == LowerAz(w); }))
-        return false;
-    for (size_t k = i + 1; k < j.size(); ++k)
-        if (!j[k].empty())
-            return StateOfText(j[k]) != 0 || !JurisdictionRowsOf(j[k]).empty();
-    return false;
-}
-
-// The parts naming colonial America read past, and a lone county word
-// joined to the part before it ("Amity, Berks., Co., Penn.": the county Berks.).
-void JoinAndDropParts(std::vector<std::string>& j) {
-    std::vector<std::string> out;
-    out.reserve(j.size());
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (j.size() > 1 && ColonialPart(j[i]))
-            continue;
-        if (!out.empty() && LoneCountyWord(j, i) && !out.back().empty()) {
-            out.back() += " " + j[i];
-            continue;
-        }
-        out.push_back(j[i]);
-    }
-    j = std::move(out);
-}
-
 PlaceText Qualified(std::string_view utf8) {
     PlaceText p;
     p.jurisdictions = SplitJurisdictions(WithoutInvisibles(utf8));
@@ -744,24 +707,6 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
         out.push_back(std::move(now));
     }
     return UnderFormerJurisdictions(std::move(out));
-}
-
-}  // namespace ts
-
-namespace ts {
-
-std::string DivisionCore(std::string_view county) {
-    const std::string_view t = TrimmedView(county);
-    for (const std::string_view w : PlaceRules::DivisionWords)
-        if (t.size() > w.size() && LowerAz(t.substr(t.size() - w.size())) == w)
-            return std::string(TrimmedView(t.substr(0, t.size() - w.size())));
-    return std::string(t);
-}
-
-bool DivisionWordFits(std::string_view written, int state, std::string_view dataCounty) {
-    if (IsTerritory(state) || DivisionCore(written) == TrimmedView(written))
-        return true;
-    return DivisionCore(dataCounty) != TrimmedView(dataCounty);
 }
 
 }  // namespace ts
