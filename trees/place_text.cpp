@@ -460,6 +460,11 @@ void ReadByPosition(PlaceText& p, TreeHabit habit, bool skip) {
     }
     if (below == 0) {
         p.scope = PlaceScope::State;
+        // "Kent" alone: an old abbreviation, not the state's name or code.
+        const std::string k = LettersKey(j[top]);
+        if (p.state != 0 && !p.formerOnly && k != LettersKey(StateNames[p.state]) &&
+            k != LettersKey(StateAbbreviations[p.state]))
+            p.flags |= FlagStateGuessed;
         return;
     }
     TakeTownAndCounty(p, below, us && j.size() == 3 && below == 1, habit, skip);

@@ -123,6 +123,12 @@ TEST(PlaceText, PlacesAsRealTreesWriteThem) {
         {"Tippah Co., MS", "county", "", "Tippah Co.", "MS", ""},
         {"Llano County, Texas, USA", "county", "", "Llano County", "TX", ""},
         {"Maryland, , , USA", "state", "", "", "MD", ""},
+        // An old abbreviation alone is a guess at the state; its name or code is not.
+        {"Kent", "state", "", "", "KY", "state-guessed"},
+        {"Penn.", "state", "", "", "PA", "state-guessed"},
+        {"Kent, USA", "state", "", "", "KY", "state-guessed"},
+        {"Kentucky", "state", "", "", "KY", ""},
+        {"KY", "state", "", "", "KY", ""},
         {"Town of Acton, , Middlesex County, MA, USA", "town", "Acton", "Middlesex County", "MA",
          ""},
         // Direction overrides and zero-width characters are no part of a name.
