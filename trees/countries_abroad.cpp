@@ -86,8 +86,75 @@ constexpr const char* CountriesAbroad[] = {
     "Australia", "New South Wales", "Queensland", "Tasmania",
     "New Zealand", "Fiji", "Tonga", "Tahiti", "French Polynesia", "Papua New Guinea",
     "New Guinea",
+    // Cut short and abbreviated as trees and their programs write them
+    "Eng", "Eng.", "En", "Engl", "Engla", "Englan", "Scot", "Scot.", "Scotlnd", "Scotld",
+    "Ire", "Ire.", "IR", "Irel", "Irld", "Wls", "Gt Britain", "Gt. Britain", "G.B.", "Can",
+    "Can.", "Ont", "Ont.", "Que.", "PEI", "P.E.I.", "Nfld", "New Brunswk", "N. Brunswick", "Nl",
+    "Nld", "Zh.nld", "Ger", "Ger.", "Germ.", "Deu", "Fra", "Fr.", "Swe", "Nor", "Den", "Sw.",
+    "Br West Indies", "Br. West Indies", "B.W.I.", "BWI", "Barbadoes", "Nevis", "St Kitts",
+    "St. Kitts", "Saint Kitts", "Saint Kitts and Nevis", "Montserrat", "St Vincent",
+    "St. Vincent", "Saint Vincent", "Tobago", "Anguilla", "Tortola",
+    // The Netherlands' provinces
+    "Zuid-Holland", "Noord-Holland", "Gelderland", "Friesland", "Groningen", "Drenthe",
+    "Overijssel", "Noord-Brabant", "Utrecht",
+    // In French
+    "Angleterre", "Écosse", "Irlande", "Pays de Galles", "Royaume-Uni", "Grande-Bretagne",
+    "Allemagne", "Prusse", "Bavière", "Pays-Bas", "Norvège", "Suède", "Danemark", "Finlande",
+    "Islande", "Espagne", "Italie", "Pologne", "Autriche", "Hongrie", "Bohême", "Russie",
+    "Roumanie", "Grèce", "Turquie", "Tchécoslovaquie", "Nouvelle-Zélande", "Australie",
+    "Mexique", "Brésil", "Argentine", "Chine", "Japon", "Inde", "Égypte", "Algérie", "Maroc",
+    "Tunisie", "Antilles", "Terre-Neuve", "Nouvelle-Écosse", "Nouveau-Brunswick",
+    // In German
+    "Schottland", "Irland", "Großbritannien", "Grossbritannien", "Niederlande", "Frankreich",
+    "Spanien", "Italien", "Polen", "Russland", "Rußland", "Schweden", "Norwegen", "Dänemark",
+    "Ungarn", "Tschechien", "Belgien", "Kanada", "Mexiko",
+    // In Dutch
+    "Duitsland", "Engeland", "Schotland", "Ierland", "Frankrijk", "Spanje", "Italië", "Rusland",
+    "Zweden", "Noorwegen", "Denemarken", "Oostenrijk", "Zwitserland", "Pruisen", "Hongarije",
+    // In Spanish
+    "Inglaterra", "Escocia", "Irlanda", "Alemania", "Francia", "Países Bajos", "Holanda",
+    "Suecia", "Noruega", "Dinamarca", "Polonia", "Rusia", "Suiza", "Bélgica", "Canadá",
+    "Reino Unido", "Gran Bretaña",
     // Not on land at all
     "At Sea", "On Board Ship",
+};
+
+// The counties of England, Scotland, Wales and Ireland and their usual short
+// forms, which a tree may write as the highest part ("Tring, Herts"). Those
+// whose names are also counties of the states (Kent, Suffolk, Essex, York,
+// Berkshire, Bucks, Cumberland, Somerset, Antrim, ...) are left out: "Boston,
+// Suffolk" is looked for in the states. A leading "County " or "Co. " is no
+// part of the name ("Co. Cork").
+constexpr const char* CountiesOfTheIsles[] = {
+    // England
+    "Bedfordshire", "Beds", "Buckinghamshire", "Cambridgeshire", "Cambs", "Cornwall",
+    "Derbyshire", "Derbys", "Devon", "Devonshire", "Dorset", "Dorsetshire", "Gloucestershire",
+    "Glos", "Gloucs", "Hants", "Herefordshire", "Hertfordshire", "Herts", "Huntingdonshire",
+    "Hunts", "Lancashire", "Lancs", "Leicestershire", "Leics", "Lincolnshire", "Lincs", "London",
+    "Greater London", "Greater Manchester", "Merseyside", "Northamptonshire", "Northants",
+    "Nottinghamshire", "Notts", "Oxfordshire", "Oxon", "Shropshire", "Salop", "Somersetshire",
+    "Staffordshire", "Staffs", "Warwickshire", "Warks", "Wiltshire", "Wilts", "Worcestershire",
+    "Worcs", "Yorkshire", "Yorks", "North Yorkshire", "South Yorkshire", "West Yorkshire",
+    "East Riding of Yorkshire", "West Riding of Yorkshire", "North Riding of Yorkshire",
+    "East Sussex", "West Sussex", "Cumbria", "Tyne and Wear", "West Midlands",
+    // Scotland
+    "Aberdeenshire", "Argyll", "Argyllshire", "Ayrshire", "Banffshire", "Berwickshire",
+    "Buteshire", "Caithness", "Clackmannanshire", "Dumfriesshire", "Dunbartonshire",
+    "Dumbartonshire", "East Lothian", "Midlothian", "West Lothian", "Fife", "Forfarshire",
+    "Inverness-shire", "Kincardineshire", "Kinross-shire", "Kirkcudbrightshire", "Lanarkshire",
+    "Lanark", "Morayshire", "Nairnshire", "Orkney", "Peeblesshire", "Perthshire",
+    "Renfrewshire", "Ross-shire", "Ross and Cromarty", "Roxburghshire", "Selkirkshire",
+    "Stirlingshire", "Wigtownshire", "Shetland",
+    // Wales
+    "Anglesey", "Brecknockshire", "Breconshire", "Caernarvonshire", "Carnarvonshire",
+    "Cardiganshire", "Carmarthenshire", "Denbighshire", "Flintshire", "Glamorgan",
+    "Glamorganshire", "Merionethshire", "Monmouthshire", "Montgomeryshire", "Pembrokeshire",
+    "Radnorshire", "Gwynedd", "Powys", "Dyfed", "Clwyd", "Gwent",
+    // Ireland
+    "Armagh", "Carlow", "Cavan", "Cork", "Donegal", "Fermanagh", "Galway", "Kerry", "Kildare",
+    "Kilkenny", "Laois", "Leitrim", "Limerick", "Londonderry", "Longford", "Louth", "Mayo",
+    "Meath", "Westmeath", "Monaghan", "Offaly", "Sligo", "Tipperary", "Tyrone", "Waterford",
+    "Wexford", "Wicklow",
 };
 
 // "Kingdom of Bavaria", "Republic of Ireland": the realm after the word.
@@ -95,14 +162,41 @@ constexpr const char* RealmWords[] = {"Kingdom of ", "Republic of ", "Grand Duch
                                       "Duchy of ", "Principality of ", "Empire of ",
                                       "Electorate of ", "Free State of ", "Province of "};
 
+// The plain letter of a Latin-1 letter written in UTF-8 after the byte C3
+// ("è" of "Norvège"), so that "NORVÈGE" and "Norvege" are the same; 0 for none.
+char PlainLetter(unsigned char second) {
+    static constexpr char Plain[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsAAAAAAACEEEEIIIIDNOOOOOxOUUUUYTY";
+    if (second < 0x80 || second > 0xBF)
+        return 0;
+    const char c = Plain[second - 0x80];
+    return c == 'x' ? 0 : static_cast<char>(UpperAz(static_cast<unsigned char>(c)));
+}
+
 std::string Letters(std::string_view text) {
     std::string k;
-    for (char c : text) {
-        const int u = UpperAz(static_cast<unsigned char>(c));
-        if ((u >= 'A' && u <= 'Z') || static_cast<unsigned char>(c) >= 0x80)
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC3 && i + 1 < text.size()) {
+            if (const char plain = PlainLetter(static_cast<unsigned char>(text[i + 1]))) {
+                k.append(plain == 'S' && text[i + 1] == '\x9F' ? "SS" : std::string(1, plain));
+                ++i;
+                continue;
+            }
+        }
+        const int u = UpperAz(c);
+        if ((u >= 'A' && u <= 'Z') || c >= 0x80)
             k.push_back(static_cast<char>(u));
     }
     return k;
+}
+
+// "Co. Cork", "County Kerry": the county's own name.
+std::string_view WithoutCountyWord(std::string_view t) {
+    for (const std::string_view word : {"County ", "Co. ", "Co "}) {
+        if (t.size() > word.size() && UpperAz(t.substr(0, word.size())) == UpperAz(word))
+            return t.substr(word.size());
+    }
+    return t;
 }
 
 }  // namespace
@@ -125,7 +219,12 @@ bool NamesCountryAbroad(std::string_view text) {
         for (const char* c : CountriesAbroad) all.insert(Letters(c));
         return all;
     }();
-    return countries.count(k) != 0;
+    static const std::unordered_set<std::string> counties = [] {
+        std::unordered_set<std::string> all;
+        for (const char* c : CountiesOfTheIsles) all.insert(Letters(c));
+        return all;
+    }();
+    return countries.count(k) != 0 || counties.count(Letters(WithoutCountyWord(t))) != 0;
 }
 
 }  // namespace ts

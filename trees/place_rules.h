@@ -2,7 +2,7 @@
 // The words by which the resolver reads a place text, as data: the county
 // words and the territories' division words, the qualifiers a writer was
 // unsure with, the parts that lie in a town, the township words, the words
-// that name a town's kind. Each is read by the code that needs it and has
+// that name a town's kind, the parts that name colonial America. Each is read by the code that needs it and has
 // its examples in tests/trees/place_rules_test.cpp, where
 // PlaceRules.EveryRuleHasAnExample fails until a new word has one.
 #include <string_view>
@@ -36,6 +36,14 @@ struct PlaceRules {
     // The last words of a township or a like division of a county.
     static constexpr std::string_view TownshipWords[] = {"township", "twp.",     "twp", "hundred",
                                                          "precinct", "district", "ward"};
+    // The parts that name the country before 1776 rather than a place
+    // ("Shadwell, Albemarle, British Colonial America, Virginia, USA"): read
+    // past, in lower case, a period after them aside.
+    static constexpr std::string_view ColonialParts[] = {
+        "british colonial america", "colonial america", "british america",
+        "british american colonies", "british colonies", "american colonies", "the colonies",
+        "thirteen colonies", "colonies", "colony",
+    };
     // The words before a town's own name ("Town of Acton").
     static constexpr std::string_view TownWords[] = {"town of ", "city of ", "village of ",
                                                      "borough of "};
@@ -58,7 +66,9 @@ static_assert(place_rules_detail::LowerWords(PlaceRules::Qualifiers, std::size(P
                                                  std::size(PlaceRules::TownshipWords)) &&
                   place_rules_detail::LowerWords(PlaceRules::TownWords, std::size(PlaceRules::TownWords)) &&
                   place_rules_detail::LowerWords(PlaceRules::DivisionWords,
-                                                 std::size(PlaceRules::DivisionWords)),
+                                                 std::size(PlaceRules::DivisionWords)) &&
+                  place_rules_detail::LowerWords(PlaceRules::ColonialParts,
+                                                 std::size(PlaceRules::ColonialParts)),
               "the resolver's words compared in lower case are written in lower case");
 
 }  // namespace ts

@@ -460,6 +460,11 @@ void ReadByPosition(PlaceText& p, TreeHabit habit, bool skip) {
     }
     if (below == 0) {
         p.scope = PlaceScope::State;
+        // "Kent" alone: an old abbreviation, not the state's name or code.
+        const std::string k = LettersKey(j[top]);
+        if (p.state != 0 && !p.formerOnly && k != LettersKey(StateNames[p.state]) &&
+            k != LettersKey(StateAbbreviations[p.state]))
+            p.flags |= FlagStateGuessed;
         return;
     }
     TakeTownAndCounty(p, below, us && j.size() == 3 && below == 1, habit, skip);
@@ -619,6 +624,7 @@ std::string WithoutInvisibles(std::string_view utf8) {
 PlaceText Qualified(std::string_view utf8) {
     PlaceText p;
     p.jurisdictions = SplitJurisdictions(WithoutInvisibles(utf8));
+    JoinAndDropParts(p.jurisdictions);
     TakeAllQualifiers(p);
     return p;
 }
@@ -706,18 +712,6 @@ std::vector<PlaceText> PlaceReadings(std::string_view utf8, std::string_view for
         out.push_back(std::move(now));
     }
     return UnderFormerJurisdictions(std::move(out));
-}
-
-}  // namespace ts
-
-namespace ts {
-
-std::string DivisionCore(std::string_view county) {
-    const std::string_view t = TrimmedView(county);
-    for (const std::string_view w : PlaceRules::DivisionWords)
-        if (t.size() > w.size() && LowerAz(t.substr(t.size() - w.size())) == w)
-            return std::string(TrimmedView(t.substr(0, t.size() - w.size())));
-    return std::string(t);
 }
 
 }  // namespace ts

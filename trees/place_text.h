@@ -113,7 +113,17 @@ bool NamesCountryAbroad(std::string_view text);
 
 // A territory's division without its word ("Ponce Municipio", "St. Thomas
 // Island", "Eastern District" are Ponce, St. Thomas, Eastern).
+// The parts of a place as read: those naming colonial America ("British
+// Colonial America", "colony") left out, a part that is only a county word
+// with a state after it joined to the part before ("Berks, Co., Penn.").
+void JoinAndDropParts(std::vector<std::string>& parts);
 std::string DivisionCore(std::string_view county);
+// Whether a county of the data (in the state of index `state`) may be the
+// county written: a territory's division word ("Island", "District",
+// "Municipio") names a county only in DC and the territories, or where the
+// data's county carries it too ("Rock Island"), so "Long Island" is no Long
+// County of Georgia.
+bool DivisionWordFits(std::string_view written, int state, std::string_view dataCounty);
 
 // A county's name without "County", "Co.", "Parish", "Borough" and the like;
 // sets marked when such a word was there.

@@ -136,7 +136,7 @@ std::vector<unsigned> AreasWanted(const std::vector<Task>& tasks,
                         [&](int r) { return !wanted[r].townAfterAreas && town[r]; })) {
             // A town of the name of a county the tree writes: the county too.
             for (const int r : readings)
-                if (wanted[r].countyInTree && area[r])
+                if ((wanted[r].countyInTree || wanted[r].countyOfName) && area[r])
                     wants[r] = WantsAreas;
             continue;
         }

@@ -143,19 +143,30 @@ Under UnderFormer(const Wanted& w, const PlaceInput& in, bool exact) {
 
 // The candidates of a reading under a jurisdiction of the past that lie in
 // its old land (the District's Alexandria County is Alexandria and
-// Arlington, not all Virginia).
+// Arlington, not all Virginia), and whose county a division word written
+// may name ("Long Island" is no Long County).
 void KeepToFormerLand(const Wanted& w, std::vector<Candidate>& c) {
     c.erase(std::remove_if(c.begin(), c.end(),
                            [&](const Candidate& k) {
-                               return !InFormerLand(w.text.formerRow, CountyKey(k.match.County));
+                               const std::string key = CountyKey(k.match.County);
+                               return !InFormerLand(w.text.formerRow, key) ||
+                                      (key == w.countyKey &&
+                                       !DivisionWordFits(w.text.county,
+                                                         StateOfText(k.match.State.abbreviation),
+                                                         k.match.County));
                            }),
             c.end());
 }
 void KeepToFormerLand(const Wanted& w, std::vector<AreaAnswer>& areas) {
+    const std::string& written = w.text.county.empty() ? w.text.town : w.text.county;
     areas.erase(std::remove_if(areas.begin(), areas.end(),
                                [&](const AreaAnswer& k) {
-                                   return !k.county.empty() &&
-                                          !InFormerLand(w.text.formerRow, CountyKey(k.county));
+                                   if (k.county.empty())
+                                       return false;
+                                   const std::string key = CountyKey(k.county);
+                                   return !InFormerLand(w.text.formerRow, key) ||
+                                          ((key == w.countyKey || key == w.areaKey) &&
+                                           !DivisionWordFits(written, k.state, k.county));
                                }),
                 areas.end());
 }
@@ -169,9 +180,15 @@ void Hold(ResolvedPlace& a, Under u) {
 // another county ("Ector Texas": the town Ector is in Fannin County): the
 // county of the name.
 void CountyOfTheTownsName(ResolvedPlace& a, const Wanted& w, Found& f) {
-    if (!w.countyInTree || f.areas.empty() || a.candidates.empty() ||
+    if (!(w.countyInTree || w.countyOfName) || f.areas.empty() || a.candidates.empty() ||
         CountyKey(a.candidates[0].County) == w.areaKey)
         return;
+    if (!w.countyInTree) {
+        // The county or the far town: the person's choice, both offered.
+        a.areas = std::move(f.areas);
+        a.status = ResolveStatus::Ambiguous;
+        return;
+    }
     a.level = ResolveLevel::County;
     a.how = ResolveHow::Exact;
     a.candidates.clear();
@@ -275,6 +292,7 @@ bool ElsewhereOfReadings(ResolvedPlace& a, const PlaceInput& in, const std::vect
     for (int r : readings) {
         const Under u = UnderFormer(wanted[r], in, false);
         KeepToFormerLand(wanted[r], found[r].elsewhere);
+        KeepToFormerLand(wanted[r], found[r].written);
         if (found[r].elsewhere.empty() || u == Under::Refused)
             continue;
         TownAnswer(a, ResolveHow::Exact, found[r].elsewhere, wanted[r]);

@@ -50,6 +50,9 @@ struct Wanted {
     // The town's name is one the tree writes elsewhere as a county of the
     // state ("Ector Texas" beside "Odessa Ector Texas USA").
     bool countyInTree = false;
+    // Written without commas, the town's name a county's ("Kiowa Oklahoma"):
+    // a town of the name in another county is no answer alone.
+    bool countyOfName = false;
     // Not guessed at by sound or as a near miss: a reading in a state that
     // took over land of the state written, whose guesses would cost a read
     // of that state for every place of the written one.

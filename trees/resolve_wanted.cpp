@@ -65,6 +65,7 @@ void MarkCountiesOfTheTree(std::vector<Wanted>& wanted) {
         // Written without commas only: "Houston, Texas" is the city.
         if (!w.text.mayBeCounty || !w.text.glued || w.areaKey.empty())
             continue;
+        w.countyOfName = true;
         const auto at = counties.find(std::to_string(w.text.state) + "|" + w.areaKey);
         w.countyInTree = at != counties.end() &&
                          (at->second.first != w.place || at->second.second >= 0);

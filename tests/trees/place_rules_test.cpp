@@ -57,6 +57,20 @@ constexpr Example TownWordExamples[] = {
     {"Town of Acton", "Acton"}, {"City of Acton", "Acton"}, {"Village of Acton", "Acton"},
     {"Borough of Acton", "Acton"},
 };
+// The place as written, and its parts as read: the colonial part gone.
+constexpr Example ColonialExamples[] = {
+    {"Shadwell, Albemarle, British Colonial America, Virginia", "Shadwell|Albemarle|Virginia"},
+    {"Milford, Bucks, Pennsylvania, Colonial America", "Milford|Bucks|Pennsylvania"},
+    {"Somerset, Maryland, British America", "Somerset|Maryland"},
+    {"Salem, Essex, Massachusetts, British American Colonies", "Salem|Essex|Massachusetts"},
+    {"Salem, Essex, Massachusetts, British Colonies", "Salem|Essex|Massachusetts"},
+    {"Salem, Essex, Massachusetts, American Colonies", "Salem|Essex|Massachusetts"},
+    {"Salem, Essex, Massachusetts, The Colonies", "Salem|Essex|Massachusetts"},
+    {"Salem, Essex, Massachusetts, Thirteen Colonies", "Salem|Essex|Massachusetts"},
+    {"Salem, Essex, Massachusetts, Colonies", "Salem|Essex|Massachusetts"},
+    {"Salem, Essex, Massachusetts, Colony.", "Salem|Essex|Massachusetts"},
+    {"Scituate, Plymouth County, Massachusetts, colony", "Scituate|Plymouth County|Massachusetts"},
+};
 
 // Each word of the table stands in one of the examples (as a word).
 template <size_t N, size_t M>
@@ -68,7 +82,8 @@ void ExpectEachWordHasAnExample(const std::string_view (&words)[N], const Exampl
             const std::string t = LowerAz(e.text);
             for (size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1)) {
                 const bool starts = at == 0 || t[at - 1] == ' ' || w.front() == ' ';
-                const bool ends = at + w.size() == t.size() || t[at + w.size()] == ' ' || w.back() == ' ';
+                const bool ends = at + w.size() == t.size() || t[at + w.size()] == ' ' ||
+                                  t[at + w.size()] == ',' || w.back() == ' ';
                 found = found || (starts && ends);
             }
         }
@@ -87,6 +102,7 @@ TEST(PlaceRules, EveryRuleHasAnExample) {
     ExpectEachWordHasAnExample(PlaceRules::InTownWords, InTownExamples);
     ExpectEachWordHasAnExample(PlaceRules::TownshipWords, TownshipExamples);
     ExpectEachWordHasAnExample(PlaceRules::TownWords, TownWordExamples);
+    ExpectEachWordHasAnExample(PlaceRules::ColonialParts, ColonialExamples);
 }
 
 TEST(PlaceRules, ExamplesReadAsTheySay) {
@@ -118,6 +134,12 @@ TEST(PlaceRules, ExamplesReadAsTheySay) {
     }
     for (const Example& e : TownWordExamples)
         EXPECT_EQ(ReadPlaceText(std::string(e.text) + ", Middlesex, MA").town, e.read) << e.text;
+    for (const Example& e : ColonialExamples) {
+        std::string parts;
+        for (const std::string& part : ReadPlaceText(e.text).jurisdictions)
+            parts += (parts.empty() ? "" : "|") + part;
+        EXPECT_EQ(parts, e.read) << e.text;
+    }
 }
 
 }  // namespace ts

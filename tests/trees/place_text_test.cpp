@@ -123,6 +123,12 @@ TEST(PlaceText, PlacesAsRealTreesWriteThem) {
         {"Tippah Co., MS", "county", "", "Tippah Co.", "MS", ""},
         {"Llano County, Texas, USA", "county", "", "Llano County", "TX", ""},
         {"Maryland, , , USA", "state", "", "", "MD", ""},
+        // An old abbreviation alone is a guess at the state; its name or code is not.
+        {"Kent", "state", "", "", "KY", "state-guessed"},
+        {"Penn.", "state", "", "", "PA", "state-guessed"},
+        {"Kent, USA", "state", "", "", "KY", "state-guessed"},
+        {"Kentucky", "state", "", "", "KY", ""},
+        {"KY", "state", "", "", "KY", ""},
         {"Town of Acton, , Middlesex County, MA, USA", "town", "Acton", "Middlesex County", "MA",
          ""},
         // Direction overrides and zero-width characters are no part of a name.
@@ -187,6 +193,88 @@ TEST(PlaceText, ReadingsInTheOrderTheyAreTried) {
     EXPECT_FALSE(HabitOf({"Sherman, Texas, USA", "Boston, MA, USA", "Lancaster, PA, USA",
                           "Jackson, Missouri, USA", "Reno, Washoe, Nevada, USA"})
                      .fourParts);
+}
+
+// The country forms trees write that are not the English name (cut short,
+// abbreviated, in French, German, Dutch, Spanish, a realm's province) and the
+// counties of the British Isles written highest: each names a place abroad,
+// "Tring, Herts" is outside; the counties that the states also have are not.
+TEST(PlaceText, CountryFormsAndCountiesOfTheIslesAreAbroad) {
+    const char* abroad[] = {
+        "Eng", "Eng.", "En", "Engl", "Engla", "Englan", "Scot", "Scot.", "Scotlnd", "Scotld",
+        "Ire", "Ire.", "IR", "Irel", "Irld", "Wls", "Gt Britain", "Gt. Britain", "G.B.", "Can",
+        "Can.", "Ont", "Ont.", "Que.", "PEI", "P.E.I.", "Nfld", "New Brunswk", "N. Brunswick",
+        "Nl", "Nld", "Zh.nld", "Ger", "Ger.", "Germ.", "Deu", "Fra", "Fr.", "Swe", "Nor", "Den",
+        "Sw.", "Br West Indies", "Br. West Indies", "B.W.I.", "BWI", "Barbadoes", "Nevis",
+        "St Kitts", "St. Kitts", "Saint Kitts", "Saint Kitts and Nevis", "Montserrat",
+        "St Vincent", "St. Vincent", "Saint Vincent", "Tobago", "Anguilla", "Tortola",
+        "Zuid-Holland", "Noord-Holland", "Gelderland", "Friesland", "Groningen", "Drenthe",
+        "Overijssel", "Noord-Brabant", "Utrecht", "Angleterre", "Écosse", "Irlande",
+        "Pays de Galles", "Royaume-Uni", "Grande-Bretagne", "Allemagne", "Prusse", "Bavière",
+        "Pays-Bas", "Norvège", "Suède", "Danemark", "Finlande", "Islande", "Espagne", "Italie",
+        "Pologne", "Autriche", "Hongrie", "Bohême", "Russie", "Roumanie", "Grèce", "Turquie",
+        "Tchécoslovaquie", "Nouvelle-Zélande", "Australie", "Mexique", "Brésil", "Argentine",
+        "Chine", "Japon", "Inde", "Égypte", "Algérie", "Maroc", "Tunisie", "Antilles",
+        "Terre-Neuve", "Nouvelle-Écosse", "Nouveau-Brunswick", "Schottland", "Irland",
+        "Großbritannien", "Grossbritannien", "Niederlande", "Frankreich", "Spanien", "Italien",
+        "Polen", "Russland", "Rußland", "Schweden", "Norwegen", "Dänemark", "Ungarn",
+        "Tschechien", "Belgien", "Kanada", "Mexiko", "Duitsland", "Engeland", "Schotland",
+        "Ierland", "Frankrijk", "Spanje", "Italië", "Rusland", "Zweden", "Noorwegen",
+        "Denemarken", "Oostenrijk", "Zwitserland", "Pruisen", "Hongarije", "Inglaterra",
+        "Escocia", "Irlanda", "Alemania", "Francia", "Países Bajos", "Holanda", "Suecia",
+        "Noruega", "Dinamarca", "Polonia", "Rusia", "Suiza", "Bélgica", "Canadá", "Reino Unido",
+        "Gran Bretaña",
+        "Bedfordshire", "Beds", "Buckinghamshire", "Cambridgeshire", "Cambs", "Cornwall",
+        "Derbyshire", "Derbys", "Devon", "Devonshire", "Dorset", "Dorsetshire",
+        "Gloucestershire", "Glos", "Gloucs", "Hants", "Herefordshire", "Hertfordshire", "Herts",
+        "Huntingdonshire", "Hunts", "Lancashire", "Lancs", "Leicestershire", "Leics",
+        "Lincolnshire", "Lincs", "London", "Greater London", "Greater Manchester", "Merseyside",
+        "Northamptonshire", "Northants", "Nottinghamshire", "Notts", "Oxfordshire", "Oxon",
+        "Shropshire", "Salop", "Somersetshire", "Staffordshire", "Staffs", "Warwickshire",
+        "Warks", "Wiltshire", "Wilts", "Worcestershire", "Worcs", "Yorkshire", "Yorks",
+        "North Yorkshire", "South Yorkshire", "West Yorkshire", "East Riding of Yorkshire",
+        "West Riding of Yorkshire", "North Riding of Yorkshire", "East Sussex", "West Sussex",
+        "Cumbria", "Tyne and Wear", "West Midlands", "Aberdeenshire", "Argyll", "Argyllshire",
+        "Ayrshire", "Banffshire", "Berwickshire", "Buteshire", "Caithness", "Clackmannanshire",
+        "Dumfriesshire", "Dunbartonshire", "Dumbartonshire", "East Lothian", "Midlothian",
+        "West Lothian", "Fife", "Forfarshire", "Inverness-shire", "Kincardineshire",
+        "Kinross-shire", "Kirkcudbrightshire", "Lanarkshire", "Lanark", "Morayshire",
+        "Nairnshire", "Orkney", "Peeblesshire", "Perthshire", "Renfrewshire", "Ross-shire",
+        "Ross and Cromarty", "Roxburghshire", "Selkirkshire", "Stirlingshire", "Wigtownshire",
+        "Shetland", "Anglesey", "Brecknockshire", "Breconshire", "Caernarvonshire",
+        "Carnarvonshire", "Cardiganshire", "Carmarthenshire", "Denbighshire", "Flintshire",
+        "Glamorgan", "Glamorganshire", "Merionethshire", "Monmouthshire", "Montgomeryshire",
+        "Pembrokeshire", "Radnorshire", "Gwynedd", "Powys", "Dyfed", "Clwyd", "Gwent", "Armagh",
+        "Carlow", "Cavan", "Cork", "Donegal", "Fermanagh", "Galway", "Kerry", "Kildare",
+        "Kilkenny", "Laois", "Leitrim", "Limerick", "Londonderry", "Longford", "Louth", "Mayo",
+        "Meath", "Westmeath", "Monaghan", "Offaly", "Sligo", "Tipperary", "Tyrone", "Waterford",
+        "Wexford", "Wicklow",
+        "ESPAGNE", "NORVÈGE", "ÉCOSSE", "Co. Cork", "County Kerry",
+    };
+    for (const char* form : abroad) {
+        SCOPED_TRACE(form);
+        EXPECT_TRUE(NamesCountryAbroad(form));
+        EXPECT_STREQ(ScopeWord(ReadPlaceText(std::string("Somewhere, ") + form).scope), "outside");
+    }
+    const struct {
+        const char* text;
+        const char* scope;
+    } places[] = {
+        {"Tring, Herts", "outside"},
+        {"Brielle, Zuid-Holland, Pays-Bas", "outside"},
+        {"Nevis, Br West Indies", "outside"},
+        {"Bristol, Gloucestershire, Eng", "outside"},
+        {"Boston, Suffolk", "town"},
+        {"Doylestown, Bucks", "town"},
+        {"Dover, Kent", "town"},
+        {"Pittsfield, Berkshire", "town"},
+        {"Lancaster, Lancaster, Pa.", "town"},
+        {"Can, Texas", "town"},
+    };
+    for (const auto& c : places) {
+        SCOPED_TRACE(c.text);
+        EXPECT_STREQ(ScopeWord(ReadPlaceText(c.text).scope), c.scope);
+    }
 }
 
 // Every state's full name and postal abbreviation name it; words that are

@@ -82,6 +82,45 @@ TEST(Resolve, AbroadOnlyWhereAPartNamesIt) {
     });
 }
 
+// A part naming colonial America is read past; a part that is only a county
+// word belongs to the part before it.
+TEST(Resolve, ColonialPartsAndLoneCountyWords) {
+    ExpectAnswers({
+        {"Shadwell, Albemarle, British Colonial America, Virginia, USA", "unique", "county",
+         "town-unknown", "VA / Albemarle", false, AcceptCounty},
+        {"Milford, Bucks, Pennsylvania, Colonial America", "unique", "county",
+         "county-differs;county-far;town-unknown", "PA / Bucks", false, AcceptCounty},
+        {"Scituate, Plymouth County, Massachusetts, colony", "unique", "town", "",
+         "MA Scituate / Plymouth", true, 0},
+        {"Berks, Co., Penn.", "unique", "county", "", "PA / Berks", true, 0},
+        {"Rockingham, Co., VA.", "unique", "county", "", "VA / Rockingham", true, 0},
+        {"Lancaster, Lancaster, Co., Penn.", "unique", "town", "", "PA Lancaster / Lancaster", true,
+         0},
+        // Not Amity of Washington County, 366 km off.
+        {"Amity, Berks., Co., Penn.", "unique", "county", "county-differs;county-far;town-unknown",
+         "PA / Berks", false, AcceptCounty},
+    });
+}
+
+// A territory's division word names a county only in the territories, or
+// where the data's county carries it too.
+TEST(Resolve, DivisionWordsOnlyInTheTerritories) {
+    ExpectAnswers({
+        // Not Long County, Georgia, 1300 km off.
+        {"Youngs Mem. Cem.,Oyster Bay,Long Island,", "unique", "town",
+         "county-differs;part-skipped;no-state", "NY Oyster Bay / Nassau", false, AcceptState},
+        {"Qqzzy, Long Island", "none", "town", "", "", false, 0},
+        {"Qqzzy, Rock Island", "unique", "county", "no-state;town-unknown", "IL / Rock Island",
+         false, AcceptCounty | AcceptState},
+        {"Moline, Rock Island, Illinois, USA", "unique", "town", "", "IL Moline / Rock Island",
+         true, 0},
+    });
+    EXPECT_FALSE(DivisionWordFits("Long Island", StateOfText("GA"), "Long"));
+    EXPECT_TRUE(DivisionWordFits("Rock Island", StateOfText("IL"), "Rock Island"));
+    EXPECT_TRUE(DivisionWordFits("St. Thomas Island", StateOfText("VI"), "St. Thomas"));
+    EXPECT_TRUE(DivisionWordFits("Long", StateOfText("GA"), "Long"));
+}
+
 // The misspellings read as a state, and the texts that are none.
 TEST(PlaceText, StateOfMisspelling) {
     const struct {
@@ -122,9 +161,33 @@ TEST(Resolve, CountiesForTownsUnknownAndWithoutCommas) {
         },
         {{"Odessa Ector Texas USA", ""}, {"Murfreesboro, Rutherford, Tennessee", ""},
          {"Crockett, Houston, Texas", ""}});
-    // Without the tree's word for it, the town of the name.
-    const auto alone = ResolvePlaces({{"Ector Texas", ""}}, SampleDir());
-    EXPECT_EQ(Best(alone[0]), "TX Ector / Fannin");
+    // Without the tree's word for it, the town of the name in another county
+    // or the county: both offered, neither written, whatever is accepted.
+    const struct {
+        const char* text;
+        const char* town;
+        const char* county;
+    } alone[] = {
+        {"Ector Texas", "TX Ector / Fannin", "Ector"},
+        {"Rutherford Tennessee", "TN Rutherford / Gibson", "Rutherford"},
+        {"Crittenden Kentucky", "KY Crittenden / Grant", "Crittenden"},
+        {"Kiowa Oklahoma", "OK Kiowa / Pittsburg", "Kiowa"},
+    };
+    for (const auto& c : alone) {
+        SCOPED_TRACE(c.text);
+        const auto out = ResolvePlaces({{c.text, ""}}, SampleDir());
+        EXPECT_STREQ(StatusWord(out[0].status), "ambiguous");
+        EXPECT_EQ(Best(out[0]), c.town);
+        ASSERT_EQ(out[0].areas.size(), 1u);
+        EXPECT_EQ(out[0].areas[0].county, c.county);
+        double lat = 0, lon = 0;
+        EXPECT_FALSE(WrittenPosition(out[0], AcceptSoundex | AcceptFuzzy | AcceptState | AcceptCounty,
+                                     lat, lon));
+    }
+    // In a county of its own name, the town.
+    const auto dallas = ResolvePlaces({{"Dallas Texas", ""}}, SampleDir());
+    EXPECT_EQ(Best(dallas[0]), "TX Dallas / Dallas");
+    EXPECT_STREQ(StatusWord(dallas[0].status), "unique");
 }
 
 // Two sources of one town: the same GNIS feature, or one name and county
