@@ -106,7 +106,8 @@ std::string Usage() {
 }
 
 [[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "tws-build: %s\n%s", Shown(what).c_str(), Usage().c_str());
+    // One line and a hint, as the other programs give: the help is asked for.
+    std::fprintf(stderr, "tws-build: %s (see tws-build --help)\n", Shown(what).c_str());
     std::exit(2);
 }
 

@@ -52,21 +52,30 @@ void ReportMissingStates(const bool missing[ts::StateTableSize + 1]) {
         Say(notice);
 }
 
-// The states whose files are there but could not be read, in one line;
-// true when there was one.
-bool ReportUnreadableStates(const int unreadable[ts::StateTableSize + 1]) {
+// The states whose files are there but could not be read, in one line; each
+// damaged or cut file on a line of its own, named; true when there was one.
+bool ReportUnreadableStates(const int unreadable[ts::StateTableSize + 1], const std::string& dir) {
     std::string names;
     int count = 0, error = 0;
-    for (int i = 1; i <= ts::StateTableSize; ++i)
-        if (unreadable[i] != 0) {
+    bool any = false;
+    for (int i = 1; i <= ts::StateTableSize; ++i) {
+        const int why = unreadable[i];
+        any = any || why != 0;
+        if (why == ts::NotAStateFile || why == ts::CutStateFile) {
+            const ts::StateRef state{ts::StateAbbreviations[i], ts::StateShortNames[i]};
+            Say("state file " + (dir.empty() ? std::string(".") : dir) + "/" +
+                ts::StateFileName(state) + " is " + ts::StateFileTrouble(why) +
+                "; build it again with tws-build, the answer is not whole");
+        } else if (why != 0) {
             names += std::string(" ") + ts::StateAbbreviations[i];
             ++count;
-            error = error != 0 ? error : unreadable[i];
+            error = error != 0 ? error : why;
         }
+    }
     if (count > 0)
         Say("cannot read the files of " + std::to_string(count) + (count == 1 ? " state (" : " states (") +
             std::strerror(error) + "), the answer is not whole:" + names);
-    return count > 0;
+    return any;
 }
 
 // Writes each match in the chosen format as it comes, or keeps it for a
@@ -324,7 +333,7 @@ void RunNear(FinderRun& run) {
 const ts::StoredMatch* PickCentre(FinderRun& run, const std::string& name, int& status) {
     const auto& c = run.sink.candidates;
     status = 2;
-    if (ReportUnreadableStates(run.sink.unreadable))
+    if (ReportUnreadableStates(run.sink.unreadable, run.opt.dir))
         return nullptr;
     if (c.empty()) {
         ReportMissingStates(run.sink.missing);
@@ -468,7 +477,7 @@ int FinishSearch(FinderRun& run) {
     if (run.sink.writeError != 0)
         return OutputFailure(run.sink.writeError);
     ReportMissingStates(run.sink.missing);
-    if (ReportUnreadableStates(run.sink.unreadable))
+    if (ReportUnreadableStates(run.sink.unreadable, run.opt.dir))
         return FinishOutput(2);
     return FinishOutput(run.sink.found > 0 ? 0 : 1);
 }

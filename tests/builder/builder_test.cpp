@@ -233,6 +233,16 @@ TEST(TwsBuild, SmallFailuresSaySo) {
     }
 }
 
+// A command line it cannot take gets one line and a hint, not the whole help.
+TEST(TwsBuild, UsageErrorIsOneLineAndAHint) {
+    for (const char* args : {"--bogus", "--memory x a.txt", "--class", "-o", "--class ''"}) {
+        const BuildRun r = Builder(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("(see tws-build --help)"), std::string::npos) << args << ": " << r.err;
+    }
+}
+
 // Out of memory (a limit on the address space) the builder says so and
 // exits 2, at every limit: never an abort.
 TEST(TwsBuild, OutOfMemorySaysSo) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -148,6 +149,27 @@ TEST(OptionTables, ManPagesNameEveryOptionAndNoOther) {
              LongNamesIn(page, std::regex(R"(\\-\\-([a-z0-9]+(\\-[a-z0-9]+)*))"), true))
             EXPECT_TRUE(inHelp.count(name)) << p.program << ".1 names --" << name
                                             << ", which --help lacks";
+    }
+}
+
+// Each option heads one item of a man page's OPTIONS, not two that drift apart.
+TEST(OptionTables, ManPagesDescribeEachOptionOnce) {
+    for (const auto& p : Programs) {
+        const std::string page =
+            FileText(std::string(TOWNSCOPE_SOURCE_DIR) + "/man/" + p.program + ".1");
+        const size_t from = page.find("\n.SH OPTIONS");
+        ASSERT_NE(from, std::string::npos) << p.program;
+        const size_t to = page.find("\n.SH ", from + 1);
+        const std::string options = page.substr(from, to - from);
+        std::map<std::string, int> items;
+        const std::regex heading(R"(\n\.TP\n\.B[IR]? "?\\-\\-([a-z0-9]+(\\-[a-z0-9]+)*))");
+        for (auto it = std::sregex_iterator(options.begin(), options.end(), heading);
+             it != std::sregex_iterator(); ++it)
+            ++items[(*it)[1].str()];
+        EXPECT_FALSE(items.empty()) << p.program;
+        for (const auto& [name, count] : items)
+            EXPECT_EQ(count, 1) << p.program << ".1 describes --" << name << " " << count
+                                << " times";
     }
 }
 
