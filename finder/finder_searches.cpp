@@ -4,6 +4,7 @@
 #include "finder/finder_searches.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -246,11 +247,15 @@ bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
     bool anyFile = false;
     for (int i = 1; i <= ts::StateTableSize; ++i) {
         const std::string path = dir + "/TWS." + ts::StateAbbreviations[i];
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without waiting on a FIFO or a device under the name: only a
+        // regular file's head is read.
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             continue;
+        struct stat st {};
         uint8_t h[ts::HeaderSize];
-        const bool whole = read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
+        const bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                           read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
         close(fd);
         const ts::StateHeader header = ts::DecodeStateHeader(h, whole ? ts::HeaderSize : 0);
         if (!header.HasCounties())
