@@ -19,7 +19,8 @@ inline const std::vector<OptionRow> OptionTable = {
     {"all-classes", 0, false, OptAllClasses, nullptr, "keep every row"},
     {"memory", 0, true, OptMemory, "SIZE",
      "hold at most SIZE bytes of places read (K, M, G: kilo-, mega-, gigabytes; default "
-     "64M), the rest sorted in a scratch file in DIR, removed as the build ends"},
+     "an eighth of the memory, 64M to 4G, at most 4 times the input's bytes), the rest "
+     "sorted in a scratch file in DIR, removed as the build ends"},
     {"help", 'h', false, OptHelp, nullptr, "this help"},
     {"version", 'V', false, OptVersion, nullptr, "the version and the licence"}};
 

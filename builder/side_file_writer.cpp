@@ -79,12 +79,15 @@ std::vector<SideFileMaker> SideFileMakers(const std::string& path, const FileSta
 
 }  // namespace
 
-// A file to make, and what it is made into.
+// A file to make, and what it is made into: written under its temporary
+// name by the thread that made it (files of several states are written at
+// once), or nothing, when its state has nothing to say in it.
 struct SideFilePipeline::File {
     std::string dir, name;
     std::function<std::string()> make;
     std::promise<std::string> made;
-    std::future<std::string> content;
+    std::future<std::string> content;  // "" once staged or empty; else why it failed
+    FileBeside staged;  // without a descriptor: nothing written
     size_t places = 0;  // of its state
     int stateEnds = 0;  // the last file of its state: the number of the state's report
 };
@@ -106,7 +109,12 @@ SideFilePipeline::~SideFilePipeline() {
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
-    // What was never renamed into place goes.
+    // What was never renamed into place goes: the files made and written
+    // that were never taken, and the states staged.
+    for (const std::shared_ptr<File>& file : pending_)
+        if (file->content.valid() &&
+            file->content.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            AbandonBeside(file->staged);
     for (StagedState& staged : staged_) {
         for (FileBeside& side : staged.sides) AbandonBeside(side);
         AbandonBeside(staged.stateFile);
@@ -142,12 +150,15 @@ void SideFilePipeline::Work() {
 
 void SideFilePipeline::Make(File& file) {
     try {
-        file.made.set_value(file.make());
+        const std::string content = file.make();
+        // What the maker holds (the state's bytes and records) goes with it.
+        file.make = nullptr;
+        file.made.set_value(content.empty() ? std::string()
+                                            : StageFile(file.dir, file.name, content, file.staged));
     } catch (...) {
+        file.make = nullptr;
         file.made.set_exception(std::current_exception());
     }
-    // What the maker holds (the state's bytes and records) goes with it.
-    file.make = nullptr;
 }
 
 void SideFilePipeline::Add(const std::string& dir, const std::string& name, FileBeside stateFile,
@@ -196,20 +207,22 @@ bool SideFilePipeline::WriteNext(bool wait) {
         return false;
     pending_.pop_front();
     StagedState& staged = staged_.front();
-    std::string content;
+    std::string why;
     try {
-        content = file->content.get();
+        why = file->content.get();
     } catch (const std::system_error& e) {
-        failed_ = failed_.empty() ? e.what() : failed_;
+        why = e.what();
     }
-    if (failed_.empty()) {
-        if (content.empty()) {
-            staged.removed.push_back(file->dir + "/" + file->name);
-        } else {
-            staged.sides.emplace_back();
-            failed_ = StageFile(file->dir, file->name, content, staged.sides.back());
-        }
-    }
+    if (failed_.empty())
+        failed_ = why;
+    // After a failure of its state the file goes: nothing of the state is
+    // renamed into place.
+    if (!failed_.empty())
+        AbandonBeside(file->staged);
+    else if (!file->staged.fd.Valid())
+        staged.removed.push_back(file->dir + "/" + file->name);
+    else
+        staged.sides.push_back(std::move(file->staged));
     if (file->stateEnds > 0) {
         RenameIntoPlace(staged);
         staged_.pop_front();
@@ -248,9 +261,9 @@ void SideFilePipeline::RenameIntoPlace(StagedState& staged) {
 }
 
 void SideFilePipeline::MakeRoom(size_t places) {
-    // Each state waiting holds its state file and, the oldest, its side
-    // files open under their temporary names, each in the table of
-    // temporary files that a signal clears: a few states at once.
+    // Each state waiting holds its state file and its side files open
+    // under their temporary names, each in the table of temporary files
+    // that a signal clears: a few states at once.
     while (!pending_.empty() &&
            (placesPending_ + places > placesAtOnce_ || staged_.size() >= StatesAtOnce))
         WriteNext(true);

@@ -41,8 +41,8 @@ std::string WriteSideFiles(const std::string& dir, const std::string& name,
 constexpr int64_t SideFileBytesAPlace = 120;
 
 // The side files of state after state, made on threads while the calling
-// thread makes the next states' files, and written by the calling thread
-// in order under temporary names; once a state's are all written, they are
+// thread makes the next states' files, and written under temporary names by
+// the thread that made each; once a state's are all written, they are
 // renamed into place, and its state file (handed over written and held
 // under its temporary name, StageFile) last: the side files keep its stamp,
 // and a search sees the old files or the new, looking again in the moment

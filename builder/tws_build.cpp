@@ -24,7 +24,9 @@
 #include "builder/archive_input.h"
 #include "builder/gnis_reader.h"
 #include "builder/line_reader.h"
+#include "builder/memory_share.h"
 #include "builder/place_runs.h"
+#include "builder/row_batches.h"
 #include "platform/processors.h"
 #include "builder/side_file_writer.h"
 #include "builder/state_file_writer.h"
@@ -61,10 +63,6 @@ bool MakeDirectories(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The places read that a build holds in memory by default, in bytes: the
-// national file's 2.3 million places take about 110 MB.
-constexpr uint64_t DefaultMemoryBound = uint64_t{64} << 20;
-
 // A size as --memory gives it: digits, then K, M or G (or nothing: bytes);
 // false for anything else, or more than a terabyte.
 bool ReadSize(const std::string& text, uint64_t& bytes) {
@@ -88,8 +86,8 @@ bool ReadSize(const std::string& text, uint64_t& bytes) {
 // What the command line asks for.
 struct BuildOptions {
     std::string outDir = ".";
-    uint64_t memoryBound = DefaultMemoryBound;
-    std::string memoryText;  // as given
+    uint64_t memoryBound = 0;
+    std::string memoryText;  // as given; empty: the default bound, DefaultMemoryBound
     ts::RowFilter filter;
     std::vector<std::string> files;
 };
@@ -173,6 +171,7 @@ struct BuildInput {
     int territoriesWritten = 0;  // of the files written, those of DC and the territories
     long long closeTwins = 0;    // places of one name and county a few kilometres apart
     bool progress = false;
+    int parseThreads = 1;  // that parse the rows read
 };
 
 // What one build holds at most, so that its memory and its scratch file are
@@ -235,14 +234,12 @@ void SpillAll(BuildInput& in) {
 }
 
 
-// One row counted and, when it is a place of the chosen classes, kept.
-void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const std::string& line,
-             bool tooLong, const ts::GnisColumns& cols, const ts::RowFilter& filter) {
+// One row, parsed, counted and, when it is a place of the chosen classes,
+// kept.
+void TakeRow(BuildInput& in, const std::string& file, long long lineNo, bool tooLong,
+             ts::RowOutcome outcome, const ts::PlaceRow& row) {
     Counts& counts = in.counts;
     ++counts.rows;
-    ts::PlaceRow row;
-    const ts::RowOutcome outcome = tooLong ? ts::RowOutcome::Malformed
-                                           : ts::ParseGnisRow(line, cols, filter, row, in.cuts);
     switch (outcome) {
         case ts::RowOutcome::Kept:
             if (in.placesOf[row.state] >= MaxPlacesPerState ||
@@ -272,6 +269,32 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, const st
     }
     if (in.progress && counts.rows % 200000 == 0)
         std::fprintf(stderr, "\rtws-build: %lld rows read", counts.rows);
+}
+
+// The rows after the header, each taken in the order read; they are parsed
+// a batch at a time, on as many threads as there are processors.
+void TakeRows(BuildInput& in, const std::string& file, ts::LineReader& reader,
+              const ts::GnisColumns& cols, const ts::RowFilter& filter) {
+    ts::RowBatch batch;
+    auto takeBatch = [&] {
+        ts::ParseBatch(batch, cols, filter, in.parseThreads, in.cuts);
+        for (size_t i = 0; i < batch.ends.size(); ++i)
+            TakeRow(in, file, batch.lineNumbers[i], batch.tooLong[i] != 0, batch.outcomes[i],
+                    batch.rows[i]);
+        ts::ClearBatch(batch);
+    };
+    std::string line;
+    bool tooLong = false;
+    long long lineNo = 1;
+    while (ts::NextLine(reader, line, tooLong)) {
+        ++lineNo;
+        if (!tooLong && line.find_first_not_of("\r\n") == std::string::npos)
+            continue;
+        ts::AddLine(batch, tooLong ? std::string_view() : std::string_view(line), lineNo, tooLong);
+        if (batch.ends.size() >= ts::RowBatchLines)
+            takeBatch();
+    }
+    takeBatch();
 }
 
 // The rows of one GNIS text: a file, standard input, or a member of a .zip
@@ -319,13 +342,7 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         return false;
     }
     in.encodings.push_back(file + " read as " + reader.encoding);
-    long long lineNo = 1;
-    while (ts::NextLine(reader, line, tooLong)) {
-        ++lineNo;
-        if (!tooLong && line.find_first_not_of("\r\n") == std::string::npos)
-            continue;
-        TakeRow(in, file, lineNo, line, tooLong, cols, filter);
-    }
+    TakeRows(in, file, reader, cols, filter);
     if (in.progress && in.counts.rows >= 200000)
         std::fputc('\n', stderr);
     return finished();
@@ -424,7 +441,7 @@ int WriteStates(BuildInput& in, const ts::VariantNames& variants, int64_t& varia
                 bool& failed) {
     WrittenStates states;
     {
-        const int threads = std::min(ts::UsableProcessors(), 8);
+        const int threads = ts::UsableProcessors();
         ts::SideFilePipeline pipeline(
             threads, static_cast<size_t>(in.memoryBound / ts::SideFileBytesAPlace));
         for (int s = 1; s <= ts::StateTableSize; ++s)
@@ -472,13 +489,18 @@ int BuildMain(int argc, char** argv) {
     ts::RemoveTemporariesOnSignals();
     BuildInput in;
     in.progress = isatty(STDERR_FILENO);
+    in.parseThreads = ts::UsableProcessors();
     std::vector<ts::InputPart> parts;
     if (std::string why; !ts::InputParts(opt.files, parts, why)) {
         std::fprintf(stderr, "tws-build: %s\n", Shown(why).c_str());
         return 1;
     }
     in.outDir = opt.outDir;
-    in.memoryBound = opt.memoryBound;
+    // Without --memory, a share of the machine's memory that the input can
+    // fill: the side files of more states are made at once.
+    in.memoryBound = opt.memoryText.empty()
+                         ? ts::DefaultMemoryBound(ts::PhysicalMemory(), ts::PlainInputBytes(opt.files))
+                         : opt.memoryBound;
     if (in.memoryBound < ts::LeastMemoryBound()) {
         in.memoryBound = ts::LeastMemoryBound();
         std::fprintf(stderr, "tws-build: --memory %s is less than a build can work in; it works in %lluK\n",

@@ -27,7 +27,8 @@ struct HeldTemporary {
     char path[PATH_MAX] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the table without a lock");
-HeldTemporary Temporaries[16];
+// A build stages a few states at once, each state file with its side files.
+HeldTemporary Temporaries[64];
 // Threads that create temporaries at once take their places in turn.
 std::mutex TableMutex;
 

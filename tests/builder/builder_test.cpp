@@ -612,7 +612,7 @@ TEST(TwsBuild, PlacesKeptOnDiskGiveTheSameFiles) {
         ASSERT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     ASSERT_NE(whole.out.find("AllNames rows of features not kept: 1\n"), std::string::npos)
         << whole.out;
-    for (const std::string bound : {"0", "1K", "40K", "100k"}) {
+    for (const std::string bound : {"0", "1K", "40K", "100k", "64M", "4G"}) {
         const std::string out = dir.path + "/bound" + bound;
         const BuildRun spilled =
             Builder("--memory " + bound + " --all-classes -o " + out + files);
@@ -715,17 +715,21 @@ TEST(TwsBuild, NextBuildRemovesWhatAKilledBuildLeft) {
 
 // A file-size limit makes a build's write fail: reported, status 1, its
 // temporary file gone, whether or not SIGXFSZ was ignored when it started.
-// The old state files stay in both.
+// The old state files stay in both. The limit is met by the state file
+// (38 KB), written by the main thread, or only by the feature ids (66 KB),
+// written by a side file's thread.
 TEST(TwsBuild, FileSizeLimitLeavesNoTemporaryFile) {
     TempDir dir;
     dir.Write("big.txt", ManyPlaces(2000));
+    for (const rlim_t size : {4096, 50000})
     for (bool ignored : {false, true}) {
+        SCOPED_TRACE("limit " + std::to_string(size));
         TempDir out;
         out.Write("TWS.AK", "the old state file");
         TempDir logs;
         const pid_t pid = fork();
         if (pid == 0) {
-            const rlimit limit{4096, 4096};
+            const rlimit limit{size, size};
             setrlimit(RLIMIT_FSIZE, &limit);
             signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
             const int null = open("/dev/null", O_WRONLY);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "builder/memory_share.h"
 #include "builder/place_runs.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/stamps.h"
@@ -94,6 +95,56 @@ TEST(MemoryBound, MergeCountsWithinTheBound) {
                         test::WithoutStamp(name, dir.Read("whole/" + name)))
                 << name << " differs with --memory " << c.bound;
     }
+}
+
+// The default bound: an eighth of the machine's memory, within its limits,
+// and no more than four times the input's bytes; never below the least a
+// build works in. Neither known: the least default.
+TEST(MemoryBound, DefaultFollowsTheMachine) {
+    constexpr uint64_t M = uint64_t{1} << 20, G = uint64_t{1} << 30;
+    const struct {
+        uint64_t physical, input, bound;
+    } cases[] = {
+        {0, 0, 64 * M},            // nothing known
+        {256 * M, 0, 64 * M},      // a small machine: the least default
+        {16 * G, 0, 2 * G},        // an eighth
+        {24 * G, 0, 3 * G},
+        {64 * G, 0, 4 * G},        // the most
+        {16 * G, 100 * M, 400 * M},  // what the input can fill
+        {16 * G, 10 * G, 2 * G},
+        {256 * M, 1 * M, 4 * M},     // below the least default too
+        {16 * G, 1024, LeastMemoryBound()},  // never below what a build works in
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultMemoryBound(c.physical, c.input), c.bound)
+            << c.physical << " bytes of memory, " << c.input << " of input";
+    // This machine's memory is read, within what a machine can have.
+    EXPECT_GT(PhysicalMemory(), 16 * M);
+}
+
+// The input's bytes count only when every file is plain text: standard
+// input and compressed files are not known until they are read.
+TEST(MemoryBound, InputBytesOfPlainFilesOnly) {
+    TempDir dir;
+    dir.Write("a.txt", std::string(1000, 'a'));
+    dir.Write("b.txt", std::string(234, 'b'));
+    dir.Write("c.gz", std::string("\x1f\x8b") + std::string(100, 'c'));
+    dir.Write("d.zip", "PK" + std::string(100, 'd'));
+    const std::string a = dir.path + "/a.txt", b = dir.path + "/b.txt";
+    const struct {
+        std::vector<std::string> files;
+        uint64_t bytes;
+    } cases[] = {
+        {{a}, 1000},
+        {{a, b}, 1234},
+        {{a, dir.path + "/c.gz"}, 0},
+        {{dir.path + "/d.zip"}, 0},
+        {{a, "-"}, 0},
+        {{dir.path + "/missing.txt"}, 0},
+        {{dir.path}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlainInputBytes(c.files), c.bytes) << c.files.back();
 }
 
 }  // namespace ts

@@ -255,13 +255,13 @@ TEST(PlaceText, LongRepeatedTextsReadInLinearTime) {
     };
     for (const char* r : repeats) {
         std::string text;
-        while (text.size() < 100000) text += r;
+        while (text.size() < 400000) text += r;
         std::string longer;
         while (longer.size() < 4 * text.size()) longer += text;
         for (const std::string& tail : {std::string(), std::string("Boston, MA")}) {
             const double shorter = fastest(text + tail), four = fastest(longer + tail);
             // Linear gives 4, quadratic 16; the floor keeps timer noise out.
-            EXPECT_LT(four, 8 * std::max(shorter, 0.002))
+            EXPECT_LT(four, 8 * std::max(shorter, 0.02))
                 << "\"" << r << "\" repeated: " << shorter << " s at " << text.size() << " bytes, "
                 << four << " s at " << longer.size();
         }

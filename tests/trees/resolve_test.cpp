@@ -333,6 +333,39 @@ TEST(Resolve, OnePlaceFromOverlappingSources) {
     EXPECT_EQ(a[1].candidates.size(), 2u);
 }
 
+// A candidate is one place with any candidate kept before it, not only the
+// first of its name and county: three Shermans of Grayson, the second 20 km
+// from the first and the third 2 km from the second, are two places, found
+// exactly or by sound.
+TEST(Resolve, TwinOfAnyCandidateKept) {
+    TempDir dir;
+    const std::string header =
+        "feature_id|feature_name|feature_class|state_name|state_numeric|county_name|"
+        "county_numeric|prim_lat_dms|prim_long_dms|prim_lat_dec|prim_long_dec\n";
+    dir.Write("one.txt", header +
+                             "1|Sherman|Populated Place|Texas||Grayson|181|333823N|0963631W|"
+                             "33.6397|-96.6086\n"
+                             "2|Sherman|Populated Place|Texas||Grayson|181|334912N|0963631W|"
+                             "33.8200|-96.6086\n");
+    dir.Write("two.txt", header +
+                             "7|Sherman|Populated Place|Texas||Grayson|181|335017N|0963631W|"
+                             "33.8380|-96.6086\n");
+    ASSERT_EQ(std::system((std::string(TWS_BUILD) + " -o " + dir.path + " " + dir.path +
+                           "/one.txt " + dir.path + "/two.txt >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const auto a = ResolvePlaces({{"Sherman, Grayson, Texas", ""}, {"Shermen, Texas", ""}},
+                                 dir.path);
+    for (const ResolvedPlace& p : a) {
+        SCOPED_TRACE(p.place);
+        EXPECT_EQ(p.status, ResolveStatus::Ambiguous);
+        ASSERT_EQ(p.candidates.size(), 2u);
+        EXPECT_EQ(p.candidates[0].FeatureId, "1");
+    }
+    EXPECT_EQ(a[0].how, ResolveHow::Exact);
+    EXPECT_EQ(a[1].how, ResolveHow::Soundex);
+}
+
 // A tree that writes four parts reads a three-part place as its county; a
 // plain list keeps the town.
 TEST(Resolve, TheTreesHabitDecidesThreeParts) {
