@@ -167,6 +167,14 @@ struct FinderSink : ts::MatchSink {
     void Close(bool countyLines);
 };
 
+// The words -s takes for the groups: "all, union, ...".
+std::string GroupWords() {
+    std::string words;
+    for (const ts::StateGroupRow& g : ts::StateGroups)
+        words += (words.empty() ? "" : ", ") + std::string(g.Word);
+    return words;
+}
+
 // A group takes DC and the territories it holds only where their files are;
 // a state named is searched, or reported missing, either way.
 void ChosenStates(const std::string& choice, const std::string& dir,
@@ -184,8 +192,12 @@ void ChosenStates(const std::string& choice, const std::string& dir,
             comma = choice.size();
         const std::string abbr = ts::TrimBlanks(choice.substr(start, comma - start));
         const int index = ts::StateIndexOf(abbr);
+        if (index == 0 && ts::StateGroupOfWord(ts::LowerAz(abbr)))
+            Fail("-s takes a group word alone, not in a list: '" + abbr + "' in '" + choice +
+                 "' (" + GroupWords() + ", or abbreviations like CO,NM)");
         if (index == 0)
-            Fail("unknown state '" + abbr + "' (use abbreviations like CO,NM or a group name)");
+            Fail("unknown state '" + abbr + "' in '" + choice +
+                 "' (abbreviations like CO,NM, or one group word: " + GroupWords() + ")");
         flags[index] = true;
         start = comma + 1;
     }

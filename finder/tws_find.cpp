@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,15 @@ void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
         case OptData: opt.dir = v; break;
         case OptStates: opt.states = v; break;
         case OptLimit:
+            if (ts::AllDigits(v) && !WholeNumber(v, opt.limit))
+                Fail("--limit " + v + " is too large: at most " +
+                     std::to_string(std::numeric_limits<long long>::max()) + " lines");
             if (!WholeNumber(v, opt.limit) || opt.limit < 1)
                 Fail("--limit needs a number of lines from 1");
             break;
         case OptPick:
+            if (ts::AllDigits(v) && !WholeNumber(v, opt.pick))
+                Fail("--pick " + v + " is too large: there are not so many lines");
             if (!WholeNumber(v, opt.pick) || opt.pick < 1)
                 Fail("--pick needs a line number from 1");
             break;
@@ -143,8 +149,10 @@ void CheckOptions(ts::FinderOptions& opt) {
         Fail(ts::NoStateFilesMessage(data));
     opt.dir = data.directory;
     struct stat st {};
-    if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (stat(opt.dir.c_str(), &st) != 0)
         Fail("no such directory: " + opt.dir);
+    if (!S_ISDIR(st.st_mode))
+        Fail("not a directory: " + opt.dir);
     // A named directory without one state file is a mistake, not "nothing found".
     if (!ts::HoldsStateFiles(opt.dir))
         Fail(ts::NoStateFilesMessage(data));
