@@ -136,7 +136,12 @@ ts::FinderOptions ReadOptions(int argc, char** argv) {
     if (!line.error.empty())
         Fail(line.error + " (see --help)");
     ts::FinderOptions opt;
-    for (const ts::GivenOption& o : line.options) TakeOption(opt, o);
+    for (const ts::GivenOption& o : line.options) {
+        TakeOption(opt, o);
+        for (const ts::OptionRow& row : OptionTable)
+            if (row.id == o.id)
+                opt.given.emplace_back(row.longName);
+    }
     opt.words = line.words;
     opt.toTerminal = isatty(STDOUT_FILENO);
     return opt;

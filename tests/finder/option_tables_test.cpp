@@ -255,7 +255,8 @@ TEST(OptionTables, ProgramsTakeTheWordsOfTheirRows) {
         {"format", "--format @ code smith"},
         {"sort", "--sort @ code smith"},
         {"soundex", "--soundex @ code smith"},
-        {"accept", "--accept @ code smith"},
+        // --accept is a tree's option: given to code it is refused whatever its word.
+        {"accept", d + "--accept @ resolve /dev/null"},
         {"states", d + "-s @ city denver"},
     };
     for (const auto& u : uses) {
