@@ -271,9 +271,18 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, bool too
         std::fprintf(stderr, "\rtws-build: %lld rows read", counts.rows);
 }
 
+// A line past the bound ends the reading of its file: said, naming it.
+bool EndlessLine(const std::string& file, long long lineNo) {
+    std::fprintf(stderr,
+                 "tws-build: %s:%lld: a line longer than %zu MB, without a line feed: not GNIS "
+                 "text\n",
+                 file.c_str(), lineNo, ts::EndlessLineBytes >> 20);
+    return false;
+}
+
 // The rows after the header, each taken in the order read; they are parsed
 // a batch at a time, on as many threads as there are processors.
-void TakeRows(BuildInput& in, const std::string& file, ts::LineReader& reader,
+bool TakeRows(BuildInput& in, const std::string& file, ts::LineReader& reader,
               const ts::GnisColumns& cols, const ts::RowFilter& filter) {
     ts::RowBatch batch;
     auto takeBatch = [&] {
@@ -295,6 +304,7 @@ void TakeRows(BuildInput& in, const std::string& file, ts::LineReader& reader,
             takeBatch();
     }
     takeBatch();
+    return !reader.endless || EndlessLine(file, lineNo);
 }
 
 // The rows of one GNIS text: a file, standard input, or a member of a .zip
@@ -312,9 +322,12 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         return false;
     }
     ts::UniqueFd owned(fd > STDIN_FILENO ? fd : -1);
-    if (S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "tws-build: %s: is a directory, not a GNIS text file\n",
-                     file == "-" ? "standard input" : file.c_str());
+    if (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        // A device (/dev/zero) is no file of lines: a regular file, a pipe
+        // or the stream of an archive's member is read.
+        std::fprintf(stderr, "tws-build: %s: is a %s, not a GNIS text file\n",
+                     file == "-" ? "standard input" : file.c_str(),
+                     S_ISDIR(st.st_mode) ? "directory" : "device");
         return false;
     }
     ts::LineReader reader;
@@ -334,6 +347,8 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         return finished();
     }
     ts::GnisColumns cols;
+    if (reader.endless)
+        return EndlessLine(file, 1);
     if (!any || tooLong || !ts::ParseGnisHeader(line, cols, why)) {
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
                      !any      ? (reader.readErrno ? std::strerror(reader.readErrno) : "empty file")
@@ -342,10 +357,10 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         return false;
     }
     in.encodings.push_back(file + " read as " + reader.encoding);
-    TakeRows(in, file, reader, cols, filter);
+    const bool whole = TakeRows(in, file, reader, cols, filter);
     if (in.progress && in.counts.rows >= 200000)
         std::fputc('\n', stderr);
-    return finished();
+    return whole && finished();
 }
 
 // The variant names of the places kept, held or on disk; the build stops,

@@ -225,6 +225,15 @@ TEST(TwsBuild, SmallFailuresSaySo) {
         {"--version >/dev/full", "tws-build: cannot write to standard output: No space left on device"},
         // A read that fails gives the system's words, not a bare "read error".
         {"-o " + dir.path + " /proc/self/mem", "/proc/self/mem: Input/output error"},
+        // A device is no file of lines; a stream without line feeds ends at the bound.
+        {"-o " + dir.path + " /dev/zero", "/dev/zero: is a device, not a GNIS text file"},
+        {"-o " + dir.path + " - </dev/zero", "standard input: is a device"},
+        {"--version >/dev/null; head -c 17000000 /dev/zero | " + std::string(TWS_BUILD) + " -o " +
+             dir.path + " -",
+         "-:1: a line longer than 16 MB, without a line feed: not GNIS text"},
+        {"--version >/dev/null; (head -1 " + dir.path + "/ok.txt; head -c 17000000 /dev/zero) | " +
+             std::string(TWS_BUILD) + " -o " + dir.path + " -",
+         "-:2: a line longer than 16 MB"},
     };
     for (const auto& c : cases) {
         const BuildRun r = Builder(c.args);
