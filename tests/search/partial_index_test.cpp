@@ -11,6 +11,7 @@
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/stamps.h"
 #include "tests/support/fold_rule_words.h"
 #include "builder/side_file_writer.h"
 #include "builder/state_file_writer.h"
@@ -234,8 +235,9 @@ TEST(PartialIndex, IgnoredWhenMadeForOtherRulesOrFiles) {
 }
 
 // A block whose bytes changed since the index was made (the file's size,
-// header and counties the same) is not trusted when it is to be read: the
-// whole file is read, and the changed name is found.
+// header and counties the same, and its stamp too, as where the file
+// system's times are too coarse to tell the edit) is not trusted when it is
+// to be read: the whole file is read, and the changed name is found.
 TEST(PartialIndex, ABlockChangedSinceIsNotTrusted) {
     std::vector<PlaceRow> places;
     for (int i = 0; i < 12000; ++i) places.push_back(Place("Spring " + std::to_string(i), i));
@@ -250,6 +252,8 @@ TEST(PartialIndex, ABlockChangedSinceIsNotTrusted) {
     bytes.replace(at, 8, "Qzxvilla");
     plain.Write("TWS.OH", bytes);
     indexed.Write("TWS.OH", bytes);
+    indexed.Write("TWS.OH.tri", test::StampedFor("TWS.OH.tri", indexed.Read("TWS.OH.tri"),
+                                                 indexed.path + "/TWS.OH"));
     int64_t read = 0;
     const std::vector<std::string> found = Partial(indexed.path, "QZXVIL", &read);
     EXPECT_EQ(found, Partial(plain.path, "QZXVIL"));
