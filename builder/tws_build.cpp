@@ -546,5 +546,7 @@ int BuildMain(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    return ts::RunReportingExhaustion("tws-build", BuildMain, argc, argv);
+    return ts::RunReportingExhaustion(
+        "tws-build", BuildMain, argc, argv,
+        "hold fewer places in memory with a smaller --memory (as --memory 16M), or allow more");
 }

@@ -252,8 +252,8 @@ TEST(TwsBuild, UsageErrorIsOneLineAndAHint) {
     }
 }
 
-// Out of memory (a limit on the address space) the builder says so and
-// exits 2, at every limit: never an abort.
+// Out of memory (a limit on the address space) the builder says so, and
+// what to do, and exits 2, at every limit: never an abort.
 TEST(TwsBuild, OutOfMemorySaysSo) {
     if (test::UnderSanitizer)
         GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
@@ -283,7 +283,11 @@ TEST(TwsBuild, OutOfMemorySaysSo) {
             continue;  // too little even to load the program's libraries
         EXPECT_TRUE(status == 0 || status == 2) << megabytes << " MB: " << dir.Read("err");
         if (status == 2) {
-            EXPECT_EQ(dir.Read("err"), "tws-build: out of memory\n") << megabytes;
+            // With what to do about it: a smaller --memory.
+            EXPECT_EQ(dir.Read("err"),
+                      "tws-build: out of memory; hold fewer places in memory with a smaller "
+                      "--memory (as --memory 16M), or allow more\n")
+                << megabytes;
             outOfMemory = true;
         }
     }
