@@ -491,6 +491,9 @@ void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
                     static_cast<long long>(variantsKept),
                     static_cast<long long>(variants.passedOver));
     for (const std::string& e : in.encodings) std::printf("%s\n", e.c_str());
+    if (in.cuts.notUtf8 > 0)
+        std::printf("names with bytes that are no UTF-8, each such byte kept as ?: %lld\n",
+                    static_cast<long long>(in.cuts.notUtf8));
 }
 
 }  // namespace

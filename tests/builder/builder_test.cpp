@@ -242,6 +242,36 @@ TEST(TwsBuild, SmallFailuresSaySo) {
     }
 }
 
+// A name with bytes that are no UTF-8 is kept with ? for them, and the summary
+// that says "read as UTF-8" counts such names; well-formed names (a U+FFFD
+// written as such included) are not counted.
+TEST(TwsBuild, NamesNotInUtf8Counted) {
+    const struct {
+        std::string rows;
+        const char* counted;  // the summary's line, or null for none
+    } cases[] = {
+        {"Caf\xE9|Populated Place|AR|White|351502N|0914410W\n",
+         "names with bytes that are no UTF-8, each such byte kept as ?: 1\n"},
+        {"Caf\xE9|Populated Place|AR|Wh\xFFte|351502N|0914410W\n"
+         "Searcy|Populated Place|AR|\xC3|351503N|0914410W\n",
+         "names with bytes that are no UTF-8, each such byte kept as ?: 3\n"},
+        {"Caf\xC3\xA9|Populated Place|AR|White|351502N|0914410W\n"
+         "Odd \xEF\xBF\xBD|Populated Place|AR|White|351503N|0914410W\n",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.Write("in.txt", std::string(ShortHeader) + c.rows);
+        const BuildRun r = Builder("-o " + dir.path + "/out " + dir.path + "/in.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const size_t at = r.out.find("names with bytes that are no UTF-8");
+        if (c.counted)
+            EXPECT_NE(r.out.find(c.counted), std::string::npos) << r.out;
+        else
+            EXPECT_EQ(at, std::string::npos) << r.out;
+    }
+}
+
 // A command line it cannot take gets one line and a hint, not the whole help.
 TEST(TwsBuild, UsageErrorIsOneLineAndAHint) {
     for (const char* args : {"--bogus", "--memory x a.txt", "--class", "-o", "--class ''"}) {
