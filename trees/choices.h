@@ -6,27 +6,32 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "trees/resolve.h"
 
 namespace ts {
 
-enum class ChoiceKind { None, Feature, County, State, Abroad, Skip, Position };
+enum class ChoiceKind { None, Feature, Town, County, State, Abroad, Skip, Position };
 
 struct Choice {
     ChoiceKind kind = ChoiceKind::None;
     std::string featureId;  // Feature: the id as written
     int state = 0;          // County, State: StateTable index
-    std::string county;     // County: the name as written, without "County"
+    std::string county;     // County, Town: the name as written, without "County"
+    std::string town;       // Town: the name as written
     double latitude = 0, longitude = 0;  // Position
 };
 
-// Reads a choice as a person writes it in the choice column: "22320" (a
-// feature id), "Lancaster County, PA" or "Lancaster, Pennsylvania" (a
-// county), "PA" or "Pennsylvania" (a state), "abroad", "skip",
-// "40.0408 -76.3092" or "40.0408N, 76.3092W" (a position). Blank: None.
-// False with the reason for anything else.
+// Reads a choice as a person writes it in the choice column: "22320",
+// "22320.0" or a candidate pasted as the review shows it ("22320 Lancaster
+// (Lancaster) PA") (a feature id), "Lancaster County, PA" or "Lancaster,
+// Pennsylvania" (a county), "Lititz, Lancaster, Pennsylvania" (a town of a
+// county), "PA" or "Pennsylvania" (a state), each also with the standard
+// form's ", United States" after it, "abroad", "skip", "40.0408 -76.3092"
+// or "40.0408N, 76.3092W" (a position, latitude first). Blank: None. False
+// with the reason for anything else.
 bool ParseChoice(std::string_view text, Choice& choice, std::string& why);
 
 // The choice as the review file writes it back.
@@ -43,6 +48,9 @@ struct ChoiceRow {
 struct ChoicesFile {
     std::string path;
     std::vector<ChoiceRow> rows;  // in file order
+    // The rows that could not be read (line, message), the others kept in
+    // rows: ApplyChoices names them beside its own, every bad line in one run.
+    std::vector<std::pair<int, std::string>> badRows;
 };
 
 // The largest choices file read: a file many times any tree's review.
@@ -55,7 +63,7 @@ extern const char* const ChoicesMark;
 // waited on) of at most MaxChoicesBytes, UTF-8 without control bytes, its
 // first line ChoicesMark, then a header naming the columns place and choice,
 // then a row a place, each place once. False with a message naming the file
-// and the line.
+// and every bad line (the rows read kept, those not in badRows).
 bool ReadChoices(const std::string& path, ChoicesFile& file, std::string& why);
 // The same over bytes already read (the name only for the messages).
 bool ParseChoices(std::string_view bytes, const std::string& path, ChoicesFile& file,

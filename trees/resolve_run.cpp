@@ -57,31 +57,89 @@ std::vector<PlaceInput> GedcomPlaceInputs(const GedcomFile& file) {
 
 namespace {
 
+// A terminal, a pipe or a regular file is read; a device (/dev/zero, a
+// disk) is refused before any byte of it.
+bool ReadableKind(int fd, const std::string& name, std::string& why) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+        isatty(fd) != 0)
+        return true;
+    why = name + (S_ISDIR(st.st_mode) ? " is a directory" : " is a device") +
+          "; a tree is read from a file, a pipe or a terminal";
+    return false;
+}
+
+// The bound of the line being read: a GEDCOM line's, or (the bytes read so
+// far not a GEDCOM file's beginning) a place's.
+size_t LineBound(std::string_view bytes) {
+    return LooksLikeGedcom(bytes) ? MaxGedcomLineBytes : MaxPlaceBytes;
+}
+
+// Reads FILE whole, its bounds applied while reading: a line past its bound
+// stops the read at once, whatever follows it.
 bool ReadAll(const std::string& file, std::string& bytes, std::string& why) {
     UniqueFd own;
     int fd = STDIN_FILENO;
+    const std::string name = file == "-" ? std::string("standard input") : file;
     if (file != "-") {
-        own.Reset(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        own.Reset(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
         if (!own.Valid()) {
             why = "cannot read " + file + ": " + std::strerror(errno);
             return false;
         }
         fd = own.Get();
     }
+    if (!ReadableKind(fd, name, why))
+        return false;
     char buf[64 * 1024];
+    size_t lineStart = 0, lines = 1, bound = 0;
     for (;;) {
         const ssize_t n = ReadRetrying(fd, buf, sizeof buf);
         if (n < 0) {
-            why = "cannot read " + (file == "-" ? std::string("standard input") : file) + ": " +
-                  std::strerror(errno);
+            why = "cannot read " + name + ": " + std::strerror(errno);
             return false;
         }
         if (n == 0)
             return true;
+        const size_t from = bytes.size();
         bytes.append(buf, static_cast<size_t>(n));
+        if (bound == 0 && bytes.size() >= 64)
+            bound = LineBound(bytes);
+        for (size_t nl = bytes.find('\n', from); nl != std::string::npos; nl = bytes.find('\n', nl + 1)) {
+            lineStart = nl + 1;
+            ++lines;
+        }
+        // Past the bound by more than one read: a line that ends within it
+        // is named with its length after the read.
+        const size_t limit = std::max(bound, MaxPlaceBytes);
+        if (bytes.size() - lineStart > limit + sizeof buf) {
+            why = name + " line " + std::to_string(lines) + " is more than " + std::to_string(limit >> 10) +
+                  " KB long, read no further; " +
+                  (limit == MaxGedcomLineBytes ? "a GEDCOM line is at most 1 MB" : "a place is at most 16 KB");
+            return false;
+        }
     }
 }
 
+// Bytes that are not text: a NUL byte, or more than a quarter of the first
+// 4 KB not UTF-8 or control bytes (a .gz, a picture). UTF-16 with its byte
+// order mark is text.
+bool NotText(std::string_view b) {
+    if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF")
+        return false;
+    if (b.find('\0') != std::string_view::npos)
+        return true;
+    const std::string_view head = b.substr(0, 4096);
+    size_t bad = 0;
+    for (size_t pos = 0; pos < head.size();) {
+        const size_t at = pos;
+        const auto c = static_cast<unsigned char>(head[at]);
+        const char32_t u = StrictUtf8(head, pos);
+        bad += (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F ||
+               (u == 0xFFFD && head.substr(at, 3) != "\xEF\xBF\xBD");
+    }
+    return bad * 4 > head.size();
+}
 
 std::vector<PlacePosition> PositionsToWrite(const GedcomFile& gedcom,
                                             const std::vector<ResolvedPlace>& answers,
@@ -100,8 +158,14 @@ std::vector<PlacePosition> PositionsToWrite(const GedcomFile& gedcom,
     return positions;
 }
 
+// A message of several lines (a choices file's every bad line) is printed
+// a line each.
 int Fail(const std::string& why) {
-    std::fprintf(stderr, "tws-find: %s\n", GuardedText(why).c_str());
+    for (size_t at = 0; at <= why.size();) {
+        const size_t nl = std::min(why.find('\n', at), why.size());
+        std::fprintf(stderr, "tws-find: %s\n", GuardedText(why.substr(at, nl - at)).c_str());
+        at = nl + 1;
+    }
     return 2;
 }
 
@@ -156,6 +220,11 @@ bool ReadPlaces(const std::string& file, const ResolveOptions& options, GedcomFi
         all = GedcomPlaceInputs(gedcom);
         return true;
     }
+    if (NotText(bytes)) {
+        why = file + ": not a GEDCOM file or a list of places (its bytes are not text; a .gz is "
+                     "unpacked first)";
+        return false;
+    }
     if (!options.gedcomOut.empty()) {
         why = "--gedcom-out needs a GEDCOM file (one that begins with 0 HEAD)";
         return false;
@@ -191,8 +260,8 @@ std::string AnswersText(const std::vector<ResolvedPlace>& answers, const Resolve
     return ResolvedCsv(answers, o.accept);
 }
 
-// Standard output that is the choices file: the shell emptied it before the
-// run began (tws-find --review --choices F ... > F).
+// Standard output that is the choices file (tws-find --review --choices F
+// ... > F, or >> F): never read while it is being written.
 bool OutputIsTheChoicesFile(const std::string& choices) {
     struct stat out {}, in {};
     return !choices.empty() && fstat(STDOUT_FILENO, &out) == 0 && stat(choices.c_str(), &in) == 0 &&
@@ -205,11 +274,13 @@ bool ReadInputs(const std::string& file, const ResolveOptions& options, ChoicesF
                 GedcomFile& gedcom, std::vector<PlaceInput>& all, std::string& why) {
     if (OutputIsTheChoicesFile(options.choices)) {
         why = "standard output is the choices file " + options.choices +
-              ", which the shell has emptied already; write the review to another file, then "
-              "rename it";
+              " (a > empties it before the run begins, a >> adds the review to its end); write "
+              "the review to another file, then rename it";
         return false;
     }
-    if (!options.choices.empty() && !ReadChoices(options.choices, choices, why))
+    // A file whose rows are read but for some: those named with the rows
+    // the choices cannot stand for, after the lookup.
+    if (!options.choices.empty() && !ReadChoices(options.choices, choices, why) && choices.badRows.empty())
         return false;
     return ReadPlaces(file, options, gedcom, all, why);
 }

@@ -110,6 +110,16 @@ TEST(Choices, ReadsEachFormOfAChoice) {
         {"40.0408, -76.3092", ChoiceKind::Position, "40.04080 -76.30920"},
         {"40.0408N 76.3092W", ChoiceKind::Position, "40.04080 -76.30920"},
         {"13.47S,172.6E", ChoiceKind::Position, "-13.47000 172.60000"},
+        // As the review shows a candidate, as a spreadsheet writes a number,
+        // and the answers' own standard forms.
+        {"20362 Springfield (Clark) OH", ChoiceKind::Feature, "20362"},
+        {"20362.0", ChoiceKind::Feature, "20362"},
+        {"Clark, Ohio, United States", ChoiceKind::County, "Clark County, OH"},
+        {"Clark County, Ohio, USA", ChoiceKind::County, "Clark County, OH"},
+        {"Springfield, Clark, Ohio", ChoiceKind::Town, "Springfield, Clark County, OH"},
+        {"Springfield, Clark, Ohio, United States", ChoiceKind::Town, "Springfield, Clark County, OH"},
+        {"Springfield, Clark County, OH", ChoiceKind::Town, "Springfield, Clark County, OH"},
+        {"40 N, 76 W", ChoiceKind::Position, "40.00000 -76.00000"},
     };
     for (const Case& c : cases) {
         Choice choice;
@@ -124,6 +134,20 @@ TEST(Choices, ReadsEachFormOfAChoice) {
         std::string why;
         EXPECT_FALSE(ParseChoice(bad, choice, why)) << bad;
         EXPECT_NE(why.find(bad), std::string::npos) << bad << ": " << why;
+    }
+    // Still refused, each saying what is read: a place of two towns' names,
+    // a candidate's id with more digits after it, a position longitude first.
+    const std::pair<const char*, const char*> refused[] = {
+        {"Springfield, Clark, Sangamon, Ohio", "a town \"Lititz, Lancaster, PA\" (town, county, state)"},
+        {"20362.5", "a feature id digits alone (\"22320\")"},
+        {"-83.8 39.9", "written latitude first (\"39.9 -83.8\")"},
+        {"-105.1, 39.7", "written latitude first"},
+        {"144.8 13.4", "written latitude first"}};
+    for (const auto& [bad, message] : refused) {
+        Choice choice;
+        std::string why;
+        EXPECT_FALSE(ParseChoice(bad, choice, why)) << bad;
+        EXPECT_NE(why.find(message), std::string::npos) << bad << ": " << why;
     }
 }
 
@@ -164,6 +188,31 @@ TEST(Choices, BadFilesNameTheirLine) {
         std::string why;
         EXPECT_FALSE(ParseChoices(bytes, "c.tsv", f, why)) << bytes;
         EXPECT_EQ(why.substr(0, message.size()), message) << why;
+    }
+    // Every bad line named in one reading, in order; the rows read kept.
+    {
+        ChoicesFile f;
+        std::string why;
+        EXPECT_FALSE(ParseChoices(mark + header + "Boulder\t1\t\t\t\tNorth\nFargo\t1\t\t\t\tND\n\"Lyon\t1\n"
+                                      "Boulder\t1\t\t\t\tCO\nNome\t1\t\t\t\t91 0\n",
+                                  "c.tsv", f, why));
+        EXPECT_EQ(why, "c.tsv line 3: \"North\" is no choice: write a feature id, a county (\"Lancaster County, "
+                       "PA\"), a town (\"Lititz, Lancaster, PA\"), a state, abroad, skip, or a latitude and longitude\n"
+                       "c.tsv line 5: a double quote that is never closed\n"
+                       "c.tsv line 7: \"91 0\" is no position: the latitude is from -90 to 90, the longitude from "
+                       "-180 to 180");
+        ASSERT_EQ(f.rows.size(), 2u);
+        EXPECT_EQ(f.badRows.size(), 3u);
+    }
+    // A first line a spreadsheet quoted (it holds a comma), the quote
+    // closed or left open, is the mark; so is a row of quotes alone blank.
+    for (const std::string& first : {"\"" + std::string(ChoicesMark) + " for tree.ged: fill in, then run\"\n",
+                                     "\"" + std::string(ChoicesMark) + " for tree.ged: fill in, then run\n"}) {
+        ChoicesFile f;
+        std::string why;
+        EXPECT_TRUE(ParseChoices(first + header + "Boulder\t1\t\t\t\t2962\n\"\t\t\t\n", "c.tsv", f, why))
+            << first << why;
+        EXPECT_EQ(f.rows.size(), 1u) << first;
     }
     // As a spreadsheet saves it: a byte order mark, CR LF, quoted fields,
     // the trailing empty cells dropped.
@@ -324,14 +373,76 @@ TEST(ChoicesCommand, ChoicesThatCannotStandWriteNothing) {
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
         EXPECT_FALSE(dir.Exists("out.ged"));
     }
-    // The review written over the very file it keeps: the shell emptied it
-    // before the run began; said so, not read as a file of the wrong shape.
+    // The review written over the very file it keeps, or added to its end:
+    // said so, in words true of both, not read as a file of the wrong shape.
+    for (const char* redirect : {">", ">>"}) {
+        dir.Write("c.tsv", head + "Lancaster\t22320\n");
+        const std::string cmd = "cd " + dir.path + " && " + TWS_FIND + " -d " + test::SampleDir() +
+                                " --review --choices c.tsv resolve tree.ged " + redirect + "c.tsv 2>err.txt";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2);
+        EXPECT_NE(dir.Read("err.txt").find("standard output is the choices file c.tsv (a > empties it before the "
+                                           "run begins, a >> adds the review to its end)"),
+                  std::string::npos)
+            << redirect << dir.Read("err.txt");
+    }
+}
+
+// Every bad line of a choices file named in one run, those that cannot be
+// read beside those the data cannot stand for; a state whose file is
+// missing, or data whose ids side files are missing, said so rather than
+// asking for the choice again.
+TEST(ChoicesCommand, EveryBadLineNamedWithWhatIsMissing) {
+    TempDir dir;
+    dir.Write("tree.ged", Tree);
+    const std::string head = std::string(ChoicesMark) + "\nplace\tchoice\n";
+    dir.Write("c.tsv", head + "Lancaster\t999999\nSpringfield\tNorth\nTexas\tNowhere County, TX\n"
+                              "Atlantis\t-105 39.7\nFargo, ND\tabroad\n");
+    const Ran all = TwsFind(dir, "--review --choices c.tsv resolve tree.ged");
+    EXPECT_EQ(all.status, 2);
+    EXPECT_EQ(all.out, "");
+    size_t at = 0;
+    for (const char* line : {"c.tsv line 3: feature 999999 is not in the data", "c.tsv line 4: \"North\" is no choice",
+                             "c.tsv line 5: no county \"Nowhere\" in Texas", "c.tsv line 6: \"-105 39.7\" is no position"}) {
+        const size_t found = all.err.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << all.err;
+        at = found == std::string::npos ? at : found;
+    }
+    // Data without Pennsylvania's file, or without the ids side files.
+    ASSERT_EQ(std::system(("cp -r " + test::SampleDir() + " " + dir.path + "/nopa && rm " + dir.path +
+                           "/nopa/TWS.PA* && cp -r " + test::SampleDir() + " " + dir.path + "/noids && rm " +
+                           dir.path + "/noids/*.ids").c_str()),
+              0);
+    dir.Write("c.tsv", head + "Lancaster\tLancaster County, PA\n");
+    const Ran nopa = TwsFind(dir, "--choices c.tsv resolve tree.ged", dir.path + "/nopa");
+    EXPECT_EQ(nopa.status, 2);
+    EXPECT_NE(nopa.err.find("c.tsv line 3: the data has no file for Pennsylvania (TWS.PA)"), std::string::npos)
+        << nopa.err;
     dir.Write("c.tsv", head + "Lancaster\t22320\n");
-    const std::string cmd = "cd " + dir.path + " && " + TWS_FIND + " -d " + test::SampleDir() +
-                            " --review --choices c.tsv resolve tree.ged >c.tsv 2>err.txt";
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2);
-    EXPECT_NE(dir.Read("err.txt").find("standard output is the choices file c.tsv"), std::string::npos)
-        << dir.Read("err.txt");
+    const Ran noids = TwsFind(dir, "--choices c.tsv resolve tree.ged", dir.path + "/noids");
+    EXPECT_EQ(noids.status, 2);
+    EXPECT_NE(noids.err.find("c.tsv line 3: feature 22320 is not found: the data's side files that hold the "
+                             "feature ids (TWS.XX.ids) are missing or of an earlier build"),
+              std::string::npos)
+        << noids.err;
+    EXPECT_NE(noids.err.find("run tws-build again"), std::string::npos) << noids.err;
+    EXPECT_EQ(noids.err.find("choose again"), std::string::npos) << noids.err;
+}
+
+// A candidate pasted as the review shows it, and the answers' standard
+// forms of a town and of a county, are chosen as the place they name.
+TEST(ChoicesCommand, NaturalTextsChooseTheirPlace) {
+    TempDir dir;
+    dir.Write("tree.ged", Tree);
+    dir.Write("c.tsv", std::string(ChoicesMark) + "\nplace\tchoice\n"
+                       "Lancaster\t22320 Lancaster (Lancaster) PA\n"
+                       "Springfield\tSpringfield, Sangamon, Illinois, United States\n"
+                       "Texas\tLancaster, Pennsylvania, United States\n");
+    const Ran r = TwsFind(dir, "--choices c.tsv resolve tree.ged");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"\nLancaster,unique,chosen,PA,Lancaster,Lancaster,40.04083,-76.30917,22320,town,,",
+                             "\nSpringfield,unique,chosen,IL,Springfield,Sangamon,", ",7230,town,,",
+                             "\nTexas,unique,chosen,PA,,Lancaster,"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 // A choice names a feature by its GNIS id: data built again (from a

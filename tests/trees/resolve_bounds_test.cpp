@@ -66,6 +66,57 @@ TEST(ResolveBounds, LongLinesAndPlacesNameTheirLine) {
     EXPECT_NE(g.err.find("tree.ged: line 3 is 1048584 bytes long"), std::string::npos) << g.err;
 }
 
+// A device is refused before any byte of it; endless bytes from a pipe,
+// GEDCOM or not, stop at the first line past its bound (never read whole).
+TEST(ResolveBounds, DevicesAndEndlessInputStopAtOnce) {
+    TempDir dir;
+    const Ran device = Resolve(dir, "resolve /dev/zero", "ulimit -v 400000;");
+    EXPECT_EQ(device.status, 2) << device.err;
+    EXPECT_NE(device.err.find("/dev/zero is a device; a tree is read from a file, a pipe or a terminal"),
+              std::string::npos)
+        << device.err;
+    const std::pair<const char*, const char*> pipes[] = {
+        {"cat /dev/zero", "standard input line 1 is more than 16 KB long, read no further; a place is at most 16 KB"},
+        {"(printf \"0 HEAD\\n\"; cat /dev/zero)",
+         "standard input line 2 is more than 1024 KB long, read no further; a GEDCOM line is at most 1 MB"},
+        {"yes Boulder | tr -d \"\\n\"", "standard input line 1 is more than 16 KB long"}};
+    for (const auto& [source, message] : pipes) {
+        const std::string cmd = "cd " + dir.path + " && ulimit -v 400000; " + source + " | timeout 60 " + TWS_FIND +
+                                " -d " + test::SampleDir() + " resolve - >out.txt 2>err.txt";
+        const int rc = std::system(("sh -c '" + cmd + "'").c_str());
+        EXPECT_EQ(WEXITSTATUS(rc), 2) << source;
+        EXPECT_NE(dir.Read("err.txt").find(message), std::string::npos) << source << ": " << dir.Read("err.txt");
+        EXPECT_EQ(dir.Read("out.txt"), "") << source;
+    }
+}
+
+// Bytes that are not text (a packed tree, a picture) are refused as
+// neither a GEDCOM file nor a list of places, not read as places.
+TEST(ResolveBounds, BinaryFilesAreNotPlaceLists) {
+    TempDir dir;
+    std::string noisy;
+    for (int i = 0; i < 3000; ++i) noisy += static_cast<char>(0x80 + (i * 37) % 0x7F);
+    const std::pair<const char*, std::string> files[] = {
+        {"tree.ged.gz", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcbH\xcd\xc9\xc9", 15) + "\n"},
+        {"noise.bin", "Boulder, CO\n" + noisy + "\n"}};
+    for (const auto& [name, bytes] : files) {
+        dir.Write(name, bytes);
+        const Ran r = Resolve(dir, std::string("resolve ") + name);
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_NE(r.err.find(std::string(name) + ": not a GEDCOM file or a list of places"), std::string::npos)
+            << name << ": " << r.err;
+    }
+    // A list in UTF-16 with its byte order mark is text.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("Boulder, CO\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    dir.Write("list16.txt", utf16);
+    EXPECT_EQ(Resolve(dir, "resolve list16.txt").status, 0);
+}
+
 // More distinct places than one run resolves: refused before any state
 // file is read, with the bound and what to do.
 TEST(ResolveBounds, TooManyDistinctPlacesAreRefused) {
