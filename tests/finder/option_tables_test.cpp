@@ -247,6 +247,8 @@ TEST(OptionTables, CompletionsOfferEveryWord) {
 // and a value that is none of them is refused by its message.
 TEST(OptionTables, ProgramsTakeTheWordsOfTheirRows) {
     const std::string d = "-d " + SampleDir() + " ";
+    test::TempDir tree;
+    tree.Write("places.txt", "Boulder, Boulder, Colorado\n");
     const struct {
         const char* option;
         std::string command;  // the word goes where the @ is
@@ -256,7 +258,7 @@ TEST(OptionTables, ProgramsTakeTheWordsOfTheirRows) {
         {"sort", "--sort @ code smith"},
         {"soundex", "--soundex @ code smith"},
         // --accept is a tree's option: given to code it is refused whatever its word.
-        {"accept", d + "--accept @ resolve /dev/null"},
+        {"accept", d + "--accept @ resolve " + tree.path + "/places.txt"},
         {"states", d + "-s @ city denver"},
     };
     for (const auto& u : uses) {
