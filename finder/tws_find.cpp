@@ -60,6 +60,18 @@ const char* const Examples =
     "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n"
     "  tws-find --format geojson atlas tree.ged > tree.geojson\n";
 
+// The number of --limit or --pick, from 1: digits too many to hold are said
+// to be too large, anything else to be no number.
+long long LineCount(const std::string& option, const std::string& v, const char* what) {
+    long long n = 0;
+    if (ts::AllDigits(v) && !WholeNumber(v, n))
+        Fail(option + " " + v + " is too large: at most " +
+             std::to_string(std::numeric_limits<long long>::max()));
+    if (!WholeNumber(v, n) || n < 1)
+        Fail(option + " needs " + what + " from 1");
+    return n;
+}
+
 // One option into the options.
 void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
     const std::string& v = o.value;
@@ -68,19 +80,8 @@ void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
         case OptVersion: opt.shown = o.id; break;
         case OptData: opt.dir = v; break;
         case OptStates: opt.states = v; break;
-        case OptLimit:
-            if (ts::AllDigits(v) && !WholeNumber(v, opt.limit))
-                Fail("--limit " + v + " is too large: at most " +
-                     std::to_string(std::numeric_limits<long long>::max()) + " lines");
-            if (!WholeNumber(v, opt.limit) || opt.limit < 1)
-                Fail("--limit needs a number of lines from 1");
-            break;
-        case OptPick:
-            if (ts::AllDigits(v) && !WholeNumber(v, opt.pick))
-                Fail("--pick " + v + " is too large: there are not so many lines");
-            if (!WholeNumber(v, opt.pick) || opt.pick < 1)
-                Fail("--pick needs a line number from 1");
-            break;
+        case OptLimit: opt.limit = LineCount("--limit", v, "a number of lines"); break;
+        case OptPick: opt.pick = LineCount("--pick", v, "a line number"); break;
         case OptFormat:
             opt.format = v;
             if (!ts::FindFormat(v))
