@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -64,24 +67,94 @@ struct AtlasBuild {
     const GedcomTree& tree;
     const AtlasChoice& choice;
     std::unordered_map<std::string, size_t> placeOf;  // a place text's index into places
+    std::unordered_map<std::string, size_t> ownAt;    // a tree's own MAP (text and position): index
     std::vector<bool> shown;                 // by person: not left out as living
     std::vector<int> personOf;               // by person: index into atlas.people, -1
     std::vector<std::vector<size_t>> eventsOf;  // by person: their events on the map
     Atlas atlas;
 };
 
+// A coordinate as a tree writes it under MAP: N42.3751, W71.03922, or a
+// signed number; false for anything else or one out of range.
+bool TreeCoordinate(std::string_view v, char plus, char minus, double limit, double& out) {
+    const std::string t = Trimmed(v);
+    if (t.empty() || t.size() > 32)
+        return false;
+    double sign = 1;
+    size_t from = 0;
+    const char h = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+    if (h == plus || h == minus) {
+        sign = h == minus ? -1 : 1;
+        from = 1;
+    }
+    const std::string digits = t.substr(from);
+    if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '-' ||
+                            digits[0] == '+' || digits[0] == '.'))
+        return false;
+    char* end = nullptr;
+    const double x = std::strtod(digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size() || !std::isfinite(x) || std::fabs(x) > limit)
+        return false;
+    out = sign * x;
+    return true;
+}
+
+// The position the tree itself writes under a place's MAP (which
+// --gedcom-out keeps as it is); false when it has none that can be read.
+bool TreePosition(const GedcomFile& f, const GedcomPlace& p, double& latitude, double& longitude) {
+    bool inMap = false, lat = false, lon = false;
+    for (size_t k = p.line + 1; k <= p.lastLine && k < f.lines.size(); ++k) {
+        const GedcomLine& l = f.lines[k];
+        if (l.level == p.level + 1)
+            inMap = l.tag == "MAP" && !lat && !lon;
+        else if (inMap && l.level == p.level + 2 && l.tag == "LATI")
+            lat = TreeCoordinate(l.value, 'N', 'S', 90, latitude);
+        else if (inMap && l.level == p.level + 2 && l.tag == "LONG")
+            lon = TreeCoordinate(l.value, 'E', 'W', 180, longitude);
+    }
+    return lat && lon;
+}
+
+// Where an event's place is on the map: the tree's own MAP where the place
+// has one, since the copy keeps it, else resolve's written position.
+bool PlaceAt(AtlasBuild& b, const GedcomPlace& gp, const std::string& text, size_t& at) {
+    const auto answered = b.placeOf.find(text);
+    if (!gp.hasMap) {
+        if (answered == b.placeOf.end())
+            return false;
+        at = answered->second;
+        return true;
+    }
+    double latitude = 0, longitude = 0;
+    if (!TreePosition(b.file, gp, latitude, longitude))
+        return false;
+    char key[64];
+    std::snprintf(key, sizeof key, "\n%.7f,%.7f", latitude, longitude);
+    const auto [it, added] = b.ownAt.emplace(text + key, b.atlas.places.size());
+    if (added) {
+        MapPlace own;
+        if (answered != b.placeOf.end())
+            own = b.atlas.places[answered->second];
+        else
+            own.name = text;
+        own.latitude = latitude;
+        own.longitude = longitude;
+        b.atlas.places.push_back(std::move(own));
+    }
+    at = it->second;
+    return true;
+}
+
 // The event as a point when its place has a written position.
 bool AddEvent(AtlasBuild& b, const GedcomEvent& e, size_t person, const std::string& name) {
     if (e.place == NoPlace)
         return false;
     const std::string text = Trimmed(b.file.places[e.place].value);
-    const auto it = b.placeOf.find(text);
-    if (it == b.placeOf.end()) {
+    AtlasEvent a;
+    if (!PlaceAt(b, b.file.places[e.place], text, a.at)) {
         ++b.atlas.eventsWithoutPosition;
         return false;
     }
-    AtlasEvent a;
-    a.at = it->second;
     const GedcomPerson& p = b.tree.people[person];
     a.name = e.title + " of " + name;
     a.title = e.title;
@@ -204,12 +277,11 @@ void AddFamilyLines(AtlasBuild& b, const GedcomFamily& f) {
 
 }  // namespace
 
-bool TakenForLiving(const GedcomPerson& p, const GedcomTree& tree, int thisYear) {
-    (void)tree;
-    if (p.markedLiving)
-        return true;
-    if (p.died)
-        return false;
+namespace {
+
+// The year a person's own events put their birth at: the birth or
+// christening, else the earliest dated event; 0 with no date.
+int OwnYear(const GedcomPerson& p) {
     int born = 0, any = 0;
     for (const GedcomEvent& e : p.events) {
         const int year = YearOf(e);
@@ -219,13 +291,48 @@ bool TakenForLiving(const GedcomPerson& p, const GedcomTree& tree, int thisYear)
             born = year;
         any = any == 0 ? year : std::min(any, year);
     }
-    const int year = born != 0 ? born : any;
-    return year != 0 && thisYear - year <= LivingYears;
+    return born != 0 ? born : any;
+}
+
+// Without a date of their own, the years of the family put a person's birth
+// near a generation after the parents', with the spouses', or one before the
+// children's (and the family's own events, a marriage); 0 when none is dated.
+int FamilyYear(const GedcomPerson& p, const GedcomTree& tree) {
+    constexpr int Generation = 20;
+    int year = 0;
+    auto take = [&](int y) { year = year == 0 ? y : std::min(year, y); };
+    for (size_t f : p.childIn)
+        for (size_t parent : tree.families[f].spouses)
+            if (int y = OwnYear(tree.people[parent]); y != 0) take(y + Generation);
+    for (size_t f : p.spouseIn) {
+        const GedcomFamily& family = tree.families[f];
+        for (size_t spouse : family.spouses)
+            if (int y = OwnYear(tree.people[spouse]); y != 0) take(y);
+        for (const GedcomEvent& e : family.events)
+            if (int y = YearOf(e); y != 0) take(y - Generation);
+        for (size_t child : family.children)
+            if (int y = OwnYear(tree.people[child]); y != 0) take(y - Generation);
+    }
+    return year;
+}
+
+}  // namespace
+
+bool TakenForLiving(const GedcomPerson& p, const GedcomTree& tree, int thisYear) {
+    if (p.markedLiving)
+        return true;
+    if (p.died)
+        return false;
+    int year = OwnYear(p);
+    if (year == 0)
+        year = FamilyYear(p, tree);
+    // Nothing dated in the person or the family: nothing shows them dead.
+    return year == 0 || thisYear - year <= LivingYears;
 }
 
 Atlas BuildAtlas(const GedcomFile& file, const GedcomTree& tree,
                  const std::vector<ResolvedPlace>& answers, const AtlasChoice& choice) {
-    AtlasBuild b{file, tree, choice, {}, {}, {}, {}, {}};
+    AtlasBuild b{file, tree, choice, {}, {}, {}, {}, {}, {}};
     for (const ResolvedPlace& a : answers) {
         MapPlace at;
         if (MapRecordOf(a, choice.accept, at) && b.placeOf.emplace(a.place, b.atlas.places.size()).second)

@@ -71,7 +71,10 @@ struct AtlasChoice {
 
 // Whether the person is taken for living: the file marks them so; or no
 // death, burial or cremation and born (or christened, or, without either
-// date, any dated event) within the last LivingYears years.
+// date, any dated event) within the last LivingYears years; without a date
+// of their own, born a generation after a parent's year, at a spouse's, or a
+// generation before a child's or the marriage's; with no date in the person
+// or the family, taken for living (nothing shows them dead).
 bool TakenForLiving(const GedcomPerson& p, const GedcomTree& tree, int thisYear);
 
 // The atlas of a tree, its places answered (answers: resolve's, one for each

@@ -266,17 +266,65 @@ std::string AtlasGeoJson(const Atlas& atlas) {
     return out;
 }
 
+namespace {
+
+// The state whose outline holds a point; "" for none (abroad, at sea).
+std::string StateAt(const StateOutlines* outlines, GeoPoint p) {
+    if (outlines)
+        for (const StateOutline& s : outlines->states)
+            if (p.lon >= s.box.west && p.lon <= s.box.east && p.lat >= s.box.south && p.lat <= s.box.north &&
+                InsideRings(s.rings, p))
+                return s.abbreviation;
+    return "";
+}
+
+}  // namespace
+
 std::string AtlasSvg(const Atlas& atlas, std::shared_ptr<const StateOutlines> outlines) {
+    // A place the tree itself puts on the map has no state of resolve's: the
+    // state it lies in gives its frame and its label; one in none (a place
+    // abroad) is not drawn, and the caption says so.
+    std::vector<MapPlace> places = atlas.places;
+    std::vector<bool> off(places.size(), false);
+    for (size_t i = 0; i < places.size(); ++i)
+        if (places[i].state.empty()) {
+            places[i].state = StateAt(outlines.get(), {places[i].longitude, places[i].latitude});
+            off[i] = places[i].state.empty();
+        }
+    std::vector<int> uses(places.size(), 0);
+    size_t offEvents = 0;
+    for (const AtlasEvent& e : atlas.events) {
+        ++uses[e.at];
+        offEvents += off[e.at] ? 1 : 0;
+    }
+    // The caption shares its row with the legend: the counts in few words.
+    std::string summary = Counted(atlas.events.size(), "event", "events") + " of " +
+                          Counted(atlas.people.size(), "person", "people") + ", " +
+                          Counted(atlas.lines.size(), "line", "lines");
+    if (atlas.livingLeftOut > 0)
+        summary += "; " + std::to_string(atlas.livingLeftOut) + " living left out";
+    if (atlas.eventsWithoutPosition > 0)
+        summary += "; " + std::to_string(atlas.eventsWithoutPosition) + " without a position";
+    if (offEvents > 0)
+        summary += "; " + std::to_string(offEvents) + " off the map";
+    MapCaption caption{atlas.title, summary, {}};
+    for (const AtlasLine& l : atlas.lines) {
+        std::vector<MapPoint> points;
+        for (MapPoint p : l.points) {
+            if (p.state.empty())
+                p.state = StateAt(outlines.get(), p.at);
+            if (!p.state.empty())
+                points.push_back(std::move(p));
+        }
+        if (points.size() >= 2)
+            caption.lines.push_back(std::move(points));
+    }
     const auto writer = MapWriterFor("svg", std::move(outlines));
-    MapCaption caption{atlas.title, Summary(atlas), {}};
-    for (const AtlasLine& l : atlas.lines) caption.lines.push_back(l.points);
     std::string out = writer->Begin(caption);
     // One dot for each place, sized by its events.
-    std::vector<int> uses(atlas.places.size(), 0);
-    for (const AtlasEvent& e : atlas.events) ++uses[e.at];
-    for (size_t i = 0; i < atlas.places.size(); ++i)
-        if (uses[i] > 0)
-            out += writer->Record(atlas.places[i], uses[i]);
+    for (size_t i = 0; i < places.size(); ++i)
+        if (uses[i] > 0 && !off[i])
+            out += writer->Record(places[i], uses[i]);
     return out + writer->End();
 }
 

@@ -229,8 +229,15 @@ std::string SvgWriter::Dots(const MapLayout& layout, int& thinned) const {
     // All are named when they are few; of many only the most used, and none
     // when all are used alike (the first few would be as good as any).
     const bool alike = places_.empty() || places_[order.front()].uses == places_[order.back()].uses;
+    // Around a centre the nearest are named first: its places are few and
+    // all worth a name.
+    const bool around = alike && !places_.empty() && places_.front().record.near;
+    if (around)
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return places_[a].record.distanceMiles < places_[b].record.distanceMiles;
+        });
     const size_t named = places_.size() <= static_cast<size_t>(SvgLabelLimit) ? places_.size()
-                         : alike                                             ? 0
+                         : alike && !around                                  ? 0
                                                                              : SvgLabelLimit;
     std::vector<bool> labelled(places_.size(), false);
     for (size_t k = 0; k < named; ++k) labelled[order[k]] = true;

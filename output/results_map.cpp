@@ -112,6 +112,8 @@ void PlotCircle(MapDots& dots, const MapLayout& layout, const MapCircle& circle)
     if (!Project(frame, circle.centre, x, y))
         return;
     const int px = static_cast<int>(x), py = static_cast<int>(y);
+    dots.centreX = px;
+    dots.centreY = py;
     const int mark[5][2] = {{0, 0}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
     for (const auto& d : mark) Plot(dots, px + d[0], py + d[1], MapDot::Circle);
 }
@@ -200,6 +202,10 @@ void DrawResultsMap(Console& con, const MapDots& dots, const MapContent& content
             Cell& cell = con.screen.cells[row - 1][col - 1];
             cell = con.screen.narrowGlyphs ? NarrowCell(top, bottom, monochrome)
                                            : HalfBlockCell(top, bottom, monochrome);
+            // One mark a cell blurs the centre's x into the circle's marks.
+            if (con.screen.narrowGlyphs && cell.ch == ':' && col - 1 == dots.centreX &&
+                row - 2 == dots.centreY / 2)
+                cell.ch = 'x';
             // Without colour a place is told from an outline by its shape.
             const bool place = top == MapDot::Found || bottom == MapDot::Found;
             if (monochrome && place && top != MapDot::Marked && bottom != MapDot::Marked)

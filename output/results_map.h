@@ -31,6 +31,7 @@ struct MapDots {
     int places = 0;    // the places drawn
     int states = 0;    // the states the results lie in
     bool marked = false;
+    int centreX = -1, centreY = -1;  // the dot of a circle's centre; -1: none
 };
 
 // What the map shows of a match list: its places and the states of its places
@@ -56,8 +57,8 @@ MapDots DrawMapDots(const StateOutlines& outlines, const MapContent& content);
 // The whole screen of the map into the grid: title, dots, status row.
 // monochrome: outlines in normal and places in bright as "o", no colour. On a
 // screen of narrow glyphs (no half blocks) each cell shows one mark: "."
-// an outline, ":" the circle, "o" a place, a digit several, "X" the place
-// marked.
+// an outline, ":" the circle, "x" its centre (where no place is), "o" a
+// place, a digit several, "X" the place marked.
 void DrawResultsMap(Console& con, const MapDots& dots, const MapContent& content, bool monochrome);
 
 // True when the colour table or the display has no colour in it.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/unique_fd.h"
+#include "platform/data_directory.h"
 #include "records/position.h"
 #include "records/state_file_format.h"
 
@@ -162,14 +163,21 @@ bool ReadOutlineFile(const std::string& path, std::string& text, std::string& wh
 
 namespace {
 
-// The county outline file beside the state files, when there is one: a
+// The county outline file beside the state files, else the one installed
+// with the program (a directory made by tws-build has none of its own): a
 // file that cannot be read leaves the counties out, with the reason.
 void ReadCountyOutlines(const std::string& directory, StateOutlines& out) {
-    const std::string path = directory + "/" + CountyOutlineFileName;
+    std::string path = directory + "/" + CountyOutlineFileName;
     std::string text, why;
     bool missing = false;
     StateOutlines counties;
-    if (!ReadOutlineFile(path, text, why, missing)) {
+    bool read = ReadOutlineFile(path, text, why, missing);
+    const std::string share = InstalledShareDirectory();
+    if (!read && missing && !share.empty() && share != directory) {
+        path = share + "/" + CountyOutlineFileName;
+        read = ReadOutlineFile(path, text, why, missing);
+    }
+    if (!read) {
         if (!missing)
             out.countiesWhy = why;
         return;

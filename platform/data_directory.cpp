@@ -43,6 +43,10 @@ std::string BesideTheProgram() {
 
 }  // namespace
 
+std::string InstalledShareDirectory() {
+    return BesideTheProgram();
+}
+
 bool HoldsStateFiles(const std::string& directory) {
     DIR* d = opendir(directory.c_str());
     if (!d)

@@ -25,6 +25,11 @@ bool HoldsStateFiles(const std::string& directory);
 // The data directory by the order above; commandLine is empty when none was given.
 DataDirectoryChoice FindDataDirectory(const std::string& commandLine);
 
+// The share/townscope beside the bin directory this program runs from
+// (PREFIX/share/townscope for PREFIX/bin/townscope); empty when the program
+// is not in a directory named bin.
+std::string InstalledShareDirectory();
+
 // One line saying where state files were looked for and how to make them;
 // run from a checkout whose build has made the sample's, it names them.
 std::string NoStateFilesMessage(const DataDirectoryChoice& choice);

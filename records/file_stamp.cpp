@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "common/unique_fd.h"
@@ -50,6 +51,28 @@ bool StampOf(int fd, FileStamp& stamp) {
         stamp.inode = BytesCheck(bytes.data(), bytes.size());
     }
     return true;
+}
+
+bool FileBytesCheck(int fd, int64_t size, uint64_t& check) {
+    check = 0;
+    XXH3_state_t* state = XXH3_createState();
+    if (fd < 0 || size < 0 || state == nullptr || XXH3_64bits_reset(state) != XXH_OK) {
+        XXH3_freeState(state);
+        return false;
+    }
+    std::string window(static_cast<size_t>(std::min<int64_t>(size, LargeBlock)), '\0');
+    int64_t at = 0;
+    while (at < size) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(size - at, LargeBlock));
+        if (PreadFully(fd, window.data(), n, at) != static_cast<ssize_t>(n))
+            break;
+        XXH3_64bits_update(state, window.data(), n);
+        at += static_cast<int64_t>(n);
+    }
+    if (at == size)
+        check = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    return at == size;
 }
 
 bool StampOfPath(const std::string& path, FileStamp& stamp) {

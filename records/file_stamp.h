@@ -54,6 +54,10 @@ FileStamp StampAt(const std::string& path);
 // what each side file and index keeps of the state file it was made from.
 uint64_t StampedCheck(uint64_t headCheck, const FileStamp& stamp);
 
+// The check of the first size bytes of the file open as fd (BytesCheck of
+// them, read a window at a time): false when fewer can be read.
+bool FileBytesCheck(int fd, int64_t size, uint64_t& check);
+
 // The time of the last change to the file's inode (a write, a rename), in
 // seconds before now: how long ago a build may have replaced it.
 double SecondsSinceChange(const std::string& path);

@@ -16,8 +16,8 @@ namespace ts {
 // of its layout (.sdx, .nar, .dmc, .geo):
 //
 //   Offset  Size  Meaning
-//        0     8  magic ("TWSNAM3\n", "TWSSDX3\n", "TWSNAR3\n", "TWSDMC3\n",
-//                 "TWSGEO3\n")
+//        0     8  magic ("TWSNAM4\n", "TWSSDX4\n", "TWSNAR4\n", "TWSDMC4\n",
+//                 "TWSGEO4\n")
 //        8     8  the state file's size
 //       16     8  its number of place records
 //       24     8  its stamped check (records/side_file_layout.h)
@@ -25,8 +25,9 @@ namespace ts {
 //       40     8  the number of buckets
 //       48     8  where the sorted keys begin
 //       56     8  their length, to the file's end
-//       64     8  check of the head's first 64 bytes
-//       72        the bucket table
+//       64     8  the state file's bytes check (records/side_file_layout.h)
+//       72     8  check of the head's first 72 bytes
+//       80        the bucket table
 enum NameIndexHeadOffset : size_t {
     NameMagicAt = 0,
     NameStateSizeAt = 8,
@@ -36,14 +37,15 @@ enum NameIndexHeadOffset : size_t {
     NameBucketsAt = 40,
     NameKeysAt = 48,
     NameKeysBytesAt = 56,
-    NameHeadCheckAt = 64,
-    NameHeadBytes = 72,
+    NameStateBytesAt = 64,
+    NameHeadCheckAt = 72,
+    NameHeadBytes = 80,
 };
 
 // The head of the partial-name index (TWS.XX.tri):
 //
 //   Offset  Size  Meaning
-//        0     8  magic "TWSTRI2\n"
+//        0     8  magic "TWSTRI3\n"
 //        8     8  the state file's size
 //       16     8  where its place records begin
 //       24     8  its stamped check
@@ -52,8 +54,9 @@ enum NameIndexHeadOffset : size_t {
 //       48     8  the number of buckets
 //       56     8  check of the block table
 //       64     8  the size of the index
-//       72     8  check of the head's first 72 bytes
-//       80        the block table (a row a block: where it ends, 8; the check
+//       72     8  the state file's bytes check
+//       80     8  check of the head's first 80 bytes
+//       88        the block table (a row a block: where it ends, 8; the check
 //                 of its records, 8), then the bucket table
 enum PartialIndexHeadOffset : size_t {
     TriMagicAt = 0,
@@ -65,8 +68,9 @@ enum PartialIndexHeadOffset : size_t {
     TriBucketsAt = 48,
     TriBlockTableCheckAt = 56,
     TriIndexSizeAt = 64,
-    TriHeadCheckAt = 72,
-    TriHeadBytes = 80,
+    TriStateBytesAt = 72,
+    TriHeadCheckAt = 80,
+    TriHeadBytes = 88,
     TriBlockEndAt = 0,
     TriBlockCheckAt = 8,
     TriBlockRowBytes = 16,
@@ -90,15 +94,16 @@ enum BucketRowOffset : size_t {
 
 // Where each file made from a state file keeps the state file's stamped
 // check, and the check of its own head that covers it (0: none): what two
-// builds of one input write differently, and all they do.
+// builds of one input write differently, and all they do (the bytes check
+// is the same for the same bytes).
 struct StampedWords {
     const char* suffix;
     size_t stateCheckAt;
     size_t headCheckAt;
 };
 constexpr StampedWords StampedFiles[] = {
-    {".ids", SideStateCheckAt, 0},
-    {".var", SideStateCheckAt, 0},
+    {".ids", SideStateCheckAt, SideHeadCheckAt},
+    {".var", SideStateCheckAt, SideHeadCheckAt},
     {".nam", NameStateCheckAt, NameHeadCheckAt},
     {".sdx", NameStateCheckAt, NameHeadCheckAt},
     {".nar", NameStateCheckAt, NameHeadCheckAt},

@@ -35,6 +35,8 @@ std::string Head(const char magic[8], const std::string& state, const FileStamp&
     PutInt64(out, StampedCheck(BytesCheck(state.data(), static_cast<size_t>(first)), stamp));
     PutInt64(out, entries);
     PutInt64(out, BytesCheck(body.data(), body.size()));
+    PutInt64(out, BytesCheck(state.data(), state.size()));
+    PutInt64(out, BytesCheck(out.data(), out.size()));
     body.insert(0, out);
     return body;
 }
@@ -145,6 +147,18 @@ uint64_t StateFileCheck(int stateFd, const uint8_t* header,
     return StampedCheck(check, stamp);
 }
 
+bool NamesState(StateNamed& state, int64_t sizeWord, uint64_t stampedWord, uint64_t bytesWord) {
+    if (sizeWord != state.size)
+        return false;
+    if (stampedWord == state.stampedCheck)
+        return true;
+    if (state.bytesKnown == 0) {
+        state.bytesKnown = FileBytesCheck(state.fd, state.size, state.bytesCheck) ? 1 : -1;
+        state.bytesRead += state.fd >= 0 ? state.size : 0;
+    }
+    return state.bytesKnown == 1 && bytesWord == state.bytesCheck;
+}
+
 bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at) {
     FileSource& f = at.file;
     if (!OpenSource(f, path))
@@ -158,7 +172,7 @@ bool OpenPlaceRecords(const std::string& path, PlaceRecordsOf& at) {
     if (!ReadCountyTable(at.reader, header.CountyCount, table))
         return false;
     at.headCheck = StateFileCheck(f.fd, header.Bytes, table);
-    return true;
+    return FileBytesCheck(f.fd, f.length, at.bytesCheck);
 }
 
 }  // namespace ts

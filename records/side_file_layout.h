@@ -8,7 +8,11 @@
 // "The stamped check" of a state file, kept in every side file and index:
 // the check of its header and county table carried on over its stamp (size,
 // time of the last write to the nanosecond, device, inode; see
-// records/file_stamp.h). Any difference and the side file is passed over.
+// records/file_stamp.h). Beside it "the bytes check": the check of the
+// state file's every byte. A side file fits the state file open when its
+// stamped check does or, where the stamp differs (a copy of the data
+// directory, an installation, a backup put back: new inodes and times), when
+// its bytes check does; else it is passed over (NamesState).
 #include <cstddef>
 #include <cstdint>
 
@@ -18,14 +22,16 @@ namespace ts {
 // with the same head:
 //
 //   Offset  Size  Meaning
-//        0     8  magic: "TWSIDS3\n" or "TWSVAR2\n"
+//        0     8  magic: "TWSIDS4\n" or "TWSVAR3\n"
 //        8     8  the state file's size
 //       16     8  its number of place records
 //       24     8  its stamped check
 //       32     8  the number of entries that follow
 //       40     8  check of what follows the head (.var: every byte; .ids:
 //                 the directory)
-//       48        the body
+//       48     8  its bytes check
+//       56     8  check of the head's first 56 bytes
+//       64        the body
 enum SideHeadOffset : size_t {
     SideMagicAt = 0,
     SideStateSizeAt = 8,
@@ -33,7 +39,9 @@ enum SideHeadOffset : size_t {
     SideStateCheckAt = 24,
     SideEntriesAt = 32,
     SideBodyCheckAt = 40,
-    SideHeadBytes = 48,
+    SideStateBytesAt = 48,
+    SideHeadCheckAt = 56,
+    SideHeadBytes = 64,
 };
 
 // The directory of TWS.XX.ids after its head: a row a block of

@@ -80,6 +80,7 @@ struct StatePass {
         engine.bytesRead += engine.file.bytesFetched;
         engine.file.bytesFetched = 0;
         engine.sideBytesRead += side.bytesRead;
+        engine.checkBytesRead += side.named.bytesRead;
         if (open)
             CloseSource(engine.file);
     }
@@ -170,7 +171,7 @@ bool PostingsOf(StatePass& pass, const IndexLookup& lookup, std::vector<NamePost
                 bool bounded) {
     NameIndex names;
     std::vector<std::string> keys;
-    bool fits = OpenIndex(names, pass.path, lookup.kind, pass.engine.file.length, pass.side.headCheck) &&
+    bool fits = OpenIndex(names, pass.path, lookup.kind, pass.side.named) &&
                 KeysWanted(names, lookup.names, keys);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -303,7 +304,7 @@ bool StateCells(const StateRef& state, const std::string& directory, EngineState
     readable = pass.readable;
     NameIndex index;
     const bool fits =
-        readable && OpenIndex(index, pass.path, IndexKind::Cells, engine.file.length, pass.side.headCheck) &&
+        readable && OpenIndex(index, pass.path, IndexKind::Cells, pass.side.named) &&
         AllKeys(index, cells);
     pass.side.bytesRead += index.bytesRead;
     return fits;

@@ -30,11 +30,11 @@ struct KindInfo {
     const char* suffix;
     char magic[9];
 };
-constexpr KindInfo Kinds[] = {{".nam", "TWSNAM3\n"},
-                              {".sdx", "TWSSDX3\n"},
-                              {".nar", "TWSNAR3\n"},
-                              {".dmc", "TWSDMC3\n"},
-                              {".geo", "TWSGEO3\n"}};
+constexpr KindInfo Kinds[] = {{".nam", "TWSNAM4\n"},
+                              {".sdx", "TWSSDX4\n"},
+                              {".nar", "TWSNAR4\n"},
+                              {".dmc", "TWSDMC4\n"},
+                              {".geo", "TWSGEO4\n"}};
 
 const KindInfo& InfoOf(IndexKind kind) {
     return Kinds[static_cast<int>(kind)];
@@ -94,13 +94,14 @@ struct KeyList {
 // file hold fewer records than bear their initial: only the groups' reading
 // gives its answers).
 bool ReadKeys(const std::string& path, IndexKind kind, KeyList& keys, uint64_t& headCheck,
-              int64_t& size) {
+              uint64_t& bytesCheck, int64_t& size) {
     PlaceRecordsOf at;
     if (!OpenPlaceRecords(path, at))
         return false;
     const FileSource& f = at.file;
     RecordReader& reader = at.reader;
     headCheck = at.headCheck;
+    bytesCheck = at.bytesCheck;
     size = f.length;
     Record r;
     std::vector<std::string> of;
@@ -295,9 +296,9 @@ std::string IndexPath(const std::string& stateFilePath, IndexKind kind) {
 std::string IndexBytes(const std::string& stateFilePath, IndexKind kind, size_t keyBlockBytes,
                        size_t keyPageBytes) {
     KeyList keys;
-    uint64_t headCheck = 0;
+    uint64_t headCheck = 0, bytesCheck = 0;
     int64_t size = 0;
-    if (!ReadKeys(stateFilePath, kind, keys, headCheck, size) || keys.entries.empty())
+    if (!ReadKeys(stateFilePath, kind, keys, headCheck, bytesCheck, size) || keys.entries.empty())
         return "";
     const size_t places = keys.entries.size();
     SortKeys(keys);
@@ -318,6 +319,7 @@ std::string IndexBytes(const std::string& stateFilePath, IndexKind kind, size_t 
     PutInt64(out, buckets);
     PutInt64(out, HeadBytes + buckets * EntryBytes + body.size());  // where the sorted keys begin
     PutInt64(out, sorted.size());
+    PutInt64(out, bytesCheck);
     PutInt64(out, BytesCheck(out.data(), out.size()));
     for (uint64_t b = 0, at = 0; b < buckets; at = ends[b], ++b) {
         const size_t entry = out.size();
@@ -333,6 +335,14 @@ std::string IndexBytes(const std::string& stateFilePath, IndexKind kind, size_t 
 
 bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
                int64_t stateSize, uint64_t headCheck) {
+    StateNamed state;
+    state.size = stateSize;
+    state.stampedCheck = headCheck;
+    return OpenIndex(index, stateFilePath, kind, state);
+}
+
+bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
+               StateNamed& state) {
     if (index.opened)
         return index.fits;
     index.opened = true;
@@ -350,9 +360,10 @@ bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kin
     // An index made under other fold rules holds other keys: an exact search
     // would miss what the rules now fold alike.
     if (std::memcmp(h + NameMagicAt, InfoOf(kind).magic, 8) != 0 ||
-        static_cast<int64_t>(GetInt(h + NameStateSizeAt, 8)) != stateSize ||
-        GetInt(h + NameStateCheckAt, 8) != headCheck || GetInt(h + NameRulesAt, 8) != RulesOf(kind) ||
+        GetInt(h + NameRulesAt, 8) != RulesOf(kind) ||
         GetInt(h + NameHeadCheckAt, 8) != BytesCheck(h, NameHeadCheckAt) ||
+        !NamesState(state, static_cast<int64_t>(GetInt(h + NameStateSizeAt, 8)),
+                    GetInt(h + NameStateCheckAt, 8), GetInt(h + NameStateBytesAt, 8)) ||
         buckets <= 0 || buckets > st.st_size / static_cast<int64_t>(EntryBytes) || keysAt < 0 ||
         keysBytes < 0 || keysAt > st.st_size || keysBytes != st.st_size - keysAt)
         return false;

@@ -6,11 +6,12 @@
 // its initial's group.
 //
 // Layout, little-endian words:
-//   head (72 bytes): magic "TWSNAM3\n", the state file's size, its number of
-//     place records, a check of its header and county table, the fingerprint
-//     of the fold rules the keys were folded by (FoldRulesFingerprint), the
-//     number of buckets, where the sorted keys begin and their length (to the
-//     file's end), a check of the head's first 64 bytes;
+//   head (80 bytes): magic "TWSNAM4\n", the state file's size, its number of
+//     place records, its stamped check, the fingerprint of the fold rules the
+//     keys were folded by (FoldRulesFingerprint), the number of buckets,
+//     where the sorted keys begin and their length (to the file's end), the
+//     check of the state file's bytes, a check of the head's first 72 bytes
+//     (records/index_layout.h);
 //   the bucket table: for each bucket, where its bytes begin and end
 //     (counted from the end of the table), a check of them, and a check of
 //     the entry itself with its number;
@@ -44,15 +45,16 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "records/side_file_bytes.h"
 
 namespace ts {
 
 // The same layout keys the records by their sound codes, an index for each
-// scheme (magic "TWSSDX3\n", "TWSNAR3\n", "TWSDMC3\n"): the classic code of
+// scheme (magic "TWSSDX4\n", "TWSNAR4\n", "TWSDMC4\n"): the classic code of
 // the name's bytes as "B" and the code, and of its folded name as "F" and the
 // code (TWS.XX.sdx); the National Archives' code of the folded name
 // (TWS.XX.nar); each Daitch-Mokotoff code of the folded name (TWS.XX.dmc).
-// A spatial index in the same layout (TWS.XX.geo, "TWSGEO3\n") keys each
+// A spatial index in the same layout (TWS.XX.geo, "TWSGEO4\n") keys each
 // record by the cell of a grid of CellsADegree cells a degree that holds its
 // position: the floors of its decimal latitude and longitude (DecimalDegrees)
 // times CellsADegree, each plus 32768 as a 2-byte big-endian number; its
@@ -97,10 +99,13 @@ struct NameIndex {
     int64_t bytesRead = 0;  // for the measurements
 };
 
-// Opens the index beside a state file when its head names the file (its
-// size and the check of its header and county table, as OpenSideFiles makes
-// it) and the fold rules of now (for the kinds whose keys are folded names);
-// false when it does not.
+// Opens the index beside a state file when its head names the file open
+// (NamesState: its size, and its stamped check or its bytes' check) and the
+// fold rules of now (for the kinds whose keys are folded names); false when
+// it does not.
+bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
+               StateNamed& state);
+// The same by the stamped check alone (OpenSideFiles' headCheck).
 bool OpenIndex(NameIndex& index, const std::string& stateFilePath, IndexKind kind,
                int64_t stateSize, uint64_t headCheck);
 

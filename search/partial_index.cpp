@@ -21,7 +21,7 @@ namespace ts {
 
 namespace {
 
-constexpr char Magic[] = "TWSTRI2\n";
+constexpr char Magic[] = "TWSTRI3\n";
 constexpr int64_t HeadBytes = TriHeadBytes;
 constexpr int64_t EntryBytes = BucketRowBytes;
 // A block's entry in the block table: where it ends and the check of its bytes.
@@ -193,7 +193,7 @@ struct DistinctCodes {
 
 struct Cut {
     int64_t stateSize = 0, firstPlace = 0;
-    uint64_t headCheck = 0;
+    uint64_t headCheck = 0, bytesCheck = 0;
     std::vector<int64_t> ends;
     std::vector<uint64_t> checks;  // of each block's bytes
     std::unordered_map<uint32_t, GramBlocks> grams;
@@ -223,6 +223,7 @@ bool CutIntoBlocks(const std::string& path, int64_t blockBytes, Cut& cut) {
     const FileSource& f = at.file;
     RecordReader& reader = at.reader;
     cut.headCheck = at.headCheck;
+    cut.bytesCheck = at.bytesCheck;
     cut.stateSize = f.length;
     cut.firstPlace = ReaderOffset(reader);
     int64_t blockStart = cut.firstPlace;
@@ -303,6 +304,7 @@ std::string PartialIndexBytes(const std::string& stateFilePath, int64_t blockByt
     PutInt64(out, bodies.size());
     PutInt64(out, BytesCheck(blocks.data(), blocks.size()));
     PutInt64(out, HeadBytes + blocks.size() + table.size() + at);
+    PutInt64(out, cut.bytesCheck);
     PutInt64(out, BytesCheck(out.data(), out.size()));
     out += blocks;
     out += table;
@@ -312,6 +314,15 @@ std::string PartialIndexBytes(const std::string& stateFilePath, int64_t blockByt
 
 bool OpenPartialIndex(PartialIndex& index, const std::string& stateFilePath, int64_t stateSize,
                       uint64_t headCheck, int64_t firstPlace) {
+    StateNamed state;
+    state.size = stateSize;
+    state.stampedCheck = headCheck;
+    return OpenPartialIndex(index, stateFilePath, state, firstPlace);
+}
+
+bool OpenPartialIndex(PartialIndex& index, const std::string& stateFilePath, StateNamed& state,
+                      int64_t firstPlace) {
+    const int64_t stateSize = state.size;
     UniqueFd fd(open(PartialIndexPath(stateFilePath).c_str(),
                      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
@@ -324,15 +335,15 @@ bool OpenPartialIndex(PartialIndex& index, const std::string& stateFilePath, int
     const auto buckets = static_cast<int64_t>(GetInt(h + TriBucketsAt, 8));
     const int64_t size = st.st_size;
     if (std::memcmp(h + TriMagicAt, Magic, 8) != 0 ||
-        static_cast<int64_t>(GetInt(h + TriStateSizeAt, 8)) != stateSize ||
         static_cast<int64_t>(GetInt(h + TriFirstPlaceAt, 8)) != firstPlace ||
-        GetInt(h + TriStateCheckAt, 8) != headCheck ||
         GetInt(h + TriRulesAt, 8) != FoldRulesFingerprint() ||
         static_cast<int64_t>(GetInt(h + TriIndexSizeAt, 8)) != size ||
         GetInt(h + TriHeadCheckAt, 8) != BytesCheck(h, TriHeadCheckAt) || blocks <= 0 ||
         blocks > size / BlockEntryBytes ||
         buckets <= 0 || buckets > size / EntryBytes ||
-        HeadBytes + BlockEntryBytes * blocks + EntryBytes * buckets > size)
+        HeadBytes + BlockEntryBytes * blocks + EntryBytes * buckets > size ||
+        !NamesState(state, static_cast<int64_t>(GetInt(h + TriStateSizeAt, 8)),
+                    GetInt(h + TriStateCheckAt, 8), GetInt(h + TriStateBytesAt, 8)))
         return false;
     index.fd = std::move(fd);
     index.size = size;

@@ -8,12 +8,13 @@
 // rule; the other blocks cannot hold a match.
 //
 // Layout, little-endian words:
-//   head (80 bytes): magic "TWSTRI2\n", the state file's size, where its
-//     place records begin, a check of its header and county table, the
+//   head (88 bytes): magic "TWSTRI3\n", the state file's size, where its
+//     place records begin, its stamped check, the
 //     fingerprint of the fold rules the names were folded by
 //     (FoldRulesFingerprint), the number of blocks, the number of buckets,
-//     a check of the block table, the size of the index, a check of the
-//     head's first 72 bytes;
+//     a check of the block table, the size of the index, the check of the
+//     state file's bytes, a check of the head's first 80 bytes
+//     (records/index_layout.h);
 //   the block table: for each block, the offset where it ends (the first
 //     begins with the place records, each other where the one before ends,
 //     the last at the end of the state file) and the check of its bytes in
@@ -46,6 +47,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "records/side_file_bytes.h"
 
 namespace ts {
 
@@ -84,9 +86,12 @@ struct PartialIndex {
     int64_t bytesRead = 0;  // for the measurements
 };
 
-// Opens the index beside a state file when its head names the file (its
-// size, where its places begin and the check of its header and county
-// table, as OpenSideFiles makes it) and the fold rules; false when not.
+// Opens the index beside a state file when its head names the file open
+// (NamesState: its size, and its stamped check or its bytes' check; where
+// its places begin) and the fold rules; false when not.
+bool OpenPartialIndex(PartialIndex& index, const std::string& stateFilePath, StateNamed& state,
+                      int64_t firstPlace);
+// The same by the stamped check alone (OpenSideFiles' headCheck).
 bool OpenPartialIndex(PartialIndex& index, const std::string& stateFilePath, int64_t stateSize,
                       uint64_t headCheck, int64_t firstPlace);
 

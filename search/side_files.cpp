@@ -40,6 +40,12 @@ uint64_t GetInt64(const unsigned char* p) {
     return GetLittleEndian(p, 8);
 }
 
+// Whether a side file's head names the state file open (NamesState).
+bool HeadNamesState(SideFiles& side, const unsigned char* h) {
+    return NamesState(side.named, static_cast<int64_t>(GetInt64(h + SideStateSizeAt)),
+                      GetInt64(h + SideStateCheckAt), GetInt64(h + SideStateBytesAt));
+}
+
 // The head of a side file open as fd: false when it is not a regular file
 // of a size tws-build writes with this magic. size gets the file's size.
 bool ReadSideHead(int fd, const char magic[8], SideFiles& side, unsigned char (&h)[HeadSize],
@@ -51,7 +57,8 @@ bool ReadSideHead(int fd, const char magic[8], SideFiles& side, unsigned char (&
     size = st.st_size;
     side.bytesRead += static_cast<int64_t>(HeadSize);
     return PreadFully(fd, h, HeadSize, 0) == static_cast<ssize_t>(HeadSize) &&
-           std::memcmp(h, magic, 8) == 0;
+           std::memcmp(h, magic, 8) == 0 &&
+           GetInt64(h + SideHeadCheckAt) == BytesCheck(h, SideHeadCheckAt);
 }
 
 // Opens a side file and reads its head: the descriptor, kept when the head
@@ -69,8 +76,7 @@ UniqueFd OpenFitting(const std::string& path, const char magic[8], SideFiles& si
     int64_t size = 0;
     if (!ReadSideHead(fd.Get(), magic, side, h, size))
         return UniqueFd();
-    if (static_cast<int64_t>(GetInt64(h + SideStateSizeAt)) != side.stateSize ||
-        GetInt64(h + SideStateCheckAt) != side.headCheck) {
+    if (!HeadNamesState(side, h)) {
         side.othersFile = true;
         return UniqueFd();
     }
@@ -95,8 +101,8 @@ bool ReadFitting(int fd, const char magic[8], SideFiles& side, std::string& body
     const auto* h = reinterpret_cast<const unsigned char*>(all.data());
     places = static_cast<int64_t>(GetInt64(h + SidePlacesAt));
     entries = static_cast<int64_t>(GetInt64(h + SideEntriesAt));
-    if (static_cast<int64_t>(GetInt64(h + SideStateSizeAt)) != side.stateSize ||
-        GetInt64(h + SideStateCheckAt) != side.headCheck || places < 0 || entries < 0 ||
+    if (GetInt64(h + SideHeadCheckAt) != BytesCheck(h, SideHeadCheckAt) ||
+        !HeadNamesState(side, h) || places < 0 || entries < 0 ||
         GetInt64(h + SideBodyCheckAt) != BytesCheck(all.data() + HeadSize, all.size() - HeadSize))
         return false;
     body = all.substr(HeadSize);
@@ -162,8 +168,7 @@ void OpenIds(SideFiles& side) {
         return;
     const auto* h = reinterpret_cast<const unsigned char*>(ids.head.data());
     const auto entries = static_cast<int64_t>(GetInt64(h + SideEntriesAt));
-    if (static_cast<int64_t>(GetInt64(h + SideStateSizeAt)) != side.stateSize ||
-        GetInt64(h + SideStateCheckAt) != side.headCheck || entries <= 0 ||
+    if (!HeadNamesState(side, h) || entries <= 0 ||
         static_cast<int64_t>(GetInt64(h + SidePlacesAt)) != entries || entries > st.st_size)
         return;
     const int64_t blocks = (entries + IdsBlockEntries - 1) / IdsBlockEntries;
@@ -288,6 +293,7 @@ bool OpenSideFiles(SideFiles& side, const std::string& stateFilePath, int stateF
     side.path = stateFilePath;
     side.stateSize = stateSize;
     side.headCheck = StateFileCheck(stateFd, header, countyTable);
+    side.named = {stateFd, stateSize, side.headCheck, 0, 0};
     // Opened now, with the state file, and read through these descriptors
     // later: the files of one build, whatever is renamed during the search.
     side.ids.fd = OpenFitting(FeatureIdsPath(stateFilePath), IdsMagic, side, &side.ids.head);

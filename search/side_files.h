@@ -82,7 +82,10 @@ struct FeatureIdsFile {
 struct SideFiles {
     std::string path;  // the state file's
     int64_t stateSize = 0;
-    uint64_t headCheck = 0;
+    uint64_t headCheck = 0;  // the stamped check of the state file open
+    // The state file open as its side files and indexes must name it: its
+    // bytes' check read once, where a stamp differs (NamesState).
+    StateNamed named;
     bool variantsRead = false;
     UniqueFd variantsFd;  // from OpenSideFiles, when its head fits, until read
     // A side file whose head names another state file was found.

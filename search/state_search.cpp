@@ -199,7 +199,7 @@ struct Searcher {
         std::vector<BlockSpan> spans;
         const int64_t firstPlace = ReaderOffset(reader);
         const bool fits =
-            OpenPartialIndex(index, path, reader.file->length, side.headCheck, firstPlace) &&
+            OpenPartialIndex(index, path, side.named, firstPlace) &&
             PartialCandidates(index, q.SearchKey, q.FoldedKey, spans);
         side.bytesRead += index.bytesRead;
         int64_t covered = 0;
@@ -258,7 +258,7 @@ struct Searcher {
     // fit and the groups are read instead.
     bool ByIndex(IndexKind kind, const std::vector<std::string>& keys) {
         NameIndex index;
-        if (!reader.file || !OpenIndex(index, path, kind, reader.file->length, side.headCheck))
+        if (!reader.file || !OpenIndex(index, path, kind, side.named))
             return false;
         std::vector<NamePosting> postings, one;
         bool fits = true;
@@ -490,6 +490,7 @@ StateLook SearchStateOnce(const SearchQuery& q, const StateRef& state, const std
     s.Match();
     s.goOn = s.goOn && SearchVariants(q, state, s.side, f.fd, engine.CountyTable, sink);
     engine.sideBytesRead += s.side.bytesRead;
+    engine.checkBytesRead += s.side.named.bytesRead;
     // A side file that is there but could not be read left its facts out.
     if (s.goOn && s.side.openError != 0)
         s.goOn = notFound(s.side.openError) == StateLook::GoOn;

@@ -99,6 +99,9 @@ struct EngineState {
     // files, and of the side files beside them.
     int64_t bytesRead = 0;
     int64_t sideBytesRead = 0;
+    // Of the state files again, to check their bytes where a side file's
+    // stamp differs from the file's (a copied data directory).
+    int64_t checkBytesRead = 0;
 };
 
 // The folded form of the key for a SearchType, as PrepareQuery sets it.

@@ -174,9 +174,18 @@ bool OneWordDate(std::string w, PointReading& r) {
     return r.point.year != 0;
 }
 
+// A day as written: "12", or with its ordinal ending, "27th", "1st".
+std::string DayDigits(const std::string& w) {
+    if (w.size() > 2 && w.size() <= 4 && IsOneOf(w.substr(w.size() - 2), {"ST", "ND", "RD", "TH"}))
+        return w.substr(0, w.size() - 2);
+    return w;
+}
+
 // Day, month and year in either order of day and month ("12 MAR 1785",
-// "MARCH 12 1785").
-bool DayMonthYear(const Words& w, PointReading& r) {
+// "MARCH 12 1785", "Aug 27th 1667").
+bool DayMonthYear(Words w, PointReading& r) {
+    w[0] = DayDigits(w[0]);
+    w[1] = DayDigits(w[1]);
     int month = MonthOf(w[0]), day = 0;
     if (month != 0 && AllDigits(w[1]) && w[1].size() <= 2) {
         day = Number(w[1]);
@@ -248,7 +257,7 @@ bool WithoutPhrase(std::string_view text, Words& words) {
 enum class Lead { None, Approximate, Before, After, Between, From, To };
 
 Lead LeadOf(const std::string& w) {
-    if (IsOneOf(w, {"ABT", "ABOUT", "EST", "CAL", "CA", "C", "CIRCA", "APPROX", "AROUND",
+    if (IsOneOf(w, {"ABT", "AB", "ABOUT", "EST", "CAL", "CA", "C", "CIRCA", "APPROX", "AROUND",
                     "ESTIMATED", "CALCULATED"}))
         return Lead::Approximate;
     if (IsOneOf(w, {"BEF", "BEFORE"})) return Lead::Before;

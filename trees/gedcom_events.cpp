@@ -1,6 +1,8 @@
 #include "trees/gedcom_events.h"
 
+#include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ts {
 
@@ -178,6 +180,31 @@ void LinkRecords(TreeReading& r) {
     for (size_t i = 0; i < r.tree.families.size(); ++i) {
         link(r.spouseIds[i], person, r.tree.families[i].spouses);
         link(r.childIds[i], person, r.tree.families[i].children);
+    }
+    // A link written on one side only (HUSB without FAMS, FAMC without CHIL)
+    // stands for both; each pair once, in time linear in the links.
+    std::unordered_set<uint64_t> spouses, children;
+    auto key = [](size_t p, size_t f) { return (static_cast<uint64_t>(p) << 32) | f; };
+    for (size_t f = 0; f < r.tree.families.size(); ++f) {
+        for (size_t p : r.tree.families[f].spouses) spouses.insert(key(p, f));
+        for (size_t p : r.tree.families[f].children) children.insert(key(p, f));
+    }
+    for (size_t p = 0; p < r.tree.people.size(); ++p) {
+        for (size_t f : r.tree.people[p].spouseIn)
+            if (spouses.insert(key(p, f)).second) r.tree.families[f].spouses.push_back(p);
+        for (size_t f : r.tree.people[p].childIn)
+            if (children.insert(key(p, f)).second) r.tree.families[f].children.push_back(p);
+    }
+    std::unordered_set<uint64_t> spouseIn, childIn;
+    for (size_t p = 0; p < r.tree.people.size(); ++p) {
+        for (size_t f : r.tree.people[p].spouseIn) spouseIn.insert(key(p, f));
+        for (size_t f : r.tree.people[p].childIn) childIn.insert(key(p, f));
+    }
+    for (size_t f = 0; f < r.tree.families.size(); ++f) {
+        for (size_t p : r.tree.families[f].spouses)
+            if (spouseIn.insert(key(p, f)).second) r.tree.people[p].spouseIn.push_back(f);
+        for (size_t p : r.tree.families[f].children)
+            if (childIn.insert(key(p, f)).second) r.tree.people[p].childIn.push_back(f);
     }
 }
 

@@ -194,8 +194,9 @@ TEST(Atlas, WhoIsTakenForLiving) {
         {"1 RESI\n2 DATE 1850\n", false},
         {"1 BIRT\n2 DATE 1850\n1 RESI\n2 DATE 1990\n", false},
         {"1 _LIVING Y\n1 BIRT\n2 DATE 1800\n", true},
-        {"1 BIRT\n2 DATE garbage\n", false},
-        {"", false},
+        {"1 BIRT\n2 DATE garbage\n", true},
+        {"", true},
+        {"1 RESI\n2 PLAC Boston, Massachusetts\n", true},
     };
     for (const auto& c : cases) {
         const GedcomFile file =
@@ -203,6 +204,33 @@ TEST(Atlas, WhoIsTakenForLiving) {
         const GedcomTree tree = ReadGedcomTree(file);
         ASSERT_EQ(tree.people.size(), 1u);
         EXPECT_EQ(TakenForLiving(tree.people[0], tree, 2027), c.living) << c.lines;
+    }
+}
+
+// A person with no date of their own is dated by the family: a generation
+// after a parent, with a spouse, a generation before a child or the
+// marriage; with nothing dated in the family, taken for living.
+TEST(Atlas, UndatedPeopleDatedByTheirFamily) {
+    const struct {
+        const char* family;  // the lines of @F1@, I1 being the undated person
+        const char* other;   // the other person's dated lines (I2)
+        bool living;
+    } cases[] = {
+        {"1 HUSB @I2@\n1 CHIL @I1@\n", "1 BIRT\n2 DATE 1850\n", false},
+        {"1 HUSB @I2@\n1 CHIL @I1@\n", "1 BIRT\n2 DATE 1960\n", true},
+        {"1 HUSB @I1@\n1 WIFE @I2@\n", "1 BIRT\n2 DATE 1840\n", false},
+        {"1 HUSB @I1@\n1 CHIL @I2@\n", "1 BIRT\n2 DATE 1930\n", false},
+        {"1 HUSB @I1@\n1 CHIL @I2@\n", "1 BIRT\n2 DATE 1990\n", true},
+        {"1 HUSB @I1@\n1 MARR\n2 DATE 1925\n", "", false},
+        {"1 HUSB @I1@\n1 WIFE @I2@\n", "1 RESI\n2 PLAC Boston\n", true},
+    };
+    for (const auto& c : cases) {
+        const GedcomFile file = ReadTreeFile(std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n") +
+                                             "0 @I2@ INDI\n1 NAME C /B/\n" + c.other + "0 @F1@ FAM\n" +
+                                             c.family + "0 TRLR\n");
+        const GedcomTree tree = ReadGedcomTree(file);
+        ASSERT_EQ(tree.people.size(), 2u);
+        EXPECT_EQ(TakenForLiving(tree.people[0], tree, 2027), c.living) << c.family << c.other;
     }
 }
 
@@ -301,6 +329,26 @@ TEST(Atlas, SvgWithLifeLines) {
     EXPECT_EQ(std::system(("xmllint --noout " + tmp.path + "/a.svg").c_str()), 0);
 }
 
+// Places the tree itself puts on the map, which resolve does not answer: in
+// the picture each in the state it lies in, named with it; one abroad not
+// drawn, and the caption (short, beside the legend) says so.
+TEST(Atlas, SvgOfTheTreesOwnPlaces) {
+    TempDir tmp;
+    tmp.Write("own.ged",
+              "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n"
+              "1 BIRT\n2 DATE 1800\n2 PLAC Paris, France\n3 MAP\n4 LATI N48.8566\n4 LONG E2.3522\n"
+              "1 RESI\n2 DATE 1830\n2 PLAC Home farm\n3 MAP\n4 LATI N40.0150\n4 LONG W105.2705\n"
+              "1 DEAT\n2 DATE 1840\n2 PLAC Mill Creek\n3 MAP\n4 LATI N39.7392\n4 LONG W104.9903\n"
+              "0 TRLR\n");
+    const Outcome r = RunAtlasOf("--format svg", tmp.path + "/own.ged");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 events of 1 person, 1 line; 1 off the map<"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(">Home farm, CO<"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(">Mill Creek, CO<"), std::string::npos) << r.out;
+    EXPECT_EQ(Count(r.out, "<circle "), 2 + 1);  // 2 places, the legend's dot
+    EXPECT_EQ(Count(r.out, "<polyline "), 1);
+}
+
 // A tree in UTF-16, either byte order, with CRLF line ends: the same people,
 // ids and events as in UTF-8.
 TEST(Atlas, Utf16TreeGivesTheSameAtlas) {
@@ -345,6 +393,51 @@ TEST(Atlas, ChoicesPutIn) {
     const Outcome bad = RunAtlasOf("--choices " + tmp.path + "/missing.tsv");
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
+}
+
+// A place that already has a MAP is where the tree puts it, since the copy
+// --gedcom-out writes keeps that MAP: the tree's own position, not the
+// resolver's, and a place abroad with one is on the atlas too; a MAP that
+// cannot be read (a word, out of range) puts nothing on it.
+TEST(Atlas, TreesOwnPositionsKept) {
+    TempDir tmp;
+    tmp.Write("own.ged",
+              "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n"
+              "1 BIRT\n2 DATE 1800\n2 PLAC Boulder, Boulder, Colorado\n3 MAP\n4 LATI N40.1\n4 LONG W105.5\n"
+              "1 RESI\n2 DATE 1810\n2 PLAC Boulder, Boulder, Colorado\n"
+              "1 EMIG\n2 DATE 1820\n2 PLAC Paris, France\n3 MAP\n4 LATI 48.8566\n4 LONG E2.3522\n"
+              "1 DEAT\n2 DATE 1830\n2 PLAC Atlantis\n3 MAP\n4 LATI north\n4 LONG W1.0\n"
+              "1 BURI\n2 DATE 1831\n2 PLAC Boulder, Boulder, Colorado\n3 MAP\n4 LATI N95.0\n4 LONG W105.5\n"
+              "0 TRLR\n");
+    const Outcome r = RunAtlasOf("", tmp.path + "/own.ged");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Count(r.out, "<Point>"), 3);
+    EXPECT_NE(r.out.find("2 events whose place has no position"), std::string::npos) << r.out;
+    const struct {
+        const char* event;
+        const char* coordinates;  // empty: not on the atlas
+    } cases[] = {
+        {"Birth of Ann Lee", "-105.50000,40.10000"},
+        {"Emigration of Ann Lee", "2.35220,48.85660"},
+        {"Death of Ann Lee", ""},
+        {"Burial of Ann Lee", ""},
+    };
+    for (const auto& c : cases) {
+        const size_t at = r.out.find(std::string("<name>") + c.event + "</name>");
+        if (*c.coordinates == 0) {
+            EXPECT_EQ(at, std::string::npos) << c.event;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << c.event;
+        const size_t next = r.out.find("</Placemark>", at);
+        EXPECT_NE(r.out.substr(at, next - at).find(std::string("<coordinates>") + c.coordinates), std::string::npos)
+            << c.event << "\n" << r.out.substr(at, next - at);
+    }
+    // The residence, without a MAP of its own, is at the resolver's answer.
+    const size_t resi = r.out.find("<name>Residence of Ann Lee</name>");
+    ASSERT_NE(resi, std::string::npos);
+    EXPECT_EQ(r.out.substr(resi, r.out.find("</Placemark>", resi) - resi).find("-105.50000,40.10000"),
+              std::string::npos);
 }
 
 // Bad input: a clear answer and a valid file, never a crash or a hang.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output/map_formats.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sample_data.h"
 
@@ -46,7 +47,9 @@ std::vector<Box> LabelBoxes(const std::string& svg) {
     const std::string labels = svg.substr(group, end - group);
     for (auto it = std::sregex_iterator(labels.begin(), labels.end(), text); it != std::sregex_iterator(); ++it) {
         const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
-        const double w = 5.6 * static_cast<double>((*it)[5].length());
+        // An entity (&apos;) is one letter on the page.
+        const std::string letters = std::regex_replace((*it)[5].str(), std::regex("&[#a-zA-Z0-9]+;"), "x");
+        const double w = 5.6 * static_cast<double>(letters.length());
         const std::string anchor = (*it)[4];
         const double left = anchor == "end" ? x - w : anchor == "middle" ? x - w / 2 : x;
         boxes.push_back({left, y - 8.5, left + w, y + 2.5});
@@ -104,6 +107,26 @@ TEST(MapSvg, LabelsNeverOverlap) {
     EXPECT_EQ(boxes.size() + std::stoul(m[1]), 34u);
 }
 
+// A search around a centre with more places than are named: the nearest
+// are named, none overlapping, rather than none at all.
+TEST(MapSvg, NearestNamedAroundACentre) {
+    const std::string svg = Svg("near 394800 0893900 30");
+    const int dots = Count(svg, "<circle ") - 1;  // the legend's dot
+    ASSERT_GT(dots, SvgLabelLimit);
+    const std::vector<Box> boxes = LabelBoxes(svg);
+    EXPECT_GE(boxes.size(), static_cast<size_t>(SvgLabelLimit) / 2);
+    EXPECT_LE(boxes.size(), static_cast<size_t>(SvgLabelLimit));
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& a = boxes[i];
+            const Box& b = boxes[j];
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                << i << " and " << j;
+        }
+    // Springfield, 3 miles from the centre, is among them.
+    EXPECT_NE(svg.find(">Springfield, IL<"), std::string::npos);
+}
+
 // With the county outline file beside the state files, a zoomed picture
 // draws the county borders; the whole map and a directory without it none.
 TEST(MapSvg, CountyBordersWhenZoomed) {
@@ -114,6 +137,29 @@ TEST(MapSvg, CountyBordersWhenZoomed) {
     EXPECT_GT(Count(Svg("-s il city springfield", dir.path), "class=\"counties\""), 0);
     EXPECT_EQ(Count(Svg("city springfield", dir.path), "class=\"counties\""), 0);
     EXPECT_EQ(Count(Svg("near 394800 0893900 15"), "class=\"counties\""), 0);
+}
+
+// A directory made by tws-build has no county outlines: the program reads
+// the ones installed with it, in share/townscope beside its bin directory.
+TEST(MapSvg, CountyBordersFromTheInstalledShare) {
+    test::TempDir root;
+    const std::string bin = root.path + "/bin", share = root.path + "/share/townscope", data = root.path + "/data";
+    ASSERT_EQ(std::system(("mkdir -p " + bin + " " + share + " " + data + " && cp " + std::string(TWS_FIND) +
+                           " " + bin + "/ && cp " + test::SampleDir() + "/TWS.* " + data)
+                              .c_str()),
+              0);
+    const std::string installed = bin + "/" + std::string(TWS_FIND).substr(std::string(TWS_FIND).rfind('/') + 1);
+    const auto svg = [&] {
+        test::TempDir tmp;
+        const int rc = std::system((installed + " -d " + data + " --format svg near 394800 0893900 15 >" +
+                                    tmp.path + "/out 2>/dev/null")
+                                       .c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+        return tmp.Read("out");
+    };
+    EXPECT_EQ(Count(svg(), "class=\"counties\""), 0);
+    ASSERT_EQ(std::system(("cp " + std::string(TOWNSCOPE_SOURCE) + "/data/county-outlines.txt " + share).c_str()), 0);
+    EXPECT_GT(Count(svg(), "class=\"counties\""), 0);
 }
 
 }  // namespace ts

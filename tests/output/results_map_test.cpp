@@ -404,6 +404,34 @@ TEST(ResultsMap, NarrowGlyphsDrawAsciiMarks) {
     EXPECT_GE(marked, 1);
 }
 
+// A circle's centre without a place on it is an x in ASCII too, told from
+// the circle's own marks; where a place lies on the centre, its o.
+TEST(ResultsMap, NarrowGlyphsMarkTheCentre) {
+    static const StateRef il{"IL", "Illinois"};
+    const struct {
+        int latM, lonM;  // a place at 39 latM N, 89 lonM W
+        char centre;
+    } cases[] = {{10, 10, 'x'}, {48, 39, 'o'}};
+    for (const auto& c : cases) {
+        MatchList m;
+        ResetMatchList(m);
+        StorePlace(m, il, "Somewhere", 39, c.latM, 89, c.lonM);
+        MapContent content = MapContentOf(m, 2);  // no place marked
+        content.circle = {true, {-(89 + 39 / 60.0), 39 + 48 / 60.0}, 15};
+        const MapDots dots = DrawMapDots(Bundled(), content);
+        ASSERT_GE(dots.centreX, 0);
+        TestProgram t;
+        t.p.con.screen.narrowGlyphs = true;
+        DrawResultsMap(t.p.con, dots, content, false);
+        EXPECT_EQ(CellAt(t.p.con.screen, dots.centreY / 2 + 2, dots.centreX + 1).ch, c.centre)
+            << GridText(t.p.con.screen);
+        int xs = 0;
+        for (int row = 2; row <= 24; ++row)
+            for (int col = 1; col <= 80; ++col) xs += CellAt(t.p.con.screen, row, col).ch == 'x';
+        EXPECT_EQ(xs, c.centre == 'x' ? 1 : 0);
+    }
+}
+
 // In colour the outlines are cyan and the places yellow on black; with the
 // monochrome list only normal and bright cells, no colour and no reverse.
 TEST(ResultsMap, ColourAndMonochrome) {

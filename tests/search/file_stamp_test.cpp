@@ -109,13 +109,18 @@ TEST(FileStamp, StateFileEditedInPlaceAnswersAsWithoutIndexes) {
     EXPECT_EQ(Search(dir.path, CityExact, "ACRES GREAN").records.size(), 1u);
 }
 
-// A new state file beside the ids of the build before (copied over it, say):
-// the ids are passed over whole, even for the records whose bytes stayed;
-// no answer gives a place the feature id of the build before.
+// A new state file beside the ids of the build before (copied over it, say),
+// of the same size but one place moved a second: the ids are passed over
+// whole, even for the records whose bytes stayed; no answer gives a place
+// the feature id of the build before.
 TEST(FileStamp, NewStateFileBesideOldIdsTakesNone) {
     TempDir old, fresh;
-    Build(old.path, Places(), "1");
-    const std::string bytes = Build(fresh.path, Places(), "2");
+    const std::string oldBytes = Build(old.path, Places(), "1");
+    std::vector<PlaceRow> moved = Places();
+    ++moved[5].position[5];
+    const std::string bytes = Build(fresh.path, moved, "2");
+    ASSERT_EQ(bytes.size(), oldBytes.size());
+    ASSERT_NE(bytes, oldBytes);
     ASSERT_EQ(Search(old.path, CityExact, "ACRES GREEN").records.at(0).FeatureId, "10");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     old.Write("TWS.OH", bytes);

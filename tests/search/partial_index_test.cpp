@@ -7,6 +7,7 @@
 #include <random>
 
 #include "names/name_fold.h"
+#include "records/index_layout.h"
 #include "search/side_files.h"
 #include "search/state_search.h"
 #include "tests/support/collect_sink.h"
@@ -111,10 +112,11 @@ std::string StateBytes(std::mt19937& rng, int count) {
 }
 
 // The index's bytes with their checks made again, as a tool that edits it
-// would leave them: the head's check over its first 72 bytes.
+// would leave them: the head's check over the bytes before it.
 void CheckHeadAgain(std::string& index) {
-    const uint64_t check = BytesCheck(index.data(), 72);
-    for (int i = 0; i < 8; ++i) index[72 + i] = static_cast<char>((check >> (8 * i)) & 0xFF);
+    const uint64_t check = BytesCheck(index.data(), TriHeadCheckAt);
+    for (size_t i = 0; i < 8; ++i)
+        index[TriHeadCheckAt + i] = static_cast<char>((check >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -140,7 +142,7 @@ TEST(PartialIndex, NeverChangesAnAnswer) {
         std::vector<std::pair<std::string, std::string>> indexes = {{"own", own}};
         std::string edited = own;
         for (int i = 1 + pick(6); i > 0; --i)
-            edited[80 + pick(static_cast<int>(own.size()) - 80)] = static_cast<char>(pick(256));
+            edited[TriHeadBytes + pick(static_cast<int>(own.size() - TriHeadBytes))] = static_cast<char>(pick(256));
         indexes.emplace_back("edited", edited);
         std::string flipped = own;
         flipped[pick(static_cast<int>(own.size()))] ^= static_cast<char>(1 << pick(8));
@@ -149,7 +151,7 @@ TEST(PartialIndex, NeverChangesAnAnswer) {
         indexes.emplace_back("lengthened", own + std::string(1 + pick(40), static_cast<char>(pick(256))));
         if (!previous.empty())
             indexes.emplace_back("another file's", previous);
-        std::string madeUp = own.substr(0, 80);
+        std::string madeUp = own.substr(0, TriHeadBytes);
         while (madeUp.size() < own.size()) madeUp.push_back(static_cast<char>(pick(256)));
         indexes.emplace_back("made up", madeUp);
         std::string otherRules = own;
@@ -215,11 +217,14 @@ TEST(PartialIndex, IgnoredWhenMadeForOtherRulesOrFiles) {
     TempDir dir;
     dir.Write("TWS.OH", bytes);
     const std::string own = PartialIndexBytes(dir.path + "/TWS.OH");
+    // The checks of another state file differ in its stamp and its bytes.
     const struct {
         const char* what;
-        int at;
-    } cases[] = {{"the state file's size", 8}, {"where its places begin", 16},
-                 {"its header and counties", 24}, {"the fold rules", 32}};
+        size_t at, also;
+    } cases[] = {{"the state file's size", TriStateSizeAt, TriStateSizeAt},
+                 {"where its places begin", TriFirstPlaceAt, TriFirstPlaceAt},
+                 {"its stamp and bytes", TriStateCheckAt, TriStateBytesAt},
+                 {"the fold rules", TriRulesAt, TriRulesAt}};
     int64_t read = 0;
     dir.Write("TWS.OH.tri", own);
     Partial(dir.path, "QZX", &read);
@@ -227,6 +232,8 @@ TEST(PartialIndex, IgnoredWhenMadeForOtherRulesOrFiles) {
     for (const auto& c : cases) {
         std::string other = own;
         other[c.at] ^= 1;
+        if (c.also != c.at)
+            other[c.also] ^= 1;
         CheckHeadAgain(other);
         dir.Write("TWS.OH.tri", other);
         EXPECT_TRUE(Partial(dir.path, "QZX", &read).empty());

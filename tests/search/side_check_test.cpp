@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "records/index_layout.h"
 #include "search/name_index.h"
 #include "search/partial_index.h"
 #include "search/side_files.h"
@@ -82,8 +83,10 @@ TEST(SideCheck, EarlierLayoutsPassedOver) {
         const char* suffix;
         char now;
         int headCheckAt;
-    } files[] = {{".nam", '3', 64}, {".sdx", '3', 64}, {".nar", '3', 64}, {".dmc", '3', 64},
-                 {".geo", '3', 64}, {".tri", '2', 72}, {".ids", '3', -1}};
+    } files[] = {{".nam", '4', NameHeadCheckAt}, {".sdx", '4', NameHeadCheckAt},
+                 {".nar", '4', NameHeadCheckAt}, {".dmc", '4', NameHeadCheckAt},
+                 {".geo", '4', NameHeadCheckAt}, {".tri", '3', TriHeadCheckAt},
+                 {".ids", '4', SideHeadCheckAt}};
     for (const auto& f : files) {
         const std::string name = std::string("data/TWS.CO") + f.suffix;
         const std::string bytes = dir.Read(name);
@@ -96,7 +99,7 @@ TEST(SideCheck, EarlierLayoutsPassedOver) {
             PutWord(earlier, static_cast<size_t>(f.headCheckAt),
                     BytesCheck(earlier.data(), static_cast<size_t>(f.headCheckAt)));
         dir.Write(name, earlier);
-        if (f.headCheckAt > 0) {
+        if (std::string(f.suffix) != ".ids") {
             EXPECT_FALSE(Opens(dir.path + "/data/TWS.CO", f.suffix)) << name;
         }
         const std::string answers = Shell(find + "city denver") + Shell(find + "city-partial enve") +

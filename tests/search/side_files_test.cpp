@@ -279,13 +279,13 @@ TEST(SideFiles, IdsLookedUpForTheRecordsKept) {
         const int kind = pick(3);
         const size_t damagedBlock = static_cast<size_t>(pick(static_cast<int>(blocks)));
         std::string side = ids;
-        const size_t body = 48 + 24 * blocks;
+        const size_t body = SideHeadBytes + 24 * blocks;
         if (kind == 1) {
-            const size_t begin = body + (damagedBlock == 0 ? 0 : WordAt(ids, 48 + 24 * damagedBlock - 16));
-            const size_t end = body + WordAt(ids, 48 + 24 * damagedBlock + 8);
+            const size_t begin = body + (damagedBlock == 0 ? 0 : WordAt(ids, SideHeadBytes + 24 * damagedBlock - 16));
+            const size_t end = body + WordAt(ids, SideHeadBytes + 24 * damagedBlock + 8);
             side[begin + static_cast<size_t>(pick(static_cast<int>(end - begin)))] ^= 0x10;
         } else if (kind == 2) {
-            side[48 + static_cast<size_t>(pick(static_cast<int>(24 * blocks)))] ^= 0x01;
+            side[SideHeadBytes + static_cast<size_t>(pick(static_cast<int>(24 * blocks)))] ^= 0x01;
         }
         dir.Write("TWS.PA.ids", side);
         auto expected = [&](int i) {
@@ -353,7 +353,7 @@ TEST(SideFiles, APassThatKeepsNothingReadsNoIds) {
         int64_t most;
     } cases[] = {{[](int) { return false; }, static_cast<int64_t>(SideHeadBytes)},
                  {[](int i) { return i == 1500 || i == 1501; },
-                  static_cast<int64_t>(48 + 24 * 16 + ids.size() / 12)}};
+                  static_cast<int64_t>(SideHeadBytes + 24 * 16 + ids.size() / 12)}};
     for (const auto& c : cases) {
         KeepSome sink;
         sink.wanted = c.wanted;
