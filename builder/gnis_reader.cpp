@@ -170,6 +170,21 @@ bool ParseDecimalLongitude(std::string_view text, uint8_t out[3]) {
     return EncodeLongitude(std::lround(west * 3600), out);
 }
 
+namespace {
+
+// Whether the text holds bytes that are no UTF-8 (a U+FFFD decoded from
+// anything but its own three bytes).
+bool MalformedUtf8(std::string_view text) {
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t at = pos;
+        if (DecodeUtf8(text, pos) == 0xFFFD && text.substr(at, 3) != "\xEF\xBF\xBD")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const RowFilter& filter,
                         PlaceRow& out, NameCuts& cuts) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
@@ -206,6 +221,7 @@ RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const Ro
         return RowOutcome::NoPosition;
 
     bool cut = false;
+    cuts.notUtf8 += (MalformedUtf8(f[cols.name]) ? 1 : 0) + (MalformedUtf8(f[cols.county]) ? 1 : 0);
     out.name = Cp437Name(f[cols.name], PlaceNameWidth, cut);
     if (out.name.empty())
         return RowOutcome::Malformed;

@@ -85,6 +85,9 @@ struct RowFilter {
 struct NameCuts {
     int64_t places = 0;
     int64_t counties = 0;
+    // Names (place or county) holding bytes that are no UTF-8: each such
+    // byte is stored as "?", and the summary counts them.
+    int64_t notUtf8 = 0;
 };
 
 RowOutcome ParseGnisRow(std::string_view line, const GnisColumns& cols, const RowFilter& filter,

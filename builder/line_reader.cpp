@@ -92,6 +92,9 @@ void StartLines(LineReader& r, int fd) {
 bool NextLine(LineReader& r, std::string& line, bool& tooLong) {
     tooLong = false;
     line.clear();
+    r.passedOver = 0;
+    if (r.endless)
+        return false;
     for (;;) {
         const size_t nl = r.text.find('\n', r.pos);
         if (nl != std::string::npos) {
@@ -103,10 +106,15 @@ bool NextLine(LineReader& r, std::string& line, bool& tooLong) {
             return true;
         }
         if (r.text.size() - r.pos > MaxLineBytes) {
-            // Too long to keep: pass over the rest of it.
+            // Too long to keep: pass over the rest of it, up to a bound.
             tooLong = true;
+            r.passedOver += r.text.size() - r.pos;
             r.text.clear();
             r.pos = 0;
+            if (r.passedOver > EndlessLineBytes) {
+                r.endless = true;
+                return true;
+            }
         } else if (r.pos > 0) {
             r.text.erase(0, r.pos);
             r.pos = 0;

@@ -64,6 +64,7 @@ void ParseBatch(RowBatch& batch, const GnisColumns& cols, const RowFilter& filte
     for (const NameCuts& c : cutsOf) {
         cuts.places += c.places;
         cuts.counties += c.counties;
+        cuts.notUtf8 += c.notUtf8;
     }
 }
 

@@ -104,7 +104,8 @@ std::string Usage() {
 }
 
 [[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "tws-build: %s\n%s", Shown(what).c_str(), Usage().c_str());
+    // One line and a hint, as the other programs give: the help is asked for.
+    std::fprintf(stderr, "tws-build: %s (see tws-build --help)\n", Shown(what).c_str());
     std::exit(2);
 }
 
@@ -270,9 +271,18 @@ void TakeRow(BuildInput& in, const std::string& file, long long lineNo, bool too
         std::fprintf(stderr, "\rtws-build: %lld rows read", counts.rows);
 }
 
+// A line past the bound ends the reading of its file: said, naming it.
+bool EndlessLine(const std::string& file, long long lineNo) {
+    std::fprintf(stderr,
+                 "tws-build: %s:%lld: a line longer than %zu MB, without a line feed: not GNIS "
+                 "text\n",
+                 file.c_str(), lineNo, ts::EndlessLineBytes >> 20);
+    return false;
+}
+
 // The rows after the header, each taken in the order read; they are parsed
 // a batch at a time, on as many threads as there are processors.
-void TakeRows(BuildInput& in, const std::string& file, ts::LineReader& reader,
+bool TakeRows(BuildInput& in, const std::string& file, ts::LineReader& reader,
               const ts::GnisColumns& cols, const ts::RowFilter& filter) {
     ts::RowBatch batch;
     auto takeBatch = [&] {
@@ -294,6 +304,7 @@ void TakeRows(BuildInput& in, const std::string& file, ts::LineReader& reader,
             takeBatch();
     }
     takeBatch();
+    return !reader.endless || EndlessLine(file, lineNo);
 }
 
 // The rows of one GNIS text: a file, standard input, or a member of a .zip
@@ -311,9 +322,12 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         return false;
     }
     ts::UniqueFd owned(fd > STDIN_FILENO ? fd : -1);
-    if (S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "tws-build: %s: is a directory, not a GNIS text file\n",
-                     file == "-" ? "standard input" : file.c_str());
+    if (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        // A device (/dev/zero) is no file of lines: a regular file, a pipe
+        // or the stream of an archive's member is read.
+        std::fprintf(stderr, "tws-build: %s: is a %s, not a GNIS text file\n",
+                     file == "-" ? "standard input" : file.c_str(),
+                     S_ISDIR(st.st_mode) ? "directory" : "device");
         return false;
     }
     ts::LineReader reader;
@@ -333,6 +347,8 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         return finished();
     }
     ts::GnisColumns cols;
+    if (reader.endless)
+        return EndlessLine(file, 1);
     if (!any || tooLong || !ts::ParseGnisHeader(line, cols, why)) {
         std::fprintf(stderr, "tws-build: %s: %s\n", file.c_str(),
                      !any      ? (reader.readErrno ? std::strerror(reader.readErrno) : "empty file")
@@ -341,10 +357,10 @@ bool ReadPart(BuildInput& in, const ts::InputPart& part, const ts::RowFilter& fi
         return false;
     }
     in.encodings.push_back(file + " read as " + reader.encoding);
-    TakeRows(in, file, reader, cols, filter);
+    const bool whole = TakeRows(in, file, reader, cols, filter);
     if (in.progress && in.counts.rows >= 200000)
         std::fputc('\n', stderr);
-    return finished();
+    return whole && finished();
 }
 
 // The variant names of the places kept, held or on disk; the build stops,
@@ -475,6 +491,9 @@ void PrintSummary(const BuildInput& in, int written, const std::string& outDir,
                     static_cast<long long>(variantsKept),
                     static_cast<long long>(variants.passedOver));
     for (const std::string& e : in.encodings) std::printf("%s\n", e.c_str());
+    if (in.cuts.notUtf8 > 0)
+        std::printf("names with bytes that are no UTF-8, each such byte kept as ?: %lld\n",
+                    static_cast<long long>(in.cuts.notUtf8));
 }
 
 }  // namespace
@@ -530,5 +549,7 @@ int BuildMain(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    return ts::RunReportingExhaustion("tws-build", BuildMain, argc, argv);
+    return ts::RunReportingExhaustion(
+        "tws-build", BuildMain, argc, argv,
+        "hold fewer places in memory with a smaller --memory (as --memory 16M), or allow more");
 }

@@ -211,7 +211,8 @@ int WriteProgramText(const char* program, std::string_view text) {
     return 2;
 }
 
-int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv) {
+int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv,
+                           const char* hint) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG, which
     // every writer reports as it reports a full disk, rather than killing
     // the program without a word with part of the answer in the file.
@@ -219,9 +220,10 @@ int RunReportingExhaustion(const char* program, int (*body)(int, char**), int ar
     try {
         return body(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: out of memory\n", program);
+        std::fprintf(stderr, "%s: out of memory%s%s\n", program, hint ? "; " : "", hint ? hint : "");
     } catch (const std::length_error&) {
-        std::fprintf(stderr, "%s: out of memory (a text or list too long to hold)\n", program);
+        std::fprintf(stderr, "%s: out of memory (a text or list too long to hold)%s%s\n", program,
+                     hint ? "; " : "", hint ? hint : "");
     } catch (const std::system_error& e) {
         const bool threads = e.code() == std::errc::resource_unavailable_try_again;
         std::fprintf(stderr, "%s: %s: %s\n", program,

@@ -61,7 +61,9 @@ int WriteProgramText(const char* program, std::string_view text);
 // line on standard error saying what ran out, and exit status 2, instead
 // of an abort. A file-size limit (SIGXFSZ) is ignored for the run: a write
 // it stops fails, and is reported as a full disk is.
-int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv);
+// hint, when given, follows "out of memory": what the user can do about it.
+int RunReportingExhaustion(const char* program, int (*body)(int, char**), int argc, char** argv,
+                           const char* hint = nullptr);
 
 // Digits only, no sign, no blanks: the numbers of options (-j 4, --limit 10).
 bool OptionNumber(const std::string& text, long long& out);

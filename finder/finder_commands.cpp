@@ -290,6 +290,43 @@ std::string ManSynopsis() {
     return out + ".B tws\\-find\n.BR \\-\\-help \" | \" \\-\\-version\n";
 }
 
+namespace {
+
+bool Given(const FinderOptions& opt, const char* longName) {
+    return std::find(opt.given.begin(), opt.given.end(), longName) != opt.given.end();
+}
+
+// The options of a tree's commands: given to a command whose row lacks one,
+// it would change nothing (the other options' words are checked for every
+// command, and a row's own check says what it cannot honour).
+constexpr const char* TreeOptions[] = {"gedcom-out", "accept", "review", "choices", "living",
+                                       "family-lines"};
+
+// No tree option given to a command that would not honour it, and none
+// contradicting another: a usage error, never passed over.
+void CheckGivenOptions(const FinderCommand& c, const FinderOptions& opt) {
+    const std::string& word = opt.words[0];
+    for (const char* name : TreeOptions) {
+        const bool listed = std::any_of(c.Options.begin(), c.Options.end(),
+                                        [&](const char* o) { return std::string(name) == o; });
+        if (Given(opt, name) && !listed)
+            Fail(std::string("--") + name + " does not go with " + word + " (see --help for what " + word +
+                 " takes)");
+    }
+    for (const char* named : {"choices", "gedcom-out"}) {
+        const std::string value = std::string(named) == "choices" ? opt.choices : opt.gedcomOut;
+        if (Given(opt, named) && value.empty())
+            Fail(std::string("--") + named + " needs a file name, not an empty word");
+    }
+    if (opt.review && opt.gedcomOut == "-")
+        Fail("--review and --gedcom-out - both write to standard output: give --gedcom-out a "
+             "file");
+    if (opt.review && Given(opt, "format"))
+        Fail("--review writes the review file (tab-separated): no --format with it");
+}
+
+}  // namespace
+
 const FinderCommand& CheckCommandWords(const FinderOptions& opt) {
     const std::string& word = opt.words[0];
     const FinderCommand* c = FindCommand(word);
@@ -302,6 +339,7 @@ const FinderCommand& CheckCommandWords(const FinderOptions& opt) {
     const size_t given = opt.words.size() - 1;
     if (given < LeastWords(*c) || given > MostWords(*c))
         Fail(word + " needs " + c->Needs);
+    CheckGivenOptions(*c, opt);
     if (c->Check)
         c->Check(opt);
     return *c;

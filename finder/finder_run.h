@@ -34,6 +34,7 @@ struct FinderOptions {
     SoundexScheme scheme = SoundexScheme::Classic;
     ClassFilter classes;
     std::vector<std::string> words;  // the command's word first, then its own
+    std::vector<std::string> given;  // the long names of the options given, in order
     int shown = 0;  // --help or --version: what to show instead of a command
 };
 

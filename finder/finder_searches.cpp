@@ -4,6 +4,7 @@
 #include "finder/finder_searches.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,21 +53,30 @@ void ReportMissingStates(const bool missing[ts::StateTableSize + 1]) {
         Say(notice);
 }
 
-// The states whose files are there but could not be read, in one line;
-// true when there was one.
-bool ReportUnreadableStates(const int unreadable[ts::StateTableSize + 1]) {
+// The states whose files are there but could not be read, in one line; each
+// damaged or cut file on a line of its own, named; true when there was one.
+bool ReportUnreadableStates(const int unreadable[ts::StateTableSize + 1], const std::string& dir) {
     std::string names;
     int count = 0, error = 0;
-    for (int i = 1; i <= ts::StateTableSize; ++i)
-        if (unreadable[i] != 0) {
+    bool any = false;
+    for (int i = 1; i <= ts::StateTableSize; ++i) {
+        const int why = unreadable[i];
+        any = any || why != 0;
+        if (why == ts::NotAStateFile || why == ts::CutStateFile) {
+            const ts::StateRef state{ts::StateAbbreviations[i], ts::StateShortNames[i]};
+            Say("state file " + (dir.empty() ? std::string(".") : dir) + "/" +
+                ts::StateFileName(state) + " is " + ts::StateFileTrouble(why) +
+                "; build it again with tws-build, the answer is not whole");
+        } else if (why != 0) {
             names += std::string(" ") + ts::StateAbbreviations[i];
             ++count;
-            error = error != 0 ? error : unreadable[i];
+            error = error != 0 ? error : why;
         }
+    }
     if (count > 0)
         Say("cannot read the files of " + std::to_string(count) + (count == 1 ? " state (" : " states (") +
             std::strerror(error) + "), the answer is not whole:" + names);
-    return count > 0;
+    return any;
 }
 
 // Writes each match in the chosen format as it comes, or keeps it for a
@@ -157,6 +167,14 @@ struct FinderSink : ts::MatchSink {
     void Close(bool countyLines);
 };
 
+// The words -s takes for the groups: "all, union, ...".
+std::string GroupWords() {
+    std::string words;
+    for (const ts::StateGroupRow& g : ts::StateGroups)
+        words += (words.empty() ? "" : ", ") + std::string(g.Word);
+    return words;
+}
+
 // A group takes DC and the territories it holds only where their files are;
 // a state named is searched, or reported missing, either way.
 void ChosenStates(const std::string& choice, const std::string& dir,
@@ -174,8 +192,12 @@ void ChosenStates(const std::string& choice, const std::string& dir,
             comma = choice.size();
         const std::string abbr = ts::TrimBlanks(choice.substr(start, comma - start));
         const int index = ts::StateIndexOf(abbr);
+        if (index == 0 && ts::StateGroupOfWord(ts::LowerAz(abbr)))
+            Fail("-s takes a group word alone, not in a list: '" + abbr + "' in '" + choice +
+                 "' (" + GroupWords() + ", or abbreviations like CO,NM)");
         if (index == 0)
-            Fail("unknown state '" + abbr + "' (use abbreviations like CO,NM or a group name)");
+            Fail("unknown state '" + abbr + "' in '" + choice +
+                 "' (abbreviations like CO,NM, or one group word: " + GroupWords() + ")");
         flags[index] = true;
         start = comma + 1;
     }
@@ -237,11 +259,15 @@ bool OutsideEveryState(const ts::SearchBox& box, const std::string& dir) {
     bool anyFile = false;
     for (int i = 1; i <= ts::StateTableSize; ++i) {
         const std::string path = dir + "/TWS." + ts::StateAbbreviations[i];
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without waiting on a FIFO or a device under the name: only a
+        // regular file's head is read.
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             continue;
+        struct stat st {};
         uint8_t h[ts::HeaderSize];
-        const bool whole = read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
+        const bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                           read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h);
         close(fd);
         const ts::StateHeader header = ts::DecodeStateHeader(h, whole ? ts::HeaderSize : 0);
         if (!header.HasCounties())
@@ -324,7 +350,7 @@ void RunNear(FinderRun& run) {
 const ts::StoredMatch* PickCentre(FinderRun& run, const std::string& name, int& status) {
     const auto& c = run.sink.candidates;
     status = 2;
-    if (ReportUnreadableStates(run.sink.unreadable))
+    if (ReportUnreadableStates(run.sink.unreadable, run.opt.dir))
         return nullptr;
     if (c.empty()) {
         ReportMissingStates(run.sink.missing);
@@ -468,7 +494,7 @@ int FinishSearch(FinderRun& run) {
     if (run.sink.writeError != 0)
         return OutputFailure(run.sink.writeError);
     ReportMissingStates(run.sink.missing);
-    if (ReportUnreadableStates(run.sink.unreadable))
+    if (ReportUnreadableStates(run.sink.unreadable, run.opt.dir))
         return FinishOutput(2);
     return FinishOutput(run.sink.found > 0 ? 0 : 1);
 }

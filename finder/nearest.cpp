@@ -206,7 +206,7 @@ void Report(const std::vector<StateReport>& reports, std::vector<std::string>* m
         const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
         if (reports[s].systemError != 0 && unreadable) {
             unreadable->push_back("cannot read TWS." + ref.abbreviation +
-                                  " or its side files: " + std::strerror(reports[s].systemError));
+                                  " or its side files: " + StateFileTrouble(reports[s].systemError));
         } else if (reports[s].missing && missing) {
             missing->push_back(ref.abbreviation);
         }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ const char* const Examples =
     "  tws-find -s mn --pick 2 near-place \"Saint Paul\" 10\n"
     "  tws-find --format geojson atlas tree.ged > tree.geojson\n";
 
+// The number of --limit or --pick, from 1: digits too many to hold are said
+// to be too large, anything else to be no number.
+long long LineCount(const std::string& option, const std::string& v, const char* what) {
+    long long n = 0;
+    if (ts::AllDigits(v) && !WholeNumber(v, n))
+        Fail(option + " " + v + " is too large: at most " +
+             std::to_string(std::numeric_limits<long long>::max()));
+    if (!WholeNumber(v, n) || n < 1)
+        Fail(option + " needs " + what + " from 1");
+    return n;
+}
+
 // One option into the options.
 void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
     const std::string& v = o.value;
@@ -67,14 +80,8 @@ void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
         case OptVersion: opt.shown = o.id; break;
         case OptData: opt.dir = v; break;
         case OptStates: opt.states = v; break;
-        case OptLimit:
-            if (!WholeNumber(v, opt.limit) || opt.limit < 1)
-                Fail("--limit needs a number of lines from 1");
-            break;
-        case OptPick:
-            if (!WholeNumber(v, opt.pick) || opt.pick < 1)
-                Fail("--pick needs a line number from 1");
-            break;
+        case OptLimit: opt.limit = LineCount("--limit", v, "a number of lines"); break;
+        case OptPick: opt.pick = LineCount("--pick", v, "a line number"); break;
         case OptFormat:
             opt.format = v;
             if (!ts::FindFormat(v))
@@ -130,7 +137,12 @@ ts::FinderOptions ReadOptions(int argc, char** argv) {
     if (!line.error.empty())
         Fail(line.error + " (see --help)");
     ts::FinderOptions opt;
-    for (const ts::GivenOption& o : line.options) TakeOption(opt, o);
+    for (const ts::GivenOption& o : line.options) {
+        TakeOption(opt, o);
+        for (const ts::OptionRow& row : OptionTable)
+            if (row.id == o.id)
+                opt.given.emplace_back(row.longName);
+    }
     opt.words = line.words;
     opt.toTerminal = isatty(STDOUT_FILENO);
     return opt;
@@ -143,8 +155,10 @@ void CheckOptions(ts::FinderOptions& opt) {
         Fail(ts::NoStateFilesMessage(data));
     opt.dir = data.directory;
     struct stat st {};
-    if (stat(opt.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (stat(opt.dir.c_str(), &st) != 0)
         Fail("no such directory: " + opt.dir);
+    if (!S_ISDIR(st.st_mode))
+        Fail("not a directory: " + opt.dir);
     // A named directory without one state file is a mistake, not "nothing found".
     if (!ts::HoldsStateFiles(opt.dir))
         Fail(ts::NoStateFilesMessage(data));

@@ -127,8 +127,10 @@ std::string NoStateFilesMessage(const DataDirectoryChoice& choice) {
 
 std::string DataDirectoryProblem(const DataDirectoryChoice& choice) {
     struct stat st {};
-    if (choice.named && (stat(choice.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    if (choice.named && stat(choice.directory.c_str(), &st) != 0)
         return "no such directory: " + choice.directory;
+    if (choice.named && !S_ISDIR(st.st_mode))
+        return "not a directory: " + choice.directory;
     if (choice.directory.empty() || !HoldsStateFiles(choice.directory))
         return NoStateFilesMessage(choice);
     return "";

@@ -161,6 +161,7 @@ bool OpenSource(FileSource& f, const std::string& path) {
         return false;
     struct stat st {};
     if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        f.openError = NotAStateFile;
         CloseSource(f);
         return false;
     }
@@ -170,6 +171,16 @@ bool OpenSource(FileSource& f, const std::string& path) {
     f.blockStart = 0;
     f.blockLength = 0;
     return true;
+}
+
+bool EndsWithWholeRecord(const FileSource& f, int64_t firstPlace) {
+    if (f.length <= firstPlace)
+        return true;
+    if (f.length - firstPlace < ShortestPlaceRecord)
+        return false;
+    uint8_t separator = 0;
+    return PreadFully(f.fd, &separator, 1, f.length - ShortestPlaceRecord) == 1 &&
+           separator == RecordSeparator;
 }
 
 FileSource::~FileSource() {

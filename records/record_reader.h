@@ -41,7 +41,21 @@ struct FileSource {
     ~FileSource();
 };
 
+// The codes a search gives, beside the system's errno values (none of which
+// reaches 254), for a state file that is there but cannot be searched
+// whole: one that is no state file at all (a directory, a FIFO, a device,
+// empty, a head or county table that does not hold), and one cut short
+// (its last place record is not whole).
+constexpr int NotAStateFile = 255;
+constexpr int CutStateFile = 254;
+
+// Opens a regular file; anything else under the name gives false with
+// openError NotAStateFile.
 bool OpenSource(FileSource& f, const std::string& path);
+// Whether the file after firstPlace (the offset of its first place record)
+// ends with a whole place record: its last 8 bytes the separator and the
+// data bytes. A file of counties alone ends with its county table.
+bool EndsWithWholeRecord(const FileSource& f, int64_t firstPlace);
 // Whether an open's errno says the file is not there (rather than that it
 // could not be opened: no descriptor left, no permission).
 bool FileIsAbsent(int error);

@@ -26,6 +26,9 @@ struct StatePass {
     bool open = false;
     StateLimits limits;
     bool wholeHeader = false;
+    // Why a file that opened is not read (NotAStateFile), or that it was
+    // cut short (CutStateFile): 0 for a whole file.
+    int damage = 0;
 
     // whole: every record is to be read; otherwise only the county table
     // and the records looked up.
@@ -51,13 +54,17 @@ struct StatePass {
         const StateHeader header = ReadStateHeader(f);
         limits = header.Limits;
         wholeHeader = header.BytesRead == HeaderSize;
-        // No counties, a negative count or fewer names than the count: damaged.
+        // No counties, a negative count or fewer names than the count: damaged
+        // (a count of 0 marks a file without data).
+        damage = header.BytesRead < 2 || header.CountyCount < 0 ? NotAStateFile : 0;
         if (!header.HasCounties())
             return true;
         f.blockSize = whole ? 256 * 1024 : WindowSize;
         StartReader(reader, f);
+        damage = NotAStateFile;
         if (!ReadCountyTable(reader, header.CountyCount, engine.CountyTable))
             return true;
+        damage = EndsWithWholeRecord(f, ReaderOffset(reader)) ? 0 : CutStateFile;
         const bool settled = OpenSideFiles(side, path, f.fd, f.length, header.Bytes, engine.CountyTable);
         engine.sideBytesRead += side.bytesRead;
         side.bytesRead = 0;
@@ -85,7 +92,7 @@ struct StatePass {
     // A state or side file that is there but could not be opened comes
     // with its errno, never passed over in silence.
     bool NotFound(MatchSink& sink, int error = 0) const { return sink.Missing(state, error); }
-    int OpenError() const { return engine.file.openError; }
+    int OpenError() const { return engine.file.openError != 0 ? engine.file.openError : damage; }
 
     // A place record at offset to the sink, its facts left to Keep.
     bool Post(const Record& r, int64_t offset, MatchSink& sink) {
@@ -237,7 +244,9 @@ bool ForEachPlace(const StateRef& state, const std::string& directory, EngineSta
     if (!pass.Variants(sink))
         return false;
     // A side file that is there but could not be read left its facts out.
-    return pass.side.openError == 0 || pass.NotFound(sink, pass.side.openError);
+    if (pass.side.openError != 0 && !pass.NotFound(sink, pass.side.openError))
+        return false;
+    return pass.damage == 0 || pass.NotFound(sink, pass.damage);
 }
 
 bool ForEachPosition(const StateRef& state, const std::string& directory, EngineState& engine,

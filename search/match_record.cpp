@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "search/side_files.h"
+#include "records/record_reader.h"
 #include "records/state_file_format.h"
 
 namespace ts {
@@ -133,7 +134,19 @@ std::string StateFileName(const StateRef& state) {
     return "TWS." + state.abbreviation;
 }
 
-std::string NotFoundLine(const StateRef& state) {
+std::string StateFileTrouble(int systemError) {
+    if (systemError == NotAStateFile)
+        return "damaged (not a state file)";
+    if (systemError == CutStateFile)
+        return "cut short (searched as far as it goes)";
+    return std::strerror(systemError);
+}
+
+std::string NotFoundLine(const StateRef& state, int systemError) {
+    if (systemError == NotAStateFile)
+        return StateFileName(state) + " damaged!  " + state.name + " not searched!";
+    if (systemError == CutStateFile)
+        return StateFileName(state) + " cut short!  " + state.name + " searched in part!";
     return StateFileName(state) + " not found!  " + state.name + " not searched!";
 }
 
@@ -153,7 +166,7 @@ void MatchLineInto(std::string& line, const MatchRecord& r) {
             }
             return;
         case MatchKind::County: line = CountyLine(state, r.County); return;
-        case MatchKind::StateNotFound: line = NotFoundLine(state); return;
+        case MatchKind::StateNotFound: line = NotFoundLine(state, r.SystemError); return;
         case MatchKind::Overflow: line = OverflowLine; return;
     }
 }

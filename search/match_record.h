@@ -95,8 +95,14 @@ void PlaceLineInto(std::string& line, const StateRef& state, std::string_view na
 std::string PlaceLine(const StateRef& state, std::string_view name, std::string_view county,
                       const uint8_t* position);
 std::string CountyLine(const StateRef& state, std::string_view county);
-// The not-found line of a state whose file is missing, empty or damaged.
-std::string NotFoundLine(const StateRef& state);
+// The not-found line of a state whose file is missing or has no data; with
+// NotAStateFile, that the file is there but damaged; with CutStateFile,
+// that it was cut short and searched only as far as it goes.
+std::string NotFoundLine(const StateRef& state, int systemError = 0);
+// Why a state file that is there was not searched whole, for a message:
+// "damaged (not a state file)", "cut short (searched as far as it goes)",
+// or the system's words for an errno.
+std::string StateFileTrouble(int systemError);
 // "TWS." + the abbreviation.
 std::string StateFileName(const StateRef& state);
 

@@ -455,14 +455,16 @@ StateLook SearchStateOnce(const SearchQuery& q, const StateRef& state, const std
     } measured{engine};
 
     const StateHeader header = ReadStateHeader(f);
+    // A file without its first word is said to be no state file; a count
+    // of 0 marks a file without data.
     if (header.BytesRead < 2 || header.CountyCount == 0)
-        return notFound();
+        return notFound(header.BytesRead < 2 ? NotAStateFile : 0);
     const SearchTypeInfo& type = InfoOf(q.SearchType);
     if (type.Subject == SearchSubject::Positions && !BoxOverlaps(q.Box, header.Limits))
         return StateLook::GoOn;
     // A negative count, or fewer names than the count, is a damaged file.
     if (!header.HasCounties())
-        return notFound();
+        return notFound(NotAStateFile);
     // Searches that read the whole file take it in large blocks; the others
     // stop early and read window by window, and so does the partial search
     // of places until it knows whether its index spares it the whole file.
@@ -476,7 +478,9 @@ StateLook SearchStateOnce(const SearchQuery& q, const StateRef& state, const std
     Searcher s{q, state, engine, sink, path, {}, {}};
     StartReader(s.reader, f);
     if (!ReadCountyTable(s.reader, header.CountyCount, engine.CountyTable))
-        return notFound();
+        return notFound(NotAStateFile);
+    // A file cut short gives its records, and says it was not searched whole.
+    const bool cut = !EndsWithWholeRecord(f, ReaderOffset(s.reader));
     const bool settled = OpenSideFiles(s.side, path, f.fd, f.length, header.Bytes, engine.CountyTable);
     engine.sideBytesRead += s.side.bytesRead;
     s.side.bytesRead = 0;
@@ -490,6 +494,8 @@ StateLook SearchStateOnce(const SearchQuery& q, const StateRef& state, const std
     // A side file that is there but could not be read left its facts out.
     if (s.goOn && s.side.openError != 0)
         s.goOn = notFound(s.side.openError) == StateLook::GoOn;
+    if (s.goOn && cut)
+        s.goOn = notFound(CutStateFile) == StateLook::GoOn;
     return s.goOn ? StateLook::GoOn : StateLook::Stop;
 }
 

@@ -215,7 +215,7 @@ std::vector<Found> Merged(std::vector<Task>& tasks, size_t count, ResolveStats* 
         stats->bytesRead += task.bytesRead;
         if (task.systemError != 0) {
             stats->unreadable.push_back(std::string("TWS.") + StateAbbreviations[task.state] + ": " +
-                                        std::strerror(task.systemError));
+                                        StateFileTrouble(task.systemError));
         } else if (task.missing) {
             stats->missingStates.push_back(task.state);
         }

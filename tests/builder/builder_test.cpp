@@ -225,6 +225,15 @@ TEST(TwsBuild, SmallFailuresSaySo) {
         {"--version >/dev/full", "tws-build: cannot write to standard output: No space left on device"},
         // A read that fails gives the system's words, not a bare "read error".
         {"-o " + dir.path + " /proc/self/mem", "/proc/self/mem: Input/output error"},
+        // A device is no file of lines; a stream without line feeds ends at the bound.
+        {"-o " + dir.path + " /dev/zero", "/dev/zero: is a device, not a GNIS text file"},
+        {"-o " + dir.path + " - </dev/zero", "standard input: is a device"},
+        {"--version >/dev/null; head -c 17000000 /dev/zero | " + std::string(TWS_BUILD) + " -o " +
+             dir.path + " -",
+         "-:1: a line longer than 16 MB, without a line feed: not GNIS text"},
+        {"--version >/dev/null; (head -1 " + dir.path + "/ok.txt; head -c 17000000 /dev/zero) | " +
+             std::string(TWS_BUILD) + " -o " + dir.path + " -",
+         "-:2: a line longer than 16 MB"},
     };
     for (const auto& c : cases) {
         const BuildRun r = Builder(c.args);
@@ -233,8 +242,48 @@ TEST(TwsBuild, SmallFailuresSaySo) {
     }
 }
 
-// Out of memory (a limit on the address space) the builder says so and
-// exits 2, at every limit: never an abort.
+// A name with bytes that are no UTF-8 is kept with ? for them, and the summary
+// that says "read as UTF-8" counts such names; well-formed names (a U+FFFD
+// written as such included) are not counted.
+TEST(TwsBuild, NamesNotInUtf8Counted) {
+    const struct {
+        std::string rows;
+        const char* counted;  // the summary's line, or null for none
+    } cases[] = {
+        {"Caf\xE9|Populated Place|AR|White|351502N|0914410W\n",
+         "names with bytes that are no UTF-8, each such byte kept as ?: 1\n"},
+        {"Caf\xE9|Populated Place|AR|Wh\xFFte|351502N|0914410W\n"
+         "Searcy|Populated Place|AR|\xC3|351503N|0914410W\n",
+         "names with bytes that are no UTF-8, each such byte kept as ?: 3\n"},
+        {"Caf\xC3\xA9|Populated Place|AR|White|351502N|0914410W\n"
+         "Odd \xEF\xBF\xBD|Populated Place|AR|White|351503N|0914410W\n",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.Write("in.txt", std::string(ShortHeader) + c.rows);
+        const BuildRun r = Builder("-o " + dir.path + "/out " + dir.path + "/in.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const size_t at = r.out.find("names with bytes that are no UTF-8");
+        if (c.counted)
+            EXPECT_NE(r.out.find(c.counted), std::string::npos) << r.out;
+        else
+            EXPECT_EQ(at, std::string::npos) << r.out;
+    }
+}
+
+// A command line it cannot take gets one line and a hint, not the whole help.
+TEST(TwsBuild, UsageErrorIsOneLineAndAHint) {
+    for (const char* args : {"--bogus", "--memory x a.txt", "--class", "-o", "--class ''"}) {
+        const BuildRun r = Builder(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("(see tws-build --help)"), std::string::npos) << args << ": " << r.err;
+    }
+}
+
+// Out of memory (a limit on the address space) the builder says so, and
+// what to do, and exits 2, at every limit: never an abort.
 TEST(TwsBuild, OutOfMemorySaysSo) {
     if (test::UnderSanitizer)
         GTEST_SKIP() << "the system's limits bind the sanitizer's runtime too";
@@ -264,7 +313,11 @@ TEST(TwsBuild, OutOfMemorySaysSo) {
             continue;  // too little even to load the program's libraries
         EXPECT_TRUE(status == 0 || status == 2) << megabytes << " MB: " << dir.Read("err");
         if (status == 2) {
-            EXPECT_EQ(dir.Read("err"), "tws-build: out of memory\n") << megabytes;
+            // With what to do about it: a smaller --memory.
+            EXPECT_EQ(dir.Read("err"),
+                      "tws-build: out of memory; hold fewer places in memory with a smaller "
+                      "--memory (as --memory 16M), or allow more\n")
+                << megabytes;
             outOfMemory = true;
         }
     }

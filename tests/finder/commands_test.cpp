@@ -124,3 +124,38 @@ TEST(FinderCommands, UsageErrorsFromTheRows) {
 }
 
 }  // namespace ts
+
+namespace ts {
+
+// A tree's option given to a command whose row lacks it, or options that
+// contradict each other, are a usage error in one line naming them: never
+// taken in silence. Each case is refused before the data or the file is read.
+TEST(FinderCommands, OptionsOutsideTheRowRefused) {
+    const struct {
+        const char* args;
+        const char* said;
+    } cases[] = {
+        {"--choices c.tsv city Boston", "--choices does not go with city"},
+        {"--review city Boston", "--review does not go with city"},
+        {"--gedcom-out x.ged near 40 -105 5", "--gedcom-out does not go with near"},
+        {"--living include resolve t.ged", "--living does not go with resolve"},
+        {"--review atlas t.ged", "--review does not go with atlas"},
+        {"--accept fuzzy code smith", "--accept does not go with code"},
+        {"--review --format json resolve t.ged", "--review writes the review file"},
+        {"--gedcom-out - --review resolve t.ged", "both write to standard output"},
+        {"--choices '' resolve t.ged", "--choices needs a file name"},
+        {"--gedcom-out '' resolve t.ged", "--gedcom-out needs a file name"},
+    };
+    for (const auto& c : cases) {
+        const Said r = Find("-d /nonexistent-townscope " + std::string(c.args));
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+    // What the rows take goes on to the data (here: there is none).
+    const Said taken = Find("-d /nonexistent-townscope --review --choices c.tsv resolve t.ged");
+    EXPECT_NE(taken.err.find("no such directory"), std::string::npos) << taken.err;
+}
+
+}  // namespace ts

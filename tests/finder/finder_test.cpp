@@ -183,6 +183,12 @@ TEST(TwsFind, ErrorsAndStatus) {
         {"near 39.7 -0x68 5", 2, "bad longitude '-0x68'"},
         {"near 3.97e1 -104.9 5", 2, "bad latitude '3.97e1'"},
         {"--class '' city springfield", 2, "--class needs a feature class name"},
+        // Too large is said as such; a group word in a list is named with the words.
+        {"--limit 99999999999999999999 city x", 2, "--limit 99999999999999999999 is too large"},
+        {"--pick 99999999999999999999 -s mn near-place 'saint paul' 10", 2, "is too large"},
+        {"-s union,dc city x", 2, "'union' in 'union,dc' (all, union, confederate"},
+        {"-s oh,xx city x", 2, "unknown state 'xx' in 'oh,xx' (abbreviations like CO,NM, or one "
+                               "group word: all, union"},
     };
     for (const auto& c : cases) {
         const Result r = Find("-d " + SampleDir() + " " + c.args);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -151,6 +152,27 @@ TEST(OptionTables, ManPagesNameEveryOptionAndNoOther) {
     }
 }
 
+// Each option heads one item of a man page's OPTIONS, not two that drift apart.
+TEST(OptionTables, ManPagesDescribeEachOptionOnce) {
+    for (const auto& p : Programs) {
+        const std::string page =
+            FileText(std::string(TOWNSCOPE_SOURCE_DIR) + "/man/" + p.program + ".1");
+        const size_t from = page.find("\n.SH OPTIONS");
+        ASSERT_NE(from, std::string::npos) << p.program;
+        const size_t to = page.find("\n.SH ", from + 1);
+        const std::string options = page.substr(from, to - from);
+        std::map<std::string, int> items;
+        const std::regex heading(R"(\n\.TP\n\.B[IR]? "?\\-\\-([a-z0-9]+(\\-[a-z0-9]+)*))");
+        for (auto it = std::sregex_iterator(options.begin(), options.end(), heading);
+             it != std::sregex_iterator(); ++it)
+            ++items[(*it)[1].str()];
+        EXPECT_FALSE(items.empty()) << p.program;
+        for (const auto& [name, count] : items)
+            EXPECT_EQ(count, 1) << p.program << ".1 describes --" << name << " " << count
+                                << " times";
+    }
+}
+
 // Every option in a program's --help is offered by each of its completions,
 // and each completion offers no option the program lacks.
 TEST(OptionTables, CompletionsOfferEveryOptionAndNoOther) {
@@ -225,6 +247,8 @@ TEST(OptionTables, CompletionsOfferEveryWord) {
 // and a value that is none of them is refused by its message.
 TEST(OptionTables, ProgramsTakeTheWordsOfTheirRows) {
     const std::string d = "-d " + SampleDir() + " ";
+    test::TempDir tree;
+    tree.Write("places.txt", "Boulder, Boulder, Colorado\n");
     const struct {
         const char* option;
         std::string command;  // the word goes where the @ is
@@ -233,7 +257,8 @@ TEST(OptionTables, ProgramsTakeTheWordsOfTheirRows) {
         {"format", "--format @ code smith"},
         {"sort", "--sort @ code smith"},
         {"soundex", "--soundex @ code smith"},
-        {"accept", "--accept @ code smith"},
+        // --accept is a tree's option: given to code it is refused whatever its word.
+        {"accept", d + "--accept @ resolve " + tree.path + "/places.txt"},
         {"states", d + "-s @ city denver"},
     };
     for (const auto& u : uses) {

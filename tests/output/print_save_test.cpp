@@ -252,7 +252,7 @@ TEST(SaveResults, ALinkIsAskedAboutFirst) {
 }
 
 // A FIFO with no reader, as a save target or as a state file, never holds the
-// program: the save fails at once, the state is not found.
+// program: the save fails at once, the state's file is said to be damaged.
 TEST(SaveResults, FifoNeverHangs) {
     TempDir dir;
     ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0644), 0);
@@ -265,7 +265,7 @@ TEST(SaveResults, FifoNeverHangs) {
 
     ASSERT_EQ(mkfifo((dir.path + "/TWS.AL").c_str(), 0644), 0);
     EXPECT_EQ(test::SearchLines(dir.path, {"AL", "Alabama"}, 1, "X"),
-              std::vector<std::string>{"TWS.AL not found!  Alabama not searched!"});
+              std::vector<std::string>{"TWS.AL damaged!  Alabama not searched!"});
 }
 
 // Each failure shows its message after the warning sound and waits for a key.

@@ -151,7 +151,8 @@ TEST(DataDirectory, DataDirectoryProblem) {
         {root.path, true, ""},
         {root.path, false, ""},
         {"/nonexistent-townscope", true, "no such directory: /nonexistent-townscope"},
-        {root.path + "/a-file", true, "no such directory: " + root.path + "/a-file"},
+        {root.path + "/a-file", true, "not a directory: " + root.path + "/a-file"},
+        {"/dev/zero", true, "not a directory: /dev/zero"},
         {root.path + "/empty", true, "no state files (TWS.*) in " + root.path + "/empty;"},
         {"", false, "no state files (TWS.*) in .;"},
     };

@@ -144,22 +144,35 @@ TEST(MatchLines, PositionsDecodeOnce) {
     }
 }
 
-// Missing, empty and damaged files give the not-found line and no match.
+// A missing file, and one without data, give the not-found line and no
+// match; a file that is there but damaged says so, and one cut short gives
+// the records before the cut and then says it was cut.
 TEST(SearchStateFile, NotFoundLines) {
     TempDir dir;
     const std::string notFound = "TWS.AK not found!  Alaska not searched!";
+    const std::string damagedLine = "TWS.AK damaged!  Alaska not searched!";
     EXPECT_EQ(Search(dir, 1, "ANY", Alaska), std::vector<std::string>{notFound});
-    const std::string damaged[] = {
-        "",                                                   // empty
-        "\x01",                                               // one byte
-        std::string(10, '\0'),                                // CountyCount 0
-        StateFile({"A", "B"}, {}).replace(0, 2, "\xFF\xFF"),  // negative count
-        StateFile({"A", "B"}, {}).replace(0, 1, "\x05"),      // more counties than names
+    const std::string whole = StateFile({"A", "B"}, {{"Anvik", 1, {62, 39, 0, 160, 12, 0}},
+                                                     {"Atka", 2, {52, 12, 0, 174, 12, 0}}});
+    const struct {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {damagedLine}},
+        {"\x01", {damagedLine}},
+        {std::string(10, '\0'), {notFound}},  // CountyCount 0: a file without data
+        {StateFile({"A", "B"}, {}).replace(0, 2, "\xFF\xFF"), {damagedLine}},
+        {StateFile({"A", "B"}, {}).replace(0, 1, "\x05"), {damagedLine}},
+        {whole.substr(0, whole.size() - 3),
+         {"AK Anvik" + std::string(26, ' ') + "A" + std::string(29, ' ') + "623900N 1601200W",
+          "TWS.AK cut short!  Alaska searched in part!"}},
     };
-    for (const auto& bytes : damaged) {
-        dir.Write("TWS.AK", bytes);
-        EXPECT_EQ(Search(dir, 8, "A", Alaska), std::vector<std::string>{notFound}) << bytes.size();
+    for (const auto& c : cases) {
+        dir.Write("TWS.AK", c.bytes);
+        EXPECT_EQ(Search(dir, 3, "A", Alaska), c.lines) << c.bytes.size();
     }
+    dir.Write("TWS.AK", whole);
+    EXPECT_EQ(Search(dir, 3, "A", Alaska).size(), 2u) << "a whole file says nothing more";
     // Three counties and no places: county matches, no place match.
     dir.Write("TWS.AK", StateFile({"Anchorage", "Bethel", "Kenai"}, {}));
     EXPECT_EQ(Search(dir, 8, "E", Alaska).size(), 3u);

@@ -769,7 +769,7 @@ TEST(StartUpMessages, CommandLineErrors) {
         {"--help=yes", 2, "option --help takes no value"},
         {"--data=/nonexistent-townscope m", 1, "townscope: no such directory: /nonexistent-townscope"},
         {"-d /nonexistent-townscope", 1, "townscope: no such directory: /nonexistent-townscope"},
-        {"-d /proc/self/status", 1, "townscope: no such directory: /proc/self/status"},
+        {"-d /proc/self/status", 1, "townscope: not a directory: /proc/self/status"},
         {"-d /", 1, "townscope: no state files (TWS.*) in /;"},
     };
     for (const auto& c : cases) {
@@ -786,10 +786,17 @@ TEST(StartUpMessages, CommandLineErrors) {
 
 namespace ts::test {
 
-// A data directory that is not there is refused in the same words by the
-// program and the finder, before any screen or search.
+// A data directory that is not there, or is no directory, is refused in the
+// same words by the program and the finder, before any screen or search.
 TEST(StartUpMessages, NoSuchDataDirectoryAlike) {
-    for (const std::string& dir : {std::string("/nonexistent-townscope"), std::string("/etc/passwd")}) {
+    const struct {
+        const char* dir;
+        const char* says;
+    } cases[] = {{"/nonexistent-townscope", "no such directory: "},
+                 {"/etc/passwd", "not a directory: "},
+                 {"/dev/zero", "not a directory: "}};
+    for (const auto& c : cases) {
+        const std::string dir = c.dir;
         int status = 0;
         const std::string program =
             Shell(std::string(TOWNSCOPE_BIN) + " --data " + dir + " 2>&1 </dev/null", &status);
@@ -797,8 +804,8 @@ TEST(StartUpMessages, NoSuchDataDirectoryAlike) {
         const std::string finder =
             Shell(std::string(TWS_FIND) + " --data " + dir + " city Boulder 2>&1 </dev/null", &status);
         EXPECT_EQ(WEXITSTATUS(status), 2) << finder;
-        EXPECT_EQ(program, "townscope: no such directory: " + dir + "\n");
-        EXPECT_EQ(finder, "tws-find: no such directory: " + dir + "\n");
+        EXPECT_EQ(program, "townscope: " + std::string(c.says) + dir + "\n");
+        EXPECT_EQ(finder, "tws-find: " + std::string(c.says) + dir + "\n");
     }
 }
 
