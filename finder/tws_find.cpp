@@ -72,8 +72,34 @@ long long LineCount(const std::string& option, const std::string& v, const char*
     return n;
 }
 
+// The options of the tree commands (resolve, atlas); false for another.
+bool TakeTreeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
+    const std::string& v = o.value;
+    switch (o.id) {
+        case OptAccept: {
+            std::string why;
+            if (!ts::ParseAccept(v, opt.accept, why))
+                Fail(why);
+            break;
+        }
+        case OptReview: opt.review = true; break;
+        case OptGedcomOut: opt.gedcomOut = v; break;
+        case OptChoices: opt.choices = v; break;
+        case OptLiving:
+            if (v != "include" && v != "leave-out")
+                Fail("--living is leave-out or include");
+            opt.includeLiving = v == "include";
+            break;
+        case OptFamilyLines: opt.familyLines = true; break;
+        default: return false;
+    }
+    return true;
+}
+
 // One option into the options.
 void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
+    if (TakeTreeOption(opt, o))
+        return;
     const std::string& v = o.value;
     switch (o.id) {
         case OptHelp:
@@ -104,21 +130,6 @@ void TakeOption(ts::FinderOptions& opt, const ts::GivenOption& o) {
                 Fail("--soundex is classic, nara or dm");
             opt.schemeGiven = true;
             break;
-        case OptAccept: {
-            std::string why;
-            if (!ts::ParseAccept(v, opt.accept, why))
-                Fail(why);
-            break;
-        }
-        case OptReview: opt.review = true; break;
-        case OptGedcomOut: opt.gedcomOut = v; break;
-        case OptChoices: opt.choices = v; break;
-        case OptLiving:
-            if (v != "include" && v != "leave-out")
-                Fail("--living is leave-out or include");
-            opt.includeLiving = v == "include";
-            break;
-        case OptFamilyLines: opt.familyLines = true; break;
         case OptClass:
             // An empty class would keep no place: every search would find nothing.
             if (ts::TrimBlanks(v).empty())

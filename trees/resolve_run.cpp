@@ -114,7 +114,7 @@ bool ReadAll(const std::string& file, std::string& bytes, std::string& why) {
         const size_t limit = std::max(bound, MaxPlaceBytes);
         if (bytes.size() - lineStart > limit + sizeof buf) {
             why = name + " line " + std::to_string(lines) + " is more than " + std::to_string(limit >> 10) +
-                  " KB long, read no further; " +
+                  " KB long, where reading stopped; " +
                   (limit == MaxGedcomLineBytes ? "a GEDCOM line is at most 1 MB" : "a place is at most 16 KB");
             return false;
         }

@@ -76,9 +76,9 @@ TEST(ResolveBounds, DevicesAndEndlessInputStopAtOnce) {
               std::string::npos)
         << device.err;
     const std::pair<const char*, const char*> pipes[] = {
-        {"cat /dev/zero", "standard input line 1 is more than 16 KB long, read no further; a place is at most 16 KB"},
+        {"cat /dev/zero", "standard input line 1 is more than 16 KB long, where reading stopped; a place is at most 16 KB"},
         {"(printf \"0 HEAD\\n\"; cat /dev/zero)",
-         "standard input line 2 is more than 1024 KB long, read no further; a GEDCOM line is at most 1 MB"},
+         "standard input line 2 is more than 1024 KB long, where reading stopped; a GEDCOM line is at most 1 MB"},
         {"yes Boulder | tr -d \"\\n\"", "standard input line 1 is more than 16 KB long"}};
     for (const auto& [source, message] : pipes) {
         const std::string cmd = "cd " + dir.path + " && ulimit -v 400000; " + source + " | timeout 60 " + TWS_FIND +
