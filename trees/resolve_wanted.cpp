@@ -2,16 +2,34 @@
 // reading's keys and codes (Prepare), the towns that the tree writes
 // elsewhere as counties, and the distinct places of a file with the years
 // of their uses.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "common/cp437.h"
 #include "names/near_miss_rule.h"
+#include "names/phonetic.h"
 #include "trees/resolve_parts.h"
 
 namespace ts {
 namespace resolving {
+
+// A Romanian t with a cedilla or a comma below (ţ, ț) is T or TS to
+// Daitch-Mokotoff: the codes of each spelling join the town's.
+template <typename ToCp437>
+void AddTCommaCodes(std::vector<uint64_t>& sounds, const std::string& town, ToCp437 cp437) {
+    const std::vector<std::string> spellings = TCommaSpellings(town);
+    if (spellings.size() < 2)
+        return;
+    std::vector<uint64_t> more;
+    for (const std::string& spelling : spellings) {
+        SoundCodesInto(more, ComparisonForm(cp437(spelling)), SoundsLikeCodes::DaitchMokotoff);
+        sounds.insert(sounds.end(), more.begin(), more.end());
+    }
+    std::sort(sounds.begin(), sounds.end());
+    sounds.erase(std::unique(sounds.begin(), sounds.end()), sounds.end());
+}
 
 Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
     Wanted w;
@@ -42,6 +60,8 @@ Wanted Prepare(const PlaceText& text, SoundsLikeCodes codes) {
         w.key = ComparisonForm(cp437(town));
         w.searched = !w.key.empty();
         SoundCodesInto(w.sounds, w.key, codes);
+        if (codes == SoundsLikeCodes::DaitchMokotoff)
+            AddTCommaCodes(w.sounds, town, cp437);
         w.limit = NearMissAllowance(w.key);
         w.letters = LetterMask(w.key);
         TightInto(w.tight, w.key);

@@ -236,6 +236,12 @@ TEST(Resolve, SoundsLikeUnderTheSchemeChosen) {
     EXPECT_EQ(FirstCandidate(dm[0]), "CO Boulder / Boulder");
     const Result r = Find("--soundex dm resolve -", "Voulder, Colorado\n");
     EXPECT_NE(r.out.find(",unique,soundex,CO,Boulder,"), std::string::npos) << r.out;
+    // A Romanian t with a comma below or a cedilla is T or TS: Ţims sounds as Sims.
+    for (const char* place : {"\xC5\xA2ims, Arkansas", "\xC8\x9Aims, Arkansas"}) {
+        const auto t = ResolvePlaces({{place, ""}}, SampleDir(), nullptr, {}, 1, SoundsLikeCodes::DaitchMokotoff);
+        EXPECT_EQ(t[0].how, ResolveHow::Soundex) << place;
+        EXPECT_EQ(FirstCandidate(t[0]), "AR Sims / Montgomery") << place;
+    }
 }
 
 // DC and the territories, where their files are: their own towns, their
