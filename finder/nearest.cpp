@@ -239,7 +239,8 @@ void TakeState(NearestSink& sink, int s, const std::string& directory, EngineSta
 // The places of cells [from, to), state by state; a state whose index no
 // longer fits is read whole, once (readWhole).
 void ReadCells(NearestSink& sink, const std::vector<Cell>& cells, size_t from, size_t to,
-               const std::string& directory, EngineState& engine, std::vector<bool>& readWhole) {
+               const std::string& directory, EngineState& engine, std::vector<bool>& readWhole,
+               std::vector<StateReport>& reports) {
     std::vector<std::vector<NameWanted>> byState(StateTableSize + 1);
     for (size_t c = from; c < to; ++c)
         if (!readWhole[cells[c].state])
@@ -249,13 +250,20 @@ void ReadCells(NearestSink& sink, const std::vector<Cell>& cells, size_t from, s
             continue;
         const StateRef ref{StateAbbreviations[s], StateShortNames[s]};
         sink.state = s;
+        sink.missing = false;
+        sink.systemError = 0;
         bool used = false;
         ForEachPlaceNamed(ref, directory, engine, byState[s], sink, used, IndexKind::Cells);
         if (!used) {
             sink.Forget(s);
             readWhole[s] = true;
+            sink.missing = false;
+            sink.systemError = 0;
             ForEachPlace(ref, directory, engine, sink);
         }
+        // What the cells' file or the whole file left to say (a file cut short).
+        if (sink.missing || sink.systemError != 0)
+            reports[s] = {sink.systemError, sink.missing};
     }
 }
 
@@ -310,7 +318,7 @@ std::vector<NearPlace> NearestPlaces(double latitude, double longitude, int coun
             round.push_back(std::move(pool.back()));
             pool.pop_back();
         }
-        ReadCells(sink, round, 0, round.size(), directory, engine, readWhole);
+        ReadCells(sink, round, 0, round.size(), directory, engine, readWhole, reports);
         step *= 2;
     }
     Report(reports, missing, unreadable);

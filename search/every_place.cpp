@@ -274,9 +274,10 @@ bool ForEachPlaceNamed(const StateRef& state, const std::string& directory, Engi
     if (!pass.readable || !RecordsNamed(pass, kind, names, postings, records))
         return true;
     used = true;
-    if (!PostRecords(pass, postings, records, sink))
+    if (!PostRecords(pass, postings, records, sink) || !pass.Variants(sink))
         return false;
-    return pass.Variants(sink);
+    // A file cut short says so by its index as by its records.
+    return pass.damage == 0 || pass.NotFound(sink, pass.damage);
 }
 
 bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, EngineState& engine,
@@ -295,7 +296,9 @@ bool ForEachPlaceLookedUp(const StateRef& state, const std::string& directory, E
     used = true;
     if (!PostRecords(pass, postings, records, sink) || !pass.Variants(sink))
         return false;
-    return pass.side.openError == 0 || pass.NotFound(sink, pass.side.openError);
+    if (pass.side.openError != 0 && !pass.NotFound(sink, pass.side.openError))
+        return false;
+    return pass.damage == 0 || pass.NotFound(sink, pass.damage);
 }
 
 bool StateCells(const StateRef& state, const std::string& directory, EngineState& engine,

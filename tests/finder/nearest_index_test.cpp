@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "common/states.h"
@@ -91,6 +92,33 @@ TEST(SpatialIndex, NearestAsWithoutIt) {
             EXPECT_EQ(missingB, missingA);
         }
     }
+}
+
+}  // namespace ts
+
+namespace ts {
+
+// A state file cut short says so whether nearest reads it by its spatial
+// index (made of the cut file) or whole: the same places, and the state
+// named among those it could not read whole, both ways.
+TEST(SpatialIndex, CutFileToldByTheIndexAsWhole) {
+    const int Alaska = 2;
+    std::vector<PlaceRow> places;
+    for (int i = 0; i < 300; ++i) places.push_back(At(Alaska, "Place " + std::to_string(i), 60 + i * 0.01, 150));
+    StateFileSummary summary;
+    std::string bytes = StateFileBytes(places, summary);
+    bytes.resize(bytes.size() - 3);  // the last record cut
+    TempDir plain, indexed;
+    plain.Write("TWS.AK", bytes);
+    indexed.Write("TWS.AK", bytes);
+    indexed.Write("TWS.AK.geo", IndexBytes(indexed.path + "/TWS.AK", IndexKind::Cells));
+    std::vector<std::string> missingA, missingB;
+    const auto a = NearestPlaces(61, -150, 5, plain.path, &missingA);
+    const auto b = NearestPlaces(61, -150, 5, indexed.path, &missingB);
+    EXPECT_EQ(Lines(b), Lines(a));
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_NE(std::find(missingA.begin(), missingA.end(), "AK"), missingA.end());
+    EXPECT_EQ(missingB, missingA);
 }
 
 }  // namespace ts
