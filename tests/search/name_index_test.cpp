@@ -1,5 +1,7 @@
 #include "search/name_index.h"
 
+#include "records/index_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -249,8 +251,8 @@ namespace {
 
 // Where the head of an index holds the fingerprint of the fold rules, and
 // the check of the head's bytes before it (the layout in name_index.h).
-constexpr size_t RulesFingerprintAt = 32;
-constexpr size_t HeadCheckAt = 64;
+constexpr size_t RulesFingerprintAt = NameRulesAt;
+constexpr size_t HeadCheckAt = NameHeadCheckAt;
 
 void PutWord(std::string& bytes, size_t at, uint64_t v) {
     for (size_t i = 0; i < 8; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);

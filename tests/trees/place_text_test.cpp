@@ -324,8 +324,8 @@ TEST(PlaceText, CountyCores) {
 namespace ts {
 
 // A place text of any length is read in time linear in it: long repeats of
-// county words, short forms, qualifiers and parts take about four times as
-// long at four times the length (each took minutes when every word removed
+// county words, short forms, qualifiers and parts take about eight times as
+// long at eight times the length (each took minutes when every word removed
 // copied the rest), however slow the machine or the build.
 TEST(PlaceText, LongRepeatedTextsReadInLinearTime) {
     const char* repeats[] = {"Co. ", "Saint St. Ste. Mt. Ft. ", "near ", "? ", "Co Co. County Parish ",
@@ -343,15 +343,15 @@ TEST(PlaceText, LongRepeatedTextsReadInLinearTime) {
     };
     for (const char* r : repeats) {
         std::string text;
-        while (text.size() < 400000) text += r;
+        while (text.size() < 200000) text += r;
         std::string longer;
-        while (longer.size() < 4 * text.size()) longer += text;
+        while (longer.size() < 8 * text.size()) longer += text;
         for (const std::string& tail : {std::string(), std::string("Boston, MA")}) {
-            const double shorter = fastest(text + tail), four = fastest(longer + tail);
-            // Linear gives 4, quadratic 16; the floor keeps timer noise out.
-            EXPECT_LT(four, 8 * std::max(shorter, 0.02))
+            const double shorter = fastest(text + tail), eight = fastest(longer + tail);
+            // Linear gives 8, quadratic 64: a busy machine stays far below the second.
+            EXPECT_LT(eight, 24 * std::max(shorter, 0.01))
                 << "\"" << r << "\" repeated: " << shorter << " s at " << text.size() << " bytes, "
-                << four << " s at " << longer.size();
+                << eight << " s at " << longer.size();
         }
     }
 }
