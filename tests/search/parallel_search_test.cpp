@@ -301,14 +301,14 @@ TEST(ParallelSearch, ThreadsForTheBytesRead) {
         PrepareQuery(q);
         ThreadCountingSink one, many;
         SearchStatesInParallel(q, states, dir.path, 1, one, {}, mb);
-        const bool free = ProcessorsFree(8) > 1;
         SearchStatesInParallel(q, states, dir.path, 8, many, {}, mb);
         EXPECT_EQ(many.lines, one.lines) << c.key;
         EXPECT_EQ(one.most, 1u) << c.key;
-        // The heavy search has its threads where the machine has processors
-        // free for them.
-        if (!c.threads || free) {
-            EXPECT_EQ(many.most > 1, c.threads) << c.key << ": " << many.most << " threads";
+        // A light search never takes threads; the heavy one takes them as
+        // the processors free at that moment allow (WorkersFor above and
+        // ThreadsForTheProcessorsFree pin that rule without a clock).
+        if (!c.threads) {
+            EXPECT_EQ(many.most, 1u) << c.key << ": " << many.most << " threads";
         }
         // However many asked for, no more workers than keep it within 8 MB.
         EXPECT_LE(many.most, static_cast<size_t>(MostWorkers) + 1) << c.key;
