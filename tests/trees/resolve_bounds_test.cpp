@@ -70,7 +70,10 @@ TEST(ResolveBounds, LongLinesAndPlacesNameTheirLine) {
 // GEDCOM or not, stop at the first line past its bound (never read whole).
 TEST(ResolveBounds, DevicesAndEndlessInputStopAtOnce) {
     TempDir dir;
-    const Ran device = Resolve(dir, "resolve /dev/zero", "ulimit -v 400000;");
+    // Memory bounded, that an endless read shows; a sanitizer's shadow
+    // memory cannot live under such a bound.
+    const std::string limit = test::UnderSanitizer ? "" : "ulimit -v 400000;";
+    const Ran device = Resolve(dir, "resolve /dev/zero", limit);
     EXPECT_EQ(device.status, 2) << device.err;
     EXPECT_NE(device.err.find("/dev/zero is a device; a tree is read from a file, a pipe or a terminal"),
               std::string::npos)
@@ -81,7 +84,7 @@ TEST(ResolveBounds, DevicesAndEndlessInputStopAtOnce) {
          "standard input line 2 is more than 1024 KB long, where reading stopped; a GEDCOM line is at most 1 MB"},
         {"yes Boulder | tr -d \"\\n\"", "standard input line 1 is more than 16 KB long"}};
     for (const auto& [source, message] : pipes) {
-        const std::string cmd = "cd " + dir.path + " && ulimit -v 400000; " + source + " | timeout 60 " + TWS_FIND +
+        const std::string cmd = "cd " + dir.path + " && " + limit + " " + source + " | timeout 60 " + TWS_FIND +
                                 " -d " + test::SampleDir() + " resolve - >out.txt 2>err.txt";
         const int rc = std::system(("sh -c '" + cmd + "'").c_str());
         EXPECT_EQ(WEXITSTATUS(rc), 2) << source;
